@@ -1,0 +1,183 @@
+#include "app/AppDelegate.h"
+
+#include "app/KXConfig.h"
+#include "app/KXLocation.h"
+#include "base/Bundle.h"
+#include "base/Log.h"
+#include "base/UserDefaults.h"
+#include "services/ServiceLog.h"
+#include "ui/Application.h"
+#include "ui/Device.h"
+#include "ui/NavigationController.h"
+#include "ui/ProgressOverlay.h"
+#include "ui/Runtime.h"
+#include "web/KXSafariViewController.h"
+#include "web/KXUIWebViewController.h"
+#include "web/KXWkWebViewController.h"
+#include "wk/WebView.h"
+
+namespace {
+
+// The application delegate is made by its class name.
+const bool registered = [] {
+    ui::Runtime::registerClass("AppDelegate", [] { return std::make_shared<AppDelegate>(); });
+    return true;
+}();
+
+// The crash reporter's application identifier is a setting of the bundle's property list.
+constexpr const char* crashReporterAppIDKey = "KXCrashReporterAppID";
+
+} // namespace
+
+const std::string& AppDelegate::userAgentSuffix()
+{
+    static const std::string suffix = [] {
+        std::string text = "-native_iOS-36";
+        for (int i = 0; i <= 100; ++i)
+            text += std::to_string(i);
+        return text;
+    }();
+    return suffix;
+}
+
+bool AppDelegate::didFinishLaunchingWithOptions(ui::Application& application, const base::Json& launchOptions)
+{
+    (void)registered;
+
+    // 1. The window over the screen.
+    m_window = std::make_shared<ui::Window>(ui::Screen::mainBounds());
+    application.setDelegateWindow(m_window);
+
+    // 2. The crash reporter.
+    auto crashAppID = base::Bundle::mainBundle().objectForInfoDictionaryKey(crashReporterAppIDKey);
+    if (crashAppID.is_string() && !crashAppID.get<std::string>().empty())
+        services::CrashReporter::shared().startWithAppId(crashAppID.get<std::string>());
+    else
+        base::log(std::string("crash reporter not started: no ") + crashReporterAppIDKey + " in Info.plist");
+
+    // 3. WeChat; the first use of the configuration reads the file (or ends the process).
+    auto& config = KXConfig::sharedInstance();
+    services::WeChatClient::shared().registerApp(config.WXAppID());
+
+    // 4. QQ, with no callback object.
+    services::QQClient::shared().initWithAppId(config.QQAppID(), nullptr);
+
+    // 5. The progress overlay's style.
+    ui::ProgressOverlay::setDefaultStyle(ui::ProgressOverlay::Style::Dark);
+
+    // 6. Analytics, when a key is set.
+    if (base::json::length(config.umengAppKey()) > 0) {
+        services::AnalyticsConfiguration analytics;
+        analytics.appKey = config.umengAppKey();
+        analytics.channelId = "App Store";
+        services::Analytics::shared().startWithConfigure(analytics);
+    }
+
+    // 7. The user agent: the engine's own, then the fixed suffix.
+    {
+        auto probe = wk::LegacyWebView::make(ui::Rect {});
+        std::string agent = probe->stringByEvaluatingJavaScriptFromString("navigator.userAgent") + userAgentSuffix();
+        auto& defaults = base::UserDefaults::standardUserDefaults();
+        defaults.setObject(agent, "CustomUserAgent");
+        defaults.registerDefaults({ { "UserAgent", agent } });
+        defaults.synchronize();
+    }
+
+    // 8. Status bar visibility, and the scroll views' inset adjustment.
+    bool fullScreen = config.supportFullScreen();
+    application.setStatusBarHidden(fullScreen);
+    if ((fullScreen || config.isSupportStatusBarBackgroundExtend()) && ui::Device::systemVersionAtLeast(11))
+        application.setScrollViewAppearanceInsetAdjustment(ui::ScrollViewContentInsetAdjustment::Never);
+
+    // 9. Status-bar style.
+    application.setStatusBarStyle(config.statusBarTextColorMode() ? ui::StatusBarStyle::Default : ui::StatusBarStyle::LightContent);
+
+    // 10. Push, when a key is set.
+    if (base::json::length(config.JPushAppKey()) > 0) {
+        services::PushRegistrationEntity entity;
+        entity.types = 1 | 2 | 4;
+        auto& push = services::PushServiceClient::shared();
+        push.registerForRemoteNotificationConfig(entity, this);
+        std::string advertisingIdentifier = services::AdvertisingIdentifier::shared().uuidString();
+        push.setupWithOption(launchOptions, config.JPushAppKey(), config.channel(), true, advertisingIdentifier);
+    }
+
+    // 11. Location, when configured.
+    if (config.isSupportLocation())
+        KXLocation::sharedInstance()->startLocation();
+
+    // 12. The root page, inside a navigation controller.
+    if (auto page = makeRootPage())
+        m_window->setRootViewController(ui::NavigationController::make(page));
+
+    // 13.
+    m_window->makeKeyAndVisible();
+    return true;
+}
+
+std::shared_ptr<ui::ViewController> AppDelegate::makeRootPage()
+{
+    auto& config = KXConfig::sharedInstance();
+    if (config.isUIWebViewType())
+        return std::make_shared<KXUIWebViewController>();
+    if (config.isSafariWebViewType()) {
+        if (ui::Device::systemVersionAtLeast(9))
+            return std::make_shared<KXSafariViewController>(base::json::stringOr(config.webViewURLString()));
+        return std::make_shared<KXWkWebViewController>();
+    }
+    if (config.isWKWebViewType())
+        return std::make_shared<KXWkWebViewController>();
+    // A type outside 0 to 2 names no page. An empty window helps nobody: say so and show the
+    // WKWebView page, the type an absent key gives.
+    base::log("webViewType " + std::to_string(config.webViewType()) + " is not a page type (0, 1 or 2); showing the WKWebView page");
+    return std::make_shared<KXWkWebViewController>();
+}
+
+void AppDelegate::resetBadgeAndLocalNotifications(ui::Application& application)
+{
+    application.setApplicationIconBadgeNumber(0);
+    application.cancelAllLocalNotifications();
+}
+
+void AppDelegate::applicationDidEnterBackground(ui::Application& application)
+{
+    resetBadgeAndLocalNotifications(application);
+}
+
+void AppDelegate::applicationDidBecomeActive(ui::Application& application)
+{
+    resetBadgeAndLocalNotifications(application);
+}
+
+bool AppDelegate::routeIncomingURL(const std::string& url)
+{
+    auto& config = KXConfig::sharedInstance();
+    std::string search = "tencent" + base::json::description(config.QQAppID());
+    if (url.find(search) != std::string::npos)
+        return services::QQClient::shared().handleOpenURL(url, this);
+    return services::WeChatClient::shared().handleOpenURL(url, this);
+}
+
+bool AppDelegate::openURL(ui::Application&, const std::string& url, const base::Json&)
+{
+    return routeIncomingURL(url);
+}
+
+bool AppDelegate::openURL(ui::Application&, const std::string& url, const base::Json&, const base::Json&)
+{
+    return routeIncomingURL(url);
+}
+
+bool AppDelegate::handleOpenURL(ui::Application&, const std::string& url)
+{
+    return routeIncomingURL(url);
+}
+
+void AppDelegate::onResp(const services::ShareResponse& response)
+{
+    bool success = response.kind == services::ShareResponse::Kind::WeChat
+        ? response.errCode == 0
+        : (response.result.is_string() && response.result.get<std::string>() == "0");
+    ui::ProgressOverlay::showInfoWithStatus(success ? "分享成功" : "分享失败");
+    ui::ProgressOverlay::dismissWithDelay(1.0);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+// The application delegate: the launch sequence (window, outside services, user agent, status
+// bar, push, location, root page), the badge reset on life-cycle events, incoming URLs and
+// share responses.
+#include "services/Clients.h"
+#include "services/Social.h"
+#include "ui/ApplicationMain.h"
+#include "ui/Window.h"
+
+#include <memory>
+#include <string>
+
+class AppDelegate : public ui::Object
+    , public ui::ApplicationDelegate
+    , public ui::ApplicationOpenURLDelegate
+    , public services::PushServiceDelegate
+    , public services::ShareResponseDelegate {
+public:
+    // "-native_iOS-36" and the numbers 0 to 100, 207 characters in all.
+    static const std::string& userAgentSuffix();
+
+    bool didFinishLaunchingWithOptions(ui::Application&, const base::Json& launchOptions) override;
+    void applicationWillResignActive(ui::Application&) override { }
+    void applicationDidEnterBackground(ui::Application&) override;
+    void applicationWillEnterForeground(ui::Application&) override { }
+    void applicationDidBecomeActive(ui::Application&) override;
+    void applicationWillTerminate(ui::Application&) override { }
+
+    bool openURL(ui::Application&, const std::string& url, const base::Json& options) override;
+    bool openURL(ui::Application&, const std::string& url, const base::Json& sourceApplication, const base::Json& annotation) override;
+    bool handleOpenURL(ui::Application&, const std::string& url) override;
+
+    void onResp(const services::ShareResponse&) override;
+
+    std::shared_ptr<ui::Window> window() const { return m_window; }
+    void setWindow(std::shared_ptr<ui::Window> window) { m_window = std::move(window); }
+
+    // The root page for the configured web-view type (null only if no page class exists).
+    static std::shared_ptr<ui::ViewController> makeRootPage();
+
+private:
+    void resetBadgeAndLocalNotifications(ui::Application&);
+    bool routeIncomingURL(const std::string& url);
+
+    std::shared_ptr<ui::Window> m_window;
+};

@@ -1,0 +1,112 @@
+#include "app/KXConfig.h"
+
+#include "app/KXTools.h"
+#include "base/Bundle.h"
+#include "base/Log.h"
+
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+
+std::mutex& sharedMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::optional<KXConfig>& sharedSlot()
+{
+    static std::optional<KXConfig> config;
+    return config;
+}
+
+// Why a bundle's configuration cannot be used, for the one line the process ends with.
+[[noreturn]] void endProcess(const std::string& reason)
+{
+    std::string bundle = base::Bundle::mainBundle().bundlePath().string();
+    std::fprintf(stderr, "siteshell: bundle %s: %s\n", bundle.c_str(), reason.c_str());
+    std::fflush(stderr);
+    std::_Exit(2);
+}
+
+// Reads the bundle's configuration, or ends the process. The process is ended with a failure
+// status and a line naming the bundle and the fault, so whoever started it can tell a broken
+// bundle from a normal exit.
+KXConfig readOrExit()
+{
+    auto path = base::Bundle::mainBundle().pathForResource("config", "json");
+    if (!path)
+        endProcess("no configuration file config.json");
+    auto text = base::readFile(*path);
+    if (!text)
+        endProcess("configuration file " + path->string() + " cannot be read");
+    auto config = KXConfig::fromText(text);
+    if (!config)
+        endProcess("configuration file " + path->string() + " holds no JSON object, packed or plain");
+    return std::move(*config);
+}
+
+} // namespace
+
+const KXConfig& KXConfig::sharedInstance()
+{
+    std::lock_guard lock(sharedMutex());
+    auto& slot = sharedSlot();
+    if (!slot)
+        slot = readOrExit();
+    return *slot;
+}
+
+void KXConfig::setSharedInstance(std::optional<KXConfig> config)
+{
+    std::lock_guard lock(sharedMutex());
+    sharedSlot() = std::move(config);
+}
+
+std::optional<KXConfig> KXConfig::fromText(const std::optional<std::string>& text)
+{
+    // The packed form first; a packed text that decodes to anything but an object counts as
+    // nothing, so the plain attempt still gets its turn.
+    auto packed = KXTools::dictionaryWithJsonString(KXTools::stringFromHexString(KXTools::dealWithIndexString(text)));
+    if (packed && packed->is_object())
+        return fromObject(*packed);
+    if (!text)
+        return std::nullopt;
+    auto plain = base::json::parse(*text);
+    // A top-level value that is not an object (an array, a number) is no configuration.
+    if (!plain || !plain->is_object())
+        return std::nullopt;
+    return fromObject(*plain);
+}
+
+KXConfig KXConfig::fromObject(const base::Json& object)
+{
+    using namespace base::json;
+    KXConfig config;
+    // Strings and arrays are stored as they are, whatever their type; a BOOL or integer key
+    // holding an array or an object reads as NO or 0, like any value with no boolean or
+    // numeric reading.
+#define KX_STRING(key, name) config.m_##name = member(object, key);
+#define KX_ARRAY(key, name) KX_STRING(key, name)
+#define KX_BOOL(key, name) config.m_##name = boolValue(member(object, key));
+#define KX_INT(key, name) config.m_##name = intValue(member(object, key));
+#include "app/KXConfigKeys.def"
+#undef KX_STRING
+#undef KX_ARRAY
+#undef KX_BOOL
+#undef KX_INT
+    return config;
+}
+
+void KXConfig::initJSONFromFile()
+{
+    auto path = base::Bundle::mainBundle().pathForResource("config", "json");
+    std::optional<base::Json> parsed;
+    if (path) {
+        if (auto text = base::readFile(*path))
+            parsed = base::json::parse(*text);
+    }
+    // The configuration carries service keys: say what was read, not its content.
+    base::log("current dict " + std::string(parsed && parsed->is_object() ? std::to_string(parsed->size()) + " keys" : "(null)"));
+}

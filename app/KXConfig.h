@@ -1,0 +1,56 @@
+#pragma once
+
+// The process-wide, read-only view of the bundle's configuration file: one property per key,
+// set once when the shared instance reads the file, plus tests derived from the web-view type
+// and the loading type. Strings and arrays are kept as the JSON values they are (null reads as
+// absent); BOOL and integer keys take the platform's boolean and integer readings.
+#include "base/Json.h"
+
+#include <optional>
+#include <string>
+
+class KXConfig {
+public:
+    // The one configuration of the process, read on first use. A bundle whose configuration
+    // yields no JSON object ends the process here (see readOrExit).
+    static const KXConfig& sharedInstance();
+
+    // Reads a configuration text: the packed form first, then plain JSON. Nothing when neither
+    // yields a JSON object.
+    static std::optional<KXConfig> fromText(const std::optional<std::string>& text);
+    // Makes a configuration of an already parsed object (a non-object gives the empty one).
+    static KXConfig fromObject(const base::Json& object);
+
+    // Replaces the shared instance (tests, and a bundle chosen at start before first use).
+    static void setSharedInstance(std::optional<KXConfig>);
+
+    // The reader of the plain form only, which reports what it read and sets nothing.
+    static void initJSONFromFile();
+
+#define KX_STRING(key, name) const base::Json& name() const { return m_##name; } void set_##name(base::Json v) { m_##name = std::move(v); }
+#define KX_ARRAY(key, name) KX_STRING(key, name)
+#define KX_BOOL(key, name) bool name() const { return m_##name; } void set_##name(bool v) { m_##name = v; }
+#define KX_INT(key, name) int name() const { return m_##name; } void set_##name(int v) { m_##name = v; }
+#include "app/KXConfigKeys.def"
+#undef KX_STRING
+#undef KX_ARRAY
+#undef KX_BOOL
+#undef KX_INT
+
+    bool isWKWebViewType() const { return m_webViewType == 0; }
+    bool isSafariWebViewType() const { return m_webViewType == 1; }
+    bool isUIWebViewType() const { return m_webViewType == 2; }
+    bool isSpinLoadingType() const { return m_webViewLoadingAnimationType == 0; }
+    bool isProgressLoadingType() const { return m_webViewLoadingAnimationType == 1; }
+
+private:
+#define KX_STRING(key, name) base::Json m_##name;
+#define KX_ARRAY(key, name) base::Json m_##name;
+#define KX_BOOL(key, name) bool m_##name { false };
+#define KX_INT(key, name) int m_##name { 0 };
+#include "app/KXConfigKeys.def"
+#undef KX_STRING
+#undef KX_ARRAY
+#undef KX_BOOL
+#undef KX_INT
+};

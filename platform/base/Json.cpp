@@ -1,0 +1,156 @@
+#include "base/Json.h"
+
+#include <cctype>
+#include <climits>
+#include <cmath>
+
+namespace base::json {
+
+static const Json& nullValue()
+{
+    static const Json null;
+    return null;
+}
+
+const Json& member(const Json& object, std::string_view key)
+{
+    if (!object.is_object())
+        return nullValue();
+    auto it = object.find(key);
+    return it == object.end() ? nullValue() : *it;
+}
+
+const Json& element(const Json& array, size_t index)
+{
+    if (!array.is_array() || index >= array.size())
+        return nullValue();
+    return array[index];
+}
+
+bool isString(const Json& value) { return value.is_string(); }
+bool isArray(const Json& value) { return value.is_array(); }
+bool isObject(const Json& value) { return value.is_object(); }
+
+std::optional<std::string> string(const Json& value)
+{
+    if (!value.is_string())
+        return std::nullopt;
+    return value.get<std::string>();
+}
+
+std::string stringOr(const Json& value, std::string_view fallback)
+{
+    if (!value.is_string())
+        return std::string(fallback);
+    return value.get<std::string>();
+}
+
+static size_t utf16Length(const std::string& text)
+{
+    size_t units = 0;
+    for (size_t i = 0; i < text.size();) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        size_t width = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 1;
+        units += width == 4 ? 2 : 1;
+        i += width;
+    }
+    return units;
+}
+
+size_t length(const Json& value)
+{
+    return value.is_string() ? utf16Length(value.get_ref<const std::string&>()) : 0;
+}
+
+size_t count(const Json& value)
+{
+    return value.is_array() ? value.size() : 0;
+}
+
+static int clampToInt(double number)
+{
+    if (std::isnan(number))
+        return 0;
+    double truncated = std::trunc(number);
+    if (truncated >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (truncated <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(truncated);
+}
+
+bool boolValue(const Json& value)
+{
+    if (value.is_boolean())
+        return value.get<bool>();
+    if (value.is_number_integer())
+        return value.get<long long>() != 0;
+    if (value.is_number_float())
+        return value.get<double>() != 0.0;
+    if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        size_t i = 0;
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+            ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        while (i < text.size() && text[i] == '0')
+            ++i;
+        if (i >= text.size())
+            return false;
+        char c = text[i];
+        return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+    }
+    return false;
+}
+
+int intValue(const Json& value)
+{
+    if (value.is_boolean())
+        return value.get<bool>() ? 1 : 0;
+    if (value.is_number_integer()) {
+        if (value.is_number_unsigned())
+            return value.get<unsigned long long>() > static_cast<unsigned long long>(INT_MAX) ? INT_MAX : static_cast<int>(value.get<unsigned long long>());
+        long long number = value.get<long long>();
+        return number > INT_MAX ? INT_MAX : number < INT_MIN ? INT_MIN : static_cast<int>(number);
+    }
+    if (value.is_number_float())
+        return clampToInt(value.get<double>());
+    if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        size_t i = 0;
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+            ++i;
+        bool negative = false;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            negative = text[i++] == '-';
+        long long number = 0;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+            number = number * 10 + (text[i++] - '0');
+            if (number > static_cast<long long>(INT_MAX) + 1)
+                break;
+        }
+        number = negative ? -number : number;
+        return number > INT_MAX ? INT_MAX : number < INT_MIN ? INT_MIN : static_cast<int>(number);
+    }
+    return 0;
+}
+
+std::string description(const Json& value)
+{
+    if (value.is_null())
+        return "(null)";
+    if (value.is_string())
+        return value.get<std::string>();
+    return value.dump();
+}
+
+std::optional<Json> parse(std::string_view text)
+{
+    Json value = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (value.is_discarded())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace base::json

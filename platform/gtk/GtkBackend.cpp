@@ -1,0 +1,72 @@
+#include "gtk/GtkBackend.h"
+
+#include "base/Log.h"
+#include "gtk/GLibRunLoop.h"
+#include "gtk/GtkWindowHost.h"
+#include "gtk/WebKitEngine.h"
+
+#include <gtk/gtk.h>
+
+namespace gtkbackend {
+
+namespace {
+
+struct ScreenshotState {
+    std::string path;
+    bool pending { false };
+    std::shared_ptr<GtkWindowHost> host;
+};
+
+ScreenshotState& screenshot()
+{
+    static ScreenshotState state;
+    return state;
+}
+
+void takeScreenshotAndQuit()
+{
+    auto& state = screenshot();
+    if (!state.pending)
+        return;
+    state.pending = false;
+    bool ok = state.host && state.host->writeScreenshot(state.path);
+    if (ok)
+        std::fprintf(stderr, "screenshot written to %s\n", state.path.c_str());
+    else
+        std::fprintf(stderr, "siteshell: could not write the screenshot %s\n", state.path.c_str());
+    base::RunLoop::main().quit(ok ? 0 : 1);
+}
+
+} // namespace
+
+bool install(int& argc, char**& argv, const Options& options)
+{
+    if (!gtk_init_check(&argc, &argv))
+        return false;
+    base::RunLoop::setMain(std::make_shared<GLibRunLoop>());
+    auto host = std::make_shared<GtkWindowHost>();
+    ui::WindowHost::install(host);
+    wk::WebViewEngineFactory::install(std::make_shared<WebKitEngineFactory>());
+    if (!options.screenshotPath.empty()) {
+        auto& state = screenshot();
+        state.path = options.screenshotPath;
+        state.pending = true;
+        state.host = host;
+        base::MainQueue::after(std::chrono::duration<double>(options.screenshotTimeout), [] {
+            if (screenshot().pending)
+                base::log("screenshot: no page finished loading in time; taking the window as it is");
+            takeScreenshotAndQuit();
+        });
+    }
+    return true;
+}
+
+void noteLoadFinished(bool inWindow)
+{
+    if (!inWindow || !screenshot().pending)
+        return;
+    // Let the engine paint the finished page before the window is read.
+    base::MainQueue::after(std::chrono::duration<double>(0.8), [] { takeScreenshotAndQuit(); });
+}
+
+} // namespace gtkbackend

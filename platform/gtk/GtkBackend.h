@@ -1,0 +1,23 @@
+#pragma once
+
+// The desktop backend: installs the GLib run loop, the GTK window host and the WebKitGTK web
+// engine. The one place that knows GTK, WebKit and GLib types.
+#include <string>
+
+namespace gtkbackend {
+
+struct Options {
+    // When set, the app writes a PNG of the whole window after the first page load has
+    // finished, then quits with status 0.
+    std::string screenshotPath;
+    double screenshotTimeout { 30 };
+};
+
+// Initialises GTK and installs every piece of the backend. False when no display can be opened.
+bool install(int& argc, char**& argv, const Options&);
+
+// Called by a web engine when a main-frame load finished (drives --screenshot); loads of web
+// views outside the window (the launch's user-agent probe) do not count.
+void noteLoadFinished(bool inWindow);
+
+} // namespace gtkbackend

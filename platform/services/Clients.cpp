@@ -1,0 +1,75 @@
+#include "services/Clients.h"
+
+#include "services/ServiceLog.h"
+
+namespace services {
+
+namespace {
+
+std::string text(const base::Json& value)
+{
+    return base::json::description(value);
+}
+
+class CrashReporterStandIn final : public CrashReporter {
+public:
+    void startWithAppId(const std::string& appId) override { ServiceLog::record("CrashReporter.startWithAppId " + appId); }
+};
+
+class AnalyticsStandIn final : public Analytics {
+public:
+    void startWithConfigure(const AnalyticsConfiguration& configuration) override
+    {
+        ServiceLog::record("Analytics.startWithConfigure appKey=" + text(configuration.appKey) + " channel=" + configuration.channelId);
+    }
+};
+
+class PushServiceStandIn final : public PushServiceClient {
+public:
+    void registerForRemoteNotificationConfig(const PushRegistrationEntity& entity, PushServiceDelegate* delegate) override
+    {
+        ServiceLog::record("PushService.registerForRemoteNotificationConfig types=" + std::to_string(entity.types)
+            + " delegate=" + (delegate ? "set" : "none"));
+    }
+    void setupWithOption(const base::Json& launchOptions, const base::Json& appKey, const base::Json& channel,
+        bool apsForProduction, const std::string& advertisingIdentifier) override
+    {
+        ServiceLog::record("PushService.setupWithOption launchOptions=" + text(launchOptions) + " appKey=" + text(appKey)
+            + " channel=" + text(channel) + " apsForProduction=" + (apsForProduction ? "YES" : "NO")
+            + " advertisingIdentifier=" + advertisingIdentifier);
+    }
+    void registerDeviceToken(const std::string& token) override { ServiceLog::record("PushService.registerDeviceToken " + token); }
+    void handleRemoteNotification(const base::Json& payload) override { ServiceLog::record("PushService.handleRemoteNotification " + text(payload)); }
+    void setBadge(long badge) override { ServiceLog::record("PushService.setBadge " + std::to_string(badge)); }
+};
+
+class AdvertisingIdentifierStandIn final : public AdvertisingIdentifier {
+public:
+    // No advertising identifier exists here; the platform's answer for a device that limits
+    // ad tracking is the all-zero identifier.
+    std::string uuidString() override
+    {
+        ServiceLog::record("AdvertisingIdentifier.uuidString");
+        return "00000000-0000-0000-0000-000000000000";
+    }
+};
+
+template<typename Interface, typename StandIn>
+std::shared_ptr<Interface>& slot()
+{
+    static std::shared_ptr<Interface> instance = std::make_shared<StandIn>();
+    return instance;
+}
+
+} // namespace
+
+CrashReporter& CrashReporter::shared() { return *slot<CrashReporter, CrashReporterStandIn>(); }
+void CrashReporter::install(std::shared_ptr<CrashReporter> value) { slot<CrashReporter, CrashReporterStandIn>() = std::move(value); }
+Analytics& Analytics::shared() { return *slot<Analytics, AnalyticsStandIn>(); }
+void Analytics::install(std::shared_ptr<Analytics> value) { slot<Analytics, AnalyticsStandIn>() = std::move(value); }
+PushServiceClient& PushServiceClient::shared() { return *slot<PushServiceClient, PushServiceStandIn>(); }
+void PushServiceClient::install(std::shared_ptr<PushServiceClient> value) { slot<PushServiceClient, PushServiceStandIn>() = std::move(value); }
+AdvertisingIdentifier& AdvertisingIdentifier::shared() { return *slot<AdvertisingIdentifier, AdvertisingIdentifierStandIn>(); }
+void AdvertisingIdentifier::install(std::shared_ptr<AdvertisingIdentifier> value) { slot<AdvertisingIdentifier, AdvertisingIdentifierStandIn>() = std::move(value); }
+
+} // namespace services

@@ -1,0 +1,73 @@
+#pragma once
+
+// Outside service clients the application starts at launch: crash reporter, analytics, push
+// service, advertising identifier. Each is an interface with a stand-in installed by default
+// that records its calls (ServiceLog) and does nothing else.
+#include "base/Json.h"
+
+#include <memory>
+#include <string>
+
+namespace services {
+
+class CrashReporter {
+public:
+    virtual ~CrashReporter() = default;
+    virtual void startWithAppId(const std::string& appId) = 0;
+
+    static CrashReporter& shared();
+    static void install(std::shared_ptr<CrashReporter>);
+};
+
+// The hosted analytics client: a configuration with an application key and a channel, then start.
+struct AnalyticsConfiguration {
+    base::Json appKey;
+    std::string channelId;
+};
+
+class Analytics {
+public:
+    virtual ~Analytics() = default;
+    virtual void startWithConfigure(const AnalyticsConfiguration&) = 0;
+
+    static Analytics& shared();
+    static void install(std::shared_ptr<Analytics>);
+};
+
+class PushServiceDelegate;
+
+// Notification types of a push registration: badge 1, sound 2, alert 4.
+struct PushRegistrationEntity {
+    int types { 0 };
+};
+
+class PushServiceClient {
+public:
+    virtual ~PushServiceClient() = default;
+    virtual void registerForRemoteNotificationConfig(const PushRegistrationEntity&, PushServiceDelegate* delegate) = 0;
+    virtual void setupWithOption(const base::Json& launchOptions, const base::Json& appKey, const base::Json& channel,
+        bool apsForProduction, const std::string& advertisingIdentifier) = 0;
+    virtual void registerDeviceToken(const std::string& token) = 0;
+    virtual void handleRemoteNotification(const base::Json& payload) = 0;
+    virtual void setBadge(long badge) = 0;
+
+    static PushServiceClient& shared();
+    static void install(std::shared_ptr<PushServiceClient>);
+};
+
+// The push client's callbacks to the application (will-present and did-receive).
+class PushServiceDelegate {
+public:
+    virtual ~PushServiceDelegate() = default;
+};
+
+class AdvertisingIdentifier {
+public:
+    virtual ~AdvertisingIdentifier() = default;
+    virtual std::string uuidString() = 0;
+
+    static AdvertisingIdentifier& shared();
+    static void install(std::shared_ptr<AdvertisingIdentifier>);
+};
+
+} // namespace services

@@ -1,0 +1,66 @@
+#include "ui/Application.h"
+
+#include "base/Log.h"
+#include "ui/Device.h"
+
+namespace ui {
+
+Application& Application::shared()
+{
+    static Application application;
+    return application;
+}
+
+void Application::setStatusBarHidden(bool hidden)
+{
+    m_statusBarHidden = hidden;
+    statusBarChanged();
+}
+
+void Application::setStatusBarStyle(StatusBarStyle style)
+{
+    m_statusBarStyle = style;
+    statusBarChanged();
+}
+
+void Application::setStatusBarBackgroundColor(OptionalColor color)
+{
+    m_statusBarBackground = color;
+    statusBarChanged();
+}
+
+double Application::statusBarFrameHeight() const
+{
+    return m_statusBarHidden ? 0 : Device::current().statusBarHeight;
+}
+
+void Application::setApplicationIconBadgeNumber(long badge)
+{
+    // There is no icon badge on this desktop; the number is kept and logged.
+    m_badge = badge;
+    base::log("application icon badge: " + std::to_string(badge));
+}
+
+void Application::cancelAllLocalNotifications()
+{
+    m_localNotifications = 0;
+}
+
+void Application::setScrollViewAppearanceInsetAdjustment(ScrollViewContentInsetAdjustment value)
+{
+    m_scrollAppearance = value;
+    m_scrollAppearanceSet = true;
+}
+
+void Application::reset()
+{
+    *this = Application();
+}
+
+void Application::statusBarChanged()
+{
+    if (m_statusBarObserver)
+        m_statusBarObserver();
+}
+
+} // namespace ui

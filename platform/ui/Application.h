@@ -1,0 +1,66 @@
+#pragma once
+
+// The shared application: its delegate's window, the status bar (hidden, style, background
+// colour), the icon badge, local notifications, and the scroll views' appearance default.
+#include "ui/Color.h"
+
+#include <functional>
+#include <memory>
+
+namespace ui {
+
+class Window;
+
+enum class StatusBarStyle { Default = 0, LightContent = 1 };
+enum class ScrollViewContentInsetAdjustment { Automatic = 0, ScrollableAxes = 1, Never = 2, Always = 3 };
+
+class Application {
+public:
+    static Application& shared();
+
+    bool isStatusBarHidden() const { return m_statusBarHidden; }
+    void setStatusBarHidden(bool);
+    StatusBarStyle statusBarStyle() const { return m_statusBarStyle; }
+    void setStatusBarStyle(StatusBarStyle);
+    // The window's status-bar strip colour; none leaves the strip to the page below it.
+    OptionalColor statusBarBackgroundColor() const { return m_statusBarBackground; }
+    void setStatusBarBackgroundColor(OptionalColor);
+    // The height the strip takes at the top of the window (0 when hidden).
+    double statusBarFrameHeight() const;
+
+    long applicationIconBadgeNumber() const { return m_badge; }
+    void setApplicationIconBadgeNumber(long);
+    void cancelAllLocalNotifications();
+    size_t scheduledLocalNotificationCount() const { return m_localNotifications; }
+    void scheduleLocalNotification() { ++m_localNotifications; }
+
+    // The delegate's window (the one `isIPhoneXSeries` reads), set by the application delegate.
+    std::shared_ptr<Window> delegateWindow() const { return m_delegateWindow.lock(); }
+    void setDelegateWindow(std::shared_ptr<Window> window) { m_delegateWindow = window; }
+
+    // The scroll views' appearance proxy: what new scroll views take as their inset adjustment.
+    ScrollViewContentInsetAdjustment scrollViewAppearanceInsetAdjustment() const { return m_scrollAppearance; }
+    bool scrollViewAppearanceInsetAdjustmentWasSet() const { return m_scrollAppearanceSet; }
+    void setScrollViewAppearanceInsetAdjustment(ScrollViewContentInsetAdjustment);
+
+    // Called whenever the status bar changes, so the host repaints its strip.
+    void setStatusBarObserver(std::function<void()> observer) { m_statusBarObserver = std::move(observer); }
+
+    // Restores the launch state (tests).
+    void reset();
+
+private:
+    void statusBarChanged();
+
+    bool m_statusBarHidden { false };
+    StatusBarStyle m_statusBarStyle { StatusBarStyle::Default };
+    OptionalColor m_statusBarBackground;
+    long m_badge { 0 };
+    size_t m_localNotifications { 0 };
+    std::weak_ptr<Window> m_delegateWindow;
+    ScrollViewContentInsetAdjustment m_scrollAppearance { ScrollViewContentInsetAdjustment::Automatic };
+    bool m_scrollAppearanceSet { false };
+    std::function<void()> m_statusBarObserver;
+};
+
+} // namespace ui
