@@ -193,3 +193,44 @@ void View::setNeedsDisplay()
 }
 
 } // namespace ui
+
+namespace ui {
+
+Point View::convertFromWindow(Point p) const
+{
+    Point inSuper = p;
+    if (auto parent = superview())
+        inSuper = parent->convertFromWindow(p);
+    // superview -> centred local (inverse transform) -> bounds
+    double x = inSuper.x - m_center.x, y = inSuper.y - m_center.y;
+    const auto& t = m_transform;
+    double det = t.a * t.d - t.b * t.c;
+    Point local { x, y };
+    if (det != 0) {
+        x -= t.tx;
+        y -= t.ty;
+        local = { (t.d * x - t.c * y) / det, (-t.b * x + t.a * y) / det };
+    }
+    return { local.x + m_size.width / 2, local.y + m_size.height / 2 };
+}
+
+View* View::hitTest(Point p)
+{
+    if (m_hidden || m_alpha < 0.01 || !m_userInteractionEnabled)
+        return nullptr;
+    if (p.x < 0 || p.y < 0 || p.x >= m_size.width || p.y >= m_size.height)
+        return nullptr;
+    for (auto it = m_subviews.rbegin(); it != m_subviews.rend(); ++it) {
+        auto& child = *it;
+        // The child's own bounds coordinates of the point.
+        Rect f = child->frame();
+        (void)f;
+        Point inWindow = convertToWindow(p);
+        Point inChild = child->convertFromWindow(inWindow);
+        if (View* hit = child->hitTest(inChild))
+            return hit;
+    }
+    return this;
+}
+
+} // namespace ui

@@ -12,6 +12,7 @@
 
 namespace ui {
 
+class GraphicsContext;
 class Window;
 
 class View : public Object {
@@ -61,8 +62,29 @@ public:
 
     // Marks the view as changed so the host redraws it.
     void setNeedsDisplay();
-    // Draw hook for the renderer; the default fills the background colour.
     virtual const char* className() const { return "UIView"; }
+
+    // Draws the view's own content in its bounds' coordinates. The renderer walks the tree:
+    // it applies each view's frame, transform, alpha and hidden state, fills the background
+    // colour, then calls draw(), then draws the subviews in order.
+    virtual void draw(GraphicsContext&) const { }
+    // Clips subviews to the bounds.
+    bool clipsToBounds() const { return m_clipsToBounds; }
+    void setClipsToBounds(bool value) { m_clipsToBounds = value; }
+
+    // Touches. The window hit-tests a pointer press to the deepest visible view that takes
+    // touches and sends it the touch and its later moves and release; gesture recognisers of
+    // that view and its ancestors see the same touches.
+    bool isUserInteractionEnabled() const { return m_userInteractionEnabled; }
+    void setUserInteractionEnabled(bool value) { m_userInteractionEnabled = value; }
+    // The deepest descendant (or this view) under the point, given in this view's bounds.
+    virtual View* hitTest(Point);
+    virtual void touchesBegan(Point) { }
+    virtual void touchesMoved(Point) { }
+    virtual void touchesEnded(Point) { }
+    virtual void touchesCancelled() { }
+    // Converts a point of the window into this view's bounds.
+    Point convertFromWindow(Point) const;
 
 protected:
     virtual void didMoveToWindow() { }
@@ -84,6 +106,8 @@ private:
     int m_tag { 0 };
     unsigned m_autoresizingMask { 0 };
     bool m_autoresizesSubviews { true };
+    bool m_clipsToBounds { false };
+    bool m_userInteractionEnabled { true };
 };
 
 } // namespace ui
