@@ -55,4 +55,15 @@ void Window::viewNeedsDisplay(View& view)
         h->viewNeedsDisplay(*this, view);
 }
 
+bool Window::handlePointer(TouchPhase, Point)
+{
+    return false;
+}
+
+void Window::transitionToSize(Size size)
+{
+    Screen::setMainSize(size);
+    setFrame({ 0, 0, size.width, size.height });
+}
+
 } // namespace ui

@@ -10,6 +10,8 @@ namespace ui {
 
 class ViewController;
 
+enum class TouchPhase { Began, Moved, Ended, Cancelled };
+
 // What a backend does with a window: show it, redraw what changed.
 class WindowHost {
 public:
@@ -34,6 +36,14 @@ public:
     EdgeInsets safeAreaInsets() const;
 
     void viewNeedsDisplay(View&);
+
+    // A pointer event from the host, in window points. True when the window's chrome took it;
+    // false when it falls through to the web content under the point.
+    bool handlePointer(TouchPhase, Point);
+
+    // The host's window was resized: the screen takes the new size and the root controller
+    // gets a size transition (a quarter turn when the orientation flips), then a layout pass.
+    void transitionToSize(Size);
 
 private:
     std::shared_ptr<ViewController> m_rootViewController;
