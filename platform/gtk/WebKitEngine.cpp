@@ -19,7 +19,7 @@ WebKitEngine::WebKitEngine(wk::WebView& owner, const wk::WebViewConfiguration& c
     : m_owner(owner)
 {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    for (auto& script : configuration.userScripts) {
+    for (auto& script : configuration.userContentController->userScripts()) {
         WebKitUserScript* userScript = webkit_user_script_new(script.source.c_str(),
             script.forMainFrameOnly ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
             script.injectionTime == wk::UserScript::InjectionTime::AtDocumentStart ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END,
