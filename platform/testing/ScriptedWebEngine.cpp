@@ -181,6 +181,13 @@ bool ScriptedWebEngine::completePendingEvaluation(std::optional<base::Json> resu
     return true;
 }
 
+void ScriptedWebEngine::dropPendingEvaluations()
+{
+    // Destroyed after the member is empty: a completion may hold the last owner of the view.
+    auto dropped = std::move(m_pending);
+    m_pending.clear();
+}
+
 std::optional<base::Json> ScriptedWebEngine::evaluateJavaScriptSynchronously(const std::string& script, double)
 {
     if (auto it = m_answers.find(script); it != m_answers.end())

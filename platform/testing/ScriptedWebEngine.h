@@ -70,7 +70,8 @@ public:
     std::size_t pendingEvaluationCount() const { return m_pending.size(); }
     // Completes the oldest pending evaluation; false when none is pending.
     bool completePendingEvaluation(std::optional<base::Json> result, std::optional<wk::Error> error = std::nullopt);
-    void dropPendingEvaluations() { m_pending.clear(); }
+    // Discards the pending completions without running them (this engine may go with them).
+    void dropPendingEvaluations();
     void postScriptMessage(const std::string& name, base::Json body);
 
     // Panels: the answer is filled when the delegate answers (or drops the completion).
