@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <ctime>
 #include <curl/curl.h>
 #include <mutex>
 #include <variant>
@@ -107,8 +108,14 @@ void takeCookies(CURL* curl, const std::vector<HTTPCookie>& sent)
         if (!kept)
             storage.deleteCookie(cookie);
     }
-    for (auto& cookie : received)
-        storage.setCookie(cookie);
+    // libcurl may still list a cookie the site has just expired.
+    auto now = static_cast<std::int64_t>(std::time(nullptr));
+    for (auto& cookie : received) {
+        if (cookie.expiresDate != 0 && cookie.expiresDate <= now)
+            storage.deleteCookie(cookie);
+        else
+            storage.setCookie(cookie);
+    }
 }
 
 Outcome perform(const std::string& address, const Settings& settings)
