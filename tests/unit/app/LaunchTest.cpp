@@ -312,7 +312,7 @@ TEST_F(LaunchTest, BadgeAndLocalNotificationsResetOnBackgroundAndActive)
         application.scheduleLocalNotification();
         (delegate.*e.event)(application);
         EXPECT_EQ(application.applicationIconBadgeNumber(), e.resets ? 0 : 5);
-        EXPECT_EQ(application.scheduledLocalNotificationCount(), e.resets ? 0u : application.scheduledLocalNotificationCount());
+        EXPECT_EQ(application.scheduledLocalNotificationCount(), e.resets ? 0u : 2u);
         if (!e.resets)
             application.cancelAllLocalNotifications();
     }
