@@ -32,12 +32,18 @@ GtkWindowHost::GtkWindowHost()
     m_layers.push_back(makeLayer());
     gtk_container_add(GTK_CONTAINER(m_overlay), m_layers[0]);
 
-    gtk_widget_add_events(m_toplevel, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
-    g_signal_connect(m_toplevel, "captured-event", G_CALLBACK(&GtkWindowHost::capturedEvent), this);
+    // GTK 3 has no public capture phase: see every event before GTK does and hand on the
+    // ones the chrome does not take.
+    gdk_event_handler_set(&GtkWindowHost::filterEvent, this, nullptr);
     g_signal_connect(m_toplevel, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
         base::RunLoop::main().quit(0);
         return TRUE;
     }), nullptr);
+    observeStatusBar();
+}
+
+void GtkWindowHost::observeStatusBar()
+{
     ui::Application::shared().setStatusBarObserver([this] {
         // The strip lies in the top layer; when it hides or shows, the layout below changes
         // through the window's own views.
@@ -53,6 +59,9 @@ GtkWindowHost::~GtkWindowHost()
     if (m_resizeSource)
         g_source_remove(m_resizeSource);
     ui::Application::shared().setStatusBarObserver({});
+    gdk_event_handler_set(+[](GdkEvent* event, gpointer) { gtk_main_do_event(event); }, nullptr, nullptr);
+    for (auto* widget : m_webWidgets)
+        g_object_unref(widget);
     g_signal_handlers_disconnect_by_data(m_overlay, this);
     g_signal_handlers_disconnect_by_data(m_toplevel, this);
     for (auto* layer : m_layers)
@@ -77,6 +86,7 @@ GtkWidget* GtkWindowHost::makeLayer()
 void GtkWindowHost::windowDidBecomeVisible(ui::Window& window)
 {
     m_window = &window;
+    observeStatusBar();
     if (auto root = window.rootViewController()) {
         if (auto* navigation = dynamic_cast<ui::NavigationController*>(root.get()))
             navigation->layout();
@@ -166,10 +176,14 @@ void GtkWindowHost::syncWebViews()
 
     // Drop widgets that left the tree, add new ones, then restack everything in painting order.
     for (auto* widget : m_webWidgets) {
-        if (std::find(widgets.begin(), widgets.end(), widget) == widgets.end() && gtk_widget_get_parent(widget) == m_overlay) {
-            gtk_container_remove(GTK_CONTAINER(m_overlay), widget);
-            m_webFrames.erase(widget);
+        if (std::find(widgets.begin(), widgets.end(), widget) != widgets.end()) {
+            g_object_unref(widget);
+            continue;
         }
+        if (gtk_widget_get_parent(widget) == m_overlay)
+            gtk_container_remove(GTK_CONTAINER(m_overlay), widget);
+        m_webFrames.erase(widget);
+        g_object_unref(widget);
     }
     while (m_layers.size() > layerCount) {
         GtkWidget* layer = m_layers.back();
@@ -202,6 +216,9 @@ void GtkWindowHost::syncWebViews()
             gtk_overlay_reorder_overlay(GTK_OVERLAY(m_overlay), widgets[k], position++);
         gtk_overlay_reorder_overlay(GTK_OVERLAY(m_overlay), m_layers[k + 1], position++);
     }
+    // Our own references keep a widget valid after its engine let it go, until it leaves here.
+    for (auto* widget : widgets)
+        g_object_ref(widget);
     m_webWidgets = std::move(widgets);
     invalidateAll();
 }
@@ -296,9 +313,14 @@ ui::Point GtkWindowHost::pointInWindow(GdkEvent* event) const
     return { rootX - originX - allocation.x, rootY - originY - allocation.y };
 }
 
-gboolean GtkWindowHost::capturedEvent(GtkWidget*, GdkEvent* event, gpointer data)
+void GtkWindowHost::filterEvent(GdkEvent* event, gpointer data)
 {
-    return static_cast<GtkWindowHost*>(data)->handlePointerEvent(event);
+    auto* self = static_cast<GtkWindowHost*>(data);
+    GdkWindow* toplevel = gtk_widget_get_window(self->m_toplevel);
+    bool ours = toplevel && event->any.window && gdk_window_get_effective_toplevel(event->any.window) == toplevel;
+    if (ours && self->handlePointerEvent(event))
+        return;
+    gtk_main_do_event(event);
 }
 
 bool GtkWindowHost::handlePointerEvent(GdkEvent* event)

@@ -8,7 +8,7 @@
 // paints the status-bar strip. Drawing layers take no input (overlay pass-through, no window of
 // their own), so GTK delivers pointer events to the web view under the point.
 //
-// Input: the toplevel sees every pointer event first (GTK's capture phase). A press goes to the
+// Input: the host sees every pointer event before GTK dispatches it. A press goes to the
 // window's chrome; when the chrome takes it, the press and its moves and release stop there,
 // otherwise all of them reach the web content untouched.
 #include "ui/Window.h"
@@ -42,11 +42,12 @@ private:
     enum class PointerOwner { None, Chrome, Web };
 
     static gboolean drawLayer(GtkWidget*, cairo_t*, gpointer);
-    static gboolean capturedEvent(GtkWidget*, GdkEvent*, gpointer);
+    static void filterEvent(GdkEvent*, gpointer);
     static gboolean childPosition(GtkOverlay*, GtkWidget*, GdkRectangle*, gpointer);
     static void overlayAllocated(GtkWidget*, GdkRectangle*, gpointer);
 
     GtkWidget* makeLayer();
+    void observeStatusBar();
     void scheduleSync();
     void syncWebViews();
     void invalidate(ui::Rect);
