@@ -92,6 +92,8 @@ protected:
     static void SetUpTestSuite()
     {
         static bool installed = [] {
+            // Simulated clicks are core X events, which GDK reads only without XInput 2.
+            ::setenv("GDK_CORE_DEVICE_EVENTS", "1", 1);
             int argc = 1;
             static char name[] = "integration_tests";
             static char* args[] = { name, nullptr };
@@ -249,6 +251,35 @@ TEST_F(RenderWindowTest, StacksWebContentBetweenChrome)
     EXPECT_EQ(shot.at(5, 640), kBottomBar);
     EXPECT_EQ(shot.at(5, 5), kStrip);
     EXPECT_EQ(shot.at(5, 100), kPage);
+}
+
+TEST_F(RenderWindowTest, PressesTheChromeDoesNotTakeReachThePage)
+{
+    auto root = showChrome();
+    auto web = wk::WebView::make({ 0, 0, 375, 667 });
+    root->addSubview(web);
+    // A plain view above the page that takes no touches.
+    auto veil = ui::View::make({ 0, 250, 375, 100 });
+    veil->setBackgroundColor(ui::Color { 0, 0, 0, 0.01 });
+    veil->setUserInteractionEnabled(false);
+    root->addSubview(veil);
+    web->loadRequest(wk::URLRequest::withURL("data:text/html,<html><body style='margin:0;height:100vh;background:%23ffff00' "
+                                             "onmouseup=\"document.body.style.background='%2300ff00'\"></body></html>"));
+    show();
+    ASSERT_TRUE(runUntil([&] {
+        host()->writeScreenshot(m_path);
+        Screenshot shot(m_path);
+        return shot.valid() && shot.at(5, 100) == kPage;
+    })) << "the page never showed";
+
+    GdkWindow* window = gtk_widget_get_window(host()->toplevel());
+    gdk_test_simulate_button(window, 180, 300, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
+    gdk_test_simulate_button(window, 180, 300, 1, GDK_BUTTON1_MASK, GDK_BUTTON_RELEASE);
+    EXPECT_TRUE(runUntil([&] {
+        host()->writeScreenshot(m_path);
+        Screenshot shot(m_path);
+        return shot.valid() && shot.at(5, 100) == kStrip;
+    })) << "the page did not see the click";
 }
 
 TEST_F(RenderWindowTest, ResizeBecomesSizeTransition)
