@@ -58,6 +58,8 @@ GtkWindowHost::~GtkWindowHost()
         g_source_remove(m_syncSource);
     if (m_resizeSource)
         g_source_remove(m_resizeSource);
+    if (m_clockSource)
+        g_source_remove(m_clockSource);
     ui::Application::shared().setStatusBarObserver({});
     gdk_event_handler_set(+[](GdkEvent* event, gpointer) { gtk_main_do_event(event); }, nullptr, nullptr);
     for (auto* widget : m_webWidgets)
@@ -290,15 +292,38 @@ void GtkWindowHost::paintLayer(GtkWidget* widget, cairo_t* cr)
     {
         CairoGraphicsContext context(cr);
         ViewTreePainter::paint(context, *m_window, layer, dirty, &m_paintedRects);
-        if (top) {
-            // The status-bar strip lies over everything, the web content included. Without a
-            // colour it leaves the page below visible.
-            auto& application = ui::Application::shared();
-            auto color = application.statusBarBackgroundColor();
-            if (!application.isStatusBarHidden() && color)
-                context.fillRect({ 0, 0, m_window->bounds().width(), application.statusBarFrameHeight() }, *color);
-        }
+        if (top)
+            paintStatusBar(context);
     }
+}
+
+void GtkWindowHost::paintStatusBar(ui::GraphicsContext& context)
+{
+    // The strip lies over everything, the web content included. Without a background colour
+    // the page below shows through; the clock's colour follows the status-bar style.
+    auto& application = ui::Application::shared();
+    if (application.isStatusBarHidden())
+        return;
+    ui::Rect strip { 0, 0, m_window->bounds().width(), application.statusBarFrameHeight() };
+    if (auto color = application.statusBarBackgroundColor())
+        context.fillRect(strip, *color);
+    GDateTime* now = g_date_time_new_now_local();
+    gchar* clock = g_date_time_format(now, "%H:%M");
+    auto textColor = application.statusBarStyle() == ui::StatusBarStyle::LightContent ? ui::Color::white() : ui::Color::black();
+    context.drawText(clock, strip, ui::Font::boldSystemFont(12), textColor, ui::TextAlignment::Center);
+    g_free(clock);
+    // Redraw the strip when the minute turns.
+    if (!m_clockSource) {
+        int seconds = 60 - g_date_time_get_second(now);
+        m_clockSource = g_timeout_add_seconds(std::max(1, seconds), [](gpointer data) -> gboolean {
+            auto* self = static_cast<GtkWindowHost*>(data);
+            self->m_clockSource = 0;
+            if (self->m_window)
+                self->invalidate({ 0, 0, self->m_window->bounds().width(), ui::Device::current().statusBarHeight });
+            return G_SOURCE_REMOVE;
+        }, this);
+    }
+    g_date_time_unref(now);
 }
 
 ui::Point GtkWindowHost::pointInWindow(GdkEvent* event) const

@@ -11,6 +11,7 @@
 // Input: the host sees every pointer event before GTK dispatches it. A press goes to the
 // window's chrome; when the chrome takes it, the press and its moves and release stop there,
 // otherwise all of them reach the web content untouched.
+#include "ui/GraphicsContext.h"
 #include "ui/Window.h"
 
 #include <gtk/gtk.h>
@@ -55,6 +56,7 @@ private:
     bool handlePointerEvent(GdkEvent*);
     ui::Point pointInWindow(GdkEvent*) const;
     void paintLayer(GtkWidget*, cairo_t*);
+    void paintStatusBar(ui::GraphicsContext&);
 
     GtkWidget* m_toplevel { nullptr };
     GtkWidget* m_overlay { nullptr };
@@ -66,6 +68,7 @@ private:
     ui::Window* m_window { nullptr };
     guint m_syncSource { 0 };
     guint m_resizeSource { 0 };
+    guint m_clockSource { 0 };
     ui::Size m_pendingSize;
     PointerOwner m_pointerOwner { PointerOwner::None };
     unsigned m_damageSerial { 1 };
