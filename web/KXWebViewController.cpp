@@ -2,7 +2,7 @@
 
 #include "app/KXConfig.h"
 
-const char* const KXWebViewController::appStoreWebLinkPrefix = "https://itunes.apple.com";
+const char* const KXWebViewController::appStoreWebLinkPrefix = "https://itunes.apple.com/";
 
 KXWebViewController::KXWebViewController() = default;
 

@@ -22,11 +22,6 @@
 #include <vector>
 
 // The integration tests' entry point, unless another file of the suite provides one.
-__attribute__((weak)) int main(int argc, char** argv)
-{
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
 
 namespace {
 
