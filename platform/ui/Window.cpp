@@ -126,8 +126,11 @@ bool Window::handlePointer(TouchPhase phase, Point point)
         m_touchRecognizers.clear();
         for (View* v = hit; v; v = v->superview().get()) {
             for (auto& recognizer : v->gestureRecognizers()) {
-                if (recognizer->isEnabled())
-                    m_touchRecognizers.push_back(recognizer);
+                if (!recognizer->isEnabled())
+                    continue;
+                if (auto delegate = recognizer->delegate(); delegate && !delegate->shouldReceiveTouch(*recognizer, Touch { hit, point }))
+                    continue;
+                m_touchRecognizers.push_back(recognizer);
             }
         }
         auto recognizers = m_touchRecognizers;

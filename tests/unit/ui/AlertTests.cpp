@@ -2,6 +2,7 @@
 // handler a tap runs, and that a controller runs one handler once.
 #include "UiTestSupport.h"
 
+#include "ui/ActionSheet.h"
 #include "ui/ActivityViewController.h"
 #include "ui/AlertController.h"
 #include "ui/AlertPanel.h"
@@ -168,6 +169,38 @@ TEST_F(Alerts, ActivitySheetOffersWhatIsNotExcluded)
     share->cancel();
     EXPECT_EQ(results.size(), 1u);
     ActivityViewController::setPerformer({});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Alerts, ActionSheetCountsOtherTitlesFromZeroAndCancelsApart)
+{
+    struct Case {
+        const char* what;
+        int tap; // index of the button view, -1: beside the sheet
+        std::vector<std::string> expected;
+    };
+    for (auto& c : { Case { "second option", 1, { "pressed 1" } }, Case { "cancel button", 2, { "cancelled" } },
+             Case { "beside the sheet", -1, { "cancelled" } } }) {
+        std::vector<std::string> events;
+        auto sheet = ActionSheet::make("保存图片或识别二维码", "取消", { "保存图片到相册", "识别图片中的二维码" },
+            [&](ActionSheet&, long index) { events.push_back("pressed " + std::to_string(index)); },
+            [&](ActionSheet&) { events.push_back("cancelled"); });
+        sheet->showInView(*page->view());
+        ASSERT_TRUE(sheet->isVisible());
+        if (c.tap >= 0) {
+            tapView(*buttonsOf(*sheet).at(static_cast<size_t>(c.tap)));
+        } else {
+            window->handlePointer(TouchPhase::Began, { 187, 50 });
+            window->handlePointer(TouchPhase::Ended, { 187, 50 });
+        }
+        EXPECT_EQ(events, c.expected) << c.what;
+        EXPECT_FALSE(sheet->isVisible());
+        EXPECT_EQ(sheet->superview(), nullptr);
+        EXPECT_FALSE(sheet->cancel()) << "callbacks run once";
+    }
 }
 
 } // namespace

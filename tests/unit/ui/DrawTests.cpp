@@ -5,6 +5,7 @@
 
 #include "base/Bundle.h"
 #include "ui/Button.h"
+#include "ui/ImageView.h"
 #include "ui/NavigationController.h"
 #include "ui/ProgressView.h"
 #include "ui/Window.h"
@@ -187,6 +188,59 @@ TEST_F(UiTest, ImageNamedLooksUpTheBundle)
     EXPECT_EQ(Image::imageNamed("plain"), nullptr) << "no decoder, no image";
     base::Bundle::setMainBundle(previousBundle);
     std::filesystem::remove_all(root);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UiTest, ClassLoadHooksWrapTheSetters)
+{
+    std::vector<std::string> calls;
+    ProgressView::SetProgressImplementation original;
+    original = ProgressView::exchangeSetProgress([&](ProgressView& view, float progress) {
+        original(view, progress);
+        calls.push_back("hook " + std::to_string(view.progress()));
+    });
+    ProgressView::SetProgressAnimatedImplementation originalAnimated;
+    originalAnimated = ProgressView::exchangeSetProgressAnimated([&](ProgressView& view, float progress, bool animated) {
+        originalAnimated(view, progress, animated);
+        calls.push_back("animated hook");
+    });
+    auto bar = ProgressView::make();
+    bar->setProgress(0.5f);
+    bar->setProgress(1.0f, true);
+    EXPECT_EQ(calls, (std::vector<std::string> { "hook 0.500000", "animated hook" }));
+    EXPECT_EQ(bar->progress(), 1.0f);
+    ProgressView::exchangeSetProgress(original);
+    ProgressView::exchangeSetProgressAnimated(originalAnimated);
+
+    NavigationController::ViewWillAppearImplementation appear;
+    NavigationController* recorded = nullptr;
+    appear = NavigationController::exchangeViewWillAppear([&](NavigationController& controller, bool animated) {
+        appear(controller, animated);
+        recorded = &controller;
+    });
+    auto navigation = NavigationController::make(std::make_shared<ViewController>());
+    navigation->beginAppearance(false);
+    EXPECT_EQ(recorded, navigation.get());
+    NavigationController::exchangeViewWillAppear(appear);
+}
+
+TEST_F(UiTest, ImageViewPlacesItsImageByContentMode)
+{
+    auto view = ImageView::make(uitest::solidImage(100, 50));
+    EXPECT_EQ(view->frame(), Rect(0, 0, 100, 50));
+    view->setFrame({ 0, 0, 200, 200 });
+    struct Case {
+        ImageView::ContentMode mode;
+        Rect expected;
+    };
+    for (auto& c : { Case { ImageView::ContentMode::ScaleToFill, { 0, 0, 200, 200 } }, Case { ImageView::ContentMode::ScaleAspectFit, { 0, 50, 200, 100 } },
+             Case { ImageView::ContentMode::ScaleAspectFill, { -100, 0, 400, 200 } }, Case { ImageView::ContentMode::Center, { 50, 75, 100, 50 } } }) {
+        view->setContentMode(c.mode);
+        EXPECT_EQ(view->imageRect(), c.expected) << static_cast<int>(c.mode);
+    }
 }
 
 } // namespace

@@ -205,3 +205,53 @@ TEST_F(Touches, ToolbarSpreadsItemsWithFlexibleSpaces)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Touches, SwipesAndEdgePansByDirection)
+{
+    auto swipe = SwipeGestureRecognizer::make(page, "tapped:");
+    swipe->setDirection(SwipeGestureRecognizer::Left);
+    root->addGestureRecognizer(swipe);
+    auto back = ScreenEdgePanGestureRecognizer::make(page, "mainButtonClicked:");
+    back->setEdges(ScreenEdgePanGestureRecognizer::EdgeLeft);
+    web->addGestureRecognizer(back);
+    struct Case {
+        const char* what;
+        Point from, to;
+        std::vector<std::string> expected;
+    };
+    for (auto& c : { Case { "left swipe", { 300, 300 }, { 200, 305 }, { "tapped:" } }, Case { "right swipe", { 100, 300 }, { 200, 300 }, {} },
+             Case { "edge pan from the left", { 5, 300 }, { 120, 300 }, { "mainButtonClicked:", "mainButtonClicked:", "mainButtonClicked:" } } }) {
+        page->received.clear();
+        window->handlePointer(TouchPhase::Began, c.from);
+        window->handlePointer(TouchPhase::Moved, { (c.from.x + c.to.x) / 2, (c.from.y + c.to.y) / 2 });
+        window->handlePointer(TouchPhase::Moved, c.to);
+        window->handlePointer(TouchPhase::Ended, c.to);
+        std::vector<std::string> names;
+        for (auto& [name, sender] : page->received)
+            names.push_back(name);
+        EXPECT_EQ(names, c.expected) << c.what;
+    }
+}
+
+class SkippingDelegate : public GestureRecognizerDelegate {
+public:
+    bool shouldReceiveTouch(GestureRecognizer&, const Touch& touch) override { return touch.view != skipped; }
+    View* skipped { nullptr };
+};
+
+TEST_F(Touches, DelegateCanKeepATouchFromARecognizer)
+{
+    auto tapRecognizer = TapGestureRecognizer::make(page, "tapped:");
+    auto delegate = std::make_shared<SkippingDelegate>();
+    delegate->skipped = web.get();
+    tapRecognizer->setDelegate(delegate);
+    root->addGestureRecognizer(tapRecognizer);
+    tap({ 100, 300 });
+    EXPECT_TRUE(page->received.empty());
+    tap({ 100, 30 });
+    EXPECT_EQ(page->received.size(), 1u);
+}
+
+} // namespace
