@@ -1,0 +1,62 @@
+#include "ui/ProgressView.h"
+
+#include "ui/Animator.h"
+#include "ui/Device.h"
+#include "ui/GraphicsContext.h"
+
+#include <algorithm>
+
+namespace ui {
+
+ProgressView::ProgressView(Style style)
+    : View({ 0, 0, Screen::mainBounds().width(), defaultHeight(style) })
+    , m_style(style)
+{
+}
+
+void ProgressView::setProgress(float progress)
+{
+    setProgress(progress, false);
+}
+
+void ProgressView::setProgress(float progress, bool animated)
+{
+    progress = std::clamp(progress, 0.0f, 1.0f);
+    m_progress = progress;
+    double from = m_displayed, to = progress;
+    auto apply = [this, from, to](double fraction) {
+        m_displayed = from + (to - from) * fraction;
+        setNeedsDisplay();
+    };
+    if (animated && !View::isCapturingAnimation()) {
+        View::animateWithDuration(0.25, 0, AnimationOptionCurveEaseInOut, [&] { Animator::animateCustom(*this, 0, apply); });
+        return;
+    }
+    Animator::animateCustom(*this, 0, apply);
+}
+
+void ProgressView::setProgressTintColor(OptionalColor color)
+{
+    m_progressTint = color;
+    setNeedsDisplay();
+}
+
+void ProgressView::setTrackTintColor(OptionalColor color)
+{
+    m_trackTint = color;
+    setNeedsDisplay();
+}
+
+void ProgressView::draw(GraphicsContext& context) const
+{
+    Rect b = bounds();
+    context.fillRect(b, m_trackTint.value_or(Color { 0.72, 0.72, 0.72, 0.5 }));
+    OptionalColor tint = m_progressTint;
+    for (const View* v = this; !tint && v; v = v->superview().get())
+        tint = v->tintColor();
+    double filled = b.width() * std::clamp(m_displayed, 0.0, 1.0);
+    if (filled > 0)
+        context.fillRect({ 0, 0, filled, b.height() }, tint.value_or(Color { 0, 122 / 255.0, 1, 1 }));
+}
+
+} // namespace ui
