@@ -40,6 +40,12 @@ void CairoGraphicsContext::clipToRect(ui::Rect rect)
     cairo_clip(m_cr);
 }
 
+void CairoGraphicsContext::clipToRoundedRect(ui::Rect rect, double radius)
+{
+    addRoundedRect(rect, radius);
+    cairo_clip(m_cr);
+}
+
 void CairoGraphicsContext::beginTransparencyLayer(double alpha)
 {
     m_layerAlphas.push_back(alpha);

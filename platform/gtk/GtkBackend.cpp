@@ -3,6 +3,8 @@
 #include "base/Log.h"
 #include "gtk/GLibRunLoop.h"
 #include "gtk/GtkWindowHost.h"
+#include "gtk/PangoTextMeasurer.h"
+#include "gtk/PixbufImageDecoder.h"
 #include "gtk/WebKitEngine.h"
 
 #include <gtk/gtk.h>
@@ -44,6 +46,8 @@ bool install(int& argc, char**& argv, const Options& options)
     if (!gtk_init_check(&argc, &argv))
         return false;
     base::RunLoop::setMain(std::make_shared<GLibRunLoop>());
+    ui::TextMeasurer::install(std::make_shared<PangoTextMeasurer>());
+    ui::ImageDecoder::install(std::make_shared<PixbufImageDecoder>());
     auto host = std::make_shared<GtkWindowHost>();
     ui::WindowHost::install(host);
     wk::WebViewEngineFactory::install(std::make_shared<WebKitEngineFactory>());

@@ -139,6 +139,16 @@ const TreeCase kTreeCases[] = {
          return root;
      },
         { { 40, 40, kOpaqueRed }, { 40, 60, kClear }, { 80, 60, kOpaqueBlue } } },
+    { "CornerRadiusRoundsBackgroundAndClip", [] {
+         auto root = ui::View::make({ 0, 0, kSize, kSize });
+         auto rounded = coloured({ 0, 0, 100, 100 }, kRed);
+         rounded->setCornerRadius(30);
+         rounded->setClipsToBounds(true);
+         rounded->addSubview(coloured({ 50, 50, 50, 50 }, kBlue));
+         root->addSubview(rounded);
+         return root;
+     },
+        { { 2, 2, kClear }, { 50, 2, kOpaqueRed }, { 97, 97, kClear }, { 75, 75, kOpaqueBlue } } },
     { "TransformTurnsAboutTheCentre", [] {
          auto root = ui::View::make({ 0, 0, kSize, kSize });
          // A 80 x 20 bar turned a quarter becomes 20 x 80, centred where it was.
