@@ -6,8 +6,12 @@
 #include "gtk/GtkBackend.h"
 #include "gtk/GtkWindowHost.h"
 #include "ui/Application.h"
+#include "ui/BarButtonItem.h"
+#include "ui/Button.h"
 #include "ui/Device.h"
 #include "ui/GraphicsContext.h"
+#include "ui/NavigationController.h"
+#include "ui/Toolbar.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
 #include "wk/WebView.h"
@@ -141,17 +145,26 @@ protected:
         return root;
     }
 
+    // A navigation bar (red, with a title) under the status bar and a tool bar (blue, two
+    // items) at the bottom.
     void addBars(ui::View& root)
     {
         auto bounds = ui::Screen::mainBounds();
-        auto top = ui::View::make({ 0, 20, bounds.size.width, 44 });
-        top->setBackgroundColor(color(kTopBar));
-        top->setAutoresizingMask(ui::View::FlexibleWidth | ui::View::FlexibleBottomMargin);
-        root.addSubview(top);
-        auto bottom = ui::View::make({ 0, bounds.size.height - 49, bounds.size.width, 49 });
-        bottom->setBackgroundColor(color(kBottomBar));
-        bottom->setAutoresizingMask(ui::View::FlexibleWidth | ui::View::FlexibleTopMargin);
-        root.addSubview(bottom);
+        auto navigationBar = std::make_shared<ui::NavigationBar>();
+        navigationBar->setFrame({ 0, 20, bounds.size.width, ui::NavigationBar::height });
+        navigationBar->setTranslucent(false);
+        navigationBar->setBarTintColor(color(kTopBar));
+        navigationBar->setTitle("Title");
+        navigationBar->setAutoresizingMask(ui::View::FlexibleWidth | ui::View::FlexibleBottomMargin);
+        root.addSubview(navigationBar);
+        auto toolbar = ui::Toolbar::make({ 0, bounds.size.height - 49, bounds.size.width, 49 });
+        toolbar->setTranslucent(false);
+        toolbar->setBarTintColor(color(kBottomBar));
+        toolbar->setItems({ ui::BarButtonItem::makeWithTitle("One", ui::BarButtonItem::Style::Plain, {}, ""),
+            ui::BarButtonItem::makeWithTitle("Two", ui::BarButtonItem::Style::Plain, {}, "") });
+        toolbar->setAutoresizingMask(ui::View::FlexibleWidth | ui::View::FlexibleTopMargin);
+        root.addSubview(toolbar);
+        root.layoutIfNeeded();
     }
 
     void show()
@@ -205,8 +218,8 @@ TEST_F(RenderWindowTest, RepaintsChangedViewsAndHiddenStrip)
     addBars(*root);
     show();
 
-    // The top bar turns blue; the status bar hides, leaving the white root view.
-    root->subviews()[0]->setBackgroundColor(color(kBottomBar));
+    // The navigation bar turns blue; the status bar hides, leaving the white root view.
+    static_cast<ui::NavigationBar&>(*root->subviews()[0]).setBarTintColor(color(kBottomBar));
     ui::Application::shared().setStatusBarHidden(true);
     ASSERT_TRUE(runUntil([] { return host()->isSettled(); }));
     auto shot = screenshot();
@@ -253,7 +266,7 @@ TEST_F(RenderWindowTest, StacksWebContentBetweenChrome)
     EXPECT_EQ(shot.at(5, 100), kPage);
 }
 
-TEST_F(RenderWindowTest, PressesTheChromeDoesNotTakeReachThePage)
+TEST_F(RenderWindowTest, ChromeTakesItsPressesOthersReachThePage)
 {
     auto root = showChrome();
     auto web = wk::WebView::make({ 0, 0, 375, 667 });
@@ -263,6 +276,10 @@ TEST_F(RenderWindowTest, PressesTheChromeDoesNotTakeReachThePage)
     veil->setBackgroundColor(ui::Color { 0, 0, 0, 0.01 });
     veil->setUserInteractionEnabled(false);
     root->addSubview(veil);
+    auto button = ui::Button::make({ 0, 500, 375, 60 });
+    int taps = 0;
+    button->addHandler([&](ui::Control&) { ++taps; }, ui::ControlEventTouchUpInside);
+    root->addSubview(button);
     web->loadRequest(wk::URLRequest::withURL("data:text/html,<html><body style='margin:0;height:100vh;background:%23ffff00' "
                                              "onmouseup=\"document.body.style.background='%2300ff00'\"></body></html>"));
     show();
@@ -273,8 +290,17 @@ TEST_F(RenderWindowTest, PressesTheChromeDoesNotTakeReachThePage)
     })) << "the page never showed";
 
     GdkWindow* window = gtk_widget_get_window(host()->toplevel());
-    gdk_test_simulate_button(window, 180, 300, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
-    gdk_test_simulate_button(window, 180, 300, 1, GDK_BUTTON1_MASK, GDK_BUTTON_RELEASE);
+    auto click = [&](int x, int y) {
+        gdk_test_simulate_button(window, x, y, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
+        gdk_test_simulate_button(window, x, y, 1, GDK_BUTTON1_MASK, GDK_BUTTON_RELEASE);
+    };
+    // The button takes its press: the page never sees it.
+    click(180, 530);
+    ASSERT_TRUE(runUntil([&] { return taps == 1; })) << "the button did not get the click";
+    ASSERT_TRUE(runUntil([] { return host()->isSettled(); }));
+    EXPECT_EQ(screenshot().at(5, 100), kPage);
+
+    click(180, 300);
     EXPECT_TRUE(runUntil([&] {
         host()->writeScreenshot(m_path);
         Screenshot shot(m_path);
