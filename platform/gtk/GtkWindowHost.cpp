@@ -291,7 +291,11 @@ void GtkWindowHost::paintLayer(GtkWidget* widget, cairo_t* cr)
         dirty = ui::Rect(clip.x, clip.y, clip.width, clip.height);
     {
         CairoGraphicsContext context(cr);
-        ViewTreePainter::paint(context, *m_window, layer, dirty, &m_paintedRects);
+        // The top layer's walk visits every shown view (lower layers stop early), so its record
+        // of painted rectangles replaces the last one and forgets views that are gone.
+        if (top)
+            m_paintedRects.clear();
+        ViewTreePainter::paint(context, *m_window, layer, dirty, top ? &m_paintedRects : nullptr);
         if (top)
             paintStatusBar(context);
     }
