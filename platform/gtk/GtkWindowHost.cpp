@@ -381,6 +381,9 @@ bool GtkWindowHost::handlePointerEvent(GdkEvent* event)
             m_window->handlePointer(ui::TouchPhase::Ended, pointInWindow(event));
         return chrome;
     }
+    case GDK_SCROLL:
+        // The wheel scrolls the page only where no chrome lies over it.
+        return isOverChrome(pointInWindow(event));
     case GDK_GRAB_BROKEN:
         if (m_pointerOwner == PointerOwner::Chrome)
             m_window->handlePointer(ui::TouchPhase::Cancelled, {});
@@ -389,6 +392,18 @@ bool GtkWindowHost::handlePointerEvent(GdkEvent* event)
     default:
         return false;
     }
+}
+
+bool GtkWindowHost::isOverChrome(ui::Point point) const
+{
+    ui::View* hit = m_window->hitTest(m_window->convertFromWindow(point));
+    for (ui::View* view = hit; view; view = view->superview().get()) {
+        if (view->passesPointerToContent())
+            return false;
+        if (view->handlesTouches())
+            return true;
+    }
+    return false;
 }
 
 bool GtkWindowHost::writeScreenshot(const std::string& path)
