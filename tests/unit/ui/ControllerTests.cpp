@@ -2,6 +2,7 @@
 // its coordinator.
 #include "UiTestSupport.h"
 
+#include "ui/Application.h"
 #include "ui/Device.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
@@ -183,6 +184,26 @@ TEST_F(Controllers, OverlayTurnedAlongsideEndsUpright)
     EXPECT_GT(overlay->layerValueForKeyPath("transform.rotation.z"), 0.1);
     loop->advance(0.2);
     EXPECT_EQ(overlay->transform(), (AffineTransform { 0, 1, -1, 0, 0, 0 }));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Controllers, StatusBarChangeMovesTheNavigationBar)
+{
+    auto page = std::make_shared<ViewController>();
+    auto navigation = NavigationController::make(page);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    EXPECT_EQ(navigation->navigationBar()->frame().y(), 20);
+    Application::shared().setStatusBarHidden(true);
+    loop->runPending();
+    EXPECT_EQ(navigation->navigationBar()->frame().y(), 0);
+    EXPECT_EQ(page->view()->frame(), Rect(0, 44, 375, 623));
+    Application::shared().setStatusBarHidden(false);
+    loop->runPending();
+    EXPECT_EQ(navigation->navigationBar()->frame().y(), 20);
 }
 
 } // namespace
