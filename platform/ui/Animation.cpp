@@ -64,6 +64,8 @@ struct State {
     std::vector<Track> running;
     base::TaskId tick { 0 };
     bool ticking { false };
+    // The loop the pending tick was posted on; a new main loop (a new test) starts over.
+    const base::RunLoop* tickLoop { nullptr };
 };
 
 State& state()
@@ -265,8 +267,13 @@ static void tick()
 static void scheduleTick()
 {
     auto& s = state();
-    if (s.running.empty() || s.ticking || !base::RunLoop::hasMain())
+    if (!base::RunLoop::hasMain())
         return;
+    if (s.tickLoop != &base::RunLoop::main())
+        s.ticking = false;
+    if (s.running.empty() || s.ticking)
+        return;
+    s.tickLoop = &base::RunLoop::main();
     double now = base::RunLoop::main().now();
     double next = now + 1.0 / 60;
     for (auto& track : s.running) {

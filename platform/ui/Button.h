@@ -136,19 +136,19 @@ private:
 // corners, and the target and action for touch-up-inside.
 struct ButtonFactory {
     struct Spec {
-        Rect frame;
-        std::string title;
-        OptionalColor titleColor;
+        Rect frame {};
+        std::string title {};
+        OptionalColor titleColor {};
         Font titleFont { Font::systemFont(15) };
-        std::shared_ptr<Image> image;
-        std::shared_ptr<Image> selectedImage;
+        std::shared_ptr<Image> image {};
+        std::shared_ptr<Image> selectedImage {};
         double spacing { 0 };
         Button::ImagePosition imagePosition { Button::ImagePosition::Top };
         // 0: square corners; otherwise every corner is rounded by cornerRadius.
         int cornerType { 0 };
         double cornerRadius { 0 };
-        std::weak_ptr<Object> target;
-        std::string action;
+        std::weak_ptr<Object> target {};
+        std::string action {};
     };
     static std::shared_ptr<Button> makeButton(const Spec&);
 };

@@ -1,6 +1,8 @@
 #include "ui/GestureRecognizer.h"
 
 #include "base/RunLoop.h"
+#include "ui/Device.h"
+#include "ui/Window.h"
 
 #include <cmath>
 
@@ -192,6 +194,104 @@ void TapGestureRecognizer::touchEnded(Point p)
     GestureRecognizer::touchEnded(p);
     if (state() == State::Possible && isEnabled())
         setState(State::Ended);
+}
+
+// Swipe.
+
+static double clockNow()
+{
+    return base::RunLoop::hasMain() ? base::RunLoop::main().now() : 0;
+}
+
+void SwipeGestureRecognizer::touchBegan(Point p)
+{
+    GestureRecognizer::touchBegan(p);
+    m_beganAt = clockNow();
+}
+
+bool SwipeGestureRecognizer::matches(Point p) const
+{
+    double dx = p.x - m_startLocation.x, dy = p.y - m_startLocation.y;
+    double ax = std::abs(dx), ay = std::abs(dy);
+    if ((m_direction & Right) && dx >= 50 && ax > 2 * ay)
+        return true;
+    if ((m_direction & Left) && dx <= -50 && ax > 2 * ay)
+        return true;
+    if ((m_direction & Down) && dy >= 50 && ay > 2 * ax)
+        return true;
+    if ((m_direction & Up) && dy <= -50 && ay > 2 * ax)
+        return true;
+    return false;
+}
+
+void SwipeGestureRecognizer::touchMoved(Point p)
+{
+    GestureRecognizer::touchMoved(p);
+    if (state() != State::Possible)
+        return;
+    if (clockNow() - m_beganAt > 0.5)
+        forceFail();
+    else if (matches(p))
+        setState(State::Ended);
+}
+
+void SwipeGestureRecognizer::touchEnded(Point p)
+{
+    GestureRecognizer::touchEnded(p);
+    if (state() == State::Possible && clockNow() - m_beganAt <= 0.5 && matches(p))
+        setState(State::Ended);
+}
+
+// Pan.
+
+Point PanGestureRecognizer::translationInView(const View*) const
+{
+    return { m_location.x - m_origin.x, m_location.y - m_origin.y };
+}
+
+void PanGestureRecognizer::setTranslation(Point translation, const View*)
+{
+    m_origin = { m_location.x - translation.x, m_location.y - translation.y };
+}
+
+void PanGestureRecognizer::touchBegan(Point p)
+{
+    GestureRecognizer::touchBegan(p);
+    m_origin = p;
+    if (!mayBegin())
+        forceFail();
+}
+
+void PanGestureRecognizer::touchMoved(Point p)
+{
+    GestureRecognizer::touchMoved(p);
+    if (state() == State::Possible) {
+        if (std::hypot(p.x - m_startLocation.x, p.y - m_startLocation.y) >= 10)
+            setState(State::Began);
+    } else if (state() == State::Began || state() == State::Changed) {
+        setState(State::Changed);
+    }
+}
+
+void PanGestureRecognizer::touchEnded(Point p)
+{
+    GestureRecognizer::touchEnded(p);
+    if (state() == State::Began || state() == State::Changed)
+        setState(State::Ended);
+    else if (state() == State::Possible)
+        forceFail();
+}
+
+bool ScreenEdgePanGestureRecognizer::mayBegin() const
+{
+    Size size = Screen::mainBounds().size;
+    if (auto* v = view()) {
+        if (auto* w = v->window())
+            size = w->bounds().size;
+    }
+    Point p = m_startLocation;
+    return ((m_edges & EdgeLeft) && p.x <= edgeWidth) || ((m_edges & EdgeRight) && p.x >= size.width - edgeWidth)
+        || ((m_edges & EdgeTop) && p.y <= edgeWidth) || ((m_edges & EdgeBottom) && p.y >= size.height - edgeWidth);
 }
 
 } // namespace ui

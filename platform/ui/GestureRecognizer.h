@@ -17,9 +17,18 @@ namespace ui {
 
 class GestureRecognizer;
 
+// One touch as a recogniser's delegate sees it: the view it began on and where it is.
+struct Touch {
+    View* view { nullptr };
+    Point locationInWindow;
+    Point locationInView(const View* other) const { return other ? other->convertFromWindow(locationInWindow) : locationInWindow; }
+};
+
 class GestureRecognizerDelegate {
 public:
     virtual ~GestureRecognizerDelegate() = default;
+    // gestureRecognizer:shouldReceiveTouch: (false: the recogniser ignores this touch)
+    virtual bool shouldReceiveTouch(GestureRecognizer&, const Touch&) { return true; }
     // gestureRecognizerShouldBegin:
     virtual bool gestureRecognizerShouldBegin(GestureRecognizer&) { return true; }
     // gestureRecognizer:shouldRecognizeSimultaneouslyWithGestureRecognizer:
@@ -114,6 +123,75 @@ private:
     double m_allowableMovement { 10 };
     std::uint64_t m_timer { 0 };
     std::shared_ptr<bool> m_alive { std::make_shared<bool>(true) };
+};
+
+// Recognises a quick swipe in its direction: at least 50 pt along it, mostly along it, within
+// 0.5 s (Ended at the release that completes it).
+class SwipeGestureRecognizer : public GestureRecognizer {
+public:
+    enum Direction : unsigned { Right = 1 << 0, Left = 1 << 1, Up = 1 << 2, Down = 1 << 3 };
+    using GestureRecognizer::GestureRecognizer;
+    static std::shared_ptr<SwipeGestureRecognizer> make(std::weak_ptr<Object> target, std::string action)
+    {
+        return std::make_shared<SwipeGestureRecognizer>(std::move(target), std::move(action));
+    }
+
+    unsigned direction() const { return m_direction; }
+    void setDirection(unsigned direction) { m_direction = direction; }
+
+    void touchBegan(Point) override;
+    void touchMoved(Point) override;
+    void touchEnded(Point) override;
+
+private:
+    bool matches(Point) const;
+    unsigned m_direction { Right };
+    double m_beganAt { 0 };
+};
+
+// Follows a drag: Began after 10 pt of movement, Changed on each move, Ended at release;
+// translation is measured from where the touch began.
+class PanGestureRecognizer : public GestureRecognizer {
+public:
+    using GestureRecognizer::GestureRecognizer;
+    static std::shared_ptr<PanGestureRecognizer> make(std::weak_ptr<Object> target, std::string action)
+    {
+        return std::make_shared<PanGestureRecognizer>(std::move(target), std::move(action));
+    }
+
+    Point translationInView(const View* view) const;
+    void setTranslation(Point translation, const View* view);
+
+    void touchBegan(Point) override;
+    void touchMoved(Point) override;
+    void touchEnded(Point) override;
+
+protected:
+    virtual bool mayBegin() const { return true; }
+
+private:
+    Point m_origin;
+};
+
+// A pan that starts within 20 pt of one of its window edges.
+class ScreenEdgePanGestureRecognizer : public PanGestureRecognizer {
+public:
+    enum RectEdge : unsigned { EdgeNone = 0, EdgeTop = 1 << 0, EdgeLeft = 1 << 1, EdgeBottom = 1 << 2, EdgeRight = 1 << 3 };
+    using PanGestureRecognizer::PanGestureRecognizer;
+    static std::shared_ptr<ScreenEdgePanGestureRecognizer> make(std::weak_ptr<Object> target, std::string action)
+    {
+        return std::make_shared<ScreenEdgePanGestureRecognizer>(std::move(target), std::move(action));
+    }
+
+    unsigned edges() const { return m_edges; }
+    void setEdges(unsigned edges) { m_edges = edges; }
+    static constexpr double edgeWidth = 20;
+
+protected:
+    bool mayBegin() const override;
+
+private:
+    unsigned m_edges { EdgeNone };
 };
 
 // Recognises a tap: a press released within 10 pt of where it began (Ended at release).

@@ -121,7 +121,29 @@ void NavigationController::loadView()
     layout();
 }
 
+static NavigationController::ViewWillAppearImplementation& viewWillAppearImplementation()
+{
+    static NavigationController::ViewWillAppearImplementation implementation;
+    return implementation;
+}
+
+NavigationController::ViewWillAppearImplementation NavigationController::exchangeViewWillAppear(ViewWillAppearImplementation replacement)
+{
+    auto& current = viewWillAppearImplementation();
+    ViewWillAppearImplementation previous = current ? current : [](NavigationController& controller, bool animated) { controller.platformViewWillAppear(animated); };
+    current = std::move(replacement);
+    return previous;
+}
+
 void NavigationController::viewWillAppear(bool animated)
+{
+    if (auto& implementation = viewWillAppearImplementation())
+        implementation(*this, animated);
+    else
+        platformViewWillAppear(animated);
+}
+
+void NavigationController::platformViewWillAppear(bool animated)
 {
     layout();
     if (auto top = topViewController()) {

@@ -6,6 +6,7 @@
 #include "ui/Toolbar.h"
 #include "ui/ViewController.h"
 
+#include <functional>
 #include <vector>
 
 namespace ui {
@@ -74,6 +75,11 @@ public:
     void viewWillAppear(bool animated) override;
     void viewWillLayoutSubviews() override;
 
+    // Class-load hook: replaces the implementation behind viewWillAppear and returns the one it
+    // had, which the replacement calls to reach the platform's own behaviour.
+    using ViewWillAppearImplementation = std::function<void(NavigationController&, bool animated)>;
+    static ViewWillAppearImplementation exchangeViewWillAppear(ViewWillAppearImplementation);
+
     void titleDidChange(ViewController&);
     // Lays the bar and the top controller's view out in the current bounds.
     void layout();
@@ -82,6 +88,8 @@ protected:
     std::vector<ViewController*> transitionChildren() override;
 
 private:
+    void platformViewWillAppear(bool animated);
+
     std::shared_ptr<NavigationBar> m_navigationBar;
     std::vector<std::shared_ptr<ViewController>> m_stack;
 };

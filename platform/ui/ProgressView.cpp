@@ -14,12 +14,51 @@ ProgressView::ProgressView(Style style)
 {
 }
 
+static ProgressView::SetProgressImplementation& setProgressImplementation()
+{
+    static ProgressView::SetProgressImplementation implementation;
+    return implementation;
+}
+
+static ProgressView::SetProgressAnimatedImplementation& setProgressAnimatedImplementation()
+{
+    static ProgressView::SetProgressAnimatedImplementation implementation;
+    return implementation;
+}
+
+ProgressView::SetProgressImplementation ProgressView::exchangeSetProgress(SetProgressImplementation replacement)
+{
+    auto& current = setProgressImplementation();
+    SetProgressImplementation previous = current ? current : [](ProgressView& view, float progress) { view.applyProgress(progress, false); };
+    current = std::move(replacement);
+    return previous;
+}
+
+ProgressView::SetProgressAnimatedImplementation ProgressView::exchangeSetProgressAnimated(SetProgressAnimatedImplementation replacement)
+{
+    auto& current = setProgressAnimatedImplementation();
+    SetProgressAnimatedImplementation previous = current ? current : [](ProgressView& view, float progress, bool animated) { view.applyProgress(progress, animated); };
+    current = std::move(replacement);
+    return previous;
+}
+
 void ProgressView::setProgress(float progress)
 {
-    setProgress(progress, false);
+    if (auto& implementation = setProgressImplementation())
+        implementation(*this, progress);
+    else
+        applyProgress(progress, false);
 }
 
 void ProgressView::setProgress(float progress, bool animated)
+{
+    if (auto& implementation = setProgressAnimatedImplementation())
+        implementation(*this, progress, animated);
+    else
+        applyProgress(progress, animated);
+}
+
+void ProgressView::applyProgress(float progress, bool animated)
 {
     progress = std::clamp(progress, 0.0f, 1.0f);
     m_progress = progress;

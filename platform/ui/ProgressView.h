@@ -4,6 +4,8 @@
 // style is 2 points high, the bar style 2.5.
 #include "ui/View.h"
 
+#include <functional>
+
 namespace ui {
 
 class ProgressView : public View {
@@ -25,6 +27,13 @@ public:
     OptionalColor trackTintColor() const { return m_trackTint; }
     void setTrackTintColor(OptionalColor color);
 
+    // Class-load hooks: each replaces the implementation behind one setter and returns the one
+    // it had, which the replacement calls to reach the platform's own setter.
+    using SetProgressImplementation = std::function<void(ProgressView&, float)>;
+    using SetProgressAnimatedImplementation = std::function<void(ProgressView&, float, bool)>;
+    static SetProgressImplementation exchangeSetProgress(SetProgressImplementation);
+    static SetProgressAnimatedImplementation exchangeSetProgressAnimated(SetProgressAnimatedImplementation);
+
     // The fraction drawn now (follows an animated change).
     double displayedProgress() const { return m_displayed; }
     static double defaultHeight(Style style) { return style == Style::Bar ? 2.5 : 2; }
@@ -32,6 +41,8 @@ public:
     void draw(GraphicsContext&) const override;
 
 private:
+    void applyProgress(float progress, bool animated);
+
     Style m_style;
     float m_progress { 0 };
     double m_displayed { 0 };
