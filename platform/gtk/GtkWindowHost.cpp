@@ -153,6 +153,8 @@ void GtkWindowHost::syncWebViews()
     auto placements = ViewTreePainter::webViews(*m_window);
     std::vector<GtkWidget*> widgets;
     for (auto& placement : placements) {
+        // A web view shown in the window has its engine (and its widget) even before it loads.
+        placement.view->engine();
         auto* engine = WebKitEngine::forView(*placement.view);
         GtkWidget* widget = engine ? engine->widget() : nullptr;
         if (!widget)

@@ -5,6 +5,7 @@
 #include "gtk/GLibRunLoop.h"
 #include "gtk/GtkBackend.h"
 #include "gtk/GtkWindowHost.h"
+#include "gtk/WebKitEngine.h"
 #include "ui/Application.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Button.h"
@@ -311,18 +312,32 @@ TEST_F(RenderWindowTest, ChromeTakesItsPressesOthersReachThePage)
 TEST_F(RenderWindowTest, ResizeBecomesSizeTransition)
 {
     auto root = showChrome();
+    auto web = wk::WebView::make({ 0, 64, 375, 554 });
+    web->setAutoresizingMask(ui::View::FlexibleWidth | ui::View::FlexibleHeight);
+    root->addSubview(web);
     addBars(*root);
     show();
 
-    gtk_window_resize(GTK_WINDOW(host()->toplevel()), 667, 375);
-    ASSERT_TRUE(runUntil([&] { return m_window->bounds().size == ui::Size { 667, 375 } && host()->isSettled(); }));
-    EXPECT_EQ(ui::Screen::mainBounds().size, (ui::Size { 667, 375 }));
-    EXPECT_EQ(root->frame().size, (ui::Size { 667, 375 }));
+    // Into landscape and back: the window's views and the web view's widget follow each size.
+    for (ui::Size size : { ui::Size { 667, 375 }, ui::Size { 375, 667 } }) {
+        gtk_window_resize(GTK_WINDOW(host()->toplevel()), static_cast<int>(size.width), static_cast<int>(size.height));
+        ASSERT_TRUE(runUntil([&] { return m_window->bounds().size == size && host()->isSettled(); })) << size.width;
+        EXPECT_EQ(ui::Screen::mainBounds().size, size);
+        EXPECT_EQ(root->frame().size, size);
 
-    auto shot = screenshot();
-    ASSERT_TRUE(shot.valid());
-    EXPECT_EQ(shot.at(660, 30), kTopBar);
-    EXPECT_EQ(shot.at(660, 370), kBottomBar);
+        GtkWidget* widget = gtkbackend::WebKitEngine::forView(*web)->widget();
+        ASSERT_TRUE(runUntil([&] {
+            GtkAllocation allocation;
+            gtk_widget_get_allocation(widget, &allocation);
+            return allocation.width == size.width && allocation.height == size.height - 64 - 49;
+        })) << "the web view's widget kept its old size";
+
+        auto shot = screenshot();
+        ASSERT_TRUE(shot.valid());
+        int right = static_cast<int>(size.width) - 5, bottom = static_cast<int>(size.height) - 5;
+        EXPECT_EQ(shot.at(right, 25), kTopBar);
+        EXPECT_EQ(shot.at(right, bottom), kBottomBar);
+    }
 }
 
 } // namespace
