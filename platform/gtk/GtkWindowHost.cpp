@@ -113,7 +113,8 @@ void GtkWindowHost::viewNeedsDisplay(ui::Window& window, ui::View& view)
 
 void GtkWindowHost::invalidate(ui::Rect rect)
 {
-    if (rect.isEmpty())
+    // Damage outside the window draws nothing, so it must not count as waiting for a frame.
+    if (!m_window || !rect.intersects(m_window->bounds()))
         return;
     ++m_damageSerial;
     int x0 = static_cast<int>(std::floor(rect.minX())) - 1, y0 = static_cast<int>(std::floor(rect.minY())) - 1;
