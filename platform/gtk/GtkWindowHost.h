@@ -67,7 +67,11 @@ private:
     std::vector<GtkWidget*> m_webWidgets;
     std::unordered_map<GtkWidget*, GdkRectangle> m_webFrames;
     std::unordered_map<const ui::View*, ui::Rect> m_paintedRects;
+    // The window shown; nothing once it is gone.
+    ui::Window* window() const { return m_windowShared && m_windowRef.expired() ? nullptr : m_window; }
     ui::Window* m_window { nullptr };
+    std::weak_ptr<const ui::Object> m_windowRef;
+    bool m_windowShared { false };
     guint m_syncSource { 0 };
     guint m_resizeSource { 0 };
     guint m_clockSource { 0 };
