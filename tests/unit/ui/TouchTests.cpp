@@ -8,6 +8,8 @@
 #include "ui/Toolbar.h"
 #include "ui/Window.h"
 
+#include <numbers>
+
 using namespace ui;
 using uitest::UiTest;
 
@@ -252,6 +254,33 @@ TEST_F(Touches, DelegateCanKeepATouchFromARecognizer)
     EXPECT_TRUE(page->received.empty());
     tap({ 100, 30 });
     EXPECT_EQ(page->received.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Touches, HitTestingFollowsTransforms)
+{
+    // A portrait-shaped overlay turned upright in a landscape window, with a button near its
+    // own top-left corner.
+    auto landscape = Window::make({ 0, 0, 667, 375 });
+    auto overlay = View::make({ 0, 0, 375, 667 });
+    overlay->setTransform(AffineTransform::rotation(std::numbers::pi / 2));
+    overlay->setCenter({ 333.5, 187.5 });
+    landscape->addSubview(overlay);
+    auto corner = Button::make({ 0, 0, 40, 40 });
+    corner->addTarget(page, "tapped:", ControlEventTouchUpInside);
+    overlay->addSubview(corner);
+    // The overlay's top-left corner lands at the window's top-right after a quarter turn.
+    Point p = corner->convertToWindow({ 20, 20 });
+    EXPECT_NEAR(p.x, 667 - 20, 1e-9);
+    EXPECT_NEAR(p.y, 20, 1e-9);
+    EXPECT_TRUE(landscape->handlePointer(TouchPhase::Began, p));
+    landscape->handlePointer(TouchPhase::Ended, p);
+    EXPECT_EQ(page->received.size(), 1u);
+    EXPECT_FALSE(landscape->handlePointer(TouchPhase::Began, { 20, 20 })) << "the overlay's far corner is plain view";
+    landscape->handlePointer(TouchPhase::Ended, { 20, 20 });
 }
 
 } // namespace
