@@ -317,6 +317,26 @@ TEST(KXConfigText, PackedAndPlainGiveIdenticalProperties)
     EXPECT_TRUE(fromPacked->titleBarText().is_null());
 }
 
+TEST(KXConfigText, PlainFileWithByteOrderMarkReads)
+{
+    auto config = KXConfig::fromText(std::string("\xEF\xBB\xBF{\"name\": \"bom\"}"));
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->appName(), "bom");
+}
+
+TEST(KXConfigKeys, SettersReplaceOneValue)
+{
+    auto config = KXConfig::fromObject(Json::object());
+    config.setAppName("set");
+    config.setJPushAppKey("key");
+    config.setWebViewType(2);
+    config.setSupportSplash(true);
+    EXPECT_EQ(config.appName(), "set");
+    EXPECT_EQ(config.JPushAppKey(), "key");
+    EXPECT_TRUE(config.isUIWebViewType());
+    EXPECT_TRUE(config.supportSplash());
+}
+
 TEST(KXConfigText, TextsThatHoldNoObject)
 {
     const std::optional<std::string> texts[] = {
