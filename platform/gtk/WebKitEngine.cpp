@@ -4,6 +4,7 @@
 #include "gtk/GLibRunLoop.h"
 #include "gtk/GtkBackend.h"
 
+#include <cstdio>
 #include <map>
 
 namespace gtkbackend {
@@ -15,33 +16,63 @@ static std::map<wk::WebView*, WebKitEngine*>& engines()
     return *table;
 }
 
+struct WebKitEngine::MessageHandler {
+    std::string name;
+    wk::ScriptMessageHandler handler;
+    gulong signal { 0 };
+};
+
+static WebKitUserScript* makeUserScript(const wk::UserScript& script)
+{
+    return webkit_user_script_new(script.source.c_str(),
+        script.forMainFrameOnly ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        script.injectionTime == wk::UserScript::InjectionTime::AtDocumentStart ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END,
+        nullptr, nullptr);
+}
+
+static wk::Error makeError(const GError* error)
+{
+    return wk::Error { error->code, g_quark_to_string(error->domain), error->message ? error->message : "" };
+}
+
 WebKitEngine::WebKitEngine(wk::WebView& owner, const wk::WebViewConfiguration& configuration)
     : m_owner(owner)
 {
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
-    for (auto& script : configuration.userScripts) {
-        WebKitUserScript* userScript = webkit_user_script_new(script.source.c_str(),
-            script.forMainFrameOnly ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-            script.injectionTime == wk::UserScript::InjectionTime::AtDocumentStart ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END,
-            nullptr, nullptr);
-        webkit_user_content_manager_add_script(content, userScript);
-        webkit_user_script_unref(userScript);
+    m_content = webkit_user_content_manager_new();
+    m_webView = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", m_content, nullptr)));
+    if (auto& controller = configuration.userContentController) {
+        for (auto& script : controller->userScripts())
+            addUserScript(script);
+        for (auto& [name, handler] : controller->scriptMessageHandlers())
+            addScriptMessageHandler(name, handler);
     }
-    m_webView = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr)));
-    g_object_unref(content);
-    WebKitSettings* settings = webkit_web_view_get_settings(m_webView);
-    webkit_settings_set_media_playback_requires_user_gesture(settings, !configuration.allowsInlineMediaPlayback);
+    // Media plays inline on the desktop whatever the configuration says, and there is no
+    // picture-in-picture window: both settings are kept by the configuration only.
+    g_signal_connect(m_webView, "decide-policy", G_CALLBACK(&WebKitEngine::decidePolicy), this);
     g_signal_connect(m_webView, "load-changed", G_CALLBACK(&WebKitEngine::loadChanged), this);
+    g_signal_connect(m_webView, "load-failed", G_CALLBACK(&WebKitEngine::loadFailed), this);
+    g_signal_connect(m_webView, "notify::estimated-load-progress", G_CALLBACK(&WebKitEngine::propertyChanged), this);
+    g_signal_connect(m_webView, "notify::title", G_CALLBACK(&WebKitEngine::propertyChanged), this);
+    g_signal_connect(m_webView, "notify::uri", G_CALLBACK(&WebKitEngine::propertyChanged), this);
+    g_signal_connect(m_webView, "create", G_CALLBACK(&WebKitEngine::create), this);
+    g_signal_connect(m_webView, "script-dialog", G_CALLBACK(&WebKitEngine::scriptDialog), this);
+    g_signal_connect(webkit_web_view_get_back_forward_list(m_webView), "changed", G_CALLBACK(&WebKitEngine::backForwardChanged), this);
     engines()[&owner] = this;
 }
 
 WebKitEngine::~WebKitEngine()
 {
     engines().erase(&m_owner);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(m_webView), this);
     g_signal_handlers_disconnect_by_data(m_webView, this);
+    for (auto& handler : m_messageHandlers) {
+        g_signal_handler_disconnect(m_content, handler->signal);
+        webkit_user_content_manager_unregister_script_message_handler(m_content, handler->name.c_str());
+    }
     if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(m_webView)))
         gtk_container_remove(GTK_CONTAINER(parent), GTK_WIDGET(m_webView));
     g_object_unref(m_webView);
+    g_object_unref(m_content);
 }
 
 WebKitEngine* WebKitEngine::forView(wk::WebView& view)
@@ -50,15 +81,185 @@ WebKitEngine* WebKitEngine::forView(wk::WebView& view)
     return it == engines().end() ? nullptr : it->second;
 }
 
+wk::FrameInfo WebKitEngine::mainFrame() const
+{
+    return wk::FrameInfo { true, wk::URLRequest::withURL(url()) };
+}
+
+wk::NavigationAction WebKitEngine::navigationAction(WebKitNavigationAction* source, bool newWindow) const
+{
+    wk::NavigationAction action;
+    WebKitURIRequest* request = webkit_navigation_action_get_request(source);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    action.request = wk::URLRequest::withURL(uri ? uri : "");
+    switch (webkit_navigation_action_get_navigation_type(source)) {
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: action.navigationType = wk::NavigationType::LinkActivated; break;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED: action.navigationType = wk::NavigationType::FormSubmitted; break;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: action.navigationType = wk::NavigationType::BackForward; break;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD: action.navigationType = wk::NavigationType::Reload; break;
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: action.navigationType = wk::NavigationType::FormResubmitted; break;
+    default: action.navigationType = wk::NavigationType::Other; break;
+    }
+    action.isUserGesture = webkit_navigation_action_is_user_gesture(source);
+    // The UI process is not told which frame started or receives a navigation; a request for
+    // a new window has no target frame, every other one is taken for the main frame's.
+    action.sourceFrame = mainFrame();
+    if (!newWindow)
+        action.targetFrame = wk::FrameInfo { true, action.request };
+    return action;
+}
+
+gboolean WebKitEngine::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
+{
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+        return FALSE;
+    auto* self = static_cast<WebKitEngine*>(data);
+    auto keep = self->protectOwner();
+    auto action = self->navigationAction(webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision)),
+        type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
+    // The decision is kept until the handler answers, once; a dropped handler allows.
+    g_object_ref(decision);
+    wk::DecisionHandler handler([decision](wk::NavigationActionPolicy policy) {
+        if (policy == wk::NavigationActionPolicy::Allow)
+            webkit_policy_decision_use(decision);
+        else
+            webkit_policy_decision_ignore(decision);
+        g_object_unref(decision);
+    }, wk::NavigationActionPolicy::Allow);
+    wk::WebView::Client::decidePolicy(self->m_owner, action, std::move(handler));
+    return TRUE;
+}
+
 void WebKitEngine::loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data)
 {
     auto* self = static_cast<WebKitEngine*>(data);
-    if (event == WEBKIT_LOAD_STARTED)
+    auto keep = self->protectOwner();
+    switch (event) {
+    case WEBKIT_LOAD_STARTED:
         self->m_loading = true;
-    if (event == WEBKIT_LOAD_FINISHED) {
+        self->m_committed = false;
+        self->m_failed = false;
+        wk::WebView::Client::didStartProvisionalNavigation(self->m_owner);
+        break;
+    case WEBKIT_LOAD_REDIRECTED:
+        wk::WebView::Client::didReceiveServerRedirect(self->m_owner);
+        break;
+    case WEBKIT_LOAD_COMMITTED:
+        self->m_committed = true;
+        wk::WebView::Client::didCommitNavigation(self->m_owner);
+        break;
+    case WEBKIT_LOAD_FINISHED:
         self->m_loading = false;
+        // A failed load was already reported as a failure: it does not also finish.
+        if (!self->m_failed)
+            wk::WebView::Client::didFinishNavigation(self->m_owner);
         noteLoadFinished(self->m_owner.window() != nullptr);
+        break;
     }
+}
+
+gboolean WebKitEngine::loadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data)
+{
+    auto* self = static_cast<WebKitEngine*>(data);
+    auto keep = self->protectOwner();
+    self->m_failed = true;
+    auto failure = makeError(error);
+    if (self->m_committed)
+        wk::WebView::Client::didFailNavigation(self->m_owner, failure);
+    else
+        wk::WebView::Client::didFailProvisionalNavigation(self->m_owner, failure);
+    // Handled: the page that was showing stays, no error page of the engine replaces it.
+    return TRUE;
+}
+
+void WebKitEngine::propertyChanged(GObject*, GParamSpec* property, gpointer data)
+{
+    auto* self = static_cast<WebKitEngine*>(data);
+    auto keep = self->protectOwner();
+    std::string name = g_param_spec_get_name(property);
+    const char* keyPath = name == "estimated-load-progress" ? "estimatedProgress" : name == "title" ? "title" : "URL";
+    wk::WebView::Client::valueChanged(self->m_owner, keyPath);
+}
+
+void WebKitEngine::backForwardChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer, gpointer data)
+{
+    auto* self = static_cast<WebKitEngine*>(data);
+    auto keep = self->protectOwner();
+    wk::WebView::Client::valueChanged(self->m_owner, "canGoBack");
+    wk::WebView::Client::valueChanged(self->m_owner, "canGoForward");
+}
+
+GtkWidget* WebKitEngine::create(WebKitWebView*, WebKitNavigationAction* source, gpointer data)
+{
+    auto* self = static_cast<WebKitEngine*>(data);
+    auto keep = self->protectOwner();
+    auto created = wk::WebView::Client::createWebView(self->m_owner, self->navigationAction(source, true), wk::WindowFeatures {});
+    // The engine can only show a new window in a web view related to this one, which the
+    // delegate cannot make: a returned view is not shown as the new window.
+    if (created)
+        std::fprintf(stderr, "siteshell: a web view for a new window is not supported; the request is dropped\n");
+    return nullptr;
+}
+
+gboolean WebKitEngine::scriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data)
+{
+    auto* self = static_cast<WebKitEngine*>(data);
+    auto type = webkit_script_dialog_get_dialog_type(dialog);
+    if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM && type != WEBKIT_SCRIPT_DIALOG_PROMPT)
+        return FALSE;
+    auto keep = self->protectOwner();
+    std::string message = webkit_script_dialog_get_message(dialog);
+    // The dialog is kept until the panel answers (exactly once, also when the completion is
+    // dropped), then closed, which lets the page's script go on.
+    webkit_script_dialog_ref(dialog);
+    auto close = [dialog] {
+        webkit_script_dialog_close(dialog);
+        webkit_script_dialog_unref(dialog);
+    };
+    switch (type) {
+    case WEBKIT_SCRIPT_DIALOG_ALERT:
+        wk::WebView::Client::runAlert(self->m_owner, message, self->mainFrame(), wk::AlertCompletion(close));
+        break;
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+        wk::WebView::Client::runConfirm(self->m_owner, message, self->mainFrame(), wk::ConfirmCompletion([dialog, close](bool confirmed) {
+            webkit_script_dialog_confirm_set_confirmed(dialog, confirmed);
+            close();
+        }, false));
+        break;
+    default: {
+        const char* defaultText = webkit_script_dialog_prompt_get_default_text(dialog);
+        wk::WebView::Client::runPrompt(self->m_owner, message, defaultText ? defaultText : "", self->mainFrame(),
+            wk::PromptCompletion([dialog, close](std::optional<std::string> text) {
+                if (text)
+                    webkit_script_dialog_prompt_set_text(dialog, text->c_str());
+                close();
+            }, std::nullopt));
+        break;
+    }
+    }
+    return TRUE;
+}
+
+static std::optional<base::Json> jsonOf(JSCValue* value)
+{
+    if (!value || jsc_value_is_undefined(value) || jsc_value_is_null(value))
+        return std::nullopt;
+    char* text = jsc_value_to_json(value, 0);
+    if (!text)
+        return std::nullopt;
+    auto json = base::json::parse(text);
+    g_free(text);
+    return json;
+}
+
+void WebKitEngine::scriptMessageReceived(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
+{
+    auto* handler = static_cast<MessageHandler*>(data);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    if (handler->handler)
+        handler->handler(wk::ScriptMessage { handler->name, jsonOf(value).value_or(base::Json()) });
 }
 
 void WebKitEngine::load(const wk::URLRequest& request)
@@ -67,16 +268,79 @@ void WebKitEngine::load(const wk::URLRequest& request)
     webkit_web_view_load_uri(m_webView, request.url.c_str());
 }
 
-void WebKitEngine::setCustomUserAgent(const std::string& agent)
+void WebKitEngine::reload()
 {
-    WebKitSettings* settings = webkit_web_view_get_settings(m_webView);
-    webkit_settings_set_user_agent(settings, agent.empty() ? nullptr : agent.c_str());
+    webkit_web_view_reload(m_webView);
+}
+
+void WebKitEngine::goBack()
+{
+    webkit_web_view_go_back(m_webView);
+}
+
+void WebKitEngine::goForward()
+{
+    webkit_web_view_go_forward(m_webView);
+}
+
+bool WebKitEngine::canGoBack() const
+{
+    return webkit_web_view_can_go_back(m_webView);
+}
+
+bool WebKitEngine::canGoForward() const
+{
+    return webkit_web_view_can_go_forward(m_webView);
 }
 
 std::string WebKitEngine::url() const
 {
     const char* uri = webkit_web_view_get_uri(m_webView);
     return uri ? uri : "";
+}
+
+std::string WebKitEngine::title() const
+{
+    const char* title = webkit_web_view_get_title(m_webView);
+    return title ? title : "";
+}
+
+double WebKitEngine::estimatedProgress() const
+{
+    return webkit_web_view_get_estimated_load_progress(m_webView);
+}
+
+void WebKitEngine::setCustomUserAgent(const std::string& agent)
+{
+    WebKitSettings* settings = webkit_web_view_get_settings(m_webView);
+    webkit_settings_set_user_agent(settings, agent.empty() ? nullptr : agent.c_str());
+}
+
+void WebKitEngine::setAllowsBackForwardNavigationGestures(bool value)
+{
+    webkit_settings_set_enable_back_forward_navigation_gestures(webkit_web_view_get_settings(m_webView), value);
+}
+
+void WebKitEngine::addUserScript(const wk::UserScript& script)
+{
+    WebKitUserScript* userScript = makeUserScript(script);
+    webkit_user_content_manager_add_script(m_content, userScript);
+    webkit_user_script_unref(userScript);
+}
+
+void WebKitEngine::addScriptMessageHandler(const std::string& name, wk::ScriptMessageHandler handler)
+{
+    auto entry = std::make_unique<MessageHandler>();
+    entry->name = name;
+    entry->handler = std::move(handler);
+    std::string signal = "script-message-received::" + name;
+    entry->signal = g_signal_connect(m_content, signal.c_str(), G_CALLBACK(&WebKitEngine::scriptMessageReceived), entry.get());
+    if (!webkit_user_content_manager_register_script_message_handler(m_content, name.c_str())) {
+        g_signal_handler_disconnect(m_content, entry->signal);
+        std::fprintf(stderr, "siteshell: script message handler \"%s\" is already registered\n", name.c_str());
+        return;
+    }
+    m_messageHandlers.push_back(std::move(entry));
 }
 
 namespace {
@@ -98,18 +362,10 @@ void WebKitEngine::evaluateJavaScript(const std::string& script, wk::ScriptCompl
             std::optional<base::Json> json;
             std::optional<wk::Error> failure;
             if (error) {
-                failure = wk::Error { error->code, g_quark_to_string(error->domain), error->message };
+                failure = makeError(error);
                 g_error_free(error);
-            } else if (value) {
-                if (jsc_value_is_undefined(value) || jsc_value_is_null(value)) {
-                    json = std::nullopt;
-                } else {
-                    char* text = jsc_value_to_json(value, 0);
-                    if (text) {
-                        json = base::json::parse(text);
-                        g_free(text);
-                    }
-                }
+            } else {
+                json = jsonOf(value);
             }
             if (value)
                 g_object_unref(value);
@@ -156,6 +412,38 @@ std::string WebKitEngineFactory::defaultUserAgent()
     std::string agent = webkit_settings_get_user_agent(settings);
     g_object_unref(settings);
     return agent;
+}
+
+void WebKitEngineFactory::removeWebsiteData(const std::set<wk::WebsiteDataType>& types, std::chrono::system_clock::time_point since, std::function<void()> completion)
+{
+    int mask = 0;
+    for (auto type : types) {
+        switch (type) {
+        case wk::WebsiteDataType::DiskCache: mask |= WEBKIT_WEBSITE_DATA_DISK_CACHE; break;
+        case wk::WebsiteDataType::MemoryCache: mask |= WEBKIT_WEBSITE_DATA_MEMORY_CACHE; break;
+        case wk::WebsiteDataType::Cookies: mask |= WEBKIT_WEBSITE_DATA_COOKIES; break;
+        }
+    }
+    // The engine takes a span back from now; 0 stands for all data, which the start of the
+    // epoch (or any time before it) means.
+    GTimeSpan span = 0;
+    if (since > std::chrono::system_clock::time_point {}) {
+        auto back = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now() - since).count();
+        span = back > 0 ? back : 1;
+    }
+    WebKitWebsiteDataManager* manager = webkit_web_context_get_website_data_manager(webkit_web_context_get_default());
+    auto* done = new std::function<void()>(std::move(completion));
+    webkit_website_data_manager_clear(manager, static_cast<WebKitWebsiteDataTypes>(mask), span, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
+            GError* error = nullptr;
+            if (!webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error)) {
+                std::fprintf(stderr, "siteshell: clearing website data failed: %s\n", error ? error->message : "");
+                g_clear_error(&error);
+            }
+            if (*done)
+                (*done)();
+        }, done);
 }
 
 } // namespace gtkbackend

@@ -1,6 +1,7 @@
 #pragma once
 
-// The WebKitGTK engine behind wk::WebView.
+// The WebKitGTK engine behind wk::WebView: maps the web view's signals onto the web view's
+// delegates and observers.
 #include "wk/WebView.h"
 
 #include <webkit2/webkit2.h>
@@ -12,9 +13,20 @@ public:
     WebKitEngine(wk::WebView&, const wk::WebViewConfiguration&);
     ~WebKitEngine() override;
 
+    // ^wk::WebViewEngine
     void load(const wk::URLRequest&) override;
-    void setCustomUserAgent(const std::string&) override;
+    void reload() override;
+    void goBack() override;
+    void goForward() override;
+    bool canGoBack() const override;
+    bool canGoForward() const override;
     std::string url() const override;
+    std::string title() const override;
+    double estimatedProgress() const override;
+    void setCustomUserAgent(const std::string&) override;
+    void setAllowsBackForwardNavigationGestures(bool) override;
+    void addUserScript(const wk::UserScript&) override;
+    void addScriptMessageHandler(const std::string& name, wk::ScriptMessageHandler) override;
     void evaluateJavaScript(const std::string& script, wk::ScriptCompletion) override;
     std::optional<base::Json> evaluateJavaScriptSynchronously(const std::string& script, double timeout) override;
 
@@ -22,18 +34,36 @@ public:
     static WebKitEngine* forView(wk::WebView&);
 
 private:
+    struct MessageHandler;
+
+    static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
     static void loadChanged(WebKitWebView*, WebKitLoadEvent, gpointer);
+    static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*, gpointer);
+    static void propertyChanged(GObject*, GParamSpec*, gpointer);
+    static void backForwardChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer, gpointer);
+    static GtkWidget* create(WebKitWebView*, WebKitNavigationAction*, gpointer);
+    static gboolean scriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer);
+    static void scriptMessageReceived(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer);
+
+    wk::NavigationAction navigationAction(WebKitNavigationAction*, bool newWindow) const;
+    wk::FrameInfo mainFrame() const;
+    std::shared_ptr<ui::Object> protectOwner() const { return m_owner.weak_from_this().lock(); }
 
     wk::WebView& m_owner;
     WebKitWebView* m_webView { nullptr };
+    WebKitUserContentManager* m_content { nullptr };
+    std::vector<std::unique_ptr<MessageHandler>> m_messageHandlers;
     bool m_loadedAnything { false };
     bool m_loading { false };
+    bool m_committed { false };
+    bool m_failed { false };
 };
 
 class WebKitEngineFactory final : public wk::WebViewEngineFactory {
 public:
     std::unique_ptr<wk::WebViewEngine> makeEngine(wk::WebView&, const wk::WebViewConfiguration&) override;
     std::string defaultUserAgent() override;
+    void removeWebsiteData(const std::set<wk::WebsiteDataType>&, std::chrono::system_clock::time_point since, std::function<void()> completion) override;
 };
 
 } // namespace gtkbackend

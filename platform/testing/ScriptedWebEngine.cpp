@@ -2,6 +2,8 @@
 
 #include "base/RunLoop.h"
 
+#include <algorithm>
+
 namespace testbackend {
 
 static std::map<wk::WebView*, ScriptedWebEngine*>& engines()
@@ -9,6 +11,16 @@ static std::map<wk::WebView*, ScriptedWebEngine*>& engines()
     // Never destroyed: engines may outlive static destruction at exit.
     static auto* table = new std::map<wk::WebView*, ScriptedWebEngine*>;
     return *table;
+}
+
+ScriptedWebEngine::ScriptedWebEngine(wk::WebView& owner, const wk::WebViewConfiguration& configuration)
+    : m_owner(owner)
+    , m_userScripts(configuration.userContentController ? configuration.userContentController->userScripts() : std::vector<wk::UserScript> {})
+{
+    if (configuration.userContentController) {
+        for (auto& [name, handler] : configuration.userContentController->scriptMessageHandlers())
+            m_handlers[name] = handler;
+    }
 }
 
 ScriptedWebEngine::~ScriptedWebEngine()
@@ -26,30 +38,218 @@ void ScriptedWebEngine::load(const wk::URLRequest& request)
 {
     m_url = request.url;
     m_loads.push_back(request.url);
+    m_loadRecords.push_back({ request.url, m_userAgent });
+}
+
+void ScriptedWebEngine::goBack()
+{
+    if (!canGoBack())
+        return;
+    m_url = m_backForward[--m_index];
+}
+
+void ScriptedWebEngine::goForward()
+{
+    if (!canGoForward())
+        return;
+    m_url = m_backForward[++m_index];
+}
+
+wk::FrameInfo ScriptedWebEngine::mainFrame() const
+{
+    return { true, wk::URLRequest::withURL(m_url) };
+}
+
+std::optional<wk::NavigationActionPolicy> ScriptedWebEngine::decidePolicy(const wk::NavigationAction& action)
+{
+    auto answer = std::make_shared<std::optional<wk::NavigationActionPolicy>>();
+    wk::WebView::Client::decidePolicy(m_owner, action,
+        wk::DecisionHandler([answer](wk::NavigationActionPolicy policy) { *answer = policy; }, wk::NavigationActionPolicy::Allow));
+    return *answer;
+}
+
+std::optional<wk::NavigationActionPolicy> ScriptedWebEngine::decidePolicy(const std::string& url, bool newWindow)
+{
+    wk::NavigationAction action;
+    action.request = wk::URLRequest::withURL(url);
+    action.navigationType = wk::NavigationType::LinkActivated;
+    action.sourceFrame = mainFrame();
+    action.isUserGesture = true;
+    if (!newWindow)
+        action.targetFrame = mainFrame();
+    return decidePolicy(action);
+}
+
+std::shared_ptr<wk::WebView> ScriptedWebEngine::requestNewWindow(const wk::NavigationAction& action)
+{
+    return wk::WebView::Client::createWebView(m_owner, action, wk::WindowFeatures {});
+}
+
+void ScriptedWebEngine::startProvisionalNavigation(const std::string& url)
+{
+    m_url = url;
+    m_committed = false;
+    wk::WebView::Client::didStartProvisionalNavigation(m_owner);
+    wk::WebView::Client::valueChanged(m_owner, "URL");
+}
+
+void ScriptedWebEngine::receiveServerRedirect(const std::string& url)
+{
+    m_url = url;
+    wk::WebView::Client::didReceiveServerRedirect(m_owner);
+    wk::WebView::Client::valueChanged(m_owner, "URL");
+}
+
+void ScriptedWebEngine::commitNavigation()
+{
+    m_committed = true;
+    m_backForward.resize(static_cast<std::size_t>(m_index + 1));
+    m_backForward.push_back(m_url);
+    ++m_index;
+    wk::WebView::Client::didCommitNavigation(m_owner);
+    wk::WebView::Client::valueChanged(m_owner, "canGoBack");
+    wk::WebView::Client::valueChanged(m_owner, "canGoForward");
+}
+
+void ScriptedWebEngine::finishNavigation()
+{
+    wk::WebView::Client::didFinishNavigation(m_owner);
+}
+
+void ScriptedWebEngine::failNavigation(const wk::Error& error)
+{
+    if (m_committed)
+        wk::WebView::Client::didFailNavigation(m_owner, error);
+    else
+        wk::WebView::Client::didFailProvisionalNavigation(m_owner, error);
+}
+
+void ScriptedWebEngine::completeNavigation(const std::string& url)
+{
+    startProvisionalNavigation(url.empty() ? (m_loads.empty() ? m_url : m_loads.back()) : url);
+    setEstimatedProgress(0.1);
+    commitNavigation();
+    setEstimatedProgress(1.0);
+    finishNavigation();
+}
+
+void ScriptedWebEngine::setEstimatedProgress(double value)
+{
+    m_progress = value;
+    wk::WebView::Client::valueChanged(m_owner, "estimatedProgress");
+}
+
+void ScriptedWebEngine::setTitle(const std::string& title)
+{
+    m_title = title;
+    wk::WebView::Client::valueChanged(m_owner, "title");
+}
+
+void ScriptedWebEngine::setScriptResult(const std::string& script, std::optional<base::Json> result, std::optional<wk::Error> error)
+{
+    m_answers[script] = { std::move(result), std::move(error) };
 }
 
 void ScriptedWebEngine::evaluateJavaScript(const std::string& script, wk::ScriptCompletion completion)
 {
     m_scripts.push_back(script);
-    auto answer = evaluateJavaScriptSynchronously(script, 0);
-    base::MainQueue::async([completion = std::move(completion), answer] {
+    if (std::find(m_held.begin(), m_held.end(), script) != m_held.end()) {
+        m_pending.push_back(std::move(completion));
+        return;
+    }
+    std::optional<base::Json> result;
+    std::optional<wk::Error> error;
+    if (auto it = m_answers.find(script); it != m_answers.end())
+        std::tie(result, error) = it->second;
+    else
+        result = evaluateJavaScriptSynchronously(script, 0);
+    // Like the real engine, the completion runs later on the main loop, never inside the call.
+    base::MainQueue::async([completion = std::move(completion), result, error] {
         if (completion)
-            completion(answer, std::nullopt);
+            completion(result, error);
     });
+}
+
+bool ScriptedWebEngine::completePendingEvaluation(std::optional<base::Json> result, std::optional<wk::Error> error)
+{
+    if (m_pending.empty())
+        return false;
+    auto completion = std::move(m_pending.front());
+    m_pending.erase(m_pending.begin());
+    if (completion)
+        completion(result, error);
+    return true;
+}
+
+void ScriptedWebEngine::dropPendingEvaluations()
+{
+    // Destroyed after the member is empty: a completion may hold the last owner of the view.
+    auto dropped = std::move(m_pending);
+    m_pending.clear();
 }
 
 std::optional<base::Json> ScriptedWebEngine::evaluateJavaScriptSynchronously(const std::string& script, double)
 {
+    if (auto it = m_answers.find(script); it != m_answers.end())
+        return it->second.second ? std::nullopt : it->second.first;
     if (script == "navigator.userAgent")
         return base::Json(m_userAgent.empty() ? ScriptedWebEngineFactory::engineUserAgent() : m_userAgent);
     return std::nullopt;
 }
 
-std::unique_ptr<wk::WebViewEngine> ScriptedWebEngineFactory::makeEngine(wk::WebView& view, const wk::WebViewConfiguration&)
+void ScriptedWebEngine::postScriptMessage(const std::string& name, base::Json body)
 {
-    auto engine = std::make_unique<ScriptedWebEngine>(view);
+    if (auto it = m_handlers.find(name); it != m_handlers.end() && it->second)
+        it->second(wk::ScriptMessage { name, std::move(body) });
+}
+
+std::shared_ptr<ScriptedWebEngine::PanelAnswer> ScriptedWebEngine::runAlert(const std::string& message)
+{
+    auto answer = std::make_shared<PanelAnswer>();
+    wk::WebView::Client::runAlert(m_owner, message, mainFrame(), wk::AlertCompletion([answer] { answer->answered = true; }));
+    return answer;
+}
+
+std::shared_ptr<ScriptedWebEngine::PanelAnswer> ScriptedWebEngine::runConfirm(const std::string& message)
+{
+    auto answer = std::make_shared<PanelAnswer>();
+    wk::WebView::Client::runConfirm(m_owner, message, mainFrame(), wk::ConfirmCompletion([answer](bool value) {
+        answer->answered = true;
+        answer->confirmed = value;
+    }, false));
+    return answer;
+}
+
+std::shared_ptr<ScriptedWebEngine::PanelAnswer> ScriptedWebEngine::runPrompt(const std::string& prompt, const std::string& defaultText)
+{
+    auto answer = std::make_shared<PanelAnswer>();
+    wk::WebView::Client::runPrompt(m_owner, prompt, defaultText, mainFrame(), wk::PromptCompletion([answer](std::optional<std::string> text) {
+        answer->answered = true;
+        answer->text = std::move(text);
+    }, std::nullopt));
+    return answer;
+}
+
+std::unique_ptr<wk::WebViewEngine> ScriptedWebEngineFactory::makeEngine(wk::WebView& view, const wk::WebViewConfiguration& configuration)
+{
+    auto engine = std::make_unique<ScriptedWebEngine>(view, configuration);
     engines()[&view] = engine.get();
     return engine;
+}
+
+void ScriptedWebEngineFactory::removeWebsiteData(const std::set<wk::WebsiteDataType>& types, std::chrono::system_clock::time_point since, std::function<void()> completion)
+{
+    websiteDataRemovals().push_back({ types, since });
+    base::MainQueue::async([completion = std::move(completion)] {
+        if (completion)
+            completion();
+    });
+}
+
+std::vector<ScriptedWebEngineFactory::DataRemoval>& ScriptedWebEngineFactory::websiteDataRemovals()
+{
+    static auto* removals = new std::vector<DataRemoval>;
+    return *removals;
 }
 
 const std::string& ScriptedWebEngineFactory::engineUserAgent()

@@ -1,7 +1,7 @@
 #pragma once
 
 // The test backend's web engine: no page is rendered; tests drive it through the requests it
-// records and the answers they script.
+// records, the navigation events they emit and the answers they script.
 #include "wk/WebView.h"
 
 #include <functional>
@@ -12,36 +12,118 @@ namespace testbackend {
 
 class ScriptedWebEngine final : public wk::WebViewEngine {
 public:
-    explicit ScriptedWebEngine(wk::WebView& owner) : m_owner(owner) { }
+    ScriptedWebEngine(wk::WebView& owner, const wk::WebViewConfiguration&);
     ~ScriptedWebEngine() override;
 
+    // ^wk::WebViewEngine
     void load(const wk::URLRequest&) override;
+    void reload() override { ++m_reloads; }
+    void goBack() override;
+    void goForward() override;
+    bool canGoBack() const override { return m_index > 0; }
+    bool canGoForward() const override { return m_index + 1 < static_cast<long>(m_backForward.size()); }
     void setCustomUserAgent(const std::string& agent) override { m_userAgent = agent; }
+    void setAllowsBackForwardNavigationGestures(bool value) override { m_gestures = value; }
     std::string url() const override { return m_url; }
+    std::string title() const override { return m_title; }
+    double estimatedProgress() const override { return m_progress; }
+    void addUserScript(const wk::UserScript& script) override { m_userScripts.push_back(script); }
+    void addScriptMessageHandler(const std::string& name, wk::ScriptMessageHandler handler) override { m_handlers[name] = std::move(handler); }
     void evaluateJavaScript(const std::string& script, wk::ScriptCompletion) override;
     std::optional<base::Json> evaluateJavaScriptSynchronously(const std::string& script, double timeout) override;
 
+    // What the view asked for.
+    struct Load {
+        std::string url;
+        std::string userAgent; // the custom user agent at the moment of the load
+    };
+    const std::vector<Load>& loads() const { return m_loadRecords; }
     const std::vector<std::string>& loadedURLs() const { return m_loads; }
     const std::string& userAgent() const { return m_userAgent; }
+    int reloadCount() const { return m_reloads; }
+    bool allowsBackForwardNavigationGestures() const { return m_gestures; }
+    // The configuration's scripts followed by those the view added itself.
+    const std::vector<wk::UserScript>& userScripts() const { return m_userScripts; }
+
+    // Navigation events, as the page would cause them. decidePolicy runs the delegate and
+    // returns its answer: nothing while the handler is kept unanswered, Allow when dropped.
+    std::optional<wk::NavigationActionPolicy> decidePolicy(const wk::NavigationAction&);
+    std::optional<wk::NavigationActionPolicy> decidePolicy(const std::string& url, bool newWindow = false);
+    std::shared_ptr<wk::WebView> requestNewWindow(const wk::NavigationAction&);
+    void startProvisionalNavigation(const std::string& url);
+    void receiveServerRedirect(const std::string& url);
+    // Commits the current address: it becomes the current back-forward entry.
+    void commitNavigation();
+    void finishNavigation();
+    // Fails the current navigation: provisionally when it was not committed yet.
+    void failNavigation(const wk::Error&);
+    // Start, commit, progress 1.0 and finish for the address (default: the last load's).
+    void completeNavigation(const std::string& url = {});
+    void setEstimatedProgress(double);
+    void setTitle(const std::string&);
+
+    // Script answers. Scripts without a scripted answer complete with no result and no error.
+    void setScriptResult(const std::string& script, std::optional<base::Json> result, std::optional<wk::Error> error = std::nullopt);
+    // Evaluations of the script stay pending until the test completes them.
+    void holdScript(const std::string& script) { m_held.push_back(script); }
     const std::vector<std::string>& evaluatedScripts() const { return m_scripts; }
+    std::size_t pendingEvaluationCount() const { return m_pending.size(); }
+    // Completes the oldest pending evaluation; false when none is pending.
+    bool completePendingEvaluation(std::optional<base::Json> result, std::optional<wk::Error> error = std::nullopt);
+    // Discards the pending completions without running them (this engine may go with them).
+    void dropPendingEvaluations();
+    void postScriptMessage(const std::string& name, base::Json body);
+
+    // Panels: the answer is filled when the delegate answers (or drops the completion).
+    struct PanelAnswer {
+        bool answered { false };
+        bool confirmed { false };
+        std::optional<std::string> text;
+    };
+    std::shared_ptr<PanelAnswer> runAlert(const std::string& message);
+    std::shared_ptr<PanelAnswer> runConfirm(const std::string& message);
+    std::shared_ptr<PanelAnswer> runPrompt(const std::string& prompt, const std::string& defaultText);
 
     static ScriptedWebEngine* forView(wk::WebView&);
 
 private:
+    wk::FrameInfo mainFrame() const;
+
     wk::WebView& m_owner;
     std::string m_url;
+    std::string m_title;
     std::string m_userAgent;
+    double m_progress { 0 };
+    bool m_gestures { false };
+    bool m_committed { false };
+    int m_reloads { 0 };
+    std::vector<std::string> m_backForward;
+    long m_index { -1 };
+    std::vector<Load> m_loadRecords;
     std::vector<std::string> m_loads;
     std::vector<std::string> m_scripts;
+    std::vector<wk::UserScript> m_userScripts;
+    std::map<std::string, wk::ScriptMessageHandler> m_handlers;
+    std::map<std::string, std::pair<std::optional<base::Json>, std::optional<wk::Error>>> m_answers;
+    std::vector<std::string> m_held;
+    std::vector<wk::ScriptCompletion> m_pending;
 };
 
 class ScriptedWebEngineFactory final : public wk::WebViewEngineFactory {
 public:
     std::unique_ptr<wk::WebViewEngine> makeEngine(wk::WebView&, const wk::WebViewConfiguration&) override;
     std::string defaultUserAgent() override { return engineUserAgent(); }
+    void removeWebsiteData(const std::set<wk::WebsiteDataType>&, std::chrono::system_clock::time_point since, std::function<void()> completion) override;
 
     // The user agent the scripted engine's pages report.
     static const std::string& engineUserAgent();
+
+    struct DataRemoval {
+        std::set<wk::WebsiteDataType> types;
+        std::chrono::system_clock::time_point since;
+    };
+    // Every removal asked of the engine in this process, in order; tests may clear it.
+    static std::vector<DataRemoval>& websiteDataRemovals();
 };
 
 } // namespace testbackend

@@ -1,6 +1,8 @@
 #include "testing/TestBackend.h"
 
+#include "testing/RecordingURLOpener.h"
 #include "testing/ScriptedWebEngine.h"
+#include "testing/SettableReachability.h"
 
 namespace testbackend {
 
@@ -8,6 +10,8 @@ std::shared_ptr<ManualRunLoop> installDefaults()
 {
     auto loop = ManualRunLoop::install();
     wk::WebViewEngineFactory::install(std::make_shared<ScriptedWebEngineFactory>());
+    RecordingURLOpener::install();
+    SettableReachability::install();
     return loop;
 }
 

@@ -1,5 +1,8 @@
 #include "wk/WebView.h"
 
+#include "base/RunLoop.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,6 +28,43 @@ void WebViewEngineFactory::install(std::shared_ptr<WebViewEngineFactory> value)
     factory() = std::move(value);
 }
 
+WebsiteDataStore& WebsiteDataStore::defaultDataStore()
+{
+    static WebsiteDataStore store;
+    return store;
+}
+
+void WebsiteDataStore::removeDataOfTypes(const std::set<WebsiteDataType>& types, std::chrono::system_clock::time_point modifiedSince, std::function<void()> completionHandler)
+{
+    WebViewEngineFactory::current().removeWebsiteData(types, modifiedSince, std::move(completionHandler));
+}
+
+// The scroll-view proxy's reporter: the main frame posts its scroll position and content size
+// whenever either may have changed.
+static constexpr const char* scrollMessageName = "siteshellScrollView";
+static constexpr const char* scrollReporterScript = R"JS((function() {
+    var handlers = window.webkit && window.webkit.messageHandlers;
+    if (!handlers || !handlers.siteshellScrollView) return;
+    var post = function() {
+        var root = document.documentElement;
+        handlers.siteshellScrollView.postMessage({ x: window.scrollX, y: window.scrollY,
+            width: root ? root.scrollWidth : 0, height: root ? root.scrollHeight : 0 });
+    };
+    window.addEventListener('scroll', post, { passive: true });
+    window.addEventListener('resize', post);
+    window.addEventListener('load', post);
+    post();
+})();)JS";
+
+static WebView::EvaluationHook& evaluationHookSlot()
+{
+    // Constant-initialised: a registrar running before main may replace it safely.
+    static WebView::EvaluationHook hook = [](WebView& view, const std::string& script, ScriptCompletion completion) {
+        view.platformEvaluateJavaScript(script, std::move(completion));
+    };
+    return hook;
+}
+
 std::shared_ptr<WebView> WebView::make(ui::Rect frame, WebViewConfiguration configuration)
 {
     return std::make_shared<WebView>(frame, std::move(configuration));
@@ -34,6 +74,8 @@ WebView::WebView(ui::Rect frame, WebViewConfiguration configuration)
     : ui::View(frame)
     , m_configuration(std::move(configuration))
 {
+    if (!m_configuration.userContentController)
+        m_configuration.userContentController = UserContentController::make();
 }
 
 WebView::~WebView() = default;
@@ -44,6 +86,10 @@ WebViewEngine* WebView::engine()
         m_engine = WebViewEngineFactory::current().makeEngine(*this, m_configuration);
         if (!m_customUserAgent.empty())
             m_engine->setCustomUserAgent(m_customUserAgent);
+        if (m_allowsBackForwardNavigationGestures)
+            m_engine->setAllowsBackForwardNavigationGestures(true);
+        m_engine->addScriptMessageHandler(scrollMessageName, [this](const ScriptMessage& message) { pageDidScroll(message); });
+        m_engine->addUserScript(UserScript { scrollReporterScript, UserScript::InjectionTime::AtDocumentEnd, true });
     }
     return m_engine.get();
 }
@@ -53,9 +99,44 @@ void WebView::loadRequest(const URLRequest& request)
     engine()->load(request);
 }
 
+void WebView::reload()
+{
+    engine()->reload();
+}
+
+void WebView::goBack()
+{
+    engine()->goBack();
+}
+
+void WebView::goForward()
+{
+    engine()->goForward();
+}
+
+bool WebView::canGoBack() const
+{
+    return m_engine && m_engine->canGoBack();
+}
+
+bool WebView::canGoForward() const
+{
+    return m_engine && m_engine->canGoForward();
+}
+
 std::string WebView::URL() const
 {
     return m_engine ? m_engine->url() : std::string();
+}
+
+std::string WebView::title() const
+{
+    return m_engine ? m_engine->title() : std::string();
+}
+
+double WebView::estimatedProgress() const
+{
+    return m_engine ? m_engine->estimatedProgress() : 0.0;
 }
 
 void WebView::setCustomUserAgent(std::string agent)
@@ -65,9 +146,191 @@ void WebView::setCustomUserAgent(std::string agent)
         m_engine->setCustomUserAgent(m_customUserAgent);
 }
 
+void WebView::setAllowsBackForwardNavigationGestures(bool value)
+{
+    m_allowsBackForwardNavigationGestures = value;
+    if (m_engine)
+        m_engine->setAllowsBackForwardNavigationGestures(value);
+}
+
+std::shared_ptr<ui::ScrollView> WebView::scrollView()
+{
+    if (!m_scrollView) {
+        m_scrollView = std::make_shared<ui::ScrollView>(bounds());
+        m_scrollView->addContentOffsetObserver([this](ui::Point, ui::Point offset) {
+            if (m_applyingPageScroll || !m_engine)
+                return;
+            char script[96];
+            std::snprintf(script, sizeof script, "window.scrollTo(%f, %f);", offset.x, offset.y);
+            m_engine->evaluateJavaScript(script, {});
+        });
+    }
+    return m_scrollView;
+}
+
+void WebView::pageDidScroll(const ScriptMessage& message)
+{
+    auto number = [&](const char* key) {
+        auto it = message.body.find(key);
+        return it != message.body.end() && it->is_number() ? it->get<double>() : 0.0;
+    };
+    if (!message.body.is_object())
+        return;
+    auto scroll = scrollView();
+    m_applyingPageScroll = true;
+    scroll->setContentSize(ui::Size { number("width"), number("height") });
+    scroll->setContentOffset(ui::Point { number("x"), number("y") });
+    m_applyingPageScroll = false;
+}
+
+std::size_t WebView::addObserver(std::string keyPath, KeyValueObserver observer)
+{
+    auto token = m_nextObserverToken++;
+    m_observers.emplace_back(token, std::move(keyPath), std::move(observer));
+    return token;
+}
+
+void WebView::removeObserver(std::size_t token)
+{
+    std::erase_if(m_observers, [token](auto& entry) { return std::get<0>(entry) == token; });
+}
+
+base::Json WebView::valueForKeyPath(const std::string& keyPath) const
+{
+    if (keyPath == "estimatedProgress")
+        return estimatedProgress();
+    if (keyPath == "title")
+        return title();
+    if (keyPath == "URL")
+        return URL();
+    if (keyPath == "canGoBack")
+        return canGoBack();
+    if (keyPath == "canGoForward")
+        return canGoForward();
+    return nullptr;
+}
+
 void WebView::evaluateJavaScript(const std::string& script, ScriptCompletion completion)
 {
+    evaluationHookSlot()(*this, script, std::move(completion));
+}
+
+WebView::EvaluationHook WebView::exchangeEvaluationHook(EvaluationHook hook)
+{
+    return std::exchange(evaluationHookSlot(), hook);
+}
+
+WebView::EvaluationHook WebView::evaluationHook()
+{
+    return evaluationHookSlot();
+}
+
+void WebView::platformEvaluateJavaScript(const std::string& script, ScriptCompletion completion)
+{
     engine()->evaluateJavaScript(script, std::move(completion));
+}
+
+// Engine-facing calls.
+
+namespace {
+
+// Keeps the web view alive while a delegate runs: a delegate may let the last owner go.
+std::shared_ptr<ui::Object> protect(WebView& view)
+{
+    return view.weak_from_this().lock();
+}
+
+} // namespace
+
+void WebView::Client::decidePolicy(WebView& view, const NavigationAction& action, DecisionHandler handler)
+{
+    auto keep = protect(view);
+    if (auto delegate = view.navigationDelegate())
+        delegate->decidePolicyForNavigationAction(view, action, std::move(handler));
+}
+
+void WebView::Client::didStartProvisionalNavigation(WebView& view)
+{
+    auto keep = protect(view);
+    view.m_navigation = Navigation { view.m_nextNavigation++ };
+    if (auto delegate = view.navigationDelegate())
+        delegate->didStartProvisionalNavigation(view, view.m_navigation);
+}
+
+void WebView::Client::didReceiveServerRedirect(WebView& view)
+{
+    auto keep = protect(view);
+    if (auto delegate = view.navigationDelegate())
+        delegate->didReceiveServerRedirectForProvisionalNavigation(view, view.m_navigation);
+}
+
+void WebView::Client::didCommitNavigation(WebView& view)
+{
+    auto keep = protect(view);
+    if (auto delegate = view.navigationDelegate())
+        delegate->didCommitNavigation(view, view.m_navigation);
+}
+
+void WebView::Client::didFinishNavigation(WebView& view)
+{
+    auto keep = protect(view);
+    if (auto delegate = view.navigationDelegate())
+        delegate->didFinishNavigation(view, view.m_navigation);
+}
+
+void WebView::Client::didFailProvisionalNavigation(WebView& view, const Error& error)
+{
+    auto keep = protect(view);
+    if (auto delegate = view.navigationDelegate())
+        delegate->didFailProvisionalNavigation(view, view.m_navigation, error);
+}
+
+void WebView::Client::didFailNavigation(WebView& view, const Error& error)
+{
+    auto keep = protect(view);
+    if (auto delegate = view.navigationDelegate())
+        delegate->didFailNavigation(view, view.m_navigation, error);
+}
+
+void WebView::Client::valueChanged(WebView& view, const std::string& keyPath)
+{
+    auto keep = protect(view);
+    auto value = view.valueForKeyPath(keyPath);
+    // A copy: an observer may add or remove observers.
+    auto observers = view.m_observers;
+    for (auto& [token, path, observer] : observers) {
+        if (path == keyPath && observer)
+            observer(keyPath, value);
+    }
+}
+
+std::shared_ptr<WebView> WebView::Client::createWebView(WebView& view, const NavigationAction& action, const WindowFeatures& features)
+{
+    auto keep = protect(view);
+    if (auto delegate = view.uiDelegate())
+        return delegate->createWebViewWithConfiguration(view, view.m_configuration, action, features);
+    return nullptr;
+}
+
+void WebView::Client::runAlert(WebView& view, const std::string& message, const FrameInfo& frame, AlertCompletion completion)
+{
+    auto keep = protect(view);
+    if (auto delegate = view.uiDelegate())
+        delegate->runJavaScriptAlertPanelWithMessage(view, message, frame, std::move(completion));
+}
+
+void WebView::Client::runConfirm(WebView& view, const std::string& message, const FrameInfo& frame, ConfirmCompletion completion)
+{
+    auto keep = protect(view);
+    if (auto delegate = view.uiDelegate())
+        delegate->runJavaScriptConfirmPanelWithMessage(view, message, frame, std::move(completion));
+}
+
+void WebView::Client::runPrompt(WebView& view, const std::string& prompt, const std::string& defaultText, const FrameInfo& frame, PromptCompletion completion)
+{
+    auto keep = protect(view);
+    if (auto delegate = view.uiDelegate())
+        delegate->runJavaScriptTextInputPanelWithPrompt(view, prompt, defaultText, frame, std::move(completion));
 }
 
 } // namespace wk

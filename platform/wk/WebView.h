@@ -1,14 +1,21 @@
 #pragma once
 
 // The WebKit-style web view of the platform: a view that shows web content from an engine that
-// the backend provides (WebKitGTK in the application, a scripted engine in tests).
+// the backend provides (WebKitGTK in the application, a scripted engine in tests). Navigation
+// and page panels are answered by a navigation delegate and a UI delegate, held weakly.
 #include "base/Json.h"
+#include "ui/ScrollView.h"
 #include "ui/View.h"
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace wk {
 
@@ -25,6 +32,87 @@ struct Error {
     std::string description;
 };
 
+// A completion that answers exactly once: later calls are ignored, and when the last copy is
+// dropped without an answer, the fallback given at creation answers.
+template<typename... Args>
+class AnswerOnce {
+public:
+    AnswerOnce() = default;
+    AnswerOnce(std::function<void(Args...)> answer, Args... fallback)
+        : m_state(std::make_shared<State>(std::move(answer), std::tuple<Args...>(std::move(fallback)...)))
+    {
+    }
+
+    void operator()(Args... args) const
+    {
+        if (m_state)
+            m_state->answer(std::move(args)...);
+    }
+    explicit operator bool() const { return m_state != nullptr; }
+    bool answered() const { return m_state && m_state->answered; }
+
+private:
+    struct State {
+        State(std::function<void(Args...)> function, std::tuple<Args...> fallback)
+            : function(std::move(function))
+            , fallback(std::move(fallback))
+        {
+        }
+        ~State()
+        {
+            if (!answered && function)
+                std::apply(function, fallback);
+        }
+        void answer(Args... args)
+        {
+            if (answered)
+                return;
+            answered = true;
+            auto call = std::move(function);
+            function = nullptr;
+            if (call)
+                call(std::move(args)...);
+        }
+        std::function<void(Args...)> function;
+        std::tuple<Args...> fallback;
+        bool answered { false };
+    };
+    std::shared_ptr<State> m_state;
+};
+
+enum class NavigationActionPolicy { Cancel = 0, Allow = 1 };
+
+enum class NavigationType { LinkActivated = 0, FormSubmitted = 1, BackForward = 2, Reload = 3, FormResubmitted = 4, Other = -1 };
+
+struct FrameInfo {
+    bool isMainFrame { true };
+    URLRequest request;
+};
+
+struct NavigationAction {
+    URLRequest request;
+    NavigationType navigationType { NavigationType::Other };
+    // Absent when the action asks for a new window.
+    std::optional<FrameInfo> targetFrame;
+    FrameInfo sourceFrame;
+    bool isUserGesture { false };
+};
+
+struct WindowFeatures { };
+
+// One navigation of a web view, from its provisional start to its end.
+struct Navigation {
+    std::uint64_t identifier { 0 };
+};
+
+// Called exactly once with the policy; a handler dropped without an answer allows.
+using DecisionHandler = AnswerOnce<NavigationActionPolicy>;
+// Panel answers; dropped without an answer: the alert is done, the confirmation is NO, the
+// prompt answers no text.
+using AlertCompletion = AnswerOnce<>;
+using ConfirmCompletion = AnswerOnce<bool>;
+using PromptCompletion = AnswerOnce<std::optional<std::string>>;
+
 using ScriptCompletion = std::function<void(const std::optional<base::Json>& result, const std::optional<Error>& error)>;
 
 struct UserScript {
@@ -34,24 +122,84 @@ struct UserScript {
     bool forMainFrameOnly { true };
 };
 
+struct ScriptMessage {
+    std::string name;
+    base::Json body;
+};
+using ScriptMessageHandler = std::function<void(const ScriptMessage&)>;
+
+// The user scripts and script-message handlers a web view starts with. Pages post to a handler
+// with window.webkit.messageHandlers.<name>.postMessage(body).
+class UserContentController {
+public:
+    static std::shared_ptr<UserContentController> make() { return std::make_shared<UserContentController>(); }
+
+    void addUserScript(UserScript script) { m_userScripts.push_back(std::move(script)); }
+    const std::vector<UserScript>& userScripts() const { return m_userScripts; }
+    void addScriptMessageHandler(ScriptMessageHandler handler, std::string name) { m_handlers.emplace_back(std::move(name), std::move(handler)); }
+    const std::vector<std::pair<std::string, ScriptMessageHandler>>& scriptMessageHandlers() const { return m_handlers; }
+
+private:
+    std::vector<UserScript> m_userScripts;
+    std::vector<std::pair<std::string, ScriptMessageHandler>> m_handlers;
+};
+
 struct WebViewConfiguration {
     bool allowsInlineMediaPlayback { false };
     bool allowsPictureInPictureMediaPlayback { false };
-    std::vector<UserScript> userScripts;
+    // Never null: the default controller carries no script.
+    std::shared_ptr<UserContentController> userContentController { UserContentController::make() };
 };
 
-// What a backend supplies for one web view.
+// Every method is optional; the empty bodies answer nothing, so dropped handlers allow.
+class NavigationDelegate {
+public:
+    virtual ~NavigationDelegate() = default;
+    virtual void decidePolicyForNavigationAction(WebView&, const NavigationAction&, DecisionHandler) { }
+    virtual void didStartProvisionalNavigation(WebView&, const Navigation&) { }
+    virtual void didReceiveServerRedirectForProvisionalNavigation(WebView&, const Navigation&) { }
+    virtual void didCommitNavigation(WebView&, const Navigation&) { }
+    virtual void didFinishNavigation(WebView&, const Navigation&) { }
+    virtual void didFailProvisionalNavigation(WebView&, const Navigation&, const Error&) { }
+    virtual void didFailNavigation(WebView&, const Navigation&, const Error&) { }
+};
+
+class UIDelegate {
+public:
+    virtual ~UIDelegate() = default;
+    // A web view for a new-window request, or null for none.
+    virtual std::shared_ptr<WebView> createWebViewWithConfiguration(WebView&, const WebViewConfiguration&, const NavigationAction&, const WindowFeatures&) { return nullptr; }
+    virtual void runJavaScriptAlertPanelWithMessage(WebView&, const std::string& message, const FrameInfo&, AlertCompletion) { }
+    virtual void runJavaScriptConfirmPanelWithMessage(WebView&, const std::string& message, const FrameInfo&, ConfirmCompletion) { }
+    virtual void runJavaScriptTextInputPanelWithPrompt(WebView&, const std::string& prompt, const std::string& defaultText, const FrameInfo&, PromptCompletion) { }
+};
+
+// What a backend supplies for one web view. The engine reports back through the web view's
+// engine-facing calls (WebView::Client below).
 class WebViewEngine {
 public:
     virtual ~WebViewEngine() = default;
     virtual void load(const URLRequest&) = 0;
-    virtual void setCustomUserAgent(const std::string&) = 0;
+    virtual void reload() = 0;
+    virtual void goBack() = 0;
+    virtual void goForward() = 0;
+    virtual bool canGoBack() const = 0;
+    virtual bool canGoForward() const = 0;
     virtual std::string url() const = 0;
+    virtual std::string title() const = 0;
+    virtual double estimatedProgress() const = 0;
+    virtual void setCustomUserAgent(const std::string&) = 0;
+    virtual void setAllowsBackForwardNavigationGestures(bool) { }
+    // Added after creation: the web view's own scripts (the scroll-view proxy).
+    virtual void addUserScript(const UserScript&) = 0;
+    virtual void addScriptMessageHandler(const std::string& name, ScriptMessageHandler) = 0;
     virtual void evaluateJavaScript(const std::string& script, ScriptCompletion) = 0;
     // Evaluates and waits for the result (the legacy view's synchronous road); nothing on
     // failure or time-out.
     virtual std::optional<base::Json> evaluateJavaScriptSynchronously(const std::string& script, double timeout) = 0;
 };
+
+enum class WebsiteDataType { DiskCache, MemoryCache, Cookies };
 
 class WebViewEngineFactory {
 public:
@@ -59,9 +207,22 @@ public:
     virtual std::unique_ptr<WebViewEngine> makeEngine(WebView&, const WebViewConfiguration&) = 0;
     // The engine's own default user agent, as its pages report in navigator.userAgent.
     virtual std::string defaultUserAgent() = 0;
+    // Removes the engine's stored website data of the types, modified since the time; the
+    // completion runs on the main loop when done.
+    virtual void removeWebsiteData(const std::set<WebsiteDataType>&, std::chrono::system_clock::time_point since, std::function<void()> completion) = 0;
 
     static WebViewEngineFactory& current();
     static void install(std::shared_ptr<WebViewEngineFactory>);
+};
+
+// The persistent website data (caches, cookies) of the engine's default session.
+class WebsiteDataStore {
+public:
+    static WebsiteDataStore& defaultDataStore();
+    void removeDataOfTypes(const std::set<WebsiteDataType>& types, std::chrono::system_clock::time_point modifiedSince, std::function<void()> completionHandler);
+
+private:
+    WebsiteDataStore() = default;
 };
 
 class WebView : public ui::View {
@@ -72,17 +233,83 @@ public:
     const char* className() const override { return "WKWebView"; }
 
     const WebViewConfiguration& configuration() const { return m_configuration; }
+
+    std::shared_ptr<NavigationDelegate> navigationDelegate() const { return m_navigationDelegate.lock(); }
+    void setNavigationDelegate(std::weak_ptr<NavigationDelegate> delegate) { m_navigationDelegate = std::move(delegate); }
+    std::shared_ptr<wk::UIDelegate> uiDelegate() const { return m_uiDelegate.lock(); }
+    void setUIDelegate(std::weak_ptr<wk::UIDelegate> delegate) { m_uiDelegate = std::move(delegate); }
+
     void loadRequest(const URLRequest&);
+    void reload();
+    void goBack();
+    void goForward();
+    bool canGoBack() const;
+    bool canGoForward() const;
     std::string URL() const;
+    std::string title() const;
+    double estimatedProgress() const;
+
     const std::string& customUserAgent() const { return m_customUserAgent; }
     void setCustomUserAgent(std::string);
+    bool allowsBackForwardNavigationGestures() const { return m_allowsBackForwardNavigationGestures; }
+    void setAllowsBackForwardNavigationGestures(bool);
+
+    // A proxy of the page's scrolling: the page reports its scroll position and content size;
+    // a new content offset set here scrolls the page.
+    std::shared_ptr<ui::ScrollView> scrollView();
+
+    // Key-value observing of "estimatedProgress", "title", "URL", "canGoBack" and
+    // "canGoForward": the observer gets the key path and the new value.
+    using KeyValueObserver = std::function<void(const std::string& keyPath, const base::Json& newValue)>;
+    std::size_t addObserver(std::string keyPath, KeyValueObserver);
+    void removeObserver(std::size_t token);
+
+    // Evaluates the script in the page; the completion (optional) gets the result (absent for
+    // undefined and null) and the error. Every evaluation passes the replaceable evaluation
+    // hook, which by default is the engine's own evaluation.
     void evaluateJavaScript(const std::string& script, ScriptCompletion = {});
+    using EvaluationHook = void (*)(WebView&, const std::string& script, ScriptCompletion);
+    // Installs a new hook and returns the one it replaces.
+    static EvaluationHook exchangeEvaluationHook(EvaluationHook);
+    static EvaluationHook evaluationHook();
+    // The engine's own evaluation, without the hook.
+    void platformEvaluateJavaScript(const std::string& script, ScriptCompletion);
 
     WebViewEngine* engine();
 
+    // Engine-facing calls: the engine reports what happens in the page. Each runs the delegate
+    // (when set and alive) and keeps the web view alive for the call.
+    struct Client {
+        static void decidePolicy(WebView&, const NavigationAction&, DecisionHandler);
+        static void didStartProvisionalNavigation(WebView&);
+        static void didReceiveServerRedirect(WebView&);
+        static void didCommitNavigation(WebView&);
+        static void didFinishNavigation(WebView&);
+        static void didFailProvisionalNavigation(WebView&, const Error&);
+        static void didFailNavigation(WebView&, const Error&);
+        // Notifies the observers of the key path with the engine's current value.
+        static void valueChanged(WebView&, const std::string& keyPath);
+        static std::shared_ptr<WebView> createWebView(WebView&, const NavigationAction&, const WindowFeatures&);
+        static void runAlert(WebView&, const std::string& message, const FrameInfo&, AlertCompletion);
+        static void runConfirm(WebView&, const std::string& message, const FrameInfo&, ConfirmCompletion);
+        static void runPrompt(WebView&, const std::string& prompt, const std::string& defaultText, const FrameInfo&, PromptCompletion);
+    };
+
 private:
+    base::Json valueForKeyPath(const std::string& keyPath) const;
+    void pageDidScroll(const ScriptMessage&);
+
     WebViewConfiguration m_configuration;
+    std::weak_ptr<NavigationDelegate> m_navigationDelegate;
+    std::weak_ptr<wk::UIDelegate> m_uiDelegate;
     std::string m_customUserAgent;
+    bool m_allowsBackForwardNavigationGestures { false };
+    std::shared_ptr<ui::ScrollView> m_scrollView;
+    bool m_applyingPageScroll { false };
+    std::vector<std::tuple<std::size_t, std::string, KeyValueObserver>> m_observers;
+    std::size_t m_nextObserverToken { 1 };
+    Navigation m_navigation;
+    std::uint64_t m_nextNavigation { 1 };
     std::unique_ptr<WebViewEngine> m_engine;
 };
 
