@@ -35,6 +35,8 @@ struct Delegate : wk::NavigationDelegate, wk::UIDelegate {
     bool answerPrompt { true };
     std::vector<std::string> panels;
     int creations { 0 };
+    bool loadNewWindowsHere { false };
+    std::vector<wk::NavigationAction> creationActions;
 
     void decidePolicyForNavigationAction(wk::WebView&, const wk::NavigationAction& action, wk::DecisionHandler handler) override
     {
@@ -42,14 +44,18 @@ struct Delegate : wk::NavigationDelegate, wk::UIDelegate {
         handler(action.request.url.find(blocked) != std::string::npos ? wk::NavigationActionPolicy::Cancel : wk::NavigationActionPolicy::Allow);
     }
     void didStartProvisionalNavigation(wk::WebView&, const wk::Navigation&) override { events.push_back("start"); }
+    void didReceiveServerRedirectForProvisionalNavigation(wk::WebView&, const wk::Navigation&) override { events.push_back("redirect"); }
     void didCommitNavigation(wk::WebView&, const wk::Navigation&) override { events.push_back("commit"); }
     void didFinishNavigation(wk::WebView&, const wk::Navigation&) override { events.push_back("finish"); }
     void didFailProvisionalNavigation(wk::WebView&, const wk::Navigation&, const wk::Error&) override { events.push_back("failProvisional"); }
     void didFailNavigation(wk::WebView&, const wk::Navigation&, const wk::Error&) override { events.push_back("fail"); }
 
-    std::shared_ptr<wk::WebView> createWebViewWithConfiguration(wk::WebView&, const wk::WebViewConfiguration&, const wk::NavigationAction&, const wk::WindowFeatures&) override
+    std::shared_ptr<wk::WebView> createWebViewWithConfiguration(wk::WebView& view, const wk::WebViewConfiguration&, const wk::NavigationAction& action, const wk::WindowFeatures&) override
     {
         ++creations;
+        creationActions.push_back(action);
+        if (loadNewWindowsHere && !action.targetFrame)
+            view.loadRequest(action.request);
         return nullptr;
     }
     void runJavaScriptAlertPanelWithMessage(wk::WebView&, const std::string& message, const wk::FrameInfo&, wk::AlertCompletion completion) override
@@ -311,6 +317,59 @@ TEST_F(WebViewGtk, ProgressTitleAndFailures)
     EXPECT_EQ(delegate->events, (std::vector<std::string> { "start", "failProvisional" }));
     EXPECT_EQ(view->title(), "Titled") << "the engine's error page does not replace the page";
 }
+
+TEST_F(WebViewGtk, ServerRedirectIsReported)
+{
+    server.serve("/moved", HttpServer::Response { 302, "text/html", "", { { "Location", "/target" } } });
+    server.serve("/target", "<html><body>target</body></html>");
+    auto view = makeView();
+    ASSERT_TRUE(loadAndWait(*view, server.url("/moved")));
+    EXPECT_EQ(delegate->events, (std::vector<std::string> { "start", "redirect", "commit", "finish" }));
+    EXPECT_EQ(view->URL(), server.url("/target"));
+}
+
+struct NewWindowCase {
+    const char* name;
+    bool loadHere;
+    const char* opener; // a script that asks for the new window
+    bool policyAsked;   // a link is a navigation first; window.open goes straight to the request
+};
+
+class WebViewNewWindows : public WebViewGtk, public testing::WithParamInterface<NewWindowCase> { };
+
+TEST_P(WebViewNewWindows, AskTheDelegatesAndOpenNoWindow)
+{
+    server.serve("/opener", "<html><body><a id='blank' href='/popup' target='_blank'>new</a></body></html>");
+    server.serve("/popup", "<html><body>popup</body></html>");
+    auto view = makeView();
+    // Pages may open windows from scripts here, so no click is needed.
+    view->engine();
+    webkit_settings_set_javascript_can_open_windows_automatically(
+        webkit_web_view_get_settings(WEBKIT_WEB_VIEW(gtkbackend::WebKitEngine::forView(*view)->widget())), TRUE);
+    delegate->loadNewWindowsHere = GetParam().loadHere;
+    ASSERT_TRUE(loadAndWait(*view, server.url("/opener")));
+    evaluate(*view, GetParam().opener);
+    ASSERT_TRUE(runUntil([&] { return delegate->creations == 1; }));
+    auto& request = delegate->creationActions.back();
+    EXPECT_EQ(request.request.url, server.url("/popup"));
+    EXPECT_FALSE(request.targetFrame.has_value());
+    auto decided = std::find_if(delegate->actions.begin(), delegate->actions.end(), [&](const wk::NavigationAction& action) {
+        return action.request.url == server.url("/popup") && !action.targetFrame;
+    });
+    EXPECT_EQ(decided != delegate->actions.end(), GetParam().policyAsked);
+    if (GetParam().loadHere) {
+        ASSERT_TRUE(runUntil([&] { return view->URL() == server.url("/popup") && delegate->count("finish") == 2; }));
+        EXPECT_TRUE(view->canGoBack());
+    }
+    EXPECT_EQ(server.received("/popup"), GetParam().loadHere);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WebViewNewWindows, testing::Values(
+    NewWindowCase { "ScriptDropped", false, "window.open('/popup'); true", false },
+    NewWindowCase { "ScriptLoadedInTheSameView", true, "window.open('/popup'); true", false },
+    NewWindowCase { "LinkDropped", false, "document.getElementById('blank').click(); true", true },
+    NewWindowCase { "LinkLoadedInTheSameView", true, "document.getElementById('blank').click(); true", true }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WebViewGtk, RemovingWebsiteDataDropsCookies)
 {
