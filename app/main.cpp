@@ -1,6 +1,7 @@
 // The process entry: reads the command line (bundle, device profile, screenshot), installs the
 // desktop backend and runs the application event loop with the application delegate.
 #include "base/Bundle.h"
+#include "base/RunLoop.h"
 #include "base/UserDefaults.h"
 #include "gtk/GtkBackend.h"
 #include "ui/ApplicationMain.h"
@@ -23,6 +24,7 @@ const char* usage =
     "  --ios VERSION          system version the app runs as, e.g. 9.3 (default 12.0)\n"
     "  --screen WxH           screen size in points (default 375x667)\n"
     "  --safe-area-bottom N   bottom safe-area inset in points (default 0)\n"
+    "  --open-url URL         after launch, hand URL to the app as an incoming URL\n"
     "  --help                 this text\n";
 
 std::filesystem::path defaultBundle(const char* argv0)
@@ -51,6 +53,7 @@ int main(int argc, char** argv)
     gtkbackend::Options backend;
     ui::DeviceProfile profile;
     std::vector<char*> rest { argv[0] };
+    std::vector<std::string> incomingURLs;
 
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
@@ -75,6 +78,8 @@ int main(int argc, char** argv)
         } else if (option == "--screen") {
             if (!ui::DeviceProfile::parseSize(value(), profile.screenSize))
                 fail("--screen takes WIDTHxHEIGHT in points, such as 375x812");
+        } else if (option == "--open-url") {
+            incomingURLs.push_back(value());
         } else if (option == "--safe-area-bottom") {
             std::string text = value();
             char* end = nullptr;
@@ -102,5 +107,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "siteshell: cannot open a display (run under xvfb-run, or set DISPLAY)\n");
         return 2;
     }
+    // An incoming URL arrives after the launch, as when another app opens this one with a URL.
+    // ApplicationMain queues the launch behind this task, which in turn queues the delivery, so
+    // the delivery runs once launching has finished.
+    for (auto& url : incomingURLs)
+        base::MainQueue::async([url] { base::MainQueue::async([url] { ui::deliverIncomingURL(url); }); });
     return ui::ApplicationMain(restCount, restArgs, "", "AppDelegate");
 }

@@ -2,6 +2,15 @@
 
 #include "app/KXConfig.h"
 
+const char* const KXWebViewController::appStoreWebLinkPrefix = "https://itunes.apple.com";
+
+KXWebViewController::KXWebViewController() = default;
+
+KXWebViewController::~KXWebViewController()
+{
+    base::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
 void KXWebViewController::viewDidLoad()
 {
     ui::ViewController::viewDidLoad();
@@ -13,3 +22,14 @@ void KXWebViewController::viewDidLoad()
         m_kxWebView->loadRequest(wk::URLRequest::withURL(base::json::stringOr(config.webViewURLString())));
     }
 }
+
+void KXWebViewController::viewWillAppear(bool animated) { ui::ViewController::viewWillAppear(animated); }
+void KXWebViewController::viewWillLayoutSubviews() { }
+void KXWebViewController::viewWillTransitionToSize(ui::Size, ui::TransitionCoordinator&) { }
+void KXWebViewController::videoFullScreen(const base::Notification&) { }
+void KXWebViewController::videoExitFullScreen(const base::Notification&) { }
+void KXWebViewController::receivedPushNotificationWithUserInfo(const base::Notification&) { }
+std::string KXWebViewController::webViewCurrentURL() { return m_kxWebView ? m_kxWebView->URL() : std::string(); }
+ui::Rect KXWebViewController::overlayFrame() { return {}; }
+ui::AffineTransform KXWebViewController::overlayTransform() { return {}; }
+std::vector<std::string> KXWebViewController::makeNeedOpenPrefixs() { return {}; }

@@ -2,6 +2,8 @@
 
 #include "base/Log.h"
 #include "gtk/GLibRunLoop.h"
+#include "gtk/GioNetworkMonitor.h"
+#include "gtk/GioURLOpener.h"
 #include "gtk/GtkWindowHost.h"
 #include "gtk/WebKitEngine.h"
 
@@ -47,6 +49,8 @@ bool install(int& argc, char**& argv, const Options& options)
     auto host = std::make_shared<GtkWindowHost>();
     ui::WindowHost::install(host);
     wk::WebViewEngineFactory::install(std::make_shared<WebKitEngineFactory>());
+    ui::URLOpener::install(std::make_shared<GioURLOpener>());
+    services::Reachability::installSource(std::make_shared<GioNetworkMonitor>());
     if (!options.screenshotPath.empty()) {
         auto& state = screenshot();
         state.path = options.screenshotPath;

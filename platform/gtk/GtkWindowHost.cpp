@@ -2,13 +2,16 @@
 
 #include "base/Log.h"
 #include "base/RunLoop.h"
+#include "gtk/CairoGraphicsContext.h"
+#include "gtk/ViewTreePainter.h"
 #include "gtk/WebKitEngine.h"
 #include "ui/Application.h"
 #include "ui/Device.h"
 #include "ui/NavigationController.h"
 #include "wk/WebView.h"
 
-#include <functional>
+#include <algorithm>
+#include <cmath>
 
 namespace gtkbackend {
 
@@ -16,129 +19,372 @@ GtkWindowHost::GtkWindowHost()
 {
     auto size = ui::Screen::mainBounds().size;
     m_toplevel = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    g_object_ref_sink(m_toplevel);
     gtk_window_set_title(GTK_WINDOW(m_toplevel), "siteshell");
     gtk_window_set_default_size(GTK_WINDOW(m_toplevel), static_cast<int>(size.width), static_cast<int>(size.height));
     gtk_window_set_resizable(GTK_WINDOW(m_toplevel), TRUE);
-    m_fixed = gtk_fixed_new();
-    gtk_container_add(GTK_CONTAINER(m_toplevel), m_fixed);
-    m_canvas = gtk_drawing_area_new();
-    gtk_widget_set_size_request(m_canvas, static_cast<int>(size.width), static_cast<int>(size.height));
-    gtk_fixed_put(GTK_FIXED(m_fixed), m_canvas, 0, 0);
-    g_signal_connect(m_canvas, "draw", G_CALLBACK(&GtkWindowHost::draw), this);
+    gtk_widget_set_app_paintable(m_toplevel, TRUE);
+
+    m_overlay = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(m_toplevel), m_overlay);
+    g_signal_connect(m_overlay, "get-child-position", G_CALLBACK(&GtkWindowHost::childPosition), this);
+    g_signal_connect(m_overlay, "size-allocate", G_CALLBACK(&GtkWindowHost::overlayAllocated), this);
+    m_layers.push_back(makeLayer());
+    gtk_container_add(GTK_CONTAINER(m_overlay), m_layers[0]);
+
+    // GTK 3 has no public capture phase: see every event before GTK does and hand on the
+    // ones the chrome does not take.
+    gdk_event_handler_set(&GtkWindowHost::filterEvent, this, nullptr);
     g_signal_connect(m_toplevel, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
         base::RunLoop::main().quit(0);
         return TRUE;
     }), nullptr);
-    ui::Application::shared().setStatusBarObserver([this] { gtk_widget_queue_draw(m_canvas); });
+    observeStatusBar();
+}
+
+void GtkWindowHost::observeStatusBar()
+{
+    ui::Application::shared().setStatusBarObserver([this] {
+        // The strip lies in the top layer; when it hides or shows, the layout below changes
+        // through the window's own views.
+        if (m_window)
+            invalidate({ 0, 0, m_window->bounds().width(), ui::Device::current().statusBarHeight });
+    });
 }
 
 GtkWindowHost::~GtkWindowHost()
 {
     if (m_syncSource)
         g_source_remove(m_syncSource);
+    if (m_resizeSource)
+        g_source_remove(m_resizeSource);
+    if (m_clockSource)
+        g_source_remove(m_clockSource);
     ui::Application::shared().setStatusBarObserver({});
+    gdk_event_handler_set(+[](GdkEvent* event, gpointer) { gtk_main_do_event(event); }, nullptr, nullptr);
+    for (auto* widget : m_webWidgets)
+        g_object_unref(widget);
+    g_signal_handlers_disconnect_by_data(m_overlay, this);
+    g_signal_handlers_disconnect_by_data(m_toplevel, this);
+    for (auto* layer : m_layers)
+        g_signal_handlers_disconnect_by_data(layer, this);
     gtk_widget_destroy(m_toplevel);
+    g_object_unref(m_toplevel);
+}
+
+GtkWidget* GtkWindowHost::makeLayer()
+{
+    GtkWidget* layer = gtk_drawing_area_new();
+    // Without a GdkWindow of its own the layer draws into the overlay child's window, which
+    // passes input through to what lies below.
+    gtk_widget_set_has_window(layer, FALSE);
+    gtk_widget_set_hexpand(layer, TRUE);
+    gtk_widget_set_vexpand(layer, TRUE);
+    g_signal_connect(layer, "draw", G_CALLBACK(&GtkWindowHost::drawLayer), this);
+    gtk_widget_show(layer);
+    return layer;
 }
 
 void GtkWindowHost::windowDidBecomeVisible(ui::Window& window)
 {
     m_window = &window;
+    observeStatusBar();
     if (auto root = window.rootViewController()) {
         if (auto* navigation = dynamic_cast<ui::NavigationController*>(root.get()))
             navigation->layout();
     }
     syncWebViews();
-    gtk_widget_show_all(m_toplevel);
+    gtk_widget_show(m_overlay);
+    gtk_widget_show(m_toplevel);
+    invalidateAll();
 }
 
-void GtkWindowHost::viewNeedsDisplay(ui::Window&, ui::View&)
+void GtkWindowHost::viewNeedsDisplay(ui::Window& window, ui::View& view)
 {
+    if (&window != m_window)
+        return;
+    // Both where the view and its subviews are now and where they were last painted.
+    ui::Rect damage = ViewTreePainter::subtreeRectInWindow(view);
+    if (auto it = m_paintedRects.find(&view); it != m_paintedRects.end())
+        damage = damage.united(it->second);
+    invalidate(damage);
     scheduleSync();
+}
+
+void GtkWindowHost::invalidate(ui::Rect rect)
+{
+    if (rect.isEmpty())
+        return;
+    ++m_damageSerial;
+    int x0 = static_cast<int>(std::floor(rect.minX())) - 1, y0 = static_cast<int>(std::floor(rect.minY())) - 1;
+    int x1 = static_cast<int>(std::ceil(rect.maxX())) + 1, y1 = static_cast<int>(std::ceil(rect.maxY())) + 1;
+    for (auto* layer : m_layers)
+        gtk_widget_queue_draw_area(layer, x0, y0, x1 - x0, y1 - y0);
+}
+
+void GtkWindowHost::invalidateAll()
+{
+    ++m_damageSerial;
+    for (auto* layer : m_layers)
+        gtk_widget_queue_draw(layer);
+}
+
+bool GtkWindowHost::isSettled() const
+{
+    return m_window && gtk_widget_get_mapped(m_toplevel) && !m_syncSource && !m_resizeSource && m_drawnSerial == m_damageSerial;
 }
 
 void GtkWindowHost::scheduleSync()
 {
     if (m_syncSource)
         return;
-    m_syncSource = g_idle_add([](gpointer data) -> gboolean {
+    m_syncSource = g_idle_add_full(G_PRIORITY_HIGH_IDLE, [](gpointer data) -> gboolean {
         auto* self = static_cast<GtkWindowHost*>(data);
         self->m_syncSource = 0;
         self->syncWebViews();
-        gtk_widget_queue_draw(self->m_canvas);
         return G_SOURCE_REMOVE;
-    }, this);
+    }, this, nullptr);
 }
 
 void GtkWindowHost::syncWebViews()
 {
     if (!m_window)
         return;
-    std::function<void(ui::View&, bool)> visit = [&](ui::View& view, bool visible) {
-        visible = visible && !view.isHidden() && view.alpha() > 0;
-        if (auto* webView = dynamic_cast<wk::WebView*>(&view)) {
-            if (auto* engine = WebKitEngine::forView(*webView)) {
-                GtkWidget* widget = engine->widget();
-                auto frame = webView->frameInWindow();
-                if (gtk_widget_get_parent(widget) != m_fixed)
-                    gtk_fixed_put(GTK_FIXED(m_fixed), widget, 0, 0);
-                gtk_fixed_move(GTK_FIXED(m_fixed), widget, static_cast<int>(frame.x()), static_cast<int>(frame.y()));
-                gtk_widget_set_size_request(widget, std::max(1, static_cast<int>(frame.width())), std::max(1, static_cast<int>(frame.height())));
-                gtk_widget_set_visible(widget, visible && !frame.isEmpty());
-            }
+    auto placements = ViewTreePainter::webViews(*m_window);
+    std::vector<GtkWidget*> widgets;
+    for (auto& placement : placements) {
+        auto* engine = WebKitEngine::forView(*placement.view);
+        GtkWidget* widget = engine ? engine->widget() : nullptr;
+        if (!widget)
+            continue;
+        widgets.push_back(widget);
+        GdkRectangle frame {
+            static_cast<int>(std::lround(placement.frame.x())), static_cast<int>(std::lround(placement.frame.y())),
+            std::max(1, static_cast<int>(std::lround(placement.frame.width()))), std::max(1, static_cast<int>(std::lround(placement.frame.height()))),
+        };
+        auto old = m_webFrames.find(widget);
+        bool moved = old == m_webFrames.end() || old->second.x != frame.x || old->second.y != frame.y || old->second.width != frame.width || old->second.height != frame.height;
+        m_webFrames[widget] = frame;
+        gtk_widget_set_opacity(widget, placement.alpha);
+        gtk_widget_set_visible(widget, placement.visible);
+        if (moved)
+            gtk_widget_queue_resize(widget);
+    }
+    // Engines without a widget leave no layer boundary; the painter counts every web view, so
+    // keep the layers in step with the tree rather than with the widgets found.
+    size_t layerCount = placements.size() + 1;
+    if (widgets == m_webWidgets && m_layers.size() == layerCount)
+        return;
+
+    // Drop widgets that left the tree, add new ones, then restack everything in painting order.
+    for (auto* widget : m_webWidgets) {
+        if (std::find(widgets.begin(), widgets.end(), widget) != widgets.end()) {
+            g_object_unref(widget);
+            continue;
         }
-        for (auto& child : view.subviews())
-            visit(*child, visible);
-    };
-    visit(*m_window, true);
+        if (gtk_widget_get_parent(widget) == m_overlay)
+            gtk_container_remove(GTK_CONTAINER(m_overlay), widget);
+        m_webFrames.erase(widget);
+        g_object_unref(widget);
+    }
+    while (m_layers.size() > layerCount) {
+        GtkWidget* layer = m_layers.back();
+        m_layers.pop_back();
+        g_signal_handlers_disconnect_by_data(layer, this);
+        gtk_container_remove(GTK_CONTAINER(m_overlay), layer);
+    }
+    while (m_layers.size() < layerCount) {
+        GtkWidget* layer = makeLayer();
+        gtk_overlay_add_overlay(GTK_OVERLAY(m_overlay), layer);
+        gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(m_overlay), layer, TRUE);
+        m_layers.push_back(layer);
+    }
+    for (auto* widget : widgets) {
+        if (gtk_widget_get_parent(widget) == m_overlay)
+            continue;
+        if (GtkWidget* parent = gtk_widget_get_parent(widget)) {
+            g_object_ref(widget);
+            gtk_container_remove(GTK_CONTAINER(parent), widget);
+            gtk_overlay_add_overlay(GTK_OVERLAY(m_overlay), widget);
+            g_object_unref(widget);
+        } else {
+            gtk_overlay_add_overlay(GTK_OVERLAY(m_overlay), widget);
+        }
+    }
+    // Stacking: web view k, then layer k + 1; layers past the found widgets go on top.
+    int position = 0;
+    for (size_t k = 0; k + 1 < m_layers.size(); ++k) {
+        if (k < widgets.size())
+            gtk_overlay_reorder_overlay(GTK_OVERLAY(m_overlay), widgets[k], position++);
+        gtk_overlay_reorder_overlay(GTK_OVERLAY(m_overlay), m_layers[k + 1], position++);
+    }
+    // Our own references keep a widget valid after its engine let it go, until it leaves here.
+    for (auto* widget : widgets)
+        g_object_ref(widget);
+    m_webWidgets = std::move(widgets);
+    invalidateAll();
 }
 
-static void setColor(cairo_t* cr, const ui::Color& color, double alpha)
-{
-    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha * alpha);
-}
-
-gboolean GtkWindowHost::draw(GtkWidget*, cairo_t* cr, gpointer data)
+gboolean GtkWindowHost::childPosition(GtkOverlay* overlay, GtkWidget* widget, GdkRectangle* allocation, gpointer data)
 {
     auto* self = static_cast<GtkWindowHost*>(data);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    if (!self->m_window)
+    if (auto it = self->m_webFrames.find(widget); it != self->m_webFrames.end()) {
+        *allocation = it->second;
         return TRUE;
-    std::function<void(ui::View&, double)> paint = [&](ui::View& view, double alpha) {
-        if (view.isHidden() || view.alpha() <= 0)
-            return;
-        alpha *= view.alpha();
-        auto frame = view.frameInWindow();
-        if (auto color = view.backgroundColor()) {
-            setColor(cr, *color, alpha);
-            cairo_rectangle(cr, frame.x(), frame.y(), frame.width(), frame.height());
-            cairo_fill(cr);
-        }
-        if (auto* bar = dynamic_cast<ui::NavigationBar*>(&view)) {
-            setColor(cr, bar->barTintColor().value_or(ui::Color::gray(0.97)), alpha);
-            cairo_rectangle(cr, frame.x(), frame.y(), frame.width(), frame.height());
-            cairo_fill(cr);
-            setColor(cr, bar->titleColor().value_or(ui::Color::black()), alpha);
-            cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-            cairo_set_font_size(cr, 17);
-            cairo_text_extents_t extents;
-            cairo_text_extents(cr, bar->title().c_str(), &extents);
-            cairo_move_to(cr, frame.midX() - extents.width / 2 - extents.x_bearing, frame.midY() - extents.height / 2 - extents.y_bearing);
-            cairo_show_text(cr, bar->title().c_str());
-        }
-        for (auto& child : view.subviews())
-            paint(*child, alpha);
-    };
-    paint(*self->m_window, 1.0);
-    // The status-bar strip.
-    auto& application = ui::Application::shared();
-    if (!application.isStatusBarHidden()) {
-        double height = application.statusBarFrameHeight();
-        setColor(cr, application.statusBarBackgroundColor().value_or(ui::Color::white()), 1.0);
-        cairo_rectangle(cr, 0, 0, self->m_window->bounds().width(), height);
-        cairo_fill(cr);
     }
+    // Drawing layers cover the whole window.
+    GtkAllocation whole;
+    gtk_widget_get_allocation(GTK_WIDGET(overlay), &whole);
+    *allocation = { 0, 0, whole.width, whole.height };
     return TRUE;
+}
+
+void GtkWindowHost::overlayAllocated(GtkWidget*, GdkRectangle* allocation, gpointer data)
+{
+    auto* self = static_cast<GtkWindowHost*>(data);
+    if (!self->m_window)
+        return;
+    ui::Size size { static_cast<double>(allocation->width), static_cast<double>(allocation->height) };
+    if (size == self->m_window->bounds().size || size.width <= 1 || size.height <= 1)
+        return;
+    // The window's views move and web views get new frames: not in the middle of GTK's
+    // allocation pass.
+    self->m_pendingSize = size;
+    if (self->m_resizeSource)
+        return;
+    self->m_resizeSource = g_idle_add_full(G_PRIORITY_HIGH_IDLE, [](gpointer data) -> gboolean {
+        auto* self = static_cast<GtkWindowHost*>(data);
+        self->m_resizeSource = 0;
+        if (self->m_window && self->m_pendingSize != self->m_window->bounds().size) {
+            self->m_window->transitionToSize(self->m_pendingSize);
+            self->syncWebViews();
+            self->invalidateAll();
+        }
+        return G_SOURCE_REMOVE;
+    }, self, nullptr);
+}
+
+gboolean GtkWindowHost::drawLayer(GtkWidget* widget, cairo_t* cr, gpointer data)
+{
+    static_cast<GtkWindowHost*>(data)->paintLayer(widget, cr);
+    return TRUE;
+}
+
+void GtkWindowHost::paintLayer(GtkWidget* widget, cairo_t* cr)
+{
+    auto it = std::find(m_layers.begin(), m_layers.end(), widget);
+    if (it == m_layers.end())
+        return;
+    int layer = static_cast<int>(it - m_layers.begin());
+    bool top = layer + 1 == static_cast<int>(m_layers.size());
+    m_drawnSerial = m_damageSerial;
+    if (layer == 0) {
+        // Where no view paints, the window is white.
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+    }
+    if (!m_window)
+        return;
+    GdkRectangle clip;
+    std::optional<ui::Rect> dirty;
+    if (gdk_cairo_get_clip_rectangle(cr, &clip))
+        dirty = ui::Rect(clip.x, clip.y, clip.width, clip.height);
+    {
+        CairoGraphicsContext context(cr);
+        ViewTreePainter::paint(context, *m_window, layer, dirty, &m_paintedRects);
+        if (top)
+            paintStatusBar(context);
+    }
+}
+
+void GtkWindowHost::paintStatusBar(ui::GraphicsContext& context)
+{
+    // The strip lies over everything, the web content included. Without a background colour
+    // the page below shows through; the clock's colour follows the status-bar style.
+    auto& application = ui::Application::shared();
+    if (application.isStatusBarHidden())
+        return;
+    ui::Rect strip { 0, 0, m_window->bounds().width(), application.statusBarFrameHeight() };
+    if (auto color = application.statusBarBackgroundColor())
+        context.fillRect(strip, *color);
+    GDateTime* now = g_date_time_new_now_local();
+    gchar* clock = g_date_time_format(now, "%H:%M");
+    auto textColor = application.statusBarStyle() == ui::StatusBarStyle::LightContent ? ui::Color::white() : ui::Color::black();
+    context.drawText(clock, strip, ui::Font::boldSystemFont(12), textColor, ui::TextAlignment::Center);
+    g_free(clock);
+    // Redraw the strip when the minute turns.
+    if (!m_clockSource) {
+        int seconds = 60 - g_date_time_get_second(now);
+        m_clockSource = g_timeout_add_seconds(std::max(1, seconds), [](gpointer data) -> gboolean {
+            auto* self = static_cast<GtkWindowHost*>(data);
+            self->m_clockSource = 0;
+            if (self->m_window)
+                self->invalidate({ 0, 0, self->m_window->bounds().width(), ui::Device::current().statusBarHeight });
+            return G_SOURCE_REMOVE;
+        }, this);
+    }
+    g_date_time_unref(now);
+}
+
+ui::Point GtkWindowHost::pointInWindow(GdkEvent* event) const
+{
+    double rootX = 0, rootY = 0;
+    gdk_event_get_root_coords(event, &rootX, &rootY);
+    int originX = 0, originY = 0;
+    if (GdkWindow* window = gtk_widget_get_window(m_toplevel))
+        gdk_window_get_origin(window, &originX, &originY);
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(m_overlay, &allocation);
+    return { rootX - originX - allocation.x, rootY - originY - allocation.y };
+}
+
+void GtkWindowHost::filterEvent(GdkEvent* event, gpointer data)
+{
+    auto* self = static_cast<GtkWindowHost*>(data);
+    GdkWindow* toplevel = gtk_widget_get_window(self->m_toplevel);
+    bool ours = toplevel && event->any.window && gdk_window_get_effective_toplevel(event->any.window) == toplevel;
+    if (ours && self->handlePointerEvent(event))
+        return;
+    gtk_main_do_event(event);
+}
+
+bool GtkWindowHost::handlePointerEvent(GdkEvent* event)
+{
+    if (!m_window)
+        return false;
+    switch (event->type) {
+    case GDK_BUTTON_PRESS:
+        if (event->button.button != GDK_BUTTON_PRIMARY)
+            return m_pointerOwner == PointerOwner::Chrome;
+        if (m_pointerOwner == PointerOwner::Chrome)
+            return true;
+        m_pointerOwner = m_window->handlePointer(ui::TouchPhase::Began, pointInWindow(event)) ? PointerOwner::Chrome : PointerOwner::Web;
+        return m_pointerOwner == PointerOwner::Chrome;
+    case GDK_2BUTTON_PRESS:
+    case GDK_3BUTTON_PRESS:
+        return m_pointerOwner == PointerOwner::Chrome;
+    case GDK_MOTION_NOTIFY:
+        if (m_pointerOwner != PointerOwner::Chrome)
+            return false;
+        m_window->handlePointer(ui::TouchPhase::Moved, pointInWindow(event));
+        return true;
+    case GDK_BUTTON_RELEASE: {
+        if (event->button.button != GDK_BUTTON_PRIMARY)
+            return m_pointerOwner == PointerOwner::Chrome;
+        bool chrome = m_pointerOwner == PointerOwner::Chrome;
+        m_pointerOwner = PointerOwner::None;
+        if (chrome)
+            m_window->handlePointer(ui::TouchPhase::Ended, pointInWindow(event));
+        return chrome;
+    }
+    case GDK_GRAB_BROKEN:
+        if (m_pointerOwner == PointerOwner::Chrome)
+            m_window->handlePointer(ui::TouchPhase::Cancelled, {});
+        m_pointerOwner = PointerOwner::None;
+        return false;
+    default:
+        return false;
+    }
 }
 
 bool GtkWindowHost::writeScreenshot(const std::string& path)

@@ -1,10 +1,23 @@
 #pragma once
 
-// Shows the application's window in a GTK window of the device profile's screen size: the view
-// tree is drawn with Cairo, and each web view's widget is placed at its frame.
+// Shows the application's window in a GTK window of the device profile's screen size.
+//
+// Layering: a GtkOverlay stacks, from the bottom, drawing layer 0 (the chrome painted before
+// the first web view), then for each web view of the tree its engine's widget at its frame
+// followed by a transparent drawing layer with the chrome painted after it. The last layer also
+// paints the status-bar strip. Drawing layers take no input (overlay pass-through, no window of
+// their own), so GTK delivers pointer events to the web view under the point.
+//
+// Input: the host sees every pointer event before GTK dispatches it. A press goes to the
+// window's chrome; when the chrome takes it, the press and its moves and release stop there,
+// otherwise all of them reach the web content untouched.
+#include "ui/GraphicsContext.h"
 #include "ui/Window.h"
 
 #include <gtk/gtk.h>
+
+#include <unordered_map>
+#include <vector>
 
 namespace gtkbackend {
 
@@ -12,6 +25,8 @@ class GtkWindowHost final : public ui::WindowHost {
 public:
     GtkWindowHost();
     ~GtkWindowHost() override;
+    GtkWindowHost(const GtkWindowHost&) = delete;
+    GtkWindowHost& operator=(const GtkWindowHost&) = delete;
 
     void windowDidBecomeVisible(ui::Window&) override;
     void viewNeedsDisplay(ui::Window&, ui::View&) override;
@@ -19,17 +34,45 @@ public:
     GtkWidget* toplevel() const { return m_toplevel; }
     // Writes a PNG of the whole window; false on failure.
     bool writeScreenshot(const std::string& path);
+    // True when the window is shown and everything marked for display has been drawn.
+    bool isSettled() const;
+    // The drawing layers in stacking order (tests).
+    size_t layerCount() const { return m_layers.size(); }
 
 private:
-    static gboolean draw(GtkWidget*, cairo_t*, gpointer);
+    enum class PointerOwner { None, Chrome, Web };
+
+    static gboolean drawLayer(GtkWidget*, cairo_t*, gpointer);
+    static void filterEvent(GdkEvent*, gpointer);
+    static gboolean childPosition(GtkOverlay*, GtkWidget*, GdkRectangle*, gpointer);
+    static void overlayAllocated(GtkWidget*, GdkRectangle*, gpointer);
+
+    GtkWidget* makeLayer();
+    void observeStatusBar();
     void scheduleSync();
     void syncWebViews();
+    void invalidate(ui::Rect);
+    void invalidateAll();
+    bool handlePointerEvent(GdkEvent*);
+    ui::Point pointInWindow(GdkEvent*) const;
+    void paintLayer(GtkWidget*, cairo_t*);
+    void paintStatusBar(ui::GraphicsContext&);
 
     GtkWidget* m_toplevel { nullptr };
-    GtkWidget* m_fixed { nullptr };
-    GtkWidget* m_canvas { nullptr };
+    GtkWidget* m_overlay { nullptr };
+    // m_layers[0] is the overlay's main child; m_layers[k] sits above m_webWidgets[k - 1].
+    std::vector<GtkWidget*> m_layers;
+    std::vector<GtkWidget*> m_webWidgets;
+    std::unordered_map<GtkWidget*, GdkRectangle> m_webFrames;
+    std::unordered_map<const ui::View*, ui::Rect> m_paintedRects;
     ui::Window* m_window { nullptr };
     guint m_syncSource { 0 };
+    guint m_resizeSource { 0 };
+    guint m_clockSource { 0 };
+    ui::Size m_pendingSize;
+    PointerOwner m_pointerOwner { PointerOwner::None };
+    unsigned m_damageSerial { 1 };
+    unsigned m_drawnSerial { 0 };
 };
 
 } // namespace gtkbackend

@@ -2,6 +2,7 @@
 
 #include "base/Log.h"
 #include "ui/Device.h"
+#include "ui/URLOpener.h"
 
 namespace ui {
 
@@ -50,6 +51,25 @@ void Application::setScrollViewAppearanceInsetAdjustment(ScrollViewContentInsetA
 {
     m_scrollAppearance = value;
     m_scrollAppearanceSet = true;
+}
+
+void Application::openURL(const std::string& url, const base::Json& options, std::function<void(bool)> completion)
+{
+    URLOpener::shared().openURL(url, options, std::move(completion));
+}
+
+bool Application::openURL(const std::string& url)
+{
+    // The older form answers at once: whether something can open the URL, which is then handed over.
+    if (!URLOpener::shared().canOpenURL(url))
+        return false;
+    URLOpener::shared().openURL(url, base::Json::object(), { });
+    return true;
+}
+
+bool Application::canOpenURL(const std::string& url)
+{
+    return URLOpener::shared().canOpenURL(url);
 }
 
 void Application::reset()

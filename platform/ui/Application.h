@@ -2,10 +2,12 @@
 
 // The shared application: its delegate's window, the status bar (hidden, style, background
 // colour), the icon badge, local notifications, and the scroll views' appearance default.
+#include "base/Json.h"
 #include "ui/Color.h"
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace ui {
 
@@ -42,6 +44,11 @@ public:
     ScrollViewContentInsetAdjustment scrollViewAppearanceInsetAdjustment() const { return m_scrollAppearance; }
     bool scrollViewAppearanceInsetAdjustmentWasSet() const { return m_scrollAppearanceSet; }
     void setScrollViewAppearanceInsetAdjustment(ScrollViewContentInsetAdjustment);
+
+    // Opening a URL with the system, through the installed URL opener.
+    void openURL(const std::string& url, const base::Json& options, std::function<void(bool)> completion);
+    bool openURL(const std::string& url);
+    bool canOpenURL(const std::string& url);
 
     // Called whenever the status bar changes, so the host repaints its strip.
     void setStatusBarObserver(std::function<void()> observer) { m_statusBarObserver = std::move(observer); }

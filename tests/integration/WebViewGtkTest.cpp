@@ -4,18 +4,16 @@
 #include "gtk/GLibRunLoop.h"
 #include "gtk/GtkBackend.h"
 #include "gtk/WebKitEngine.h"
-#include "tests/integration/support/HttpServer.h"
+#include "support/LocalHttpServer.h"
 #include "wk/WebView.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <unistd.h>
 
 namespace {
 
-using testsupport::HttpServer;
+using testsupport::HttpResponse;
+using testsupport::LocalHttpServer;
 
 constexpr double kWait = 20; // seconds; a bound on waiting, not a measured time
 
@@ -83,11 +81,6 @@ protected:
     static void SetUpTestSuite()
     {
         static bool installed = [] {
-            // The engine's caches and cookies go to a folder of the test, never the user's.
-            auto root = std::filesystem::temp_directory_path() / ("siteshell-webview-" + std::to_string(::getpid()));
-            ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-            ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
-            ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
             int argc = 1;
             static char name[] = "integration_tests";
             static char* args[] = { name, nullptr };
@@ -151,29 +144,31 @@ protected:
         return *evaluation;
     }
 
-    HttpServer server;
+    bool received(std::string_view path) const { return !server.requestsFor(path).empty(); }
+
+    LocalHttpServer server;
     std::shared_ptr<Delegate> delegate;
     GtkWidget* m_window { nullptr };
 };
 
 TEST_F(WebViewGtk, CustomUserAgentReachesTheServer)
 {
-    server.serve("/ua", "<html><body>ua</body></html>");
+    server.setResponse("/ua", HttpResponse("<html><body>ua</body></html>"));
     auto view = makeView();
     view->setCustomUserAgent("Mozilla/5.0 SiteshellTest/1.0");
     ASSERT_TRUE(loadAndWait(*view, server.url("/ua")));
     auto requests = server.requestsFor("/ua");
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].header("user-agent"), "Mozilla/5.0 SiteshellTest/1.0");
+    EXPECT_EQ(requests[0].header("User-Agent"), "Mozilla/5.0 SiteshellTest/1.0");
     EXPECT_EQ(delegate->events, (std::vector<std::string> { "start", "commit", "finish" }));
     EXPECT_EQ(view->URL(), server.url("/ua"));
 }
 
 TEST_F(WebViewGtk, CancelledNavigationMakesNoRequest)
 {
-    server.serve("/start", "<html><body><a id='go' href='/blocked/page'>go</a></body></html>");
-    server.serve("/blocked/page", "<html><body>must not load</body></html>");
-    server.serve("/after", "<html><body>after</body></html>");
+    server.setResponse("/start", HttpResponse("<html><body><a id='go' href='/blocked/page'>go</a></body></html>"));
+    server.setResponse("/blocked/page", HttpResponse("<html><body>must not load</body></html>"));
+    server.setResponse("/after", HttpResponse("<html><body>after</body></html>"));
     auto view = makeView();
     ASSERT_TRUE(loadAndWait(*view, server.url("/start")));
     // A navigation the page starts, then one the app starts: both are cancelled.
@@ -181,8 +176,8 @@ TEST_F(WebViewGtk, CancelledNavigationMakesNoRequest)
     ASSERT_TRUE(runUntil([&] { return delegate->actions.size() >= 2; }));
     view->loadRequest(wk::URLRequest::withURL(server.url("/blocked/direct")));
     ASSERT_TRUE(loadAndWait(*view, server.url("/after")));
-    EXPECT_FALSE(server.received("/blocked/page"));
-    EXPECT_FALSE(server.received("/blocked/direct"));
+    EXPECT_FALSE(received("/blocked/page"));
+    EXPECT_FALSE(received("/blocked/direct"));
     EXPECT_EQ(view->URL(), server.url("/after"));
     ASSERT_GE(delegate->actions.size(), 4u);
     auto& click = delegate->actions[1];
@@ -195,8 +190,8 @@ TEST_F(WebViewGtk, CancelledNavigationMakesNoRequest)
 
 TEST_F(WebViewGtk, UserScriptsRunAtTheirTimeInTheirFrames)
 {
-    server.serve("/framed", "<html><body style='height:3000px'><iframe src='/inner'></iframe></body></html>");
-    server.serve("/inner", "<html><body>inner</body></html>");
+    server.setResponse("/framed", HttpResponse("<html><body style='height:3000px'><iframe src='/inner'></iframe></body></html>"));
+    server.setResponse("/inner", HttpResponse("<html><body>inner</body></html>"));
     wk::WebViewConfiguration configuration;
     configuration.userContentController->addUserScript({ "window.__mainOnly = document.readyState;", wk::UserScript::InjectionTime::AtDocumentEnd, true });
     configuration.userContentController->addUserScript({ "window.__all = true;", wk::UserScript::InjectionTime::AtDocumentEnd, false });
@@ -210,7 +205,7 @@ TEST_F(WebViewGtk, UserScriptsRunAtTheirTimeInTheirFrames)
 
 TEST_F(WebViewGtk, ScrollViewFollowsThePage)
 {
-    server.serve("/tall", "<html><body style='margin:0'><div style='height:3000px'>tall</div></body></html>");
+    server.setResponse("/tall", HttpResponse("<html><body style='margin:0'><div style='height:3000px'>tall</div></body></html>"));
     auto view = makeView();
     showInWindow(*view);
     auto scroll = view->scrollView();
@@ -234,7 +229,7 @@ class WebViewPanels : public WebViewGtk, public testing::WithParamInterface<Pane
 
 TEST_P(WebViewPanels, ReachTheUIDelegateAndThePageSeesTheAnswers)
 {
-    server.serve("/panels", "<html><body>panels</body></html>");
+    server.setResponse("/panels", HttpResponse("<html><body>panels</body></html>"));
     delegate->confirmAnswer = GetParam().confirmAnswer;
     delegate->promptAnswer = GetParam().promptAnswer;
     delegate->answerPrompt = GetParam().answerPrompt;
@@ -255,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, WebViewPanels, testing::Values(
 
 TEST_F(WebViewGtk, PanelsWithoutUIDelegateAnswerAtOnce)
 {
-    server.serve("/panels", "<html><body>panels</body></html>");
+    server.setResponse("/panels", HttpResponse("<html><body>panels</body></html>"));
     auto view = makeView();
     view->setUIDelegate({});
     ASSERT_TRUE(loadAndWait(*view, server.url("/panels")));
@@ -274,7 +269,7 @@ class WebViewScripts : public WebViewGtk, public testing::WithParamInterface<Scr
 
 TEST_P(WebViewScripts, EvaluationReturnsTheValue)
 {
-    server.serve("/titled", "<html><head><title>Titled</title></head><body></body></html>");
+    server.setResponse("/titled", HttpResponse("<html><head><title>Titled</title></head><body></body></html>"));
     auto view = makeView();
     ASSERT_TRUE(loadAndWait(*view, server.url("/titled")));
     auto seen = evaluate(*view, GetParam().script);
@@ -294,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(Values, WebViewScripts, testing::Values(
 
 TEST_F(WebViewGtk, ProgressTitleAndFailures)
 {
-    server.serve("/titled", "<html><head><title>Titled</title></head><body></body></html>");
+    server.setResponse("/titled", HttpResponse("<html><head><title>Titled</title></head><body></body></html>"));
     auto view = makeView();
     std::vector<double> progress;
     std::vector<std::string> titles;
@@ -309,7 +304,7 @@ TEST_F(WebViewGtk, ProgressTitleAndFailures)
     // A port nothing listens on: the navigation fails before it commits.
     int closedPort;
     {
-        HttpServer gone;
+        LocalHttpServer gone;
         closedPort = gone.port();
     }
     delegate->events.clear();
@@ -320,8 +315,8 @@ TEST_F(WebViewGtk, ProgressTitleAndFailures)
 
 TEST_F(WebViewGtk, ServerRedirectIsReported)
 {
-    server.serve("/moved", HttpServer::Response { 302, "text/html", "", { { "Location", "/target" } } });
-    server.serve("/target", "<html><body>target</body></html>");
+    server.setResponse("/moved", HttpResponse("", 302).withHeader("Location", "/target"));
+    server.setResponse("/target", HttpResponse("<html><body>target</body></html>"));
     auto view = makeView();
     ASSERT_TRUE(loadAndWait(*view, server.url("/moved")));
     EXPECT_EQ(delegate->events, (std::vector<std::string> { "start", "redirect", "commit", "finish" }));
@@ -339,8 +334,8 @@ class WebViewNewWindows : public WebViewGtk, public testing::WithParamInterface<
 
 TEST_P(WebViewNewWindows, AskTheDelegatesAndOpenNoWindow)
 {
-    server.serve("/opener", "<html><body><a id='blank' href='/popup' target='_blank'>new</a></body></html>");
-    server.serve("/popup", "<html><body>popup</body></html>");
+    server.setResponse("/opener", HttpResponse("<html><body><a id='blank' href='/popup' target='_blank'>new</a></body></html>"));
+    server.setResponse("/popup", HttpResponse("<html><body>popup</body></html>"));
     auto view = makeView();
     // Pages may open windows from scripts here, so no click is needed.
     view->engine();
@@ -361,7 +356,7 @@ TEST_P(WebViewNewWindows, AskTheDelegatesAndOpenNoWindow)
         ASSERT_TRUE(runUntil([&] { return view->URL() == server.url("/popup") && delegate->count("finish") == 2; }));
         EXPECT_TRUE(view->canGoBack());
     }
-    EXPECT_EQ(server.received("/popup"), GetParam().loadHere);
+    EXPECT_EQ(received("/popup"), GetParam().loadHere);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WebViewNewWindows, testing::Values(
@@ -373,19 +368,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, WebViewNewWindows, testing::Values(
 
 TEST_F(WebViewGtk, RemovingWebsiteDataDropsCookies)
 {
-    server.serve("/set", HttpServer::Response { 200, "text/html", "<html><body>set</body></html>", { { "Set-Cookie", "session=abc; Path=/" } } });
-    server.serve("/check", "<html><body>check</body></html>");
+    server.setResponse("/set", HttpResponse("<html><body>set</body></html>").withHeader("Set-Cookie", "session=abc; Path=/"));
+    server.setResponse("/check", HttpResponse("<html><body>check</body></html>"));
     auto view = makeView();
     ASSERT_TRUE(loadAndWait(*view, server.url("/set")));
     ASSERT_TRUE(loadAndWait(*view, server.url("/check")));
-    ASSERT_EQ(server.requestsFor("/check").back().header("cookie"), "session=abc");
+    ASSERT_EQ(server.requestsFor("/check").back().header("Cookie"), "session=abc");
     bool removed = false;
     wk::WebsiteDataStore::defaultDataStore().removeDataOfTypes(
         { wk::WebsiteDataType::DiskCache, wk::WebsiteDataType::MemoryCache, wk::WebsiteDataType::Cookies },
         std::chrono::system_clock::time_point {}, [&] { removed = true; });
     ASSERT_TRUE(runUntil([&] { return removed; }));
     ASSERT_TRUE(loadAndWait(*view, server.url("/check")));
-    EXPECT_EQ(server.requestsFor("/check").back().header("cookie"), "");
+    EXPECT_FALSE(server.requestsFor("/check").back().header("Cookie").has_value());
 }
 
 TEST_F(WebViewGtk, LegacyViewEvaluatesSynchronouslyInAnEmptyDocument)

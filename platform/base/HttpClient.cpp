@@ -1,0 +1,246 @@
+#include "base/HttpClient.h"
+
+#include "base/HTTPCookieStorage.h"
+#include "base/Log.h"
+#include "base/RunLoop.h"
+#include "base/URLCache.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <ctime>
+#include <curl/curl.h>
+#include <mutex>
+#include <variant>
+
+namespace base {
+
+namespace {
+
+std::string lowercase(std::string_view text)
+{
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return result;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    return text;
+}
+
+void initialiseCurlOnce()
+{
+    // Not thread-safe in libcurl: done once, before the first worker runs.
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Settings {
+    double timeout;
+    double connectTimeout;
+    size_t maximumBodySize;
+};
+
+struct Transfer {
+    size_t limit { 0 };
+    HttpClient::Body body;
+    bool tooLarge { false };
+    bool noStore { false };
+};
+
+size_t writeBody(char* data, size_t size, size_t count, void* context)
+{
+    auto* transfer = static_cast<Transfer*>(context);
+    size_t bytes = size * count;
+    if (transfer->body.size() + bytes > transfer->limit) {
+        transfer->tooLarge = true;
+        return 0;   // stops the transfer
+    }
+    transfer->body.insert(transfer->body.end(), data, data + bytes);
+    return bytes;
+}
+
+size_t readHeader(char* data, size_t size, size_t count, void* context)
+{
+    auto* transfer = static_cast<Transfer*>(context);
+    std::string_view line(data, size * count);
+    // Each response of a redirect chain starts afresh; the last one counts.
+    if (line.rfind("HTTP/", 0) == 0)
+        transfer->noStore = false;
+    auto colon = line.find(':');
+    if (colon != std::string_view::npos && lowercase(trimmed(line.substr(0, colon))) == "cache-control"
+        && lowercase(line.substr(colon + 1)).find("no-store") != std::string::npos)
+        transfer->noStore = true;
+    return size * count;
+}
+
+using Outcome = std::variant<std::pair<HTTPURLResponse, HttpClient::Body>, HTTPError>;
+
+// Hands the storage's cookies to the handle, and after the transfer takes back what the site
+// set, changed or expired.
+void sendCookies(CURL* curl, const std::vector<HTTPCookie>& cookies)
+{
+    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+    for (auto& cookie : cookies)
+        curl_easy_setopt(curl, CURLOPT_COOKIELIST, cookie.netscapeLine().c_str());
+}
+
+void takeCookies(CURL* curl, const std::vector<HTTPCookie>& sent)
+{
+    struct curl_slist* list = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_COOKIELIST, &list) != CURLE_OK)
+        return;
+    auto& storage = HTTPCookieStorage::sharedHTTPCookieStorage();
+    std::vector<HTTPCookie> received;
+    for (auto* item = list; item; item = item->next) {
+        HTTPCookie cookie;
+        if (HTTPCookie::fromNetscapeLine(item->data, cookie))
+            received.push_back(std::move(cookie));
+    }
+    curl_slist_free_all(list);
+    for (auto& cookie : sent) {
+        bool kept = std::any_of(received.begin(), received.end(), [&](const HTTPCookie& other) { return other.sameIdentity(cookie); });
+        if (!kept)
+            storage.deleteCookie(cookie);
+    }
+    // libcurl may still list a cookie the site has just expired.
+    auto now = static_cast<std::int64_t>(std::time(nullptr));
+    for (auto& cookie : received) {
+        if (cookie.expiresDate != 0 && cookie.expiresDate <= now)
+            storage.deleteCookie(cookie);
+        else
+            storage.setCookie(cookie);
+    }
+}
+
+Outcome perform(const std::string& address, const Settings& settings)
+{
+    CURL* curl = curl_easy_init();
+    if (!curl)
+        return HTTPError { HTTPError::Kind::Network, 0, "cannot create a transfer" };
+
+    Transfer transfer;
+    transfer.limit = settings.maximumBodySize;
+    char errorText[CURL_ERROR_SIZE] = { };
+    struct curl_slist* headers = nullptr;
+    headers = curl_slist_append(headers, ("Accept-Language: " + HttpClient::defaultAcceptLanguage()).c_str());
+
+    curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, HttpClient::defaultUserAgent().c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.timeout * 1000));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeout * 1000));
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &readHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    auto sent = HTTPCookieStorage::sharedHTTPCookieStorage().cookies();
+    sendCookies(curl, sent);
+
+    CURLcode code = curl_easy_perform(curl);
+
+    HTTPURLResponse response;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.statusCode);
+    if (char* url = nullptr; curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
+        response.url = url;
+    if (char* type = nullptr; curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+        response.contentType = type;
+    if (code == CURLE_OK || code == CURLE_WRITE_ERROR)
+        takeCookies(curl, sent);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+
+    auto failure = [&](HTTPError::Kind kind, std::string message) {
+        return HTTPError { kind, response.statusCode, std::move(message) };
+    };
+    if (transfer.tooLarge)
+        return failure(HTTPError::Kind::TooLarge, "response body larger than " + std::to_string(settings.maximumBodySize) + " bytes");
+    if (code == CURLE_OPERATION_TIMEDOUT)
+        return failure(HTTPError::Kind::TimedOut, errorText[0] ? errorText : curl_easy_strerror(code));
+    if (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL)
+        return failure(HTTPError::Kind::InvalidURL, errorText[0] ? errorText : curl_easy_strerror(code));
+    if (code != CURLE_OK)
+        return failure(HTTPError::Kind::Network, errorText[0] ? errorText : curl_easy_strerror(code));
+    if (response.statusCode < 200 || response.statusCode > 299)
+        return failure(HTTPError::Kind::Status, "unacceptable status " + std::to_string(response.statusCode));
+    if (!HttpClient::isAcceptableContentType(response.contentType))
+        return failure(HTTPError::Kind::ContentType, "unacceptable content type \"" + response.contentType + "\"");
+
+    if (!transfer.noStore)
+        URLCache::sharedURLCache().storeCachedResponse({ response.url, response.statusCode, response.contentType, transfer.body });
+    return std::make_pair(std::move(response), std::move(transfer.body));
+}
+
+} // namespace
+
+void HttpClient::GET(const std::string& address, Success success, Failure failure) const
+{
+    initialiseCurlOnce();
+    Settings settings { m_timeoutInterval, m_connectTimeoutInterval, m_maximumBodySize };
+    GlobalQueue::async([address, settings, success = std::move(success), failure = std::move(failure)]() mutable {
+        auto outcome = std::make_shared<Outcome>(perform(address, settings));
+        MainQueue::async([outcome, success = std::move(success), failure = std::move(failure)] {
+            if (auto* result = std::get_if<0>(outcome.get())) {
+                if (success)
+                    success(result->first, result->second);
+                return;
+            }
+            auto& error = std::get<HTTPError>(*outcome);
+            if (failure)
+                failure(error);
+        });
+    });
+}
+
+const std::string& HttpClient::defaultUserAgent()
+{
+    static const std::string agent = std::string("siteshell/1.0 libcurl/") + curl_version_info(CURLVERSION_NOW)->version;
+    return agent;
+}
+
+std::string HttpClient::acceptLanguageForLocale(std::string_view locale)
+{
+    // "zh_CN.UTF-8@euro" -> "zh-CN"; "C" and "POSIX" name no language.
+    std::string tag(locale.substr(0, locale.find_first_of(".@")));
+    std::replace(tag.begin(), tag.end(), '_', '-');
+    if (tag.empty() || tag == "C" || tag == "POSIX" || tag == "en")
+        return "en";
+    return tag + ", en;q=0.9";
+}
+
+const std::string& HttpClient::defaultAcceptLanguage()
+{
+    static const std::string language = [] {
+        for (const char* name : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
+            const char* value = std::getenv(name);
+            if (value && *value)
+                return acceptLanguageForLocale(value);
+        }
+        return std::string("en");
+    }();
+    return language;
+}
+
+bool HttpClient::isAcceptableContentType(std::string_view contentType)
+{
+    static const std::string_view accepted[] = { "text/plain", "text/html", "application/json", "text/json", "text/javascript" };
+    std::string mediaType = lowercase(trimmed(contentType.substr(0, contentType.find(';'))));
+    return std::find(std::begin(accepted), std::end(accepted), mediaType) != std::end(accepted);
+}
+
+} // namespace base

@@ -1,0 +1,78 @@
+#pragma once
+
+// The HTTP client of the system: a GET of an address whose response body is handed back as raw
+// bytes. It accepts exactly the content types "text/plain", "text/html", "application/json",
+// "text/json" and "text/javascript" (the media type, without parameters, compared without
+// regard to case); a status outside 200 to 299, another type or no type is a failure.
+//
+// The request runs on a background worker (libcurl) and both callbacks arrive on the main
+// queue. It carries the client's own default headers, not the user agent the app composes for
+// its web pages:
+//   User-Agent:      "siteshell/1.0 libcurl/<version>"
+//   Accept-Language: the process locale's language ("zh-CN" for LANG=zh_CN.UTF-8), then "en"
+//                    at a lower weight; "en" alone when no locale is set.
+// It sends and stores cookies through the shared HTTP cookie storage, keeps successful
+// responses in the shared URL cache (unless the site forbids storing them), follows redirects
+// only to http and https addresses, verifies TLS peers, gives up after its time-outs and refuses
+// bodies above its size cap.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace base {
+
+struct HTTPURLResponse {
+    std::string url;            // the address answered, after redirects
+    long statusCode { 0 };
+    std::string contentType;    // the Content-Type header as sent
+};
+
+struct HTTPError {
+    enum class Kind { InvalidURL, Network, TimedOut, TooLarge, Status, ContentType };
+    Kind kind { Kind::Network };
+    long statusCode { 0 };      // when the server answered
+    std::string message;
+};
+
+class HttpClient {
+public:
+    using Body = std::vector<std::uint8_t>;
+    using Success = std::function<void(const HTTPURLResponse&, const Body&)>;
+    using Failure = std::function<void(const HTTPError&)>;
+
+    // A new client with the default settings below.
+    static std::shared_ptr<HttpClient> make() { return std::make_shared<HttpClient>(); }
+
+    // Sends a GET of `address` (no parameters). Exactly one of the callbacks runs, on the main
+    // queue. The request does not depend on the client object staying alive.
+    void GET(const std::string& address, Success, Failure) const;
+
+    // Whole-request and connection time-outs, in seconds.
+    double timeoutInterval() const { return m_timeoutInterval; }
+    void setTimeoutInterval(double seconds) { m_timeoutInterval = seconds; }
+    double connectTimeoutInterval() const { return m_connectTimeoutInterval; }
+    void setConnectTimeoutInterval(double seconds) { m_connectTimeoutInterval = seconds; }
+    // The largest body accepted, in bytes.
+    size_t maximumBodySize() const { return m_maximumBodySize; }
+    void setMaximumBodySize(size_t bytes) { m_maximumBodySize = bytes; }
+
+    static constexpr double defaultTimeoutInterval = 60;
+    static constexpr size_t defaultMaximumBodySize = 16 << 20;
+
+    static const std::string& defaultUserAgent();
+    static const std::string& defaultAcceptLanguage();
+    // Whether a Content-Type header names one of the accepted media types.
+    static bool isAcceptableContentType(std::string_view contentType);
+    // The Accept-Language value for a locale name such as "zh_CN.UTF-8" (empty: "en").
+    static std::string acceptLanguageForLocale(std::string_view locale);
+
+private:
+    double m_timeoutInterval { defaultTimeoutInterval };
+    double m_connectTimeoutInterval { defaultTimeoutInterval };
+    size_t m_maximumBodySize { defaultMaximumBodySize };
+};
+
+} // namespace base

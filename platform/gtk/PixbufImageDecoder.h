@@ -1,0 +1,14 @@
+#pragma once
+
+// Decodes PNG, JPEG, GIF (first frame) and the other formats gdk-pixbuf knows into premultiplied
+// ARGB32 images.
+#include "ui/Image.h"
+
+namespace gtkbackend {
+
+class PixbufImageDecoder final : public ui::ImageDecoder {
+public:
+    std::shared_ptr<ui::Image> decode(const std::vector<std::uint8_t>& data, double scale) override;
+};
+
+} // namespace gtkbackend

@@ -1,0 +1,302 @@
+// The desktop window host draws the view tree with Cairo, stacks web views between the chrome
+// painted before and after them, paints the status-bar strip on top and follows window resizes.
+// Pixels are read back from the real window under Xvfb.
+#include "base/RunLoop.h"
+#include "gtk/GLibRunLoop.h"
+#include "gtk/GtkBackend.h"
+#include "gtk/GtkWindowHost.h"
+#include "ui/Application.h"
+#include "ui/Device.h"
+#include "ui/GraphicsContext.h"
+#include "ui/ViewController.h"
+#include "ui/Window.h"
+#include "wk/WebView.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+using gtkbackend::GtkWindowHost;
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c)
+{
+    return out << "rgb(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+constexpr Rgb kStrip { 0, 255, 0 };
+constexpr Rgb kTopBar { 255, 0, 0 };
+constexpr Rgb kBottomBar { 0, 0, 255 };
+constexpr Rgb kWhite { 255, 255, 255 };
+constexpr Rgb kPage { 255, 255, 0 };
+
+ui::Color color(Rgb c) { return { c.r / 255.0, c.g / 255.0, c.b / 255.0, 1 }; }
+
+// A one-line text view, as a label draws itself.
+class TextView final : public ui::View {
+public:
+    TextView(ui::Rect frame, std::string text) : View(frame), m_text(std::move(text)) { }
+    void draw(ui::GraphicsContext& context) const override
+    {
+        context.drawText(m_text, bounds(), ui::Font::boldSystemFont(20), ui::Color::black(), ui::TextAlignment::Center);
+    }
+
+private:
+    std::string m_text;
+};
+
+class Screenshot {
+public:
+    explicit Screenshot(const std::string& path) : m_pixbuf(gdk_pixbuf_new_from_file(path.c_str(), nullptr)) { }
+    ~Screenshot()
+    {
+        if (m_pixbuf)
+            g_object_unref(m_pixbuf);
+    }
+    bool valid() const { return m_pixbuf; }
+    int width() const { return gdk_pixbuf_get_width(m_pixbuf); }
+    int height() const { return gdk_pixbuf_get_height(m_pixbuf); }
+    Rgb at(int x, int y) const
+    {
+        const guint8* p = gdk_pixbuf_read_pixels(m_pixbuf) + y * gdk_pixbuf_get_rowstride(m_pixbuf) + x * gdk_pixbuf_get_n_channels(m_pixbuf);
+        return { p[0], p[1], p[2] };
+    }
+    // Pixels of the rectangle darker than mid-grey: text was drawn there.
+    int darkPixels(int x0, int y0, int x1, int y1) const
+    {
+        int count = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                auto c = at(x, y);
+                count += c.r + c.g + c.b < 3 * 128;
+            }
+        }
+        return count;
+    }
+
+private:
+    GdkPixbuf* m_pixbuf;
+};
+
+class RenderWindowTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static bool installed = [] {
+            // Simulated clicks are core X events, which GDK reads only without XInput 2.
+            ::setenv("GDK_CORE_DEVICE_EVENTS", "1", 1);
+            int argc = 1;
+            static char name[] = "integration_tests";
+            static char* args[] = { name, nullptr };
+            char** argv = args;
+            return gtkbackend::install(argc, argv, {});
+        }();
+        ASSERT_TRUE(installed) << "no display";
+    }
+
+    void SetUp() override
+    {
+        ui::Application::shared().reset();
+        m_path = (std::filesystem::temp_directory_path() / ("siteshell-render-" + std::to_string(::getpid()) + ".png")).string();
+    }
+
+    void TearDown() override
+    {
+        std::error_code error;
+        std::filesystem::remove(m_path, error);
+        // Back to the profile's portrait size for the next test.
+        if (auto* h = host()) {
+            auto size = ui::Device::current().screenSize;
+            gtk_window_resize(GTK_WINDOW(h->toplevel()), static_cast<int>(size.width), static_cast<int>(size.height));
+            runUntil([&] { return !m_window || (m_window->bounds().size == size && h->isSettled()); });
+        }
+    }
+
+    static GtkWindowHost* host() { return dynamic_cast<GtkWindowHost*>(ui::WindowHost::current()); }
+    static bool runUntil(const std::function<bool()>& done, double timeout = 20)
+    {
+        return static_cast<gtkbackend::GLibRunLoop&>(base::RunLoop::main()).runUntil(done, timeout);
+    }
+
+    // A window whose root view holds a red bar under the status bar, a blue bar at the
+    // bottom and a line of text in between.
+    std::shared_ptr<ui::View> showChrome()
+    {
+        auto bounds = ui::Screen::mainBounds();
+        m_window = std::make_shared<ui::Window>(bounds);
+        auto controller = std::make_shared<ui::ViewController>();
+        auto root = controller->view();
+        root->setBackgroundColor(color(kWhite));
+        m_window->setRootViewController(controller);
+        m_controller = controller;
+        return root;
+    }
+
+    void addBars(ui::View& root)
+    {
+        auto bounds = ui::Screen::mainBounds();
+        auto top = ui::View::make({ 0, 20, bounds.size.width, 44 });
+        top->setBackgroundColor(color(kTopBar));
+        top->setAutoresizingMask(ui::View::FlexibleWidth | ui::View::FlexibleBottomMargin);
+        root.addSubview(top);
+        auto bottom = ui::View::make({ 0, bounds.size.height - 49, bounds.size.width, 49 });
+        bottom->setBackgroundColor(color(kBottomBar));
+        bottom->setAutoresizingMask(ui::View::FlexibleWidth | ui::View::FlexibleTopMargin);
+        root.addSubview(bottom);
+    }
+
+    void show()
+    {
+        m_window->makeKeyAndVisible();
+        ASSERT_TRUE(runUntil([] { return host()->isSettled(); }));
+    }
+
+    Screenshot screenshot()
+    {
+        EXPECT_TRUE(host()->writeScreenshot(m_path));
+        return Screenshot(m_path);
+    }
+
+    std::string m_path;
+    std::shared_ptr<ui::Window> m_window;
+    std::shared_ptr<ui::ViewController> m_controller;
+};
+
+TEST_F(RenderWindowTest, DrawsBarsTextAndStatusStrip)
+{
+    ui::Application::shared().setStatusBarBackgroundColor(color(kStrip));
+    auto root = showChrome();
+    addBars(*root);
+    root->addSubview(std::make_shared<TextView>(ui::Rect { 0, 300, 375, 40 }, "Hello, siteshell"));
+    show();
+
+    auto shot = screenshot();
+    ASSERT_TRUE(shot.valid());
+    ASSERT_EQ(shot.width(), 375);
+    ASSERT_EQ(shot.height(), 667);
+    struct Probe {
+        int x, y;
+        Rgb expected;
+    } probes[] = {
+        { 5, 5, kStrip }, { 370, 15, kStrip },
+        { 5, 25, kTopBar }, { 200, 60, kTopBar },
+        { 5, 625, kBottomBar }, { 370, 660, kBottomBar },
+        { 5, 200, kWhite }, { 5, 320, kWhite },
+    };
+    for (auto& probe : probes)
+        EXPECT_EQ(shot.at(probe.x, probe.y), probe.expected) << "at " << probe.x << ", " << probe.y;
+    EXPECT_GT(shot.darkPixels(80, 300, 295, 340), 50) << "no text drawn";
+    EXPECT_EQ(shot.darkPixels(0, 100, 375, 290), 0);
+}
+
+TEST_F(RenderWindowTest, RepaintsChangedViewsAndHiddenStrip)
+{
+    ui::Application::shared().setStatusBarBackgroundColor(color(kStrip));
+    auto root = showChrome();
+    addBars(*root);
+    show();
+
+    // The top bar turns blue; the status bar hides, leaving the white root view.
+    root->subviews()[0]->setBackgroundColor(color(kBottomBar));
+    ui::Application::shared().setStatusBarHidden(true);
+    ASSERT_TRUE(runUntil([] { return host()->isSettled(); }));
+    auto shot = screenshot();
+    ASSERT_TRUE(shot.valid());
+    EXPECT_EQ(shot.at(5, 5), kWhite);
+    EXPECT_EQ(shot.at(5, 30), kBottomBar);
+
+    // A moved view leaves no trace where it was.
+    root->subviews()[0]->setFrame({ 0, 200, 375, 44 });
+    ASSERT_TRUE(runUntil([] { return host()->isSettled(); }));
+    auto moved = screenshot();
+    EXPECT_EQ(moved.at(5, 30), kWhite);
+    EXPECT_EQ(moved.at(5, 220), kBottomBar);
+}
+
+TEST_F(RenderWindowTest, StacksWebContentBetweenChrome)
+{
+    ui::Application::shared().setStatusBarBackgroundColor(color(kStrip));
+    auto root = showChrome();
+    // Painted before the web view: covered by the page.
+    auto under = ui::View::make({ 0, 300, 375, 40 });
+    under->setBackgroundColor(color(kTopBar));
+    root->addSubview(under);
+    auto web = wk::WebView::make({ 0, 0, 375, 667 });
+    root->addSubview(web);
+    // Painted after it: over the page.
+    auto bottom = ui::View::make({ 0, 618, 375, 49 });
+    bottom->setBackgroundColor(color(kBottomBar));
+    root->addSubview(bottom);
+    web->loadRequest(wk::URLRequest::withURL("data:text/html,<html><body style='margin:0;background:%23ffff00'></body></html>"));
+    show();
+    EXPECT_EQ(host()->layerCount(), 2u);
+
+    bool loaded = runUntil([&] {
+        host()->writeScreenshot(m_path);
+        Screenshot shot(m_path);
+        return shot.valid() && shot.at(5, 200) == kPage;
+    });
+    ASSERT_TRUE(loaded) << "the page never showed";
+    auto shot = screenshot();
+    EXPECT_EQ(shot.at(5, 320), kPage);
+    EXPECT_EQ(shot.at(5, 640), kBottomBar);
+    EXPECT_EQ(shot.at(5, 5), kStrip);
+    EXPECT_EQ(shot.at(5, 100), kPage);
+}
+
+TEST_F(RenderWindowTest, PressesTheChromeDoesNotTakeReachThePage)
+{
+    auto root = showChrome();
+    auto web = wk::WebView::make({ 0, 0, 375, 667 });
+    root->addSubview(web);
+    // A plain view above the page that takes no touches.
+    auto veil = ui::View::make({ 0, 250, 375, 100 });
+    veil->setBackgroundColor(ui::Color { 0, 0, 0, 0.01 });
+    veil->setUserInteractionEnabled(false);
+    root->addSubview(veil);
+    web->loadRequest(wk::URLRequest::withURL("data:text/html,<html><body style='margin:0;height:100vh;background:%23ffff00' "
+                                             "onmouseup=\"document.body.style.background='%2300ff00'\"></body></html>"));
+    show();
+    ASSERT_TRUE(runUntil([&] {
+        host()->writeScreenshot(m_path);
+        Screenshot shot(m_path);
+        return shot.valid() && shot.at(5, 100) == kPage;
+    })) << "the page never showed";
+
+    GdkWindow* window = gtk_widget_get_window(host()->toplevel());
+    gdk_test_simulate_button(window, 180, 300, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
+    gdk_test_simulate_button(window, 180, 300, 1, GDK_BUTTON1_MASK, GDK_BUTTON_RELEASE);
+    EXPECT_TRUE(runUntil([&] {
+        host()->writeScreenshot(m_path);
+        Screenshot shot(m_path);
+        return shot.valid() && shot.at(5, 100) == kStrip;
+    })) << "the page did not see the click";
+}
+
+TEST_F(RenderWindowTest, ResizeBecomesSizeTransition)
+{
+    auto root = showChrome();
+    addBars(*root);
+    show();
+
+    gtk_window_resize(GTK_WINDOW(host()->toplevel()), 667, 375);
+    ASSERT_TRUE(runUntil([&] { return m_window->bounds().size == ui::Size { 667, 375 } && host()->isSettled(); }));
+    EXPECT_EQ(ui::Screen::mainBounds().size, (ui::Size { 667, 375 }));
+    EXPECT_EQ(root->frame().size, (ui::Size { 667, 375 }));
+
+    auto shot = screenshot();
+    ASSERT_TRUE(shot.valid());
+    EXPECT_EQ(shot.at(660, 30), kTopBar);
+    EXPECT_EQ(shot.at(660, 370), kBottomBar);
+}
+
+} // namespace

@@ -1,0 +1,115 @@
+// A bundle whose configuration cannot be used ends the real program before any page shows:
+// failure status 2 and one line on stderr that names the bundle and the fault.
+#include "app/KXTools.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct FatalCase {
+    const char* name;
+    // Writes the bundle's config.json (or leaves it out).
+    void (*write)(const std::filesystem::path& bundle);
+    const char* fault;
+};
+
+void writeText(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+std::string packed(const std::string& json)
+{
+    return KXTools::dealWithString(KXTools::hexStringWithData({ json.begin(), json.end() }), "z");
+}
+
+const FatalCase fatalCases[] = {
+    { "Missing", [](const std::filesystem::path&) { }, "no configuration file config.json" },
+    { "Folder", [](const std::filesystem::path& b) { std::filesystem::create_directory(b / "config.json"); }, "no configuration file config.json" },
+    { "Empty", [](const std::filesystem::path& b) { writeText(b / "config.json", ""); }, "holds no JSON object, packed or plain" },
+    { "Garbled", [](const std::filesystem::path& b) { writeText(b / "config.json", "{\"wxAppId\": \"wx-secret-id\", \"name\": "); }, "holds no JSON object, packed or plain" },
+    { "TopLevelArray", [](const std::filesystem::path& b) { writeText(b / "config.json", "[{\"wxAppId\": \"wx-secret-id\"}]"); }, "holds no JSON object, packed or plain" },
+    { "TopLevelNumber", [](const std::filesystem::path& b) { writeText(b / "config.json", "42"); }, "holds no JSON object, packed or plain" },
+    { "PackedArray", [](const std::filesystem::path& b) { writeText(b / "config.json", packed("[\"wx-secret-id\"]")); }, "holds no JSON object, packed or plain" },
+    { "NotUTF8", [](const std::filesystem::path& b) { writeText(b / "config.json", "\xff\xfe\x00{\x00}"); }, "holds no JSON object, packed or plain" },
+};
+
+class FatalConfiguration : public testing::TestWithParam<FatalCase> {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "the program needs a display (ctest runs under xvfb-run)";
+        m_root = std::filesystem::temp_directory_path() / ("fatal-" + std::to_string(::getpid()) + "-" + GetParam().name);
+        std::filesystem::remove_all(m_root);
+        std::filesystem::create_directories(m_root / "bundle");
+        std::filesystem::copy_file(std::filesystem::path(SITESHELL_SOURCE_DIR) / "resources" / "Info.plist", m_root / "bundle" / "Info.plist");
+    }
+    void TearDown() override
+    {
+        if (!m_root.empty())
+            std::filesystem::remove_all(m_root);
+    }
+
+    // Runs the program on the bundle; returns its exit status (-1 when killed) and fills stderr.
+    int run(std::string& errors)
+    {
+        auto errorFile = m_root / "stderr.txt";
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            FILE* out = std::freopen(errorFile.c_str(), "w", stderr);
+            if (!out)
+                ::_exit(120);
+            std::freopen("/dev/null", "w", stdout);
+            std::string bundle = (m_root / "bundle").string();
+            std::string shot = (m_root / "shot.png").string();
+            ::execl(SITESHELL_BINARY, SITESHELL_BINARY, "--bundle", bundle.c_str(), "--screenshot", shot.c_str(), static_cast<char*>(nullptr));
+            ::_exit(121);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        std::ifstream in(errorFile);
+        std::stringstream text;
+        text << in.rdbuf();
+        errors = text.str();
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::filesystem::path m_root;
+};
+
+} // namespace
+
+TEST_P(FatalConfiguration, EndsWithStatusTwoAndOneLine)
+{
+    const auto& param = GetParam();
+    param.write(m_root / "bundle");
+    std::string errors;
+    EXPECT_EQ(run(errors), 2) << errors;
+
+    std::vector<std::string> ours;
+    std::istringstream lines(errors);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("siteshell:", 0) == 0)
+            ours.push_back(line);
+    }
+    ASSERT_EQ(ours.size(), 1u) << errors;
+    std::string expectedStart = "siteshell: bundle " + (m_root / "bundle").string() + ": ";
+    EXPECT_EQ(ours[0].rfind(expectedStart, 0), 0u) << ours[0];
+    EXPECT_NE(ours[0].find(param.fault), std::string::npos) << ours[0];
+    // The configuration's content (its service keys) never reaches the output.
+    EXPECT_EQ(errors.find("wx-secret-id"), std::string::npos) << errors;
+    // The process ended before the first page could load and be captured.
+    EXPECT_FALSE(std::filesystem::exists(m_root / "shot.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bundles, FatalConfiguration, testing::ValuesIn(fatalCases),
+    [](const auto& info) { return std::string(info.param.name); });

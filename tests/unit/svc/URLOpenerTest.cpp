@@ -1,0 +1,80 @@
+// Opening URLs with the system goes through the installed opener.
+#include "SvcFixture.h"
+
+#include "ui/Application.h"
+
+#include <optional>
+
+using namespace svctest;
+
+namespace {
+
+struct SchemeCase {
+    const char* url;
+    const char* scheme;
+};
+
+class URLScheme : public testing::TestWithParam<SchemeCase> { };
+
+TEST_P(URLScheme, IsReadUpToTheColon)
+{
+    EXPECT_EQ(ui::URLOpener::schemeOfURL(GetParam().url), GetParam().scheme);
+}
+
+INSTANTIATE_TEST_SUITE_P(URLs, URLScheme, testing::Values(
+    SchemeCase { "https://example.test/", "https" },
+    SchemeCase { "WEIXIN://", "weixin" },
+    SchemeCase { "tel:+15550001", "tel" },
+    SchemeCase { "x-siteshell-test+v1.2://a", "x-siteshell-test+v1.2" },
+    SchemeCase { "mailto:a@b.test", "mailto" },
+    SchemeCase { "/relative/path", "" },
+    SchemeCase { "://nothing", "" },
+    SchemeCase { "1abc://x", "" },
+    SchemeCase { "a b://x", "" },
+    SchemeCase { "", "" }));
+
+struct OpenCase {
+    const char* url;
+    bool handled;
+};
+
+class ApplicationOpenURL : public ServiceTest, public testing::WithParamInterface<OpenCase> { };
+
+TEST_P(ApplicationOpenURL, ForwardsToTheOpener)
+{
+    m_opener->setHandledSchemes({ "tel", "abc" });
+    auto& app = ui::Application::shared();
+    EXPECT_EQ(app.canOpenURL(GetParam().url), GetParam().handled);
+
+    std::optional<bool> completed;
+    app.openURL(GetParam().url, base::Json::object(), [&](bool success) { completed = success; });
+    EXPECT_EQ(m_opener->openedURLs(), std::vector<std::string> { GetParam().url });
+    EXPECT_FALSE(completed) << "the completion runs on the main queue, later";
+    m_loop->runPending();
+    EXPECT_EQ(completed, GetParam().handled);
+
+    // The older form hands over only what can be opened.
+    m_opener->clear();
+    EXPECT_EQ(app.openURL(GetParam().url), GetParam().handled);
+    EXPECT_EQ(m_opener->openedURLs().size(), GetParam().handled ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(URLs, ApplicationOpenURL, testing::Values(
+    OpenCase { "tel:+15550001", true },
+    OpenCase { "ABC://item/1", true },
+    OpenCase { "weixin://", false },
+    OpenCase { "https://example.test/", false }));
+
+class NoOpener : public ServiceTest { };
+
+TEST_F(NoOpener, OpensNothing)
+{
+    ui::URLOpener::install(nullptr);
+    std::optional<bool> completed;
+    ui::Application::shared().openURL("https://example.test/", base::Json::object(), [&](bool success) { completed = success; });
+    m_loop->runPending();
+    EXPECT_EQ(completed, false);
+    EXPECT_FALSE(ui::Application::shared().canOpenURL("https://example.test/"));
+}
+
+} // namespace
