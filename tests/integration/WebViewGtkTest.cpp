@@ -179,6 +179,8 @@ TEST_F(WebViewGtk, CancelledNavigationMakesNoRequest)
     EXPECT_FALSE(received("/blocked/page"));
     EXPECT_FALSE(received("/blocked/direct"));
     EXPECT_EQ(view->URL(), server.url("/after"));
+    // Cancelled navigations never start: only the two loads that happened are reported.
+    EXPECT_EQ(delegate->events, (std::vector<std::string> { "start", "commit", "finish", "start", "commit", "finish" }));
     ASSERT_GE(delegate->actions.size(), 4u);
     auto& click = delegate->actions[1];
     EXPECT_EQ(click.request.url, server.url("/blocked/page"));
@@ -311,6 +313,19 @@ TEST_F(WebViewGtk, ProgressTitleAndFailures)
     ASSERT_TRUE(loadAndWait(*view, "http://127.0.0.1:" + std::to_string(closedPort) + "/"));
     EXPECT_EQ(delegate->events, (std::vector<std::string> { "start", "failProvisional" }));
     EXPECT_EQ(view->title(), "Titled") << "the engine's error page does not replace the page";
+}
+
+TEST_F(WebViewGtk, LoadReplacingAPendingOneFinishes)
+{
+    server.setResponse("/hang", HttpResponse().withoutAnswer());
+    server.setResponse("/after", HttpResponse("<html><body>after</body></html>"));
+    auto view = makeView();
+    view->loadRequest(wk::URLRequest::withURL(server.url("/hang")));
+    ASSERT_TRUE(runUntil([&] { return received("/hang"); }));
+    ASSERT_TRUE(loadAndWait(*view, server.url("/after")));
+    ASSERT_TRUE(runUntil([&] { return delegate->count("finish") == 1; })) << testing::PrintToString(delegate->events);
+    EXPECT_EQ(delegate->events, (std::vector<std::string> { "start", "failProvisional", "start", "commit", "finish" }));
+    EXPECT_EQ(view->URL(), server.url("/after"));
 }
 
 TEST_F(WebViewGtk, ServerRedirectIsReported)
