@@ -1,8 +1,105 @@
 #include "ui/NavigationController.h"
 
 #include "ui/Application.h"
+#include "ui/GraphicsContext.h"
+
+#include <algorithm>
 
 namespace ui {
+
+// The bar.
+
+void NavigationBar::setItem(std::shared_ptr<NavigationItem> item)
+{
+    if (m_item == item)
+        return;
+    if (m_item)
+        m_item->setChangeObserver({});
+    m_item = std::move(item);
+    if (m_item) {
+        std::weak_ptr<View> weak = std::static_pointer_cast<View>(weak_from_this().lock());
+        auto* self = this;
+        bool shared = !weak.expired();
+        m_item->setChangeObserver([weak, self, shared] {
+            if (shared && weak.expired())
+                return;
+            static_cast<NavigationBar*>(self)->itemChanged();
+        });
+    }
+    itemChanged();
+}
+
+void NavigationBar::itemChanged()
+{
+    if (m_item)
+        m_title = m_item->title();
+    for (auto& view : m_itemViews)
+        view->removeFromSuperview();
+    m_itemViews.clear();
+    if (m_item) {
+        for (auto* list : { &m_item->leftBarButtonItems(), &m_item->rightBarButtonItems() }) {
+            for (auto& item : *list) {
+                if (auto view = item->barView()) {
+                    addSubview(view);
+                    m_itemViews.push_back(view);
+                }
+            }
+        }
+    }
+    setNeedsLayout();
+    layoutIfNeeded();
+    setNeedsDisplay();
+}
+
+void NavigationBar::layoutSubviews()
+{
+    View::layoutSubviews();
+    if (!m_item)
+        return;
+    double h = bounds().height();
+    double x = margin;
+    for (auto& item : m_item->leftBarButtonItems()) {
+        double w = item->intrinsicWidth();
+        if (auto view = item->barView()) {
+            double vh = item->customView() ? view->bounds().height() : h;
+            view->setFrame({ x, (h - vh) / 2, w, vh });
+        }
+        x += w;
+    }
+    x = bounds().width() - margin;
+    for (auto& item : m_item->rightBarButtonItems()) {
+        double w = item->intrinsicWidth();
+        x -= w;
+        if (auto view = item->barView()) {
+            double vh = item->customView() ? view->bounds().height() : h;
+            view->setFrame({ x, (h - vh) / 2, w, vh });
+        }
+    }
+}
+
+void NavigationBar::draw(GraphicsContext& context) const
+{
+    Rect b = bounds();
+    context.fillRect(b, barBackgroundColor(m_barStyle, m_barTintColor, m_translucent));
+    // The hairline under the bar.
+    context.fillRect({ 0, b.height() - 0.5, b.width(), 0.5 }, Color::gray(0, 0.3));
+    if (m_title.empty())
+        return;
+    Color titleColor = m_titleColor.value_or(m_barStyle == BarStyle::Black ? Color::white() : Color::black());
+    // The title keeps clear of the items on both sides.
+    double left = margin, right = b.width() - margin;
+    if (m_item) {
+        for (auto& item : m_item->leftBarButtonItems())
+            left += const_cast<BarButtonItem&>(*item).intrinsicWidth();
+        for (auto& item : m_item->rightBarButtonItems())
+            right -= const_cast<BarButtonItem&>(*item).intrinsicWidth();
+    }
+    double inset = std::max(left, b.width() - right);
+    Rect titleRect { inset, 0, std::max(0.0, b.width() - 2 * inset), b.height() };
+    context.drawText(m_title, titleRect, Font::boldSystemFont(17), titleColor, TextAlignment::Center);
+}
+
+// The controller.
 
 NavigationController::NavigationController(std::shared_ptr<ViewController> root)
     : m_navigationBar(std::make_shared<NavigationBar>())
@@ -15,25 +112,62 @@ NavigationController::NavigationController(std::shared_ptr<ViewController> root)
 
 void NavigationController::loadView()
 {
-    m_view = View::make();
+    ViewController::loadView();
     m_view->addSubview(m_navigationBar);
-    if (auto top = topViewController())
+    if (auto top = topViewController()) {
         m_view->insertSubview(top->view(), 0);
+        m_navigationBar->setItem(top->navigationItem());
+    }
+    layout();
+}
+
+static NavigationController::ViewWillAppearImplementation& viewWillAppearImplementation()
+{
+    static NavigationController::ViewWillAppearImplementation implementation;
+    return implementation;
+}
+
+NavigationController::ViewWillAppearImplementation NavigationController::exchangeViewWillAppear(ViewWillAppearImplementation replacement)
+{
+    auto& current = viewWillAppearImplementation();
+    ViewWillAppearImplementation previous = current ? current : [](NavigationController& controller, bool animated) { controller.platformViewWillAppear(animated); };
+    current = std::move(replacement);
+    return previous;
 }
 
 void NavigationController::viewWillAppear(bool animated)
 {
+    if (auto& implementation = viewWillAppearImplementation())
+        implementation(*this, animated);
+    else
+        platformViewWillAppear(animated);
+}
+
+void NavigationController::platformViewWillAppear(bool animated)
+{
     layout();
     if (auto top = topViewController()) {
-        m_navigationBar->setTitle(top->title());
+        m_navigationBar->setItem(top->navigationItem());
         top->beginAppearance(animated);
     }
 }
 
-void NavigationController::setNavigationBarHidden(bool hidden)
+void NavigationController::viewWillLayoutSubviews()
+{
+    layout();
+}
+
+void NavigationController::setNavigationBarHidden(bool hidden, bool)
 {
     m_navigationBar->setHidden(hidden);
     layout();
+}
+
+std::shared_ptr<ViewController> NavigationController::visibleViewController() const
+{
+    if (auto presented = presentedViewController())
+        return presented;
+    return topViewController();
 }
 
 void NavigationController::layout()
@@ -45,21 +179,41 @@ void NavigationController::layout()
     m_navigationBar->setFrame({ 0, statusBar, bounds.width(), NavigationBar::height });
     double top = m_navigationBar->isHidden() ? statusBar : statusBar + NavigationBar::height;
     if (auto controller = topViewController())
-        controller->view()->setFrame({ 0, top, bounds.width(), bounds.height() - top });
+        controller->view()->setFrame({ 0, top, bounds.width(), std::max(0.0, bounds.height() - top) });
 }
+
+static constexpr double pushDuration = 0.3;
 
 void NavigationController::pushViewController(std::shared_ptr<ViewController> controller, bool animated)
 {
-    if (!controller)
+    if (!controller || std::find(m_stack.begin(), m_stack.end(), controller) != m_stack.end())
         return;
+    auto previous = topViewController();
     controller->setParent(this);
     m_stack.push_back(controller);
-    if (m_view) {
-        m_view->insertSubview(controller->view(), m_view->subviews().size() - 1);
-        layout();
-        m_navigationBar->setTitle(controller->title());
-        controller->beginAppearance(animated);
-        controller->endAppearance();
+    if (!m_view)
+        return;
+    auto view = controller->view();
+    m_view->insertSubview(view, m_view->subviews().size() - 1);
+    layout();
+    m_navigationBar->setItem(controller->navigationItem());
+    if (previous)
+        previous->viewWillDisappear(animated);
+    controller->beginAppearance(animated);
+    auto finish = [weakPrevious = std::weak_ptr<ViewController>(previous), weak = std::weak_ptr<ViewController>(controller), animated](bool) {
+        if (auto old = weakPrevious.lock()) {
+            old->view()->setHidden(true);
+            old->viewDidDisappear(animated);
+        }
+        if (auto pushed = weak.lock())
+            pushed->viewDidAppear(animated);
+    };
+    if (animated && m_view->window()) {
+        Point center = view->center();
+        view->setCenter({ center.x + m_view->bounds().width(), center.y });
+        View::animateWithDuration(pushDuration, [&] { view->setCenter(center); }, finish);
+    } else {
+        finish(true);
     }
 }
 
@@ -69,13 +223,24 @@ std::shared_ptr<ViewController> NavigationController::popViewController(bool ani
         return nullptr;
     auto popped = m_stack.back();
     m_stack.pop_back();
-    popped->view()->removeFromSuperview();
-    popped->setParent(nullptr);
-    if (auto top = topViewController()) {
-        m_navigationBar->setTitle(top->title());
-        layout();
-        top->beginAppearance(animated);
-        top->endAppearance();
+    auto top = topViewController();
+    popped->viewWillDisappear(animated);
+    top->view()->setHidden(false);
+    m_navigationBar->setItem(top->navigationItem());
+    layout();
+    top->beginAppearance(animated);
+    auto finish = [this, popped, top, animated](bool) {
+        popped->view()->removeFromSuperview();
+        popped->setParent(nullptr);
+        popped->viewDidDisappear(animated);
+        top->viewDidAppear(animated);
+    };
+    if (animated && m_view && m_view->window()) {
+        auto view = popped->view();
+        Point center = view->center();
+        View::animateWithDuration(pushDuration, [&] { view->setCenter({ center.x + m_view->bounds().width(), center.y }); }, finish);
+    } else {
+        finish(true);
     }
     return popped;
 }
@@ -84,6 +249,13 @@ void NavigationController::titleDidChange(ViewController& controller)
 {
     if (topViewController().get() == &controller)
         m_navigationBar->setTitle(controller.title());
+}
+
+std::vector<ViewController*> NavigationController::transitionChildren()
+{
+    if (auto top = topViewController())
+        return { top.get() };
+    return {};
 }
 
 } // namespace ui

@@ -1,24 +1,29 @@
 #pragma once
 
 // A stack of view controllers under a navigation bar. The top controller's view fills the area
-// below the bar (the whole view when the bar is hidden).
+// below the bar (the whole view below the status bar when the bar is hidden).
+#include "ui/BarButtonItem.h"
+#include "ui/Toolbar.h"
 #include "ui/ViewController.h"
 
+#include <functional>
 #include <vector>
 
 namespace ui {
 
+// The bar across the top: bar style, bar tint, tint (item colour), title text colour and
+// translucency; shows the top controller's navigation item (title in the middle, left items
+// from the left edge, right items from the right edge).
 class NavigationBar : public View {
 public:
     const char* className() const override { return "UINavigationBar"; }
 
-    enum class Style { Default = 0, Black = 1 };
-    Style barStyle() const { return m_barStyle; }
-    void setBarStyle(Style style) { m_barStyle = style; setNeedsDisplay(); }
+    using Style = BarStyle;
+    BarStyle barStyle() const { return m_barStyle; }
+    void setBarStyle(BarStyle style) { m_barStyle = style; setNeedsDisplay(); }
     OptionalColor barTintColor() const { return m_barTintColor; }
     void setBarTintColor(OptionalColor color) { m_barTintColor = color; setNeedsDisplay(); }
-    OptionalColor tintColor() const { return m_tintColor; }
-    void setTintColor(OptionalColor color) { m_tintColor = color; setNeedsDisplay(); }
+    // The title text attributes' foreground colour.
     OptionalColor titleColor() const { return m_titleColor; }
     void setTitleColor(OptionalColor color) { m_titleColor = color; setNeedsDisplay(); }
     bool isTranslucent() const { return m_translucent; }
@@ -26,15 +31,27 @@ public:
     const std::string& title() const { return m_title; }
     void setTitle(std::string title) { m_title = std::move(title); setNeedsDisplay(); }
 
+    // The item shown now (the top controller's).
+    std::shared_ptr<NavigationItem> topItem() const { return m_item; }
+    void setItem(std::shared_ptr<NavigationItem>);
+
     static constexpr double height = 44;
+    static constexpr double margin = 8;
+
+    void layoutSubviews() override;
+    void draw(GraphicsContext&) const override;
+    bool handlesTouches() const override { return true; }
 
 private:
-    Style m_barStyle { Style::Default };
+    void itemChanged();
+
+    BarStyle m_barStyle { BarStyle::Default };
     OptionalColor m_barTintColor;
-    OptionalColor m_tintColor;
     OptionalColor m_titleColor;
     bool m_translucent { true };
     std::string m_title;
+    std::shared_ptr<NavigationItem> m_item;
+    std::vector<std::shared_ptr<View>> m_itemViews;
 };
 
 class NavigationController : public ViewController {
@@ -44,22 +61,35 @@ public:
 
     std::shared_ptr<NavigationBar> navigationBar() const { return m_navigationBar; }
     bool isNavigationBarHidden() const { return m_navigationBar->isHidden(); }
-    void setNavigationBarHidden(bool hidden);
+    void setNavigationBarHidden(bool hidden, bool animated = false);
 
     const std::vector<std::shared_ptr<ViewController>>& viewControllers() const { return m_stack; }
     std::shared_ptr<ViewController> topViewController() const { return m_stack.empty() ? nullptr : m_stack.back(); }
+    std::shared_ptr<ViewController> visibleViewController() const;
 
+    // Animated, the new view slides in from the right over 0.3 s.
     void pushViewController(std::shared_ptr<ViewController>, bool animated);
     std::shared_ptr<ViewController> popViewController(bool animated);
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
+    void viewWillLayoutSubviews() override;
+
+    // Class-load hook: replaces the implementation behind viewWillAppear and returns the one it
+    // had, which the replacement calls to reach the platform's own behaviour.
+    using ViewWillAppearImplementation = std::function<void(NavigationController&, bool animated)>;
+    static ViewWillAppearImplementation exchangeViewWillAppear(ViewWillAppearImplementation);
 
     void titleDidChange(ViewController&);
     // Lays the bar and the top controller's view out in the current bounds.
     void layout();
 
+protected:
+    std::vector<ViewController*> transitionChildren() override;
+
 private:
+    void platformViewWillAppear(bool animated);
+
     std::shared_ptr<NavigationBar> m_navigationBar;
     std::vector<std::shared_ptr<ViewController>> m_stack;
 };

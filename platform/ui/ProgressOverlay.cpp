@@ -3,6 +3,7 @@
 #include "base/RunLoop.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace ui {
 
@@ -16,6 +17,8 @@ struct State {
     // Bumped on every change so a stale timed dismissal does nothing.
     unsigned generation { 0 };
     std::function<void()> observer;
+    std::vector<std::pair<size_t, std::function<void()>>> observers;
+    size_t nextToken { 1 };
 };
 
 State& state()
@@ -28,6 +31,9 @@ void changed()
 {
     if (state().observer)
         state().observer();
+    auto observers = state().observers;
+    for (auto& [token, observer] : observers)
+        observer();
 }
 
 void cancelPending()
@@ -106,12 +112,29 @@ double ProgressOverlay::displayDurationForString(const std::string& text)
 
 void ProgressOverlay::setObserver(std::function<void()> observer) { state().observer = std::move(observer); }
 
+size_t ProgressOverlay::addObserver(std::function<void()> observer)
+{
+    size_t token = state().nextToken++;
+    state().observers.emplace_back(token, std::move(observer));
+    return token;
+}
+
+void ProgressOverlay::removeObserver(size_t token)
+{
+    std::erase_if(state().observers, [token](auto& entry) { return entry.first == token; });
+}
+
 void ProgressOverlay::reset()
 {
     cancelPending();
     auto observer = state().observer;
+    auto observers = state().observers;
+    auto next = state().nextToken;
     state() = State {};
     state().observer = observer;
+    state().observers = observers;
+    state().nextToken = next;
+    changed();
 }
 
 } // namespace ui

@@ -28,4 +28,18 @@ public:
     static bool respondsTo(Object& target, std::string_view selector);
 };
 
+// A target and the name of its action, as controls, bar items and gesture recognisers keep
+// them. The target is held weakly: a gone target gets nothing.
+struct TargetAction {
+    std::weak_ptr<Object> target;
+    std::string selector;
+
+    // Sends the action with the sender; false when the target is gone or has no such action.
+    bool send(Object* sender) const
+    {
+        auto object = target.lock();
+        return object && !selector.empty() && Runtime::sendAction(selector, *object, sender);
+    }
+};
+
 } // namespace ui

@@ -1,18 +1,31 @@
 #include "ui/View.h"
 
+#include "base/RunLoop.h"
+#include "ui/Animator.h"
+#include "ui/GestureRecognizer.h"
+#include "ui/GraphicsContext.h"
+#include "ui/LayoutConstraint.h"
+#include "ui/ViewController.h"
 #include "ui/Window.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
 
 View::View(Rect frame)
     : m_center(frame.center())
     , m_size(frame.size)
+    , m_needsLayout(true)
 {
 }
 
-View::~View() = default;
+View::~View()
+{
+    Animator::forget(*this);
+    for (auto& recognizer : m_gestureRecognizers)
+        recognizer->attach(nullptr);
+}
 
 Rect View::frame() const
 {
@@ -34,13 +47,76 @@ Rect View::frame() const
 
 void View::setFrame(Rect frame)
 {
+    // A transformed view keeps its size: only its centre follows the frame.
+    if (m_transform.isIdentity())
+        setBounds({ {}, frame.size });
+    setCenter(frame.center());
+}
+
+void View::setBounds(Rect bounds)
+{
+    double target[2] = { bounds.size.width, bounds.size.height };
+    if (Animator::capture(*this, Animator::Property::Size, target))
+        return;
+    applySize(bounds.size);
+}
+
+void View::setCenter(Point center)
+{
+    double target[2] = { center.x, center.y };
+    if (Animator::capture(*this, Animator::Property::Center, target))
+        return;
+    applyCenter(center);
+}
+
+void View::setTransform(const AffineTransform& transform)
+{
+    double target[6] = { transform.a, transform.b, transform.c, transform.d, transform.tx, transform.ty };
+    if (Animator::capture(*this, Animator::Property::Transform, target))
+        return;
+    applyTransform(transform);
+}
+
+void View::setAlpha(double alpha)
+{
+    double target[1] = { alpha };
+    if (Animator::capture(*this, Animator::Property::Alpha, target))
+        return;
+    applyAlpha(alpha);
+}
+
+void View::applySize(Size size)
+{
+    if (size == m_size)
+        return;
     Size old = m_size;
-    if (m_transform.isIdentity()) {
-        m_size = frame.size;
-    }
-    m_center = frame.center();
-    if (old != m_size)
-        resizeSubviews(old);
+    m_size = size;
+    resizeSubviews(old);
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
+void View::applyCenter(Point center)
+{
+    if (center == m_center)
+        return;
+    m_center = center;
+    setNeedsDisplay();
+}
+
+void View::applyTransform(const AffineTransform& transform)
+{
+    if (transform == m_transform)
+        return;
+    m_transform = transform;
+    setNeedsDisplay();
+}
+
+void View::applyAlpha(double alpha)
+{
+    if (alpha == m_alpha)
+        return;
+    m_alpha = alpha;
     setNeedsDisplay();
 }
 
@@ -49,7 +125,7 @@ void View::resizeSubviews(Size old)
     if (!m_autoresizesSubviews)
         return;
     double dw = m_size.width - old.width, dh = m_size.height - old.height;
-    for (auto& child : m_subviews) {
+    for (auto& child : std::vector(m_subviews)) {
         unsigned mask = child->autoresizingMask();
         if (!mask)
             continue;
@@ -66,26 +142,10 @@ void View::resizeSubviews(Size old)
     }
 }
 
-void View::setCenter(Point center)
-{
-    m_center = center;
-    setNeedsDisplay();
-}
-
-void View::setTransform(const AffineTransform& transform)
-{
-    m_transform = transform;
-    setNeedsDisplay();
-}
-
-void View::setAlpha(double alpha)
-{
-    m_alpha = alpha;
-    setNeedsDisplay();
-}
-
 void View::setHidden(bool hidden)
 {
+    if (hidden == m_hidden)
+        return;
     m_hidden = hidden;
     setNeedsDisplay();
 }
@@ -94,6 +154,49 @@ void View::setBackgroundColor(OptionalColor color)
 {
     m_backgroundColor = color;
     setNeedsDisplay();
+}
+
+void View::setTintColor(OptionalColor color)
+{
+    m_tintColor = color;
+    setNeedsDisplay();
+    for (auto& child : m_subviews)
+        child->setNeedsDisplay();
+}
+
+void View::setCornerRadius(double radius)
+{
+    m_cornerRadius = radius;
+    setNeedsDisplay();
+}
+
+double View::layerValueForKeyPath(std::string_view keyPath) const
+{
+    if (keyPath == "transform.rotation.z" || keyPath == "transform.rotation")
+        return std::atan2(m_transform.b, m_transform.a);
+    if (keyPath == "transform.scale.x")
+        return std::hypot(m_transform.a, m_transform.b);
+    if (keyPath == "transform.scale.y")
+        return std::hypot(m_transform.c, m_transform.d);
+    if (keyPath == "opacity")
+        return m_alpha;
+    return 0;
+}
+
+void View::setLayerValueForKeyPath(double value, std::string_view keyPath)
+{
+    if (keyPath == "transform.rotation.z" || keyPath == "transform.rotation") {
+        const auto& t = m_transform;
+        double sx = std::hypot(t.a, t.b);
+        double sy = std::hypot(t.c, t.d);
+        // A mirrored transform keeps its mirroring.
+        if (t.a * t.d - t.b * t.c < 0)
+            sy = -sy;
+        double c = std::cos(value), s = std::sin(value);
+        setTransform({ sx * c, sx * s, -sy * s, sy * c, t.tx, t.ty });
+    } else if (keyPath == "opacity") {
+        setAlpha(value);
+    }
 }
 
 void View::addSubview(std::shared_ptr<View> view)
@@ -108,6 +211,8 @@ void View::insertSubview(std::shared_ptr<View> view, size_t index)
     if (auto old = view->superview()) {
         if (old.get() == this) {
             auto it = std::find(m_subviews.begin(), m_subviews.end(), view);
+            if (static_cast<size_t>(it - m_subviews.begin()) < index)
+                --index;
             m_subviews.erase(it);
         } else {
             view->removeFromSuperview();
@@ -117,6 +222,10 @@ void View::insertSubview(std::shared_ptr<View> view, size_t index)
     m_subviews.insert(m_subviews.begin() + static_cast<long>(index), view);
     view->m_superview = std::static_pointer_cast<View>(shared_from_this());
     view->notifyMovedToWindow();
+    view->setNeedsLayout();
+    if (!view->m_constraints.empty())
+        setNeedsLayout();
+    didAddSubview(*view);
     setNeedsDisplay();
 }
 
@@ -136,11 +245,19 @@ void View::removeFromSuperview()
 
 void View::bringSubviewToFront(const std::shared_ptr<View>& view)
 {
-    auto it = std::find(m_subviews.begin(), m_subviews.end(), view);
-    if (it == m_subviews.end())
+    if (view)
+        bringSubviewToFront(*view);
+}
+
+void View::bringSubviewToFront(View& view)
+{
+    auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](auto& child) { return child.get() == &view; });
+    if (it == m_subviews.end() || it + 1 == m_subviews.end())
         return;
+    auto keep = *it;
     m_subviews.erase(it);
-    m_subviews.push_back(view);
+    m_subviews.push_back(keep);
+    didAddSubview(*keep);
     setNeedsDisplay();
 }
 
@@ -186,16 +303,6 @@ Rect View::frameInWindow() const
     return { std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y) };
 }
 
-void View::setNeedsDisplay()
-{
-    if (auto* w = window())
-        w->viewNeedsDisplay(*this);
-}
-
-} // namespace ui
-
-namespace ui {
-
 Point View::convertFromWindow(Point p) const
 {
     Point inSuper = p;
@@ -214,20 +321,204 @@ Point View::convertFromWindow(Point p) const
     return { local.x + m_size.width / 2, local.y + m_size.height / 2 };
 }
 
+Point View::convertPoint(Point p, const View* to) const
+{
+    Point inWindow = convertToWindow(p);
+    return to ? to->convertFromWindow(inWindow) : inWindow;
+}
+
+void View::setNeedsDisplay()
+{
+    if (auto* w = window())
+        w->viewNeedsDisplay(*this);
+}
+
+void View::drawHierarchy(GraphicsContext& context) const
+{
+    if (m_hidden || m_alpha <= 0)
+        return;
+    context.save();
+    context.concatTransform(AffineTransform::translation(m_center.x, m_center.y));
+    context.concatTransform(m_transform);
+    context.concatTransform(AffineTransform::translation(-m_size.width / 2, -m_size.height / 2));
+    bool layer = m_alpha < 1;
+    if (layer)
+        context.beginTransparencyLayer(m_alpha);
+    if (m_backgroundColor) {
+        if (m_cornerRadius > 0)
+            context.fillRoundedRect(bounds(), m_cornerRadius, *m_backgroundColor);
+        else
+            context.fillRect(bounds(), *m_backgroundColor);
+    }
+    draw(context);
+    if (m_clipsToBounds)
+        context.clipToRect(bounds());
+    for (auto& child : m_subviews)
+        child->drawHierarchy(context);
+    if (layer)
+        context.endTransparencyLayer();
+    context.restore();
+}
+
+// Layout.
+
+std::vector<std::shared_ptr<LayoutConstraint>> View::makeConstraints(const std::function<void(ConstraintMaker&)>& block)
+{
+    ConstraintMaker maker(*this);
+    block(maker);
+    auto made = maker.take();
+    m_constraints.insert(m_constraints.end(), made.begin(), made.end());
+    if (auto parent = superview()) {
+        parent->setNeedsLayout();
+        if (isCapturingAnimation())
+            Animator::deferLayout(*parent);
+    }
+    return made;
+}
+
+void View::removeConstraints()
+{
+    m_constraints.clear();
+}
+
+void View::setNeedsLayout()
+{
+    m_needsLayout = true;
+    scheduleLayoutFlush();
+}
+
+namespace {
+
+struct LayoutQueue {
+    std::vector<std::weak_ptr<View>> views;
+    bool scheduled { false };
+};
+
+LayoutQueue& layoutQueue()
+{
+    static LayoutQueue queue;
+    return queue;
+}
+
+} // namespace
+
+void View::scheduleLayoutFlush()
+{
+    auto self = weak_from_this();
+    if (self.expired() || !base::RunLoop::hasMain())
+        return;
+    auto& queue = layoutQueue();
+    queue.views.push_back(std::static_pointer_cast<View>(self.lock()));
+    if (queue.scheduled)
+        return;
+    queue.scheduled = true;
+    base::MainQueue::async([] {
+        auto& q = layoutQueue();
+        q.scheduled = false;
+        auto views = std::move(q.views);
+        q.views.clear();
+        for (auto& weak : views) {
+            auto view = weak.lock();
+            if (!view)
+                continue;
+            std::shared_ptr<View> root = view;
+            while (auto parent = root->superview())
+                root = parent;
+            root->layoutIfNeeded();
+        }
+    });
+}
+
+void View::layoutIfNeeded()
+{
+    auto keep = weak_from_this().lock();
+    if (m_needsLayout && !m_inLayout) {
+        m_needsLayout = false;
+        m_inLayout = true;
+        if (m_viewController)
+            m_viewController->viewWillLayoutSubviews();
+        layoutSubviews();
+        if (m_viewController)
+            m_viewController->viewDidLayoutSubviews();
+        m_inLayout = false;
+    }
+    for (auto& child : std::vector(m_subviews))
+        child->layoutIfNeeded();
+}
+
+static void resolveAxis(double extent, const LayoutConstraint* leading, const LayoutConstraint* trailing, const LayoutConstraint* size,
+    const LayoutConstraint* center, double& origin, double& length)
+{
+    if (size)
+        length = size->constant();
+    if (leading && trailing) {
+        origin = leading->constant();
+        length = extent + trailing->constant() - origin;
+    } else if (leading) {
+        origin = leading->constant();
+    } else if (trailing) {
+        origin = extent + trailing->constant() - length;
+    } else if (center) {
+        origin = extent / 2 + center->constant() - length / 2;
+    }
+    length = std::max(0.0, length);
+}
+
+void View::layoutSubviews()
+{
+    using Attribute = LayoutConstraint::Attribute;
+    for (auto& child : std::vector(m_subviews)) {
+        if (child->m_constraints.empty())
+            continue;
+        const LayoutConstraint* pins[8] = {};
+        for (auto& constraint : child->m_constraints) {
+            if (constraint->isActive())
+                pins[static_cast<int>(constraint->attribute())] = constraint.get();
+        }
+        // Pins place the view's untransformed box; its centre carries the result.
+        Rect f { child->m_center.x - child->m_size.width / 2, child->m_center.y - child->m_size.height / 2, child->m_size.width, child->m_size.height };
+        resolveAxis(m_size.width, pins[int(Attribute::Left)], pins[int(Attribute::Right)], pins[int(Attribute::Width)], pins[int(Attribute::CenterX)], f.origin.x, f.size.width);
+        resolveAxis(m_size.height, pins[int(Attribute::Top)], pins[int(Attribute::Bottom)], pins[int(Attribute::Height)], pins[int(Attribute::CenterY)], f.origin.y, f.size.height);
+        child->setBounds({ {}, f.size });
+        child->setCenter(f.center());
+    }
+}
+
+// Gesture recognisers.
+
+void View::addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer)
+{
+    if (!recognizer)
+        return;
+    if (auto* old = recognizer->view(); old && old != this)
+        old->removeGestureRecognizer(*recognizer);
+    if (std::find(m_gestureRecognizers.begin(), m_gestureRecognizers.end(), recognizer) != m_gestureRecognizers.end())
+        return;
+    recognizer->attach(this);
+    m_gestureRecognizers.push_back(std::move(recognizer));
+}
+
+void View::removeGestureRecognizer(const GestureRecognizer& recognizer)
+{
+    auto it = std::find_if(m_gestureRecognizers.begin(), m_gestureRecognizers.end(), [&](auto& r) { return r.get() == &recognizer; });
+    if (it == m_gestureRecognizers.end())
+        return;
+    (*it)->attach(nullptr);
+    m_gestureRecognizers.erase(it);
+}
+
+// Hit testing.
+
 View* View::hitTest(Point p)
 {
     if (m_hidden || m_alpha < 0.01 || !m_userInteractionEnabled)
         return nullptr;
-    if (p.x < 0 || p.y < 0 || p.x >= m_size.width || p.y >= m_size.height)
+    if (!pointInside(p))
         return nullptr;
+    Point inWindow = convertToWindow(p);
     for (auto it = m_subviews.rbegin(); it != m_subviews.rend(); ++it) {
-        auto& child = *it;
-        // The child's own bounds coordinates of the point.
-        Rect f = child->frame();
-        (void)f;
-        Point inWindow = convertToWindow(p);
-        Point inChild = child->convertFromWindow(inWindow);
-        if (View* hit = child->hitTest(inChild))
+        auto child = *it;
+        if (View* hit = child->hitTest(child->convertFromWindow(inWindow)))
             return hit;
     }
     return this;

@@ -2,18 +2,43 @@
 
 // A rectangle of the view tree: frame in its superview's coordinates, bounds, transform, alpha,
 // colour and subviews in stacking order (last on top). The window's host draws the tree.
+//
+// Layout: a view may be pinned to its superview by layout constraints (LayoutConstraint.h);
+// a layout pass (layoutIfNeeded, or the pass that setNeedsLayout schedules on the main run
+// loop) applies them, after the owning controller's viewWillLayoutSubviews.
+//
+// Animation: property changes made inside View::animateWithDuration's block move from their
+// current value to the new one on the main run loop's clock. Reading a property during an
+// animation gives the value shown at that moment.
 #include "ui/Color.h"
 #include "ui/Geometry.h"
 #include "ui/Object.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ui {
 
+class GestureRecognizer;
 class GraphicsContext;
+class LayoutConstraint;
+class ConstraintMaker;
+class ViewController;
 class Window;
+
+// Options of an animation: the timing curve and two behaviour flags, as one mask.
+enum AnimationOptions : unsigned {
+    AnimationOptionNone = 0,
+    AnimationOptionAllowUserInteraction = 1 << 1,
+    AnimationOptionBeginFromCurrentState = 1 << 2,
+    AnimationOptionCurveEaseInOut = 0 << 16,
+    AnimationOptionCurveEaseIn = 1 << 16,
+    AnimationOptionCurveEaseOut = 2 << 16,
+    AnimationOptionCurveLinear = 3 << 16,
+};
 
 class View : public Object {
 public:
@@ -24,6 +49,7 @@ public:
     Rect frame() const;
     void setFrame(Rect);
     Rect bounds() const { return { {}, m_size }; }
+    void setBounds(Rect);
     Point center() const { return m_center; }
     void setCenter(Point);
     AffineTransform transform() const { return m_transform; }
@@ -35,8 +61,20 @@ public:
     void setHidden(bool);
     OptionalColor backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(OptionalColor);
+    OptionalColor tintColor() const { return m_tintColor; }
+    void setTintColor(OptionalColor color);
     int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
+    // The layer's corner radius; the renderer rounds the background and, with clipsToBounds,
+    // the subviews.
+    double cornerRadius() const { return m_cornerRadius; }
+    void setCornerRadius(double radius);
+
+    // The layer's value at a key path. Known: "transform.rotation.z" (the angle atan2(b, a) of
+    // the transform; setting it turns the view to that angle and keeps its scale and
+    // translation). Other paths read 0 and set nothing.
+    double layerValueForKeyPath(std::string_view keyPath) const;
+    void setLayerValueForKeyPath(double value, std::string_view keyPath);
 
     enum AutoresizingMask : unsigned {
         FlexibleLeftMargin = 1 << 0, FlexibleWidth = 1 << 1, FlexibleRightMargin = 1 << 2,
@@ -51,6 +89,7 @@ public:
     void insertSubview(std::shared_ptr<View>, size_t index);
     void removeFromSuperview();
     void bringSubviewToFront(const std::shared_ptr<View>&);
+    void bringSubviewToFront(View&);
     const std::vector<std::shared_ptr<View>>& subviews() const { return m_subviews; }
     std::shared_ptr<View> superview() const { return m_superview.lock(); }
     bool isDescendantOf(const View&) const;
@@ -59,6 +98,10 @@ public:
     // Converts a point of this view's bounds into the window's coordinates (transforms included).
     Point convertToWindow(Point) const;
     Rect frameInWindow() const;
+    // Converts a point of the window into this view's bounds.
+    Point convertFromWindow(Point) const;
+    // Converts a point of this view's bounds into another view's bounds (nullptr: the window).
+    Point convertPoint(Point, const View* to) const;
 
     // Marks the view as changed so the host redraws it.
     void setNeedsDisplay();
@@ -66,11 +109,29 @@ public:
 
     // Draws the view's own content in its bounds' coordinates. The renderer walks the tree:
     // it applies each view's frame, transform, alpha and hidden state, fills the background
-    // colour, then calls draw(), then draws the subviews in order.
+    // colour (rounded by the corner radius), then calls draw(), then draws the subviews in order.
     virtual void draw(GraphicsContext&) const { }
+    // Draws this view and its subtree the way the renderer does (tests and off-screen use).
+    void drawHierarchy(GraphicsContext&) const;
     // Clips subviews to the bounds.
     bool clipsToBounds() const { return m_clipsToBounds; }
     void setClipsToBounds(bool value) { m_clipsToBounds = value; }
+
+    // Layout constraints that pin this view to its superview, in the order they were made.
+    std::vector<std::shared_ptr<LayoutConstraint>> makeConstraints(const std::function<void(ConstraintMaker&)>&);
+    const std::vector<std::shared_ptr<LayoutConstraint>>& constraints() const { return m_constraints; }
+    void removeConstraints();
+    // Asks for a layout pass of this view on the next turn of the main run loop.
+    void setNeedsLayout();
+    bool needsLayout() const { return m_needsLayout; }
+    // Runs the layout pass now for this view and every descendant that asked for one.
+    void layoutIfNeeded();
+    // The view's own layout: applies the constraints of its subviews. Subclasses that place
+    // their subviews themselves override it and call the base.
+    virtual void layoutSubviews();
+    // The controller whose root view this is (set by the controller).
+    ViewController* viewController() const { return m_viewController; }
+    void setViewController(ViewController* controller) { m_viewController = controller; }
 
     // Touches. The window hit-tests a pointer press to the deepest visible view that takes
     // touches and sends it the touch and its later moves and release; gesture recognisers of
@@ -79,23 +140,55 @@ public:
     void setUserInteractionEnabled(bool value) { m_userInteractionEnabled = value; }
     // The deepest descendant (or this view) under the point, given in this view's bounds.
     virtual View* hitTest(Point);
+    bool pointInside(Point p) const { return p.x >= 0 && p.y >= 0 && p.x < m_size.width && p.y < m_size.height; }
     virtual void touchesBegan(Point) { }
     virtual void touchesMoved(Point) { }
     virtual void touchesEnded(Point) { }
     virtual void touchesCancelled() { }
-    // Converts a point of the window into this view's bounds.
-    Point convertFromWindow(Point) const;
+    // True for views whose pointer events belong to content drawn by the backend itself (web
+    // views): the window lets such events fall through to that content.
+    virtual bool passesPointerToContent() const { return false; }
+    // True for the window's interactive chrome (buttons, bars, panels): a press on it is
+    // taken by the window and not passed to anything under it.
+    virtual bool handlesTouches() const { return false; }
+
+    void addGestureRecognizer(std::shared_ptr<GestureRecognizer>);
+    void removeGestureRecognizer(const GestureRecognizer&);
+    const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return m_gestureRecognizers; }
+
+    // Animates the property changes that `animations` makes (frame, bounds, centre, transform,
+    // alpha, and the frames that a layout pass or a constraint's new constant gives) over
+    // `duration` seconds after `delay`, on the main run loop's clock. The completion gets true
+    // when the animation ran to its end, false when every change of it was replaced by a later
+    // change of the same property.
+    static void animateWithDuration(double duration, double delay, unsigned options, const std::function<void()>& animations,
+        std::function<void(bool finished)> completion = {});
+    static void animateWithDuration(double duration, const std::function<void()>& animations, std::function<void(bool finished)> completion = {});
+    // Runs the block with animations off: its changes apply at once.
+    static void performWithoutAnimation(const std::function<void()>&);
+    // True inside an animation block.
+    static bool isCapturingAnimation();
+    // Number of properties animating now (tests).
+    static size_t runningAnimationCount();
 
 protected:
     virtual void didMoveToWindow() { }
     virtual void willRemoveSubview(View&) { }
+    virtual void didAddSubview(View&) { }
     void notifyMovedToWindow();
 
     std::weak_ptr<View> m_superview;
     std::vector<std::shared_ptr<View>> m_subviews;
 
 private:
+    friend class Animator;
+    friend class LayoutConstraint;
     void resizeSubviews(Size oldSize);
+    void applyCenter(Point);
+    void applySize(Size);
+    void applyTransform(const AffineTransform&);
+    void applyAlpha(double);
+    void scheduleLayoutFlush();
 
     Point m_center;
     Size m_size;
@@ -103,11 +196,18 @@ private:
     double m_alpha { 1 };
     bool m_hidden { false };
     OptionalColor m_backgroundColor;
+    OptionalColor m_tintColor;
     int m_tag { 0 };
+    double m_cornerRadius { 0 };
     unsigned m_autoresizingMask { 0 };
     bool m_autoresizesSubviews { true };
     bool m_clipsToBounds { false };
     bool m_userInteractionEnabled { true };
+    bool m_needsLayout { false };
+    bool m_inLayout { false };
+    ViewController* m_viewController { nullptr };
+    std::vector<std::shared_ptr<LayoutConstraint>> m_constraints;
+    std::vector<std::shared_ptr<GestureRecognizer>> m_gestureRecognizers;
 };
 
 } // namespace ui

@@ -1,7 +1,12 @@
 #include "ui/Window.h"
 
 #include "ui/Device.h"
+#include "ui/GestureRecognizer.h"
+#include "ui/ProgressOverlay.h"
+#include "ui/TextField.h"
 #include "ui/ViewController.h"
+
+#include <numbers>
 
 namespace ui {
 
@@ -15,6 +20,19 @@ WindowHost* WindowHost::current() { return host().get(); }
 
 void WindowHost::install(std::shared_ptr<WindowHost> value) { host() = std::move(value); }
 
+static std::weak_ptr<Object>& keyWindowSlot()
+{
+    static std::weak_ptr<Object> window;
+    return window;
+}
+
+Window::~Window() = default;
+
+std::shared_ptr<Window> Window::keyWindow()
+{
+    return std::static_pointer_cast<Window>(keyWindowSlot().lock());
+}
+
 void Window::setRootViewController(std::shared_ptr<ViewController> controller)
 {
     if (m_rootViewController)
@@ -24,16 +42,22 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller)
         auto view = m_rootViewController->view();
         view->setFrame(bounds());
         view->setAutoresizingMask(View::FlexibleWidth | View::FlexibleHeight);
-        addSubview(view);
+        insertSubview(view, 0);
     }
 }
 
 void Window::makeKeyAndVisible()
 {
+    if (auto previous = keyWindow(); previous && previous.get() != this)
+        previous->m_key = false;
     m_key = true;
+    keyWindowSlot() = weak_from_this();
     setHidden(false);
+    progressOverlayView();
     if (m_rootViewController)
         m_rootViewController->beginAppearance(false);
+    setNeedsLayout();
+    layoutIfNeeded();
     if (auto* h = WindowHost::current())
         h->windowDidBecomeVisible(*this);
     if (m_rootViewController)
@@ -55,15 +79,169 @@ void Window::viewNeedsDisplay(View& view)
         h->viewNeedsDisplay(*this, view);
 }
 
-bool Window::handlePointer(TouchPhase, Point)
+std::shared_ptr<ProgressOverlayView> Window::progressOverlayView()
 {
-    return false;
+    if (!m_overlay) {
+        m_overlay = std::make_shared<ProgressOverlayView>(bounds());
+        m_overlay->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+        addSubview(m_overlay);
+    }
+    return m_overlay;
+}
+
+void Window::didAddSubview(View& view)
+{
+    // The progress overlay stays above everything the window holds.
+    if (m_overlay && &view != m_overlay.get())
+        bringSubviewToFront(*m_overlay);
+}
+
+void Window::layoutSubviews()
+{
+    View::layoutSubviews();
+    if (m_overlay)
+        m_overlay->setFrame(bounds());
+}
+
+bool Window::handlePointer(TouchPhase phase, Point point)
+{
+    if (phase == TouchPhase::Began) {
+        // A touch that never ended gives way to the new one.
+        if (!m_touchView.expired() || !m_touchRecognizers.empty())
+            handlePointer(TouchPhase::Cancelled, point);
+        View* hit = hitTest(convertFromWindow(point));
+        if (!hit)
+            return false;
+        m_touchView = std::static_pointer_cast<View>(hit->weak_from_this().lock());
+        m_touchViewCancelled = false;
+        m_touchTaken = false;
+        for (View* v = hit; v; v = v->superview().get()) {
+            if (v->passesPointerToContent())
+                break;
+            if (v->handlesTouches()) {
+                m_touchTaken = true;
+                break;
+            }
+        }
+        m_touchRecognizers.clear();
+        for (View* v = hit; v; v = v->superview().get()) {
+            for (auto& recognizer : v->gestureRecognizers()) {
+                if (!recognizer->isEnabled())
+                    continue;
+                if (auto delegate = recognizer->delegate(); delegate && !delegate->shouldReceiveTouch(*recognizer, Touch { hit, point }))
+                    continue;
+                m_touchRecognizers.push_back(recognizer);
+            }
+        }
+        auto recognizers = m_touchRecognizers;
+        for (auto& weak : recognizers) {
+            auto recognizer = weak.lock();
+            if (!recognizer)
+                continue;
+            recognizer->reset();
+            recognizer->setTouchObserver([this](GestureRecognizer& recognized) {
+                for (auto& otherWeak : std::vector(m_touchRecognizers)) {
+                    auto other = otherWeak.lock();
+                    if (!other || other.get() == &recognized)
+                        continue;
+                    if (!recognized.canRecognizeSimultaneouslyWith(*other))
+                        other->forceFail();
+                }
+                if (recognized.cancelsTouchesInView() && !m_touchViewCancelled) {
+                    m_touchViewCancelled = true;
+                    if (auto view = m_touchView.lock())
+                        view->touchesCancelled();
+                }
+            });
+            recognizer->touchBegan(point);
+        }
+        if (auto view = m_touchView.lock(); view && !m_touchViewCancelled)
+            view->touchesBegan(view->convertFromWindow(point));
+        return m_touchTaken;
+    }
+
+    auto view = m_touchView.lock();
+    auto recognizers = m_touchRecognizers;
+    for (auto& weak : recognizers) {
+        auto recognizer = weak.lock();
+        if (!recognizer || recognizer->state() == GestureRecognizer::State::Failed || recognizer->state() == GestureRecognizer::State::Cancelled)
+            continue;
+        switch (phase) {
+        case TouchPhase::Moved:
+            recognizer->touchMoved(point);
+            break;
+        case TouchPhase::Ended:
+            recognizer->touchEnded(point);
+            break;
+        default:
+            recognizer->touchCancelled();
+            break;
+        }
+    }
+    if (view && !m_touchViewCancelled) {
+        switch (phase) {
+        case TouchPhase::Moved:
+            view->touchesMoved(view->convertFromWindow(point));
+            break;
+        case TouchPhase::Ended:
+            view->touchesEnded(view->convertFromWindow(point));
+            break;
+        default:
+            view->touchesCancelled();
+            break;
+        }
+    }
+    bool taken = m_touchTaken;
+    if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) {
+        for (auto& weak : recognizers) {
+            if (auto recognizer = weak.lock()) {
+                recognizer->setTouchObserver({});
+                recognizer->reset();
+            }
+        }
+        m_touchRecognizers.clear();
+        m_touchView.reset();
+        m_touchTaken = false;
+    }
+    return taken;
+}
+
+bool Window::handleTextInput(const std::string& text)
+{
+    auto* field = TextField::firstResponder();
+    if (!field || field->window() != this)
+        return false;
+    field->insertText(text);
+    return true;
+}
+
+bool Window::handleBackspace()
+{
+    auto* field = TextField::firstResponder();
+    if (!field || field->window() != this)
+        return false;
+    field->deleteBackward();
+    return true;
 }
 
 void Window::transitionToSize(Size size)
 {
+    Size old = bounds().size;
+    bool wasLandscape = old.width > old.height;
+    bool landscape = size.width > size.height;
+    // The interface turns against the device: into landscape by -pi/2, back by +pi/2.
+    AffineTransform target = AffineTransform::identity();
+    if (wasLandscape != landscape)
+        target = AffineTransform::rotation(landscape ? -std::numbers::pi / 2 : std::numbers::pi / 2);
     Screen::setMainSize(size);
+    auto coordinator = std::make_shared<SizeTransitionCoordinator>(target, transitionDuration);
+    auto keep = weak_from_this().lock();
+    if (m_rootViewController)
+        m_rootViewController->viewWillTransitionToSize(size, *coordinator);
     setFrame({ 0, 0, size.width, size.height });
+    setNeedsLayout();
+    layoutIfNeeded();
+    coordinator->run([coordinator] { });
 }
 
 } // namespace ui

@@ -1,13 +1,18 @@
 #pragma once
 
 // The application's window: the root of the view tree, holding the root view controller's
-// view. A backend's host (the GTK window, or nothing in tests) shows it and redraws changes.
+// view, presented controllers' views above it and the progress overlay's view on top of all.
+// A backend's host (the GTK window, or nothing in tests) shows it, redraws changes and feeds
+// it pointer events and size changes.
 #include "ui/View.h"
 
 #include <functional>
+#include <vector>
 
 namespace ui {
 
+class GestureRecognizer;
+class ProgressOverlayView;
 class ViewController;
 
 enum class TouchPhase { Began, Moved, Ended, Cancelled };
@@ -26,6 +31,8 @@ public:
 class Window : public View {
 public:
     explicit Window(Rect frame) : View(frame) { }
+    static std::shared_ptr<Window> make(Rect frame) { return std::make_shared<Window>(frame); }
+    ~Window() override;
     const char* className() const override { return "UIWindow"; }
 
     std::shared_ptr<ViewController> rootViewController() const { return m_rootViewController; }
@@ -33,21 +40,49 @@ public:
 
     void makeKeyAndVisible();
     bool isKeyWindow() const { return m_key; }
+    // The window made key last (nothing before any).
+    static std::shared_ptr<Window> keyWindow();
     EdgeInsets safeAreaInsets() const;
 
     void viewNeedsDisplay(View&);
 
-    // A pointer event from the host, in window points. True when the window's chrome took it;
-    // false when it falls through to the web content under the point.
-    bool handlePointer(TouchPhase, Point);
+    // The view that draws the progress overlay; the window keeps it above every other subview.
+    std::shared_ptr<ProgressOverlayView> progressOverlayView();
 
-    // The host's window was resized: the screen takes the new size and the root controller
-    // gets a size transition (a quarter turn when the orientation flips), then a layout pass.
+    // A pointer event from the host, in window points. True when the window's chrome took it;
+    // false when it falls through to the web content under the point (a view that passes
+    // pointers to its content) or lands on no interactive chrome. Either way the gesture
+    // recognisers of the touched view and its ancestors see the touch, and later phases go to
+    // the view the touch began on.
+    bool handlePointer(TouchPhase, Point);
+    // Typed text and backspace from the host, for the focused text field. True when taken.
+    bool handleTextInput(const std::string& text);
+    bool handleBackspace();
+
+    // The host's window was resized: the screen takes the new size, the root controller (and
+    // through it the top child) gets viewWillTransitionToSize with a coordinator, then the
+    // window lays itself out at the new size; the coordinator's animations run over
+    // `transitionDuration` and its completions after that. The coordinator's target transform
+    // is a rotation by -pi/2 when the window turns from portrait to landscape, by +pi/2 when it
+    // turns back, and the identity when the orientation stays.
     void transitionToSize(Size);
+    static constexpr double transitionDuration = 0.3;
+
+    void layoutSubviews() override;
+
+protected:
+    void didAddSubview(View&) override;
 
 private:
     std::shared_ptr<ViewController> m_rootViewController;
+    std::shared_ptr<ProgressOverlayView> m_overlay;
     bool m_key { false };
+
+    // The touch in progress.
+    std::weak_ptr<View> m_touchView;
+    std::vector<std::weak_ptr<GestureRecognizer>> m_touchRecognizers;
+    bool m_touchTaken { false };
+    bool m_touchViewCancelled { false };
 };
 
 } // namespace ui

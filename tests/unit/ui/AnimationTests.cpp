@@ -1,0 +1,160 @@
+// View animations on the manual clock: interpolation by curve, delay, completion with the
+// finished flag, replacement, and the layer's rotation key path.
+#include "UiTestSupport.h"
+
+#include <cmath>
+#include <numbers>
+
+using namespace ui;
+using uitest::UiTest;
+
+namespace {
+
+class Animation : public UiTest { };
+
+struct CurveCase {
+    unsigned options;
+    double expectedAtHalf; // fraction of the way at half the duration
+};
+
+class AnimationCurve : public UiTest, public testing::WithParamInterface<CurveCase> { };
+
+TEST_P(AnimationCurve, MovesAlphaAlongTheCurve)
+{
+    auto view = View::make({ 0, 0, 10, 10 });
+    view->setAlpha(0);
+    View::animateWithDuration(1.0, 0, GetParam().options, [&] { view->setAlpha(1); });
+    EXPECT_DOUBLE_EQ(view->alpha(), 0) << "nothing moves before the clock does";
+    loop->advance(0.5);
+    EXPECT_NEAR(view->alpha(), GetParam().expectedAtHalf, 0.02);
+    loop->advance(0.6);
+    EXPECT_DOUBLE_EQ(view->alpha(), 1);
+    EXPECT_EQ(View::runningAnimationCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Curves, AnimationCurve, testing::Values(
+    CurveCase { AnimationOptionCurveLinear, 0.5 },
+    CurveCase { AnimationOptionCurveEaseInOut, 0.5 },
+    CurveCase { AnimationOptionCurveEaseOut, 0.875 },
+    CurveCase { AnimationOptionCurveEaseIn, 0.125 }));
+
+TEST_F(Animation, FrameReachesItsTargetAndCompletesFinished)
+{
+    auto view = View::make({ 0, 0, 100, 50 });
+    std::vector<bool> completions;
+    View::animateWithDuration(0.25, [&] { view->setFrame({ 20, 40, 200, 60 }); }, [&](bool finished) { completions.push_back(finished); });
+    loop->advance(0.1);
+    Rect mid = view->frame();
+    EXPECT_GT(mid.width(), 100);
+    EXPECT_LT(mid.width(), 200);
+    loop->advance(0.15);
+    loop->runPending();
+    EXPECT_EQ(view->frame(), Rect(20, 40, 200, 60));
+    EXPECT_EQ(completions, std::vector<bool> { true });
+}
+
+TEST_F(Animation, DelayHoldsTheStartValue)
+{
+    // The progress bar's end animation: 0.3 s delay, 0.25 s ease-out, then hidden.
+    auto bar = View::make({ 0, 0, 100, 2 });
+    bar->setTransform(AffineTransform::scale(1, 1.5));
+    bool hidden = false;
+    View::animateWithDuration(0.25, 0.3, AnimationOptionCurveEaseOut, [&] { bar->setTransform(AffineTransform::scale(1, 1.4)); }, [&](bool) {
+        bar->setHidden(true);
+        hidden = true;
+    });
+    loop->advance(0.29);
+    EXPECT_DOUBLE_EQ(bar->transform().d, 1.5);
+    loop->advance(0.13);
+    EXPECT_LT(bar->transform().d, 1.5);
+    EXPECT_GT(bar->transform().d, 1.4);
+    EXPECT_FALSE(hidden);
+    loop->advance(0.14);
+    EXPECT_NEAR(bar->transform().d, 1.4, 1e-12);
+    EXPECT_TRUE(hidden);
+    EXPECT_TRUE(bar->isHidden());
+}
+
+TEST_F(Animation, ReplacedAnimationCompletesUnfinished)
+{
+    auto view = View::make({ 0, 0, 10, 10 });
+    std::vector<std::pair<int, bool>> completions;
+    View::animateWithDuration(1, [&] { view->setCenter({ 100, 0 }); }, [&](bool finished) { completions.emplace_back(1, finished); });
+    loop->advance(0.5);
+    View::animateWithDuration(1, [&] { view->setCenter({ 0, 100 }); }, [&](bool finished) { completions.emplace_back(2, finished); });
+    loop->runPending();
+    ASSERT_EQ(completions.size(), 1u);
+    EXPECT_EQ(completions[0], std::make_pair(1, false));
+    loop->advance(1.1);
+    EXPECT_EQ(view->center(), (Point { 0, 100 }));
+    ASSERT_EQ(completions.size(), 2u);
+    EXPECT_EQ(completions[1], std::make_pair(2, true));
+}
+
+TEST_F(Animation, PlainSetStopsARunningAnimation)
+{
+    auto view = View::make({ 0, 0, 10, 10 });
+    std::vector<bool> completions;
+    View::animateWithDuration(1, [&] { view->setAlpha(0); }, [&](bool finished) { completions.push_back(finished); });
+    loop->advance(0.3);
+    view->setAlpha(0.7);
+    loop->advance(1);
+    EXPECT_DOUBLE_EQ(view->alpha(), 0.7);
+    EXPECT_EQ(completions, std::vector<bool> { false });
+}
+
+TEST_F(Animation, BlockWithoutChangesStillCompletesAfterItsTime)
+{
+    int completed = 0;
+    View::animateWithDuration(0.25, 0.3, AnimationOptionCurveEaseOut, [] { }, [&](bool finished) { completed += finished; });
+    loop->advance(0.5);
+    EXPECT_EQ(completed, 0);
+    loop->advance(0.1);
+    EXPECT_EQ(completed, 1);
+}
+
+TEST_F(Animation, QuarterTurnStaysRigidHalfway)
+{
+    auto view = View::make({ 0, 0, 10, 20 });
+    View::animateWithDuration(1, 0, AnimationOptionCurveLinear, [&] { view->setTransform(AffineTransform::rotation(std::numbers::pi / 2)); });
+    loop->advance(0.5);
+    auto t = view->transform();
+    EXPECT_NEAR(std::hypot(t.a, t.b), 1, 1e-9) << "interpolated as a rotation, not entry by entry";
+    EXPECT_NEAR(std::atan2(t.b, t.a), std::numbers::pi / 4, 1e-3);
+}
+
+struct RotationCase {
+    AffineTransform start;
+    double angle;
+};
+
+class RotationKeyPath : public UiTest, public testing::WithParamInterface<RotationCase> { };
+
+TEST_P(RotationKeyPath, SetKeepsScaleAndTranslation)
+{
+    auto view = View::make({ 0, 0, 10, 10 });
+    auto start = GetParam().start;
+    view->setTransform(start);
+    view->setLayerValueForKeyPath(GetParam().angle, "transform.rotation.z");
+    auto t = view->transform();
+    EXPECT_NEAR(view->layerValueForKeyPath("transform.rotation.z"), std::atan2(std::sin(GetParam().angle), std::cos(GetParam().angle)), 1e-12);
+    EXPECT_NEAR(std::hypot(t.a, t.b), std::hypot(start.a, start.b), 1e-12);
+    EXPECT_NEAR(std::hypot(t.c, t.d), std::hypot(start.c, start.d), 1e-12);
+    EXPECT_EQ(t.tx, start.tx);
+    EXPECT_EQ(t.ty, start.ty);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transforms, RotationKeyPath, testing::Values(
+    RotationCase { AffineTransform::identity(), std::numbers::pi / 2 },
+    RotationCase { AffineTransform::rotation(std::numbers::pi / 2), 0.0001 },
+    RotationCase { AffineTransform { 1, 0, 0, 1.5, 0, 0 }, -std::numbers::pi / 2 },
+    RotationCase { AffineTransform { 2, 0, 0, 2, 5, 7 }, std::numbers::pi }));
+
+TEST_F(Animation, RotationKeyPathReadsTheTransformAngle)
+{
+    auto view = View::make({ 0, 0, 10, 10 });
+    view->setTransform(AffineTransform::rotation(-std::numbers::pi / 2));
+    EXPECT_NEAR(view->layerValueForKeyPath("transform.rotation.z"), -std::numbers::pi / 2, 1e-12);
+}
+
+} // namespace

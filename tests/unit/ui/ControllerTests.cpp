@@ -1,0 +1,188 @@
+// Controllers: modal presentation, navigation stack, and the window's size transition with
+// its coordinator.
+#include "UiTestSupport.h"
+
+#include "ui/Device.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
+
+#include <cmath>
+#include <numbers>
+
+using namespace ui;
+using uitest::UiTest;
+
+namespace {
+
+class RecordingController : public ViewController {
+public:
+    explicit RecordingController(std::vector<std::string>* log, std::string name) : m_log(log), m_name(std::move(name)) { }
+    void viewDidLoad() override { add("viewDidLoad"); }
+    void viewWillAppear(bool) override { add("viewWillAppear"); }
+    void viewDidAppear(bool) override { add("viewDidAppear"); }
+    void viewWillDisappear(bool) override { add("viewWillDisappear"); }
+    void viewDidDisappear(bool) override { add("viewDidDisappear"); }
+    void viewWillTransitionToSize(Size size, TransitionCoordinator& coordinator) override
+    {
+        ViewController::viewWillTransitionToSize(size, coordinator);
+        add("transition");
+        target = coordinator.targetTransform();
+        coordinator.animateAlongsideTransition([this] {
+            add("alongside");
+            inAnimation = View::isCapturingAnimation();
+        }, [this] { add("completion"); });
+    }
+
+    AffineTransform target;
+    bool inAnimation { false };
+
+private:
+    void add(const std::string& what) { m_log->push_back(m_name + "." + what); }
+    std::vector<std::string>* m_log;
+    std::string m_name;
+};
+
+class Controllers : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        DeviceProfile profile;
+        profile.screenSize = { 375, 667 };
+        Device::setCurrent(profile);
+        Screen::setMainSize({ 375, 667 });
+        window = Window::make({ 0, 0, 375, 667 });
+    }
+    void TearDown() override
+    {
+        Screen::setMainSize({ 375, 667 });
+        UiTest::TearDown();
+    }
+
+    std::shared_ptr<Window> window;
+    std::vector<std::string> log;
+};
+
+TEST_F(Controllers, PresentOverTheWindowThenDismiss)
+{
+    auto root = std::make_shared<RecordingController>(&log, "root");
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    auto modal = std::make_shared<RecordingController>(&log, "modal");
+    bool presented = false;
+    root->presentViewController(modal, true, [&] { presented = true; });
+    EXPECT_EQ(root->presentedViewController(), modal);
+    EXPECT_EQ(modal->presentingViewController(), root.get());
+    EXPECT_EQ(modal->view()->superview().get(), window.get());
+    EXPECT_EQ(modal->view()->frame(), window->bounds());
+    EXPECT_FALSE(presented);
+    loop->advance(0.31);
+    EXPECT_TRUE(presented);
+    EXPECT_EQ(window->subviews().back().get(), window->progressOverlayView().get()) << "the overlay stays on top";
+
+    // A second presentation on a presenting controller is refused.
+    auto other = std::make_shared<RecordingController>(&log, "other");
+    bool otherShown = false;
+    root->presentViewController(other, false, [&] { otherShown = true; });
+    EXPECT_EQ(root->presentedViewController(), modal);
+    EXPECT_FALSE(otherShown);
+
+    bool dismissed = false;
+    modal->dismissViewController(true, [&] { dismissed = true; });
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    loop->advance(0.31);
+    EXPECT_TRUE(dismissed);
+    EXPECT_EQ(modal->view()->superview(), nullptr);
+    std::vector<std::string> modalLog;
+    for (auto& entry : log) {
+        if (entry.rfind("modal.", 0) == 0)
+            modalLog.push_back(entry);
+    }
+    EXPECT_EQ(modalLog, (std::vector<std::string> { "modal.viewDidLoad", "modal.viewWillAppear", "modal.viewDidAppear",
+                            "modal.viewWillDisappear", "modal.viewDidDisappear" }));
+}
+
+TEST_F(Controllers, PushAndPopDriveTheLifeCycle)
+{
+    auto root = std::make_shared<RecordingController>(&log, "root");
+    auto navigation = NavigationController::make(root);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    root->setTitle("Home");
+    EXPECT_EQ(navigation->navigationBar()->title(), "Home");
+    auto next = std::make_shared<RecordingController>(&log, "next");
+    next->setTitle("Next");
+    log.clear();
+    navigation->pushViewController(next, false);
+    EXPECT_EQ(navigation->topViewController(), next);
+    EXPECT_EQ(navigation->navigationBar()->title(), "Next");
+    EXPECT_EQ(next->navigationController(), navigation.get());
+    EXPECT_EQ(next->view()->frame(), Rect(0, 64, 375, 603));
+    navigation->popViewController(false);
+    EXPECT_EQ(navigation->topViewController(), root);
+    EXPECT_EQ(navigation->navigationBar()->title(), "Home");
+    EXPECT_EQ(log, (std::vector<std::string> { "next.viewDidLoad", "root.viewWillDisappear", "next.viewWillAppear", "root.viewDidDisappear",
+                       "next.viewDidAppear", "next.viewWillDisappear", "root.viewWillAppear", "next.viewDidDisappear", "root.viewDidAppear" }));
+}
+
+struct TurnCase {
+    Size from;
+    Size to;
+    double angle; // of the coordinator's target transform
+};
+
+class WindowTransition : public Controllers, public testing::WithParamInterface<TurnCase> { };
+
+TEST_P(WindowTransition, CoordinatorGivesTheTurnAndRunsBlocks)
+{
+    Screen::setMainSize(GetParam().from);
+    window->setFrame({ 0, 0, GetParam().from.width, GetParam().from.height });
+    auto page = std::make_shared<RecordingController>(&log, "page");
+    auto navigation = NavigationController::make(page);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    log.clear();
+    window->transitionToSize(GetParam().to);
+    EXPECT_EQ(Screen::mainBounds().size, GetParam().to);
+    EXPECT_EQ(window->bounds().size, GetParam().to);
+    EXPECT_EQ(navigation->view()->bounds().size, GetParam().to);
+    EXPECT_EQ(page->view()->bounds().width(), GetParam().to.width) << "laid out at the new size";
+    EXPECT_NEAR(std::atan2(page->target.b, page->target.a), GetParam().angle, 1e-12);
+    EXPECT_NEAR(std::hypot(page->target.a, page->target.b), 1, 1e-12);
+    EXPECT_TRUE(page->inAnimation) << "alongside blocks run inside the transition's animation";
+    EXPECT_EQ(log, (std::vector<std::string> { "page.transition", "page.alongside" }));
+    loop->advance(Window::transitionDuration + 0.01);
+    EXPECT_EQ(log, (std::vector<std::string> { "page.transition", "page.alongside", "page.completion" }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, WindowTransition, testing::Values(
+    TurnCase { { 375, 667 }, { 667, 375 }, -std::numbers::pi / 2 },
+    TurnCase { { 667, 375 }, { 375, 667 }, std::numbers::pi / 2 },
+    TurnCase { { 375, 667 }, { 414, 736 }, 0 }));
+
+TEST_F(Controllers, OverlayTurnedAlongsideEndsUpright)
+{
+    // The page's own steps: alongside, rotation.z := (0.0001 - angle) + current; on completion
+    // the transform's a, b, c, d are rounded.
+    auto page = std::make_shared<ViewController>();
+    auto navigation = NavigationController::make(page);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    auto overlay = View::make({ 0, 0, 375, 667 });
+    navigation->view()->addSubview(overlay);
+    SizeTransitionCoordinator coordinator(AffineTransform::rotation(-std::numbers::pi / 2), 0.3);
+    coordinator.animateAlongsideTransition([&] {
+        float angle = static_cast<float>(std::atan2(coordinator.targetTransform().b, coordinator.targetTransform().a));
+        overlay->setLayerValueForKeyPath((0.0001 - angle) + static_cast<float>(overlay->layerValueForKeyPath("transform.rotation.z")), "transform.rotation.z");
+    }, [&] {
+        auto t = overlay->transform();
+        overlay->setTransform({ std::round(t.a), std::round(t.b), std::round(t.c), std::round(t.d), t.tx, t.ty });
+    });
+    coordinator.run();
+    loop->advance(0.15);
+    EXPECT_GT(overlay->layerValueForKeyPath("transform.rotation.z"), 0.1);
+    loop->advance(0.2);
+    EXPECT_EQ(overlay->transform(), (AffineTransform { 0, 1, -1, 0, 0, 0 }));
+}
+
+} // namespace

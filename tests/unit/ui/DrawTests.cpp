@@ -1,0 +1,246 @@
+// What the chrome draws, through a recording graphics context: bars with titles and items,
+// buttons with the image above the title, the progress bar, the progress overlay; and images
+// and text measuring without a backend.
+#include "UiTestSupport.h"
+
+#include "base/Bundle.h"
+#include "ui/Button.h"
+#include "ui/ImageView.h"
+#include "ui/NavigationController.h"
+#include "ui/ProgressView.h"
+#include "ui/Window.h"
+
+#include <filesystem>
+#include <fstream>
+
+using namespace ui;
+using uitest::DrawCall;
+using uitest::UiTest;
+
+namespace {
+
+TEST_F(UiTest, ToolbarButtonPutsTheImageAboveTheTitle)
+{
+    auto image = uitest::solidImage(25, 25);
+    auto button = ButtonFactory::makeButton({ .frame = { 0, 0, 55, 55 }, .title = "首页", .titleColor = Color { 1, 0, 0, 1 },
+        .titleFont = Font::systemFont(10), .image = image, .selectedImage = image, .spacing = 2 });
+    EXPECT_EQ(button->titleForState(ControlStateSelected), "首页");
+    EXPECT_EQ(button->imageForState(ControlStateSelected), image);
+    Rect imageRect = button->imageRect(), titleRect = button->titleRect();
+    EXPECT_DOUBLE_EQ(titleRect.minY() - imageRect.maxY(), 2);
+    EXPECT_DOUBLE_EQ(imageRect.midX(), 27.5);
+    EXPECT_NEAR(imageRect.minY() + titleRect.maxY(), 55, 1e-9) << "the pair is centred";
+
+    uitest::RecordingContext context;
+    button->drawHierarchy(context);
+    const DrawCall* title = context.findText("首页");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->color, (Color { 1, 0, 0, 1 }));
+    EXPECT_EQ(title->font.size, 10);
+    ASSERT_EQ(context.count(DrawCall::Kind::Image), 1u);
+}
+
+TEST_F(UiTest, OversizedImageShrinksToLeaveRoomForTheTitle)
+{
+    auto button = ButtonFactory::makeButton({ .frame = { 0, 0, 55, 55 }, .title = "T", .titleFont = Font::systemFont(10),
+        .image = uitest::solidImage(120, 120, 2), .spacing = 2 });
+    Rect imageRect = button->imageRect();
+    EXPECT_DOUBLE_EQ(imageRect.height(), 55 - 12 - 2);
+    EXPECT_DOUBLE_EQ(imageRect.width(), imageRect.height());
+}
+
+TEST_F(UiTest, NavigationBarDrawsTitleAndTintedItems)
+{
+    auto window = Window::make({ 0, 0, 375, 667 });
+    auto page = std::make_shared<ViewController>();
+    auto navigation = NavigationController::make(page);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    auto bar = navigation->navigationBar();
+    bar->setBarTintColor(Color { 0, 0, 1, 1 });
+    bar->setTranslucent(false);
+    bar->setTitleColor(Color::white());
+    bar->setTintColor(Color { 0, 1, 0, 1 });
+    page->setTitle("Title");
+    auto icon = uitest::solidImage(22, 22);
+    page->navigationItem()->setLeftBarButtonItems({ BarButtonItem::makeWithImage(icon, BarButtonItem::Style::Plain, {}, "x:") });
+    page->navigationItem()->setRightBarButtonItems({ BarButtonItem::makeWithSystemItem(BarButtonItem::SystemItem::Refresh, {}, "y:") });
+
+    uitest::RecordingContext context;
+    bar->drawHierarchy(context);
+    ASSERT_FALSE(context.calls.empty());
+    EXPECT_EQ(context.calls[0].color, (Color { 0, 0, 1, 1 })) << "opaque bar tint";
+    const DrawCall* title = context.findText("Title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->color, Color::white());
+    bool tintedImage = false;
+    for (auto& call : context.calls)
+        tintedImage |= call.kind == DrawCall::Kind::Image && call.tint == Color { 0, 1, 0, 1 } && call.rect.x() < 60;
+    EXPECT_TRUE(tintedImage);
+    EXPECT_GE(context.count(DrawCall::Kind::StrokePath), 1u) << "the refresh glyph";
+}
+
+TEST_F(UiTest, ProgressViewFillsItsFraction)
+{
+    auto bar = ProgressView::make();
+    EXPECT_EQ(bar->bounds().height(), 2);
+    bar->setFrame({ 0, 0, 200, 2 });
+    bar->setProgressTintColor(Color { 1, 0, 0, 1 });
+    bar->setProgress(1.7f);
+    EXPECT_EQ(bar->progress(), 1.0f);
+    bar->setProgress(0.25f);
+    uitest::RecordingContext context;
+    bar->drawHierarchy(context);
+    ASSERT_EQ(context.count(DrawCall::Kind::FillRect), 2u);
+    EXPECT_EQ(context.calls[1].rect, Rect(0, 0, 50, 2));
+    EXPECT_EQ(context.calls[1].color, (Color { 1, 0, 0, 1 }));
+    bar->setProgress(0.75f, true);
+    EXPECT_EQ(bar->progress(), 0.75f);
+    loop->advance(0.125);
+    EXPECT_GT(bar->displayedProgress(), 0.25);
+    EXPECT_LT(bar->displayedProgress(), 0.75);
+    loop->advance(0.2);
+    EXPECT_DOUBLE_EQ(bar->displayedProgress(), 0.75);
+}
+
+TEST_F(UiTest, ProgressOverlayDrawsOnTopAndSpins)
+{
+    auto window = Window::make({ 0, 0, 375, 667 });
+    window->setRootViewController(std::make_shared<ViewController>());
+    window->makeKeyAndVisible();
+    auto overlay = window->progressOverlayView();
+    EXPECT_TRUE(overlay->isHidden());
+    ProgressOverlay::showWithStatus("正在清理中...");
+    EXPECT_FALSE(overlay->isHidden());
+    window->addSubview(View::make({ 0, 0, 10, 10 }));
+    EXPECT_EQ(window->subviews().back(), overlay);
+    EXPECT_EQ(overlay->hitTest({ 187, 333 }), nullptr) << "touches pass through";
+
+    uitest::RecordingContext context;
+    window->drawHierarchy(context);
+    EXPECT_NE(context.findText("正在清理中..."), nullptr);
+    EXPECT_EQ(context.count(DrawCall::Kind::StrokePath), 12u) << "twelve spokes";
+    int phase = overlay->spinnerPhase();
+    loop->advance(0.25);
+    EXPECT_EQ(overlay->spinnerPhase(), (phase + 3) % 12);
+
+    ProgressOverlay::showSuccessWithStatus("清理成功");
+    uitest::RecordingContext success;
+    window->drawHierarchy(success);
+    EXPECT_NE(success.findText("清理成功"), nullptr);
+    EXPECT_EQ(success.count(DrawCall::Kind::StrokePath), 1u) << "the check mark";
+    ProgressOverlay::dismiss();
+    EXPECT_TRUE(overlay->isHidden());
+}
+
+TEST_F(UiTest, TextMeasurerEstimatesWithoutABackend)
+{
+    Size size = TextMeasurer::measureText("ab微信", Font::systemFont(10));
+    EXPECT_DOUBLE_EQ(size.width, 4 * 6.0);
+    EXPECT_DOUBLE_EQ(size.height, 12);
+}
+
+// A decoder that reads "WxH" text as an image, so lookups can be checked without a backend.
+class TextDecoder : public ImageDecoder {
+public:
+    std::shared_ptr<Image> decode(const std::vector<std::uint8_t>& data, double scale) override
+    {
+        std::string text(data.begin(), data.end());
+        int w = 0, h = 0;
+        if (std::sscanf(text.c_str(), "%dx%d", &w, &h) != 2)
+            return nullptr;
+        return std::make_shared<Image>(w, h, scale, std::vector<std::uint32_t>());
+    }
+};
+
+TEST_F(UiTest, ImageNamedLooksUpTheBundle)
+{
+    auto root = std::filesystem::temp_directory_path() / ("ui-bundle-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "AssetsBundle.bundle");
+    auto write = [&](const std::filesystem::path& name, const std::string& text) { std::ofstream(root / name) << text; };
+    write("AssetsBundle.bundle/home.png", "30x30");
+    write("NavBack@2x.png", "44x44");
+    write("AppIcon60x60@3x.png", "180x180");
+    write("plain", "10x20");
+    write("broken.png", "not an image");
+    auto previousBundle = base::Bundle::mainBundle().bundlePath();
+    base::Bundle::setMainBundle(root);
+    ImageDecoder::install(std::make_shared<TextDecoder>());
+
+    struct Case {
+        const char* name;
+        bool found;
+        Size size;
+    };
+    for (auto& c : { Case { "AssetsBundle.bundle/home", true, { 30, 30 } }, Case { "AssetsBundle.bundle/home.png", true, { 30, 30 } },
+             Case { "NavBack", true, { 22, 22 } }, Case { "AppIcon60x60@3x.png", true, { 60, 60 } }, Case { "plain", true, { 10, 20 } },
+             Case { "broken", false, {} }, Case { "missing", false, {} }, Case { "../etc/passwd", false, {} },
+             Case { "AssetsBundle.bundle/../plain", false, {} }, Case { "/etc/hostname", false, {} }, Case { "", false, {} } }) {
+        auto image = Image::imageNamed(c.name);
+        EXPECT_EQ(static_cast<bool>(image), c.found) << c.name;
+        if (image && c.found) {
+            EXPECT_EQ(image->size(), c.size) << c.name;
+        }
+    }
+    EXPECT_EQ(Image::imageWithData({}), nullptr);
+
+    ImageDecoder::install(nullptr);
+    EXPECT_EQ(Image::imageNamed("plain"), nullptr) << "no decoder, no image";
+    base::Bundle::setMainBundle(previousBundle);
+    std::filesystem::remove_all(root);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UiTest, ClassLoadHooksWrapTheSetters)
+{
+    std::vector<std::string> calls;
+    ProgressView::SetProgressImplementation original;
+    original = ProgressView::exchangeSetProgress([&](ProgressView& view, float progress) {
+        original(view, progress);
+        calls.push_back("hook " + std::to_string(view.progress()));
+    });
+    ProgressView::SetProgressAnimatedImplementation originalAnimated;
+    originalAnimated = ProgressView::exchangeSetProgressAnimated([&](ProgressView& view, float progress, bool animated) {
+        originalAnimated(view, progress, animated);
+        calls.push_back("animated hook");
+    });
+    auto bar = ProgressView::make();
+    bar->setProgress(0.5f);
+    bar->setProgress(1.0f, true);
+    EXPECT_EQ(calls, (std::vector<std::string> { "hook 0.500000", "animated hook" }));
+    EXPECT_EQ(bar->progress(), 1.0f);
+    ProgressView::exchangeSetProgress(original);
+    ProgressView::exchangeSetProgressAnimated(originalAnimated);
+
+    NavigationController::ViewWillAppearImplementation appear;
+    NavigationController* recorded = nullptr;
+    appear = NavigationController::exchangeViewWillAppear([&](NavigationController& controller, bool animated) {
+        appear(controller, animated);
+        recorded = &controller;
+    });
+    auto navigation = NavigationController::make(std::make_shared<ViewController>());
+    navigation->beginAppearance(false);
+    EXPECT_EQ(recorded, navigation.get());
+    NavigationController::exchangeViewWillAppear(appear);
+}
+
+TEST_F(UiTest, ImageViewPlacesItsImageByContentMode)
+{
+    auto view = ImageView::make(uitest::solidImage(100, 50));
+    EXPECT_EQ(view->frame(), Rect(0, 0, 100, 50));
+    view->setFrame({ 0, 0, 200, 200 });
+    struct Case {
+        ImageView::ContentMode mode;
+        Rect expected;
+    };
+    for (auto& c : { Case { ImageView::ContentMode::ScaleToFill, { 0, 0, 200, 200 } }, Case { ImageView::ContentMode::ScaleAspectFit, { 0, 50, 200, 100 } },
+             Case { ImageView::ContentMode::ScaleAspectFill, { -100, 0, 400, 200 } }, Case { ImageView::ContentMode::Center, { 50, 75, 100, 50 } } }) {
+        view->setContentMode(c.mode);
+        EXPECT_EQ(view->imageRect(), c.expected) << static_cast<int>(c.mode);
+    }
+}
+
+} // namespace

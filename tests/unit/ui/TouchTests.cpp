@@ -1,0 +1,257 @@
+// Pointer routing through the window: web content, chrome, plain views; buttons and bar items
+// sending named actions; long press and tap recognisers on the manual clock.
+#include "UiTestSupport.h"
+
+#include "ui/Button.h"
+#include "ui/GestureRecognizer.h"
+#include "ui/Runtime.h"
+#include "ui/Toolbar.h"
+#include "ui/Window.h"
+
+using namespace ui;
+using uitest::UiTest;
+
+namespace {
+
+// A page-like target with named actions reached through the runtime.
+class Page : public Object, public GestureRecognizerDelegate {
+public:
+    std::vector<std::pair<std::string, Object*>> received;
+    std::vector<GestureRecognizer::State> longPressStates;
+    Point lastLocation;
+    const View* locationView { nullptr };
+    bool simultaneous { true };
+
+    bool shouldRecognizeSimultaneouslyWithGestureRecognizer(GestureRecognizer&, GestureRecognizer&) override { return simultaneous; }
+
+    static void registerActions()
+    {
+        static bool done = false;
+        if (done)
+            return;
+        done = true;
+        auto accepts = [](Object& o) { return dynamic_cast<Page*>(&o) != nullptr; };
+        for (const char* name : { "mainButtonClicked:", "refreshButtonClicked:", "tapped:" }) {
+            Runtime::registerAction(name, accepts, [name](Object& target, Object* sender) { static_cast<Page&>(target).received.emplace_back(name, sender); });
+        }
+        Runtime::registerAction("longPressed:", accepts, [](Object& target, Object* sender) {
+            auto& page = static_cast<Page&>(target);
+            auto* recognizer = static_cast<GestureRecognizer*>(sender);
+            page.longPressStates.push_back(recognizer->state());
+            page.lastLocation = recognizer->locationInView(page.locationView);
+        });
+    }
+};
+
+class Touches : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        Page::registerActions();
+        page = std::make_shared<Page>();
+        window = Window::make({ 0, 0, 375, 667 });
+        root = View::make({ 0, 0, 375, 667 });
+        window->addSubview(root);
+        web = std::make_shared<uitest::ContentView>(Rect { 0, 64, 375, 559 });
+        root->addSubview(web);
+        toolbar = Toolbar::make({ 0, 623, 375, 44 });
+        root->addSubview(toolbar);
+        button = ButtonFactory::makeButton({ .frame = { 0, 0, 55, 55 }, .title = "Home", .titleFont = Font::systemFont(10), .spacing = 2,
+            .target = page, .action = "mainButtonClicked:" });
+        button->setTag(0);
+        toolbar->setItems({ BarButtonItem::makeWithCustomView(button), BarButtonItem::flexibleSpace(page),
+                              BarButtonItem::makeWithSystemItem(BarButtonItem::SystemItem::Refresh, page, "refreshButtonClicked:") },
+            true);
+        loop->advance(0.3);
+    }
+
+    Point centreOf(const View& view) { return view.convertToWindow(view.bounds().center()); }
+    bool tap(Point p)
+    {
+        bool taken = window->handlePointer(TouchPhase::Began, p);
+        window->handlePointer(TouchPhase::Ended, p);
+        return taken;
+    }
+
+    std::shared_ptr<Page> page;
+    std::shared_ptr<Window> window;
+    std::shared_ptr<View> root;
+    std::shared_ptr<View> web;
+    std::shared_ptr<Toolbar> toolbar;
+    std::shared_ptr<Button> button;
+};
+
+TEST_F(Touches, WindowTakesOnlyChrome)
+{
+    struct Case {
+        const char* what;
+        Point point;
+        bool taken;
+    };
+    window->makeKeyAndVisible();
+    auto plain = View::make({ 0, 20, 375, 44 });
+    root->addSubview(plain);
+    for (auto& c : { Case { "web content", { 100, 300 }, false }, Case { "plain view", { 100, 30 }, false },
+             Case { "tool bar button", centreOf(*button), true }, Case { "tool bar between items", { 187, 640 }, true },
+             Case { "outside every view", { 500, 500 }, false } }) {
+        EXPECT_EQ(tap(c.point), c.taken) << c.what;
+    }
+}
+
+TEST_F(Touches, ButtonsAndItemsSendNamedActionsWithTheirSender)
+{
+    tap(centreOf(*button));
+    ASSERT_EQ(page->received.size(), 1u);
+    EXPECT_EQ(page->received[0].first, "mainButtonClicked:");
+    EXPECT_EQ(page->received[0].second, button.get());
+
+    auto refresh = toolbar->items()[2];
+    tap(centreOf(*refresh->barView()));
+    ASSERT_EQ(page->received.size(), 2u);
+    EXPECT_EQ(page->received[1], std::make_pair(std::string("refreshButtonClicked:"), static_cast<Object*>(refresh.get())));
+
+    refresh->setEnabled(false);
+    tap(centreOf(*refresh->barView()));
+    EXPECT_EQ(page->received.size(), 2u) << "a disabled item sends nothing";
+
+    // Released outside the button: no touch-up-inside.
+    window->handlePointer(TouchPhase::Began, centreOf(*button));
+    window->handlePointer(TouchPhase::Ended, { 300, 300 });
+    EXPECT_EQ(page->received.size(), 2u);
+}
+
+TEST_F(Touches, LongPressBeginsAfterHalfASecondOnTheClock)
+{
+    auto press = LongPressGestureRecognizer::make(page, "longPressed:");
+    press->setDelegate(page);
+    web->addGestureRecognizer(press);
+    page->locationView = web.get();
+    EXPECT_FALSE(window->handlePointer(TouchPhase::Began, { 100, 300 })) << "the web content still gets the press";
+    loop->advance(0.49);
+    EXPECT_TRUE(page->longPressStates.empty());
+    loop->advance(0.02);
+    ASSERT_EQ(page->longPressStates.size(), 1u);
+    EXPECT_EQ(page->longPressStates[0], GestureRecognizer::State::Began);
+    EXPECT_EQ(static_cast<int>(page->longPressStates[0]), 1);
+    EXPECT_EQ(page->lastLocation, (Point { 100, 236 })) << "in the web view's coordinates";
+    window->handlePointer(TouchPhase::Moved, { 102, 301 });
+    window->handlePointer(TouchPhase::Ended, { 102, 301 });
+    EXPECT_EQ(page->longPressStates, (std::vector { GestureRecognizer::State::Began, GestureRecognizer::State::Changed, GestureRecognizer::State::Ended }));
+    EXPECT_EQ(press->state(), GestureRecognizer::State::Possible);
+}
+
+TEST_F(Touches, ShortOrMovingPressIsNoLongPress)
+{
+    auto press = LongPressGestureRecognizer::make(page, "longPressed:");
+    web->addGestureRecognizer(press);
+    window->handlePointer(TouchPhase::Began, { 100, 300 });
+    loop->advance(0.3);
+    window->handlePointer(TouchPhase::Ended, { 100, 300 });
+    loop->advance(1);
+    window->handlePointer(TouchPhase::Began, { 100, 300 });
+    window->handlePointer(TouchPhase::Moved, { 100, 330 });
+    loop->advance(1);
+    window->handlePointer(TouchPhase::Ended, { 100, 330 });
+    EXPECT_TRUE(page->longPressStates.empty());
+}
+
+TEST_F(Touches, DelegateDecidesSimultaneousRecognition)
+{
+    for (bool simultaneous : { true, false }) {
+        page->simultaneous = simultaneous;
+        page->longPressStates.clear();
+        auto press = LongPressGestureRecognizer::make(page, "longPressed:");
+        press->setDelegate(page);
+        web->addGestureRecognizer(press);
+        auto outer = LongPressGestureRecognizer::make(page, "longPressed:");
+        outer->setMinimumPressDuration(0.3);
+        root->addGestureRecognizer(outer);
+        window->handlePointer(TouchPhase::Began, { 100, 300 });
+        loop->advance(0.6);
+        window->handlePointer(TouchPhase::Ended, { 100, 300 });
+        // The outer one begins first; the inner one only if both may recognise together.
+        size_t began = std::count(page->longPressStates.begin(), page->longPressStates.end(), GestureRecognizer::State::Began);
+        EXPECT_EQ(began, simultaneous ? 2u : 1u) << simultaneous;
+        web->removeGestureRecognizer(*press);
+        root->removeGestureRecognizer(*outer);
+    }
+}
+
+TEST_F(Touches, TapRecognizerEndsOnRelease)
+{
+    auto tapRecognizer = TapGestureRecognizer::make(page, "tapped:");
+    root->addGestureRecognizer(tapRecognizer);
+    tap({ 100, 300 });
+    ASSERT_EQ(page->received.size(), 1u);
+    EXPECT_EQ(page->received[0].first, "tapped:");
+    window->handlePointer(TouchPhase::Began, { 100, 300 });
+    window->handlePointer(TouchPhase::Moved, { 160, 300 });
+    window->handlePointer(TouchPhase::Ended, { 160, 300 });
+    EXPECT_EQ(page->received.size(), 1u) << "a drag is no tap";
+}
+
+TEST_F(Touches, ToolbarSpreadsItemsWithFlexibleSpaces)
+{
+    auto makeButton = [&] { return BarButtonItem::makeWithCustomView(Button::make({ 0, 0, 55, 55 })); };
+    toolbar->setItems({ makeButton(), BarButtonItem::flexibleSpace(), makeButton(), BarButtonItem::flexibleSpace(), makeButton() });
+    auto frames = toolbar->itemFrames();
+    ASSERT_EQ(frames.size(), 5u);
+    EXPECT_EQ(frames[0].x(), Toolbar::margin);
+    EXPECT_DOUBLE_EQ(frames[4].maxX(), 375 - Toolbar::margin);
+    EXPECT_DOUBLE_EQ(frames[1].width(), frames[3].width());
+    EXPECT_DOUBLE_EQ(frames[2].midX(), 187.5);
+    EXPECT_EQ(toolbar->items()[2]->customView()->frame(), frames[2]);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Touches, SwipesAndEdgePansByDirection)
+{
+    auto swipe = SwipeGestureRecognizer::make(page, "tapped:");
+    swipe->setDirection(SwipeGestureRecognizer::Left);
+    root->addGestureRecognizer(swipe);
+    auto back = ScreenEdgePanGestureRecognizer::make(page, "mainButtonClicked:");
+    back->setEdges(ScreenEdgePanGestureRecognizer::EdgeLeft);
+    web->addGestureRecognizer(back);
+    struct Case {
+        const char* what;
+        Point from, to;
+        std::vector<std::string> expected;
+    };
+    for (auto& c : { Case { "left swipe", { 300, 300 }, { 200, 305 }, { "tapped:" } }, Case { "right swipe", { 100, 300 }, { 200, 300 }, {} },
+             Case { "edge pan from the left", { 5, 300 }, { 120, 300 }, { "mainButtonClicked:", "mainButtonClicked:", "mainButtonClicked:" } } }) {
+        page->received.clear();
+        window->handlePointer(TouchPhase::Began, c.from);
+        window->handlePointer(TouchPhase::Moved, { (c.from.x + c.to.x) / 2, (c.from.y + c.to.y) / 2 });
+        window->handlePointer(TouchPhase::Moved, c.to);
+        window->handlePointer(TouchPhase::Ended, c.to);
+        std::vector<std::string> names;
+        for (auto& [name, sender] : page->received)
+            names.push_back(name);
+        EXPECT_EQ(names, c.expected) << c.what;
+    }
+}
+
+class SkippingDelegate : public GestureRecognizerDelegate {
+public:
+    bool shouldReceiveTouch(GestureRecognizer&, const Touch& touch) override { return touch.view != skipped; }
+    View* skipped { nullptr };
+};
+
+TEST_F(Touches, DelegateCanKeepATouchFromARecognizer)
+{
+    auto tapRecognizer = TapGestureRecognizer::make(page, "tapped:");
+    auto delegate = std::make_shared<SkippingDelegate>();
+    delegate->skipped = web.get();
+    tapRecognizer->setDelegate(delegate);
+    root->addGestureRecognizer(tapRecognizer);
+    tap({ 100, 300 });
+    EXPECT_TRUE(page->received.empty());
+    tap({ 100, 30 });
+    EXPECT_EQ(page->received.size(), 1u);
+}
+
+} // namespace
