@@ -87,10 +87,10 @@ KXConfig KXConfig::fromObject(const base::Json& object)
     // Strings and arrays are stored as they are, whatever their type; a BOOL or integer key
     // holding an array or an object reads as NO or 0, like any value with no boolean or
     // numeric reading.
-#define KX_STRING(key, name) config.m_##name = member(object, key);
-#define KX_ARRAY(key, name) KX_STRING(key, name)
-#define KX_BOOL(key, name) config.m_##name = boolValue(member(object, key));
-#define KX_INT(key, name) config.m_##name = intValue(member(object, key));
+#define KX_STRING(key, name, setter) config.m_##name = member(object, key);
+#define KX_ARRAY(key, name, setter) KX_STRING(key, name, setter)
+#define KX_BOOL(key, name, setter) config.m_##name = boolValue(member(object, key));
+#define KX_INT(key, name, setter) config.m_##name = intValue(member(object, key));
 #include "app/KXConfigKeys.def"
 #undef KX_STRING
 #undef KX_ARRAY

@@ -27,10 +27,10 @@ public:
     // The reader of the plain form only, which reports what it read and sets nothing.
     static void initJSONFromFile();
 
-#define KX_STRING(key, name) const base::Json& name() const { return m_##name; } void set_##name(base::Json v) { m_##name = std::move(v); }
-#define KX_ARRAY(key, name) KX_STRING(key, name)
-#define KX_BOOL(key, name) bool name() const { return m_##name; } void set_##name(bool v) { m_##name = v; }
-#define KX_INT(key, name) int name() const { return m_##name; } void set_##name(int v) { m_##name = v; }
+#define KX_STRING(key, name, setter) const base::Json& name() const { return m_##name; } void setter(base::Json v) { m_##name = std::move(v); }
+#define KX_ARRAY(key, name, setter) KX_STRING(key, name, setter)
+#define KX_BOOL(key, name, setter) bool name() const { return m_##name; } void setter(bool v) { m_##name = v; }
+#define KX_INT(key, name, setter) int name() const { return m_##name; } void setter(int v) { m_##name = v; }
 #include "app/KXConfigKeys.def"
 #undef KX_STRING
 #undef KX_ARRAY
@@ -44,10 +44,10 @@ public:
     bool isProgressLoadingType() const { return m_webViewLoadingAnimationType == 1; }
 
 private:
-#define KX_STRING(key, name) base::Json m_##name;
-#define KX_ARRAY(key, name) base::Json m_##name;
-#define KX_BOOL(key, name) bool m_##name { false };
-#define KX_INT(key, name) int m_##name { 0 };
+#define KX_STRING(key, name, setter) base::Json m_##name;
+#define KX_ARRAY(key, name, setter) base::Json m_##name;
+#define KX_BOOL(key, name, setter) bool m_##name { false };
+#define KX_INT(key, name, setter) int m_##name { 0 };
 #include "app/KXConfigKeys.def"
 #undef KX_STRING
 #undef KX_ARRAY

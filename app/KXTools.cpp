@@ -163,9 +163,11 @@ std::optional<std::string> KXTools::stringFromHexString(const std::string& hex)
     // Up to the first zero byte.
     if (auto zero = bytes.find('\0'); zero != std::string::npos)
         bytes.resize(zero);
-    if (!isValidUTF8(bytes))
-        return std::nullopt;
     // The decoded text is the configuration itself, service keys included: log its size only.
+    if (!isValidUTF8(bytes)) {
+        base::log("------字符串=======(null)");
+        return std::nullopt;
+    }
     base::log("------字符串=======" + std::to_string(bytes.size()) + " bytes");
     return bytes;
 }
@@ -174,7 +176,12 @@ std::optional<base::Json> KXTools::dictionaryWithJsonString(const std::optional<
 {
     if (!text)
         return std::nullopt;
-    return base::json::parse(*text);
+    // The platform's JSON reader, without its fragments option, accepts only an object or an
+    // array at the top.
+    auto parsed = base::json::parse(*text);
+    if (!parsed || !(parsed->is_object() || parsed->is_array()))
+        return std::nullopt;
+    return parsed;
 }
 
 std::string KXTools::randomStringWithLength(int length)

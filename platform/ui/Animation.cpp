@@ -70,8 +70,9 @@ struct State {
 
 State& state()
 {
-    static State s;
-    return s;
+    // Never destroyed: views that outlive static destruction still reach it from ~View.
+    static State* s = new State;
+    return *s;
 }
 
 Values currentValue(View& view, Property property)

@@ -74,13 +74,34 @@ bool Application::canOpenURL(const std::string& url)
 
 void Application::reset()
 {
+    auto observer = m_statusBarObserver;
+    auto observers = m_statusBarObservers;
+    auto next = m_nextObserverToken;
     *this = Application();
+    m_statusBarObserver = observer;
+    m_statusBarObservers = observers;
+    m_nextObserverToken = next;
+}
+
+size_t Application::addStatusBarObserver(std::function<void()> observer)
+{
+    size_t token = m_nextObserverToken++;
+    m_statusBarObservers.emplace_back(token, std::move(observer));
+    return token;
+}
+
+void Application::removeStatusBarObserver(size_t token)
+{
+    std::erase_if(m_statusBarObservers, [token](auto& entry) { return entry.first == token; });
 }
 
 void Application::statusBarChanged()
 {
     if (m_statusBarObserver)
         m_statusBarObserver();
+    auto observers = m_statusBarObservers;
+    for (auto& [token, observer] : observers)
+        observer();
 }
 
 } // namespace ui

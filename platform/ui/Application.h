@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ui {
 
@@ -52,6 +54,10 @@ public:
 
     // Called whenever the status bar changes, so the host repaints its strip.
     void setStatusBarObserver(std::function<void()> observer) { m_statusBarObserver = std::move(observer); }
+    // More observers of the status bar (windows relay their layout); removeStatusBarObserver
+    // takes the returned token.
+    size_t addStatusBarObserver(std::function<void()> observer);
+    void removeStatusBarObserver(size_t token);
 
     // Restores the launch state (tests).
     void reset();
@@ -68,6 +74,8 @@ private:
     ScrollViewContentInsetAdjustment m_scrollAppearance { ScrollViewContentInsetAdjustment::Automatic };
     bool m_scrollAppearanceSet { false };
     std::function<void()> m_statusBarObserver;
+    std::vector<std::pair<size_t, std::function<void()>>> m_statusBarObservers;
+    size_t m_nextObserverToken { 1 };
 };
 
 } // namespace ui

@@ -96,7 +96,14 @@ std::shared_ptr<View> BarButtonItem::barView()
     return m_itemView;
 }
 
-double BarButtonItem::intrinsicWidth()
+BarButtonItem::~BarButtonItem()
+{
+    // A bar may still hold the view for a moment; it must not reach a gone item.
+    if (m_itemView)
+        m_itemView->detach();
+}
+
+double BarButtonItem::intrinsicWidth() const
 {
     if (m_width > 0)
         return m_width;

@@ -23,6 +23,7 @@ public:
         Camera = 15, Trash = 16, Play = 17, Pause = 18, Rewind = 19, FastForward = 20 };
 
     BarButtonItem() = default;
+    ~BarButtonItem() override;
     // initWithImage:style:target:action:
     static std::shared_ptr<BarButtonItem> makeWithImage(std::shared_ptr<Image>, Style, std::weak_ptr<Object> target, std::string action);
     // initWithTitle:style:target:action:
@@ -67,7 +68,7 @@ public:
     // use (nothing for spaces).
     std::shared_ptr<View> barView();
     // The width the item takes in a bar (0 for a flexible space).
-    double intrinsicWidth();
+    double intrinsicWidth() const;
 
 private:
     void changed();

@@ -90,9 +90,9 @@ void NavigationBar::draw(GraphicsContext& context) const
     double left = margin, right = b.width() - margin;
     if (m_item) {
         for (auto& item : m_item->leftBarButtonItems())
-            left += const_cast<BarButtonItem&>(*item).intrinsicWidth();
+            left += item->intrinsicWidth();
         for (auto& item : m_item->rightBarButtonItems())
-            right -= const_cast<BarButtonItem&>(*item).intrinsicWidth();
+            right -= item->intrinsicWidth();
     }
     double inset = std::max(left, b.width() - right);
     Rect titleRect { inset, 0, std::max(0.0, b.width() - 2 * inset), b.height() };

@@ -23,8 +23,9 @@ struct State {
 
 State& state()
 {
-    static State s;
-    return s;
+    // Never destroyed: overlay views that outlive static destruction still reach it.
+    static State* s = new State;
+    return *s;
 }
 
 void changed()

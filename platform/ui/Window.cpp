@@ -1,5 +1,6 @@
 #include "ui/Window.h"
 
+#include "ui/Application.h"
 #include "ui/Device.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/ProgressOverlay.h"
@@ -26,6 +27,8 @@ static std::weak_ptr<Object>& keyWindowSlot()
     return window;
 }
 
+// The status-bar observer holds the window weakly and outlives it harmlessly; the shared
+// application may already be gone when the last window goes at exit.
 Window::~Window() = default;
 
 std::shared_ptr<Window> Window::keyWindow()
@@ -54,6 +57,15 @@ void Window::makeKeyAndVisible()
     keyWindowSlot() = weak_from_this();
     setHidden(false);
     progressOverlayView();
+    if (!m_statusBarToken) {
+        // The status bar's height moves the navigation bar: lay the root out again.
+        std::weak_ptr<Object> weak = weak_from_this();
+        m_statusBarToken = Application::shared().addStatusBarObserver([weak] {
+            auto window = std::static_pointer_cast<Window>(weak.lock());
+            if (window && window->m_rootViewController && window->m_rootViewController->isViewLoaded())
+                window->m_rootViewController->view()->setNeedsLayout();
+        });
+    }
     if (m_rootViewController)
         m_rootViewController->beginAppearance(false);
     setNeedsLayout();

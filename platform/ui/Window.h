@@ -77,6 +77,7 @@ private:
     std::shared_ptr<ViewController> m_rootViewController;
     std::shared_ptr<ProgressOverlayView> m_overlay;
     bool m_key { false };
+    size_t m_statusBarToken { 0 };
 
     // The touch in progress.
     std::weak_ptr<View> m_touchView;

@@ -272,15 +272,38 @@ std::optional<HttpRequest> LocalHttpServer::State::readRequest(int fd, std::stri
         request.headers.emplace_back(trim(std::string_view(line).substr(0, colon)), trim(std::string_view(line).substr(colon + 1)));
     }
     buffer.erase(0, headerEnd + 4);
-    size_t length = 0;
-    if (auto value = request.header("Content-Length"))
-        length = static_cast<size_t>(std::strtoull(value->c_str(), nullptr, 10));
-    while (buffer.size() < length) {
-        if (!fill())
-            return std::nullopt;
+    // Clients that ask first (libcurl does for larger bodies) get the go-ahead at once.
+    if (equalsIgnoringCase(request.header("Expect").value_or(""), "100-continue") && !sendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n"))
+        return std::nullopt;
+    if (equalsIgnoringCase(request.header("Transfer-Encoding").value_or(""), "chunked")) {
+        for (;;) {
+            size_t lineEnd;
+            while ((lineEnd = buffer.find("\r\n")) == std::string::npos) {
+                if (!fill())
+                    return std::nullopt;
+            }
+            size_t size = static_cast<size_t>(std::strtoull(buffer.substr(0, lineEnd).c_str(), nullptr, 16));
+            buffer.erase(0, lineEnd + 2);
+            while (buffer.size() < size + 2) {
+                if (!fill())
+                    return std::nullopt;
+            }
+            request.body += buffer.substr(0, size);
+            buffer.erase(0, size + 2);
+            if (size == 0)
+                break;
+        }
+    } else {
+        size_t length = 0;
+        if (auto value = request.header("Content-Length"))
+            length = static_cast<size_t>(std::strtoull(value->c_str(), nullptr, 10));
+        while (buffer.size() < length) {
+            if (!fill())
+                return std::nullopt;
+        }
+        request.body = buffer.substr(0, length);
+        buffer.erase(0, length);
     }
-    request.body = buffer.substr(0, length);
-    buffer.erase(0, length);
     request.path = request.target.substr(0, request.target.find('?'));
     return request;
 }

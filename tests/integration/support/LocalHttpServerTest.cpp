@@ -129,6 +129,28 @@ TEST(LocalHttpServer, StopsWhileAnAnswerIsDelayedOrNeverSent)
     ::close(slow);
 }
 
+TEST(LocalHttpServer, ReadsChunkedBodiesAndAnswersExpectContinue)
+{
+    LocalHttpServer server;
+    server.setResponse("/post", HttpResponse("ok"));
+    struct {
+        std::string request;
+        std::string body;
+        bool continues;
+    } cases[] = {
+        { "POST /post HTTP/1.1\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n", "hello world", false },
+        { "POST /post HTTP/1.1\r\nContent-Length: 3\r\nExpect: 100-continue\r\nConnection: close\r\n\r\nabc", "abc", true },
+    };
+    for (const auto& c : cases) {
+        int fd = connectTo(server);
+        std::string answer = exchange(fd, c.request);
+        ::close(fd);
+        EXPECT_EQ(answer.rfind("HTTP/1.1 100 Continue\r\n\r\n", 0) == 0, c.continues) << answer;
+        EXPECT_NE(answer.find("HTTP/1.1 200 OK"), std::string::npos) << answer;
+        EXPECT_EQ(server.requests().back().body, c.body);
+    }
+}
+
 TEST(LocalHttpServer, DelayedAnswerArrives)
 {
     LocalHttpServer server;

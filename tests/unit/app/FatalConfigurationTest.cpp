@@ -105,6 +105,10 @@ TEST_P(FatalConfiguration, EndsWithStatusTwoAndOneLine)
     std::string expectedStart = "siteshell: bundle " + (m_root / "bundle").string() + ": ";
     EXPECT_EQ(ours[0].rfind(expectedStart, 0), 0u) << ours[0];
     EXPECT_NE(ours[0].find(param.fault), std::string::npos) << ours[0];
+    // The configuration is first read after the crash reporter has started.
+    auto crash = errors.find("CrashReporter.startWithAppId 7b3d91a0c4");
+    EXPECT_NE(crash, std::string::npos) << errors;
+    EXPECT_LT(crash, errors.find(ours[0])) << errors;
     // The configuration's content (its service keys) never reaches the output.
     EXPECT_EQ(errors.find("wx-secret-id"), std::string::npos) << errors;
     // The process ended before the first page could load and be captured.

@@ -3,9 +3,14 @@
 // of one object give the same configuration.
 #include "app/KXConfig.h"
 #include "app/KXTools.h"
+#include "base/Bundle.h"
+#include "base/Log.h"
 
 #include <cctype>
 #include <climits>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <set>
 #include <gtest/gtest.h>
 #include <string>
@@ -312,6 +317,26 @@ TEST(KXConfigText, PackedAndPlainGiveIdenticalProperties)
     EXPECT_TRUE(fromPacked->titleBarText().is_null());
 }
 
+TEST(KXConfigText, PlainFileWithByteOrderMarkReads)
+{
+    auto config = KXConfig::fromText(std::string("\xEF\xBB\xBF{\"name\": \"bom\"}"));
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->appName(), "bom");
+}
+
+TEST(KXConfigKeys, SettersReplaceOneValue)
+{
+    auto config = KXConfig::fromObject(Json::object());
+    config.setAppName("set");
+    config.setJPushAppKey("key");
+    config.setWebViewType(2);
+    config.setSupportSplash(true);
+    EXPECT_EQ(config.appName(), "set");
+    EXPECT_EQ(config.JPushAppKey(), "key");
+    EXPECT_TRUE(config.isUIWebViewType());
+    EXPECT_TRUE(config.supportSplash());
+}
+
 TEST(KXConfigText, TextsThatHoldNoObject)
 {
     const std::optional<std::string> texts[] = {
@@ -330,4 +355,59 @@ TEST(KXConfigText, SharedInstanceIsTheOneSet)
     EXPECT_EQ(first, &KXConfig::sharedInstance());
     EXPECT_EQ(first->appName(), "shared");
     KXConfig::setSharedInstance(std::nullopt);
+}
+
+namespace {
+
+class KXConfigBundle : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = std::filesystem::temp_directory_path() / ("config-bundle-" + std::to_string(::getpid()) + "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(m_root);
+        std::filesystem::create_directories(m_root);
+        base::Bundle::setMainBundle(m_root);
+        KXConfig::setSharedInstance(std::nullopt);
+    }
+    void TearDown() override
+    {
+        KXConfig::setSharedInstance(std::nullopt);
+        base::Bundle::setMainBundle(std::filesystem::current_path());
+        std::filesystem::remove_all(m_root);
+    }
+    void writeConfig(const std::string& text) { std::ofstream(m_root / "config.json", std::ios::binary) << text; }
+
+    std::filesystem::path m_root;
+};
+
+} // namespace
+
+TEST_F(KXConfigBundle, SharedInstanceReadsTheBundleFileOnce)
+{
+    for (bool packedForm : { true, false }) {
+        SCOPED_TRACE(packedForm ? "packed" : "plain");
+        KXConfig::setSharedInstance(std::nullopt);
+        std::string object = "{\"name\": \"from file\", \"webViewType\": 2, \"Channel\": \"c\"}";
+        writeConfig(packedForm ? pack(object) : object);
+        const auto& config = KXConfig::sharedInstance();
+        EXPECT_EQ(config.appName(), "from file");
+        EXPECT_TRUE(config.isUIWebViewType());
+        // The file is never read again.
+        writeConfig("{\"name\": \"changed\"}");
+        EXPECT_EQ(KXConfig::sharedInstance().appName(), "from file");
+    }
+}
+
+TEST_F(KXConfigBundle, PlainReaderLogsTheSizeNotTheContent)
+{
+    std::vector<std::string> logged;
+    auto previous = base::setLogSink([&](const std::string& line) { logged.push_back(line); });
+    writeConfig("{\"wxAppId\": \"wx-secret\", \"name\": \"n\"}");
+    KXConfig::initJSONFromFile();
+    writeConfig(pack("{\"name\": \"n\"}"));
+    KXConfig::initJSONFromFile();
+    std::filesystem::remove(m_root / "config.json");
+    KXConfig::initJSONFromFile();
+    base::setLogSink(previous);
+    EXPECT_EQ(logged, (std::vector<std::string> { "current dict 2 keys", "current dict (null)", "current dict (null)" }));
 }

@@ -204,8 +204,11 @@ TEST(KXToolsReading, DictionaryWithJsonString)
     EXPECT_FALSE(KXTools::dictionaryWithJsonString(std::string()));
     EXPECT_FALSE(KXTools::dictionaryWithJsonString(std::string("{")));
     EXPECT_EQ(KXTools::dictionaryWithJsonString(std::string("{\"a\":[1]}")), Json({ { "a", { 1 } } }));
-    // Any top-level value comes back; the configuration reader decides what it accepts.
+    // An array comes back too (the configuration reader then refuses it); a bare scalar at the
+    // top is no JSON document for the platform's reader.
     EXPECT_EQ(KXTools::dictionaryWithJsonString(std::string("[1]")), Json::array({ 1 }));
+    for (const char* scalar : { "3", "\"text\"", "null", "true" })
+        EXPECT_FALSE(KXTools::dictionaryWithJsonString(std::string(scalar))) << scalar;
 }
 
 TEST(KXToolsWriting, DealWithString)

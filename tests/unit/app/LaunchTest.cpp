@@ -176,6 +176,19 @@ TEST_F(LaunchTest, CrashReporterIdentifierComesFromTheBundle)
     EXPECT_EQ(serviceCalls().front(), "CrashReporter.startWithAppId other-id");
 }
 
+TEST_F(LaunchTest, WithoutACrashReporterIdentifierTheLaunchGoesOn)
+{
+    std::ofstream(m_root / "bundle" / "Info.plist") << "<plist><dict><key>CFBundleIdentifier</key><string>x</string></dict></plist>";
+    base::Bundle::setMainBundle(m_root / "bundle");
+    std::vector<std::string> logged;
+    auto previous = base::setLogSink([&](const std::string& line) { logged.push_back(line); });
+    launch({ { "wxAppId", "w" } });
+    base::setLogSink(previous);
+    EXPECT_EQ(serviceCalls(), (std::vector<std::string> { "WeChat.registerApp w", "QQ.initWithAppId (null) delegate=none" }));
+    EXPECT_NE(std::find(logged.begin(), logged.end(), "crash reporter not started: no KXCrashReporterAppID in Info.plist"), logged.end());
+    EXPECT_TRUE(rootPage());
+}
+
 struct StatusBarCase {
     const char* name;
     Json config;

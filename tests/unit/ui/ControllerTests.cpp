@@ -2,6 +2,7 @@
 // its coordinator.
 #include "UiTestSupport.h"
 
+#include "ui/Application.h"
 #include "ui/Device.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
@@ -183,6 +184,113 @@ TEST_F(Controllers, OverlayTurnedAlongsideEndsUpright)
     EXPECT_GT(overlay->layerValueForKeyPath("transform.rotation.z"), 0.1);
     loop->advance(0.2);
     EXPECT_EQ(overlay->transform(), (AffineTransform { 0, 1, -1, 0, 0, 0 }));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Controllers, StatusBarChangeMovesTheNavigationBar)
+{
+    auto page = std::make_shared<ViewController>();
+    auto navigation = NavigationController::make(page);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    EXPECT_EQ(navigation->navigationBar()->frame().y(), 20);
+    Application::shared().setStatusBarHidden(true);
+    loop->runPending();
+    EXPECT_EQ(navigation->navigationBar()->frame().y(), 0);
+    EXPECT_EQ(page->view()->frame(), Rect(0, 44, 375, 623));
+    Application::shared().setStatusBarHidden(false);
+    loop->runPending();
+    EXPECT_EQ(navigation->navigationBar()->frame().y(), 20);
+}
+
+} // namespace
+
+#include "ui/LayoutConstraint.h"
+#include "ui/Toolbar.h"
+
+namespace {
+
+// A page shaped like the base page: web content above a pinned tool bar, an overlay on the
+// navigation controller's view kept centred and upright, the tool bar hidden in landscape.
+class ChromePage : public ViewController {
+public:
+    void viewDidLoad() override
+    {
+        web = std::make_shared<uitest::ContentView>();
+        view()->addSubview(web);
+        webBottom = web->makeConstraints([](ConstraintMaker& make) {
+            make.top().left().right().equalToSuperview();
+            make.bottom().equalToSuperview().offset(-44);
+        }).back();
+        toolbar = Toolbar::make();
+        view()->addSubview(toolbar);
+        toolbarBottom = toolbar->makeConstraints([](ConstraintMaker& make) {
+            make.left().right().equalToSuperview();
+            make.height().equalTo(44);
+            make.bottom().equalToSuperview().offset(0);
+        }).back();
+    }
+    void viewWillLayoutSubviews() override
+    {
+        if (overlay && navigationController())
+            overlay->setCenter(navigationController()->view()->bounds().center());
+    }
+    void viewWillTransitionToSize(Size size, TransitionCoordinator& coordinator) override
+    {
+        ViewController::viewWillTransitionToSize(size, coordinator);
+        coordinator.animateAlongsideTransition([this, &coordinator] {
+            float angle = static_cast<float>(std::atan2(coordinator.targetTransform().b, coordinator.targetTransform().a));
+            overlay->setLayerValueForKeyPath((0.0001 - angle) + static_cast<float>(overlay->layerValueForKeyPath("transform.rotation.z")), "transform.rotation.z");
+        }, [this, size] {
+            auto t = overlay->transform();
+            overlay->setTransform({ std::round(t.a), std::round(t.b), std::round(t.c), std::round(t.d), t.tx, t.ty });
+            hideToolbar(size.width > size.height);
+        });
+    }
+    void hideToolbar(bool hidden)
+    {
+        webBottom->setConstant(hidden ? 0 : -44);
+        toolbarBottom->setConstant(hidden ? 44 : 0);
+        View::animateWithDuration(0.25, [this] { view()->layoutIfNeeded(); });
+    }
+
+    std::shared_ptr<View> web;
+    std::shared_ptr<Toolbar> toolbar;
+    std::shared_ptr<View> overlay;
+    std::shared_ptr<LayoutConstraint> webBottom;
+    std::shared_ptr<LayoutConstraint> toolbarBottom;
+};
+
+TEST_F(Controllers, RotationTurnsTheOverlayAndSlidesTheToolbarAway)
+{
+    auto page = std::make_shared<ChromePage>();
+    auto navigation = NavigationController::make(page);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    page->overlay = View::make({ 0, 0, 375, 667 });
+    navigation->view()->addSubview(page->overlay);
+    loop->runPending();
+    EXPECT_EQ(page->toolbar->frame(), Rect(0, 559, 375, 44));
+    EXPECT_EQ(page->web->frame(), Rect(0, 0, 375, 559));
+
+    window->transitionToSize({ 667, 375 });
+    EXPECT_EQ(page->overlay->center(), (Point { 333.5, 187.5 }));
+    EXPECT_EQ(page->toolbar->frame(), Rect(0, 267, 667, 44)) << "still shown until the transition completes";
+    loop->advance(Window::transitionDuration + 0.01);
+    EXPECT_EQ(page->overlay->transform(), (AffineTransform { 0, 1, -1, 0, 0, 0 }));
+    EXPECT_EQ(page->overlay->frame(), Rect(0, 0, 667, 375)) << "portrait-shaped, turned upright over the landscape window";
+    loop->advance(0.26);
+    EXPECT_EQ(page->toolbar->frame(), Rect(0, 311, 667, 44));
+    EXPECT_EQ(page->web->frame(), Rect(0, 0, 667, 311));
+
+    window->transitionToSize({ 375, 667 });
+    loop->advance(Window::transitionDuration + 0.26);
+    EXPECT_EQ(page->overlay->transform(), AffineTransform::identity());
+    EXPECT_EQ(page->toolbar->frame(), Rect(0, 559, 375, 44));
+    EXPECT_EQ(page->web->frame(), Rect(0, 0, 375, 559));
 }
 
 } // namespace

@@ -244,3 +244,31 @@ TEST_F(UiTest, ImageViewPlacesItsImageByContentMode)
 }
 
 } // namespace
+
+#include "ui/TextView.h"
+
+namespace {
+
+TEST_F(UiTest, TextViewWrapsAtItsWidthAndLineFeeds)
+{
+    // Without a backend each character is 0.6 of the font size: 10 pt text, 6 pt a character.
+    struct Case {
+        const char* text;
+        double width;
+        std::vector<std::string> lines;
+    };
+    for (auto& c : { Case { "abcdefghij", 30, { "abcde", "fghij" } }, Case { "ab cd efgh", 36, { "ab cd ", "efgh" } },
+             Case { "one\n\ntwo", 100, { "one", "", "two" } }, Case { "推送消息内容", 24, { "推送消息", "内容" } } }) {
+        EXPECT_EQ(wrapText(c.text, Font::systemFont(10), c.width), c.lines) << c.text;
+    }
+    auto view = TextView::make({ 0, 0, 40, 30 });
+    view->setTextContainerInset({ 0, 5, 0, 5 });
+    view->setFont(Font::systemFont(10));
+    view->setText("abcdefghij");
+    EXPECT_EQ(view->contentSize().height, 24);
+    uitest::RecordingContext context;
+    view->drawHierarchy(context);
+    EXPECT_EQ(context.texts(), (std::vector<std::string> { "abcde", "fghij" }));
+}
+
+} // namespace

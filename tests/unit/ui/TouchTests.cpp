@@ -8,6 +8,8 @@
 #include "ui/Toolbar.h"
 #include "ui/Window.h"
 
+#include <numbers>
+
 using namespace ui;
 using uitest::UiTest;
 
@@ -252,6 +254,92 @@ TEST_F(Touches, DelegateCanKeepATouchFromARecognizer)
     EXPECT_TRUE(page->received.empty());
     tap({ 100, 30 });
     EXPECT_EQ(page->received.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Touches, HitTestingFollowsTransforms)
+{
+    // A portrait-shaped overlay turned upright in a landscape window, with a button near its
+    // own top-left corner.
+    auto landscape = Window::make({ 0, 0, 667, 375 });
+    auto overlay = View::make({ 0, 0, 375, 667 });
+    overlay->setTransform(AffineTransform::rotation(std::numbers::pi / 2));
+    overlay->setCenter({ 333.5, 187.5 });
+    landscape->addSubview(overlay);
+    auto corner = Button::make({ 0, 0, 40, 40 });
+    corner->addTarget(page, "tapped:", ControlEventTouchUpInside);
+    overlay->addSubview(corner);
+    // The overlay's top-left corner lands at the window's top-right after a quarter turn.
+    Point p = corner->convertToWindow({ 20, 20 });
+    EXPECT_NEAR(p.x, 667 - 20, 1e-9);
+    EXPECT_NEAR(p.y, 20, 1e-9);
+    EXPECT_TRUE(landscape->handlePointer(TouchPhase::Began, p));
+    landscape->handlePointer(TouchPhase::Ended, p);
+    EXPECT_EQ(page->received.size(), 1u);
+    EXPECT_FALSE(landscape->handlePointer(TouchPhase::Began, { 20, 20 })) << "the overlay's far corner is plain view";
+    landscape->handlePointer(TouchPhase::Ended, { 20, 20 });
+}
+
+} // namespace
+
+#include "ui/TableView.h"
+
+namespace {
+
+class MenuRows : public TableViewDataSource, public TableViewDelegate {
+public:
+    long numberOfRowsInSection(TableView&, long) override { return static_cast<long>(titles.size()); }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, const IndexPath& path) override
+    {
+        auto cell = table.dequeueReusableCellWithIdentifier("PQMMenuCell");
+        cell->textLabel()->setText(titles[static_cast<size_t>(path.row)]);
+        return cell;
+    }
+    void didSelectRowAtIndexPath(TableView& table, const IndexPath& path) override
+    {
+        chosen.push_back(path.row);
+        table.deselectRowAtIndexPath(path, true);
+    }
+    std::vector<std::string> titles;
+    std::vector<long> chosen;
+};
+
+TEST_F(Touches, TableSelectsTheTappedRowAndScrollsByDragging)
+{
+    auto rows = std::make_shared<MenuRows>();
+    for (int i = 0; i < 20; ++i)
+        rows->titles.push_back("row " + std::to_string(i));
+    auto table = TableView::make({ 0, 64, 200, 440 });
+    int made = 0;
+    table->registerCellFactory("PQMMenuCell", [&] {
+        ++made;
+        return std::make_shared<TableViewCell>("PQMMenuCell");
+    });
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    table->setTableFooterView(View::make());
+    root->addSubview(table);
+    table->reloadData();
+    EXPECT_EQ(table->numberOfRowsInSection(0), 20);
+    EXPECT_EQ(table->cellForRowAtIndexPath({ 0, 3 })->textLabel()->text(), "row 3");
+    EXPECT_EQ(table->rectForRowAtIndexPath({ 0, 3 }), Rect(0, 132, 200, 44));
+
+    EXPECT_TRUE(tap({ 50, 64 + 44 + 10 }));
+    EXPECT_EQ(rows->chosen, std::vector<long> { 1 });
+    EXPECT_FALSE(table->indexPathForSelectedRow());
+
+    window->handlePointer(TouchPhase::Began, { 50, 400 });
+    window->handlePointer(TouchPhase::Moved, { 50, 300 });
+    window->handlePointer(TouchPhase::Ended, { 50, 300 });
+    EXPECT_EQ(table->contentOffset().y, 100);
+    EXPECT_EQ(rows->chosen.size(), 1u) << "a drag selects nothing";
+    EXPECT_EQ(table->cellForRowAtIndexPath({ 0, 3 })->frame().y(), 32);
+
+    table->reloadData();
+    EXPECT_EQ(made, 20) << "cells are reused";
 }
 
 } // namespace

@@ -1,0 +1,64 @@
+#pragma once
+
+// A scrollable view of wrapped text: text, font, colour, alignment, editable or not. Lines
+// break at the view's width (at a space when the line has one) and at line feeds; the content
+// height follows the text, and a drag scrolls it.
+#include "ui/GraphicsContext.h"
+#include "ui/ScrollView.h"
+
+#include <string>
+#include <vector>
+
+namespace ui {
+
+class TextView : public ScrollView {
+public:
+    static std::shared_ptr<TextView> make(Rect frame = {}) { return std::make_shared<TextView>(frame); }
+    explicit TextView(Rect frame = {});
+    const char* className() const override { return "UITextView"; }
+
+    const std::string& text() const { return m_text; }
+    void setText(std::string text);
+    const Font& font() const { return m_font; }
+    void setFont(Font font);
+    OptionalColor textColor() const { return m_textColor; }
+    void setTextColor(OptionalColor color);
+    TextAlignment textAlignment() const { return m_alignment; }
+    void setTextAlignment(TextAlignment alignment);
+    bool isEditable() const { return m_editable; }
+    void setEditable(bool value) { m_editable = value; }
+    bool isScrollEnabled() const { return m_scrollEnabled; }
+    void setScrollEnabled(bool value) { m_scrollEnabled = value; }
+    EdgeInsets textContainerInset() const { return m_inset; }
+    void setTextContainerInset(EdgeInsets inset);
+
+    // The text broken into the lines drawn at the current width.
+    std::vector<std::string> lines() const;
+    double lineHeight() const { return m_font.size * 1.2; }
+
+    void layoutSubviews() override;
+    void draw(GraphicsContext&) const override;
+    bool handlesTouches() const override { return true; }
+    void touchesBegan(Point) override;
+    void touchesMoved(Point) override;
+    void touchesEnded(Point) override { setDragging(false); }
+    void touchesCancelled() override { setDragging(false); }
+
+private:
+    void textChanged();
+
+    std::string m_text;
+    Font m_font { Font::systemFont(12) };
+    OptionalColor m_textColor;
+    TextAlignment m_alignment { TextAlignment::Left };
+    bool m_editable { true };
+    bool m_scrollEnabled { true };
+    EdgeInsets m_inset { 8, 5, 8, 5 };
+    Point m_touchStart;
+    Point m_offsetAtStart;
+};
+
+// Breaks text into lines no wider than `width` as the measurer sees them.
+std::vector<std::string> wrapText(const std::string& text, const Font& font, double width);
+
+} // namespace ui
