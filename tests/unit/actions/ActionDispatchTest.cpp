@@ -6,6 +6,7 @@
 #include "chrome/KXScanViewController.h"
 #include "ui/ActivityViewController.h"
 #include "ui/AlertController.h"
+#include "ui/Image.h"
 #include "ui/Runtime.h"
 
 #include <sstream>
@@ -95,7 +96,15 @@ protected:
         return text;
     }
 
-    int index() const { return static_cast<int>(&GetParam() - dispatchCases); }
+    // The case's place in "menu" (gtest hands a copy of the case, so it is found by its action).
+    static int index(const DispatchCase& c)
+    {
+        for (size_t i = 0; i < std::size(dispatchCases); ++i) {
+            if (std::string_view(dispatchCases[i].action) == c.action)
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
 };
 
 TEST_P(ActionDispatch, ToolBarButton)
@@ -105,7 +114,7 @@ TEST_P(ActionDispatch, ToolBarButton)
     EXPECT_EQ(handler, c.toolBarHandler);
 
     auto button = std::make_shared<ui::View>();
-    button->setTag(c.tag == -2 ? index() : c.tag);
+    button->setTag(c.tag == -2 ? index(c) : c.tag);
     ASSERT_TRUE(ui::Runtime::sendAction(handler, *m_page, button.get())) << handler << " is not reachable by name";
     EXPECT_EQ(effects(), c.toolBarEffect);
 }
@@ -127,9 +136,9 @@ TEST(ActionNames, MissingActionGoesToTheFallback)
     EXPECT_EQ(KXWebViewController::selStringForLink(base::Json(3)), "urlButtonClicked:");
 }
 
-class Actions : public PageTest { };
+class PageActions : public PageTest { };
 
-TEST_F(Actions, ClearCacheShowsSuccessAfterOneSecondAndWipesStores)
+TEST_F(PageActions, ClearCacheShowsSuccessAfterOneSecondAndWipesStores)
 {
     makePage();
     testbackend::ScriptedWebEngineFactory::websiteDataRemovals().clear();
@@ -148,7 +157,7 @@ TEST_F(Actions, ClearCacheShowsSuccessAfterOneSecondAndWipesStores)
     EXPECT_EQ(removals[0].since, std::chrono::system_clock::time_point {});
 }
 
-TEST_F(Actions, SystemShareSheetItemsAndExclusions)
+TEST_F(PageActions, SystemShareSheetItemsAndExclusions)
 {
     makePage();
     m_page->kxSystemShareBarItemClicked(nullptr);
@@ -163,7 +172,7 @@ TEST_F(Actions, SystemShareSheetItemsAndExclusions)
     EXPECT_EQ(m_page->presentedViewController(), nullptr);
 }
 
-TEST_F(Actions, WeChatSheetActionsCallTheShares)
+TEST_F(PageActions, WeChatSheetActionsCallTheShares)
 {
     makePage();
     m_page->kxShareBarItemClicked(nullptr);
@@ -178,7 +187,7 @@ TEST_F(Actions, WeChatSheetActionsCallTheShares)
         { "微信朋友圈", ui::AlertAction::Style::Default }, { "微信好友", ui::AlertAction::Style::Default }, { "取消", ui::AlertAction::Style::Cancel } }));
 }
 
-TEST_F(Actions, RefreshReloadsOnceARealAddressIsKnown)
+TEST_F(PageActions, RefreshReloadsOnceARealAddressIsKnown)
 {
     makePage();
     configure({ { "url", "https://home.test/" }, { "isLoadRealAddressByUrl", true }, { "loadingAnimationType", 1 } });
@@ -188,7 +197,7 @@ TEST_F(Actions, RefreshReloadsOnceARealAddressIsKnown)
     EXPECT_TRUE(newLoads().empty());
 }
 
-TEST_F(Actions, BackForwardGestureFlag)
+TEST_F(PageActions, BackForwardGestureFlag)
 {
     struct { base::Json dictionary; bool enabled; } cases[] = {
         { base::Json::object({ { "KXBackForwardGesture", true } }), true },
@@ -203,7 +212,7 @@ TEST_F(Actions, BackForwardGestureFlag)
         EXPECT_EQ(KXWebViewController::isBackForwardGestureEnabled(c.dictionary), c.enabled) << c.dictionary.dump();
 }
 
-TEST_F(Actions, ColoredImageKeepsTheShapeInOneColour)
+TEST_F(PageActions, ColoredImageKeepsTheShapeInOneColour)
 {
     // Opaque, half-transparent and clear pixels of a 2x scale image.
     ui::Image image(3, 1, 2, { 0xff102030u, 0x80000000u, 0x00000000u });
@@ -213,7 +222,7 @@ TEST_F(Actions, ColoredImageKeepsTheShapeInOneColour)
     EXPECT_EQ(colored->pixels(), (std::vector<std::uint32_t> { 0xffff0000u, 0x80800000u, 0x00000000u }));
 }
 
-TEST_F(Actions, SettingShowsTheWebViewKind)
+TEST_F(PageActions, SettingShowsTheWebViewKind)
 {
     makePage();
     m_page->settingButtonClicked(nullptr);
