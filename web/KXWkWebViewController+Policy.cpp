@@ -3,6 +3,7 @@
 // completion is answered exactly once.
 #include "web/KXWkWebViewController.h"
 
+#include "base/RunLoop.h"
 #include "ui/AlertController.h"
 #include "ui/Application.h"
 #include "ui/BarButtonItem.h"
@@ -101,11 +102,13 @@ std::shared_ptr<wk::WebView> KXWkWebViewController::createWebViewWithConfigurati
 }
 
 // A panel can only show when nothing else is presented over the page; otherwise the script
-// gets its answer at once (the alert is done, the confirmation is NO, the prompt is empty).
+// gets its answer at once (the alert is done, the confirmation is NO, the prompt is empty),
+// on the next turn of the main loop: the engine does not take an answer while it is still
+// asking.
 void KXWkWebViewController::runJavaScriptAlertPanelWithMessage(wk::WebView&, const std::string& message, const wk::FrameInfo&, wk::AlertCompletion completion)
 {
     if (presentedViewController()) {
-        completion();
+        base::MainQueue::async([completion] { completion(); });
         return;
     }
     auto alert = ui::AlertController::make(message, std::nullopt, ui::AlertController::Style::Alert);
@@ -116,7 +119,7 @@ void KXWkWebViewController::runJavaScriptAlertPanelWithMessage(wk::WebView&, con
 void KXWkWebViewController::runJavaScriptConfirmPanelWithMessage(wk::WebView&, const std::string& message, const wk::FrameInfo&, wk::ConfirmCompletion completion)
 {
     if (presentedViewController()) {
-        completion(false);
+        base::MainQueue::async([completion] { completion(false); });
         return;
     }
     auto alert = ui::AlertController::make(message, std::nullopt, ui::AlertController::Style::Alert);
@@ -128,7 +131,7 @@ void KXWkWebViewController::runJavaScriptConfirmPanelWithMessage(wk::WebView&, c
 void KXWkWebViewController::runJavaScriptTextInputPanelWithPrompt(wk::WebView&, const std::string& prompt, const std::string& defaultText, const wk::FrameInfo&, wk::PromptCompletion completion)
 {
     if (presentedViewController()) {
-        completion(std::string());
+        base::MainQueue::async([completion] { completion(std::string()); });
         return;
     }
     auto alert = ui::AlertController::make(prompt, std::string(), ui::AlertController::Style::Alert);

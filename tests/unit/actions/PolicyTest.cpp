@@ -218,6 +218,7 @@ TEST_F(Panels, AnsweredAtOnceWhenSomethingIsPresented)
     auto alert = run("alert");
     auto confirm = run("confirm");
     auto prompt = run("prompt");
+    m_loop->runPending();
     EXPECT_TRUE(alert->answered);
     EXPECT_TRUE(confirm->answered);
     EXPECT_FALSE(confirm->confirmed);
