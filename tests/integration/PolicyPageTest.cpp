@@ -172,11 +172,14 @@ TEST_F(PolicyPage, PanelOverAPresentedOneIsAnsweredAtOnce)
     EXPECT_EQ(m_page->presentedViewController(), cover);
 }
 
+// Pages may not open windows by script on their own, so the link is clicked as a user would:
+// a pointer click through the X server on a link that covers the whole page.
 TEST_F(PolicyPage, NewWindowLinkLoadsInThePage)
 {
     LocalHttpServer server;
-    server.setResponse("/first.html", HttpResponse(page("<a id=\"l\" href=\"/second.html\" target=\"_blank\">next</a>",
-        "if (!sessionStorage.getItem('clicked')) { sessionStorage.setItem('clicked', '1'); document.getElementById('l').click(); }")));
+    server.setResponse("/first.html", HttpResponse("<!doctype html><html><head><title>first</title></head><body style=\"margin:0\">"
+                                                   "<a href=\"/second.html\" target=\"_blank\" style=\"position:fixed;left:0;top:0;width:100%;height:100%;display:block\">next</a>"
+                                                   "</body></html>"));
     server.setResponse("/second.html", HttpResponse("<html><head><title>second</title></head><body>second</body></html>"));
     configure({ { "url", server.url("/first.html") } });
     makePage();
@@ -184,12 +187,18 @@ TEST_F(PolicyPage, NewWindowLinkLoadsInThePage)
     backItem->setEnabled(false);
     m_page->setLeftBarItem(backItem);
     m_page->kxWebView()->loadRequest(wk::URLRequest::withURL(server.url("/first.html")));
+    ASSERT_TRUE(runUntil([&] { return m_page->kxWebView()->title() == "first"; }));
+    runFor(0.5);
+    std::string click = "xdotool search --sync --onlyvisible --pid " + std::to_string(::getpid())
+        + " '' mousemove --window %1 187 400 click 1";
+    ASSERT_EQ(std::system(click.c_str()), 0) << click;
     ASSERT_TRUE(runUntil([&] { return m_page->kxWebView()->URL() == server.url("/second.html") && m_page->kxWebView()->title() == "second"; }));
-    EXPECT_TRUE(m_page->kxWebView()->canGoBack());
-    // The next decision of the page sees the history.
+    EXPECT_TRUE(m_page->kxWebView()->canGoBack()) << "the page that held the link is in the history";
+    // The page's next navigation decision enables the back item.
+    m_page->kxWebView()->loadRequest(wk::URLRequest::withURL(server.url("/third.html")));
+    ASSERT_TRUE(runUntil([&] { return backItem->isEnabled(); }));
     m_page->kxWebView()->goBack();
-    ASSERT_TRUE(runUntil([&] { return m_page->kxWebView()->URL() == server.url("/first.html"); }));
-    EXPECT_TRUE(backItem->isEnabled());
+    ASSERT_TRUE(runUntil([&] { return m_page->kxWebView()->URL() == server.url("/second.html"); }));
 }
 
 } // namespace
