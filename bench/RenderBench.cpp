@@ -2,7 +2,13 @@
 // status-bar strip, a navigation bar with a title and two items, a tool bar with four buttons
 // and a progress bar over an empty page area.
 #include "gtk/CairoGraphicsContext.h"
+#include "gtk/PangoTextMeasurer.h"
 #include "gtk/ViewTreePainter.h"
+#include "ui/BarButtonItem.h"
+#include "ui/Image.h"
+#include "ui/NavigationController.h"
+#include "ui/ProgressView.h"
+#include "ui/Toolbar.h"
 #include "ui/Window.h"
 
 #include <benchmark/benchmark.h>
@@ -10,69 +16,59 @@
 
 namespace {
 
-const ui::Color kTint { 0.0, 0.48, 1.0, 1 };
-
-class BarItemView final : public ui::View {
-public:
-    BarItemView(ui::Rect frame, std::string text) : View(frame), m_text(std::move(text)) { }
-    void draw(ui::GraphicsContext& context) const override
-    {
-        // A chevron-like glyph and a label, as a button with icon and title draws.
-        ui::Path icon;
-        double midX = bounds().width() / 2;
-        icon.moveTo({ midX - 6, 6 });
-        icon.lineTo({ midX + 6, 14 });
-        icon.lineTo({ midX - 6, 22 });
-        context.strokePath(icon, kTint, 2);
-        context.drawText(m_text, { 0, 26, bounds().width(), 16 }, ui::Font::systemFont(10), kTint, ui::TextAlignment::Center);
+// A 25 x 25 point icon at scale 2: a filled disc, drawn as a template (tinted) image.
+std::shared_ptr<ui::Image> makeIcon()
+{
+    const int size = 50;
+    std::vector<std::uint32_t> pixels(size * size);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            double dx = x - size / 2.0, dy = y - size / 2.0;
+            pixels[y * size + x] = dx * dx + dy * dy < 20 * 20 ? 0xff000000u : 0;
+        }
     }
-
-private:
-    std::string m_text;
-};
-
-class NavigationBarView final : public ui::View {
-public:
-    using View::View;
-    void draw(ui::GraphicsContext& context) const override
-    {
-        auto b = bounds();
-        context.fillRect({ 0, b.height() - 0.5, b.width(), 0.5 }, ui::Color::gray(0.7));
-        context.drawText("A rather long page title that needs an ellipsis", { 80, 0, b.width() - 160, b.height() }, ui::Font::boldSystemFont(17), ui::Color::black(), ui::TextAlignment::Center);
-        context.drawText("Back", { 8, 0, 64, b.height() }, ui::Font::systemFont(17), kTint, ui::TextAlignment::Left);
-        context.drawText("Share", { b.width() - 72, 0, 64, b.height() }, ui::Font::systemFont(17), kTint, ui::TextAlignment::Right);
-    }
-};
-
-class ProgressBarView final : public ui::View {
-public:
-    using View::View;
-    void draw(ui::GraphicsContext& context) const override
-    {
-        auto b = bounds();
-        context.fillRect(b, ui::Color::gray(0.85));
-        context.fillRoundedRect({ 0, 0, b.width() * 0.6, b.height() }, b.height() / 2, kTint);
-    }
-};
+    return std::make_shared<ui::Image>(size, size, 2, std::move(pixels));
+}
 
 std::shared_ptr<ui::Window> makeChrome()
 {
+    // Bars size their items by the text as it will be drawn.
+    static bool measurer = [] {
+        ui::TextMeasurer::install(std::make_shared<gtkbackend::PangoTextMeasurer>());
+        return true;
+    }();
+    (void)measurer;
     auto window = std::make_shared<ui::Window>(ui::Rect { 0, 0, 375, 667 });
     window->setBackgroundColor(ui::Color::white());
     auto strip = ui::View::make({ 0, 0, 375, 20 });
     strip->setBackgroundColor(ui::Color { 0.2, 0.4, 0.8, 1 });
     window->addSubview(strip);
-    auto bar = std::make_shared<NavigationBarView>(ui::Rect { 0, 20, 375, 44 });
-    bar->setBackgroundColor(ui::Color::gray(0.97));
+
+    auto bar = std::make_shared<ui::NavigationBar>();
+    bar->setFrame({ 0, 20, 375, ui::NavigationBar::height });
+    auto item = std::make_shared<ui::NavigationItem>();
+    item->setLeftBarButtonItem(ui::BarButtonItem::makeWithTitle("Back", ui::BarButtonItem::Style::Plain, {}, ""));
+    item->setRightBarButtonItem(ui::BarButtonItem::makeWithImage(makeIcon(), ui::BarButtonItem::Style::Plain, {}, ""));
+    bar->setItem(item);
+    bar->setTitle("A rather long page title that needs an ellipsis");
     window->addSubview(bar);
-    auto progress = std::make_shared<ProgressBarView>(ui::Rect { 0, 62, 375, 2 });
+
+    auto progress = std::make_shared<ui::ProgressView>(ui::ProgressView::Style::Bar);
+    progress->setFrame({ 0, 62, 375, 2 });
+    progress->setProgress(0.6f);
     window->addSubview(progress);
-    auto toolbar = ui::View::make({ 0, 618, 375, 49 });
-    toolbar->setBackgroundColor(ui::Color::gray(0.97));
-    const char* titles[] = { "Home", "Back", "Forward", "Refresh" };
-    for (int i = 0; i < 4; ++i)
-        toolbar->addSubview(std::make_shared<BarItemView>(ui::Rect { i * 375.0 / 4, 2, 375.0 / 4, 45 }, titles[i]));
+
+    auto toolbar = ui::Toolbar::make({ 0, 618, 375, 49 });
+    auto icon = makeIcon();
+    std::vector<std::shared_ptr<ui::BarButtonItem>> items;
+    for (int i = 0; i < 4; ++i) {
+        if (i)
+            items.push_back(ui::BarButtonItem::makeWithSystemItem(ui::BarButtonItem::SystemItem::FlexibleSpace, {}, ""));
+        items.push_back(ui::BarButtonItem::makeWithImage(icon, ui::BarButtonItem::Style::Plain, {}, ""));
+    }
+    toolbar->setItems(items);
     window->addSubview(toolbar);
+    window->layoutIfNeeded();
     return window;
 }
 

@@ -40,6 +40,12 @@ void CairoGraphicsContext::clipToRect(ui::Rect rect)
     cairo_clip(m_cr);
 }
 
+void CairoGraphicsContext::clipToRoundedRect(ui::Rect rect, double radius)
+{
+    addRoundedRect(rect, radius);
+    cairo_clip(m_cr);
+}
+
 void CairoGraphicsContext::beginTransparencyLayer(double alpha)
 {
     m_layerAlphas.push_back(alpha);
@@ -186,15 +192,18 @@ void CairoGraphicsContext::drawImage(const ui::Image& image, ui::Rect rect, cons
     cairo_clip(m_cr);
     cairo_translate(m_cr, rect.x(), rect.y());
     cairo_scale(m_cr, rect.width() / image.pixelWidth(), rect.height() / image.pixelHeight());
+    // Padding keeps the edge pixels whole when the image is scaled up.
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     if (tint) {
         // Only the image's shape counts: its alpha masks the tint colour.
         setColor(*tint);
-        cairo_mask_surface(m_cr, surface, 0, 0);
+        cairo_mask(m_cr, pattern);
     } else {
-        cairo_set_source_surface(m_cr, surface, 0, 0);
-        cairo_pattern_set_extend(cairo_get_source(m_cr), CAIRO_EXTEND_PAD);
+        cairo_set_source(m_cr, pattern);
         cairo_paint(m_cr);
     }
+    cairo_pattern_destroy(pattern);
     cairo_restore(m_cr);
     cairo_surface_destroy(surface);
 }

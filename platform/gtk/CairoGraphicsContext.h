@@ -23,6 +23,8 @@ public:
     void restore() override;
     void concatTransform(const ui::AffineTransform&) override;
     void clipToRect(ui::Rect) override;
+    // Clips to a rectangle with rounded corners (a view's corner radius with clipsToBounds).
+    void clipToRoundedRect(ui::Rect, double radius);
     void beginTransparencyLayer(double alpha) override;
     void endTransparencyLayer() override;
 

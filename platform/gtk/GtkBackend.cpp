@@ -5,6 +5,8 @@
 #include "gtk/GioNetworkMonitor.h"
 #include "gtk/GioURLOpener.h"
 #include "gtk/GtkWindowHost.h"
+#include "gtk/PangoTextMeasurer.h"
+#include "gtk/PixbufImageDecoder.h"
 #include "gtk/WebKitEngine.h"
 
 #include <gtk/gtk.h>
@@ -46,6 +48,8 @@ bool install(int& argc, char**& argv, const Options& options)
     if (!gtk_init_check(&argc, &argv))
         return false;
     base::RunLoop::setMain(std::make_shared<GLibRunLoop>());
+    ui::TextMeasurer::install(std::make_shared<PangoTextMeasurer>());
+    ui::ImageDecoder::install(std::make_shared<PixbufImageDecoder>());
     auto host = std::make_shared<GtkWindowHost>();
     ui::WindowHost::install(host);
     wk::WebViewEngineFactory::install(std::make_shared<WebKitEngineFactory>());

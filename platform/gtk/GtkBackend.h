@@ -1,7 +1,8 @@
 #pragma once
 
-// The desktop backend: installs the GLib run loop, the GTK window host and the WebKitGTK web
-// engine. The one place that knows GTK, WebKit and GLib types.
+// The desktop backend: installs the GLib run loop, the GTK window host, the Pango text measurer,
+// the gdk-pixbuf image decoder and the WebKitGTK web engine. The one place that knows GTK,
+// WebKit and GLib types.
 #include <string>
 
 namespace gtkbackend {

@@ -47,8 +47,8 @@ void GtkWindowHost::observeStatusBar()
     ui::Application::shared().setStatusBarObserver([this] {
         // The strip lies in the top layer; when it hides or shows, the layout below changes
         // through the window's own views.
-        if (m_window)
-            invalidate({ 0, 0, m_window->bounds().width(), ui::Device::current().statusBarHeight });
+        if (window())
+            invalidate({ 0, 0, window()->bounds().width(), ui::Device::current().statusBarHeight });
     });
 }
 
@@ -88,6 +88,8 @@ GtkWidget* GtkWindowHost::makeLayer()
 void GtkWindowHost::windowDidBecomeVisible(ui::Window& window)
 {
     m_window = &window;
+    m_windowRef = window.weak_from_this();
+    m_windowShared = !m_windowRef.expired();
     observeStatusBar();
     if (auto root = window.rootViewController()) {
         if (auto* navigation = dynamic_cast<ui::NavigationController*>(root.get()))
@@ -99,9 +101,9 @@ void GtkWindowHost::windowDidBecomeVisible(ui::Window& window)
     invalidateAll();
 }
 
-void GtkWindowHost::viewNeedsDisplay(ui::Window& window, ui::View& view)
+void GtkWindowHost::viewNeedsDisplay(ui::Window& changed, ui::View& view)
 {
-    if (&window != m_window)
+    if (&changed != window())
         return;
     // Both where the view and its subviews are now and where they were last painted.
     ui::Rect damage = ViewTreePainter::subtreeRectInWindow(view);
@@ -113,7 +115,8 @@ void GtkWindowHost::viewNeedsDisplay(ui::Window& window, ui::View& view)
 
 void GtkWindowHost::invalidate(ui::Rect rect)
 {
-    if (rect.isEmpty())
+    // Damage outside the window draws nothing, so it must not count as waiting for a frame.
+    if (!window() || !rect.intersects(window()->bounds()))
         return;
     ++m_damageSerial;
     int x0 = static_cast<int>(std::floor(rect.minX())) - 1, y0 = static_cast<int>(std::floor(rect.minY())) - 1;
@@ -131,7 +134,7 @@ void GtkWindowHost::invalidateAll()
 
 bool GtkWindowHost::isSettled() const
 {
-    return m_window && gtk_widget_get_mapped(m_toplevel) && !m_syncSource && !m_resizeSource && m_drawnSerial == m_damageSerial;
+    return window() && gtk_widget_get_mapped(m_toplevel) && !m_syncSource && !m_resizeSource && m_drawnSerial == m_damageSerial;
 }
 
 void GtkWindowHost::scheduleSync()
@@ -148,11 +151,13 @@ void GtkWindowHost::scheduleSync()
 
 void GtkWindowHost::syncWebViews()
 {
-    if (!m_window)
+    if (!window())
         return;
-    auto placements = ViewTreePainter::webViews(*m_window);
+    auto placements = ViewTreePainter::webViews(*window());
     std::vector<GtkWidget*> widgets;
     for (auto& placement : placements) {
+        // A web view shown in the window has its engine (and its widget) even before it loads.
+        placement.view->engine();
         auto* engine = WebKitEngine::forView(*placement.view);
         GtkWidget* widget = engine ? engine->widget() : nullptr;
         if (!widget)
@@ -242,10 +247,10 @@ gboolean GtkWindowHost::childPosition(GtkOverlay* overlay, GtkWidget* widget, Gd
 void GtkWindowHost::overlayAllocated(GtkWidget*, GdkRectangle* allocation, gpointer data)
 {
     auto* self = static_cast<GtkWindowHost*>(data);
-    if (!self->m_window)
+    if (!self->window())
         return;
     ui::Size size { static_cast<double>(allocation->width), static_cast<double>(allocation->height) };
-    if (size == self->m_window->bounds().size || size.width <= 1 || size.height <= 1)
+    if (size == self->window()->bounds().size || size.width <= 1 || size.height <= 1)
         return;
     // The window's views move and web views get new frames: not in the middle of GTK's
     // allocation pass.
@@ -255,8 +260,8 @@ void GtkWindowHost::overlayAllocated(GtkWidget*, GdkRectangle* allocation, gpoin
     self->m_resizeSource = g_idle_add_full(G_PRIORITY_HIGH_IDLE, [](gpointer data) -> gboolean {
         auto* self = static_cast<GtkWindowHost*>(data);
         self->m_resizeSource = 0;
-        if (self->m_window && self->m_pendingSize != self->m_window->bounds().size) {
-            self->m_window->transitionToSize(self->m_pendingSize);
+        if (self->window() && self->m_pendingSize != self->window()->bounds().size) {
+            self->window()->transitionToSize(self->m_pendingSize);
             self->syncWebViews();
             self->invalidateAll();
         }
@@ -283,7 +288,7 @@ void GtkWindowHost::paintLayer(GtkWidget* widget, cairo_t* cr)
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);
     }
-    if (!m_window)
+    if (!window())
         return;
     GdkRectangle clip;
     std::optional<ui::Rect> dirty;
@@ -291,7 +296,11 @@ void GtkWindowHost::paintLayer(GtkWidget* widget, cairo_t* cr)
         dirty = ui::Rect(clip.x, clip.y, clip.width, clip.height);
     {
         CairoGraphicsContext context(cr);
-        ViewTreePainter::paint(context, *m_window, layer, dirty, &m_paintedRects);
+        // The top layer's walk visits every shown view (lower layers stop early), so its record
+        // of painted rectangles replaces the last one and forgets views that are gone.
+        if (top)
+            m_paintedRects.clear();
+        ViewTreePainter::paint(context, *window(), layer, dirty, top ? &m_paintedRects : nullptr);
         if (top)
             paintStatusBar(context);
     }
@@ -304,7 +313,7 @@ void GtkWindowHost::paintStatusBar(ui::GraphicsContext& context)
     auto& application = ui::Application::shared();
     if (application.isStatusBarHidden())
         return;
-    ui::Rect strip { 0, 0, m_window->bounds().width(), application.statusBarFrameHeight() };
+    ui::Rect strip { 0, 0, window()->bounds().width(), application.statusBarFrameHeight() };
     if (auto color = application.statusBarBackgroundColor())
         context.fillRect(strip, *color);
     GDateTime* now = g_date_time_new_now_local();
@@ -318,8 +327,8 @@ void GtkWindowHost::paintStatusBar(ui::GraphicsContext& context)
         m_clockSource = g_timeout_add_seconds(std::max(1, seconds), [](gpointer data) -> gboolean {
             auto* self = static_cast<GtkWindowHost*>(data);
             self->m_clockSource = 0;
-            if (self->m_window)
-                self->invalidate({ 0, 0, self->m_window->bounds().width(), ui::Device::current().statusBarHeight });
+            if (self->window())
+                self->invalidate({ 0, 0, self->window()->bounds().width(), ui::Device::current().statusBarHeight });
             return G_SOURCE_REMOVE;
         }, this);
     }
@@ -350,7 +359,7 @@ void GtkWindowHost::filterEvent(GdkEvent* event, gpointer data)
 
 bool GtkWindowHost::handlePointerEvent(GdkEvent* event)
 {
-    if (!m_window)
+    if (!window())
         return false;
     switch (event->type) {
     case GDK_BUTTON_PRESS:
@@ -358,7 +367,7 @@ bool GtkWindowHost::handlePointerEvent(GdkEvent* event)
             return m_pointerOwner == PointerOwner::Chrome;
         if (m_pointerOwner == PointerOwner::Chrome)
             return true;
-        m_pointerOwner = m_window->handlePointer(ui::TouchPhase::Began, pointInWindow(event)) ? PointerOwner::Chrome : PointerOwner::Web;
+        m_pointerOwner = window()->handlePointer(ui::TouchPhase::Began, pointInWindow(event)) ? PointerOwner::Chrome : PointerOwner::Web;
         return m_pointerOwner == PointerOwner::Chrome;
     case GDK_2BUTTON_PRESS:
     case GDK_3BUTTON_PRESS:
@@ -366,7 +375,7 @@ bool GtkWindowHost::handlePointerEvent(GdkEvent* event)
     case GDK_MOTION_NOTIFY:
         if (m_pointerOwner != PointerOwner::Chrome)
             return false;
-        m_window->handlePointer(ui::TouchPhase::Moved, pointInWindow(event));
+        window()->handlePointer(ui::TouchPhase::Moved, pointInWindow(event));
         return true;
     case GDK_BUTTON_RELEASE: {
         if (event->button.button != GDK_BUTTON_PRIMARY)
@@ -374,17 +383,32 @@ bool GtkWindowHost::handlePointerEvent(GdkEvent* event)
         bool chrome = m_pointerOwner == PointerOwner::Chrome;
         m_pointerOwner = PointerOwner::None;
         if (chrome)
-            m_window->handlePointer(ui::TouchPhase::Ended, pointInWindow(event));
+            window()->handlePointer(ui::TouchPhase::Ended, pointInWindow(event));
         return chrome;
     }
+    case GDK_SCROLL:
+        // The wheel scrolls the page only where no chrome lies over it.
+        return isOverChrome(pointInWindow(event));
     case GDK_GRAB_BROKEN:
         if (m_pointerOwner == PointerOwner::Chrome)
-            m_window->handlePointer(ui::TouchPhase::Cancelled, {});
+            window()->handlePointer(ui::TouchPhase::Cancelled, {});
         m_pointerOwner = PointerOwner::None;
         return false;
     default:
         return false;
     }
+}
+
+bool GtkWindowHost::isOverChrome(ui::Point point) const
+{
+    ui::View* hit = window()->hitTest(window()->convertFromWindow(point));
+    for (ui::View* view = hit; view; view = view->superview().get()) {
+        if (view->passesPointerToContent())
+            return false;
+        if (view->handlesTouches())
+            return true;
+    }
+    return false;
 }
 
 bool GtkWindowHost::writeScreenshot(const std::string& path)

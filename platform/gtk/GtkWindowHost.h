@@ -10,7 +10,8 @@
 //
 // Input: the host sees every pointer event before GTK dispatches it. A press goes to the
 // window's chrome; when the chrome takes it, the press and its moves and release stop there,
-// otherwise all of them reach the web content untouched.
+// otherwise all of them reach the web content untouched. Wheel events over interactive chrome
+// stop there too.
 #include "ui/GraphicsContext.h"
 #include "ui/Window.h"
 
@@ -55,6 +56,7 @@ private:
     void invalidateAll();
     bool handlePointerEvent(GdkEvent*);
     ui::Point pointInWindow(GdkEvent*) const;
+    bool isOverChrome(ui::Point) const;
     void paintLayer(GtkWidget*, cairo_t*);
     void paintStatusBar(ui::GraphicsContext&);
 
@@ -65,7 +67,11 @@ private:
     std::vector<GtkWidget*> m_webWidgets;
     std::unordered_map<GtkWidget*, GdkRectangle> m_webFrames;
     std::unordered_map<const ui::View*, ui::Rect> m_paintedRects;
+    // The window shown; nothing once it is gone.
+    ui::Window* window() const { return m_windowShared && m_windowRef.expired() ? nullptr : m_window; }
     ui::Window* m_window { nullptr };
+    std::weak_ptr<const ui::Object> m_windowRef;
+    bool m_windowShared { false };
     guint m_syncSource { 0 };
     guint m_resizeSource { 0 };
     guint m_clockSource { 0 };

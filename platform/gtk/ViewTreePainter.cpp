@@ -1,5 +1,6 @@
 #include "gtk/ViewTreePainter.h"
 
+#include "gtk/CairoGraphicsContext.h"
 #include "wk/WebView.h"
 
 #include <cmath>
@@ -72,14 +73,23 @@ struct Walk {
             context.beginTransparencyLayer(view.alpha());
         bool isWebView = dynamic_cast<const wk::WebView*>(&view);
         if (painting() && !isWebView && (!dirty || dirty->intersects(own))) {
-            if (auto color = view.backgroundColor(); color && color->alpha > 0)
-                context.fillRect(view.bounds(), *color);
+            if (auto color = view.backgroundColor(); color && color->alpha > 0) {
+                if (view.cornerRadius() > 0)
+                    context.fillRoundedRect(view.bounds(), view.cornerRadius(), *color);
+                else
+                    context.fillRect(view.bounds(), *color);
+            }
             view.draw(context);
         }
         if (isWebView)
             ++current;
-        if (view.clipsToBounds())
-            context.clipToRect(view.bounds());
+        if (view.clipsToBounds()) {
+            auto* cairoContext = dynamic_cast<CairoGraphicsContext*>(&context);
+            if (cairoContext && view.cornerRadius() > 0)
+                cairoContext->clipToRoundedRect(view.bounds(), view.cornerRadius());
+            else
+                context.clipToRect(view.bounds());
+        }
         for (auto& child : view.subviews()) {
             if (done())
                 break;

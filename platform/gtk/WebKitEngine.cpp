@@ -212,9 +212,13 @@ gboolean WebKitEngine::scriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, 
     // The dialog is kept until the panel answers (exactly once, also when the completion is
     // dropped), then closed, which lets the page's script go on.
     webkit_script_dialog_ref(dialog);
+    // Closed on a later turn of the loop: the engine still uses the dialog after the signal
+    // returns and forgets it once closed, so an answer given inside the signal must wait.
     auto close = [dialog] {
-        webkit_script_dialog_close(dialog);
-        webkit_script_dialog_unref(dialog);
+        base::MainQueue::async([dialog] {
+            webkit_script_dialog_close(dialog);
+            webkit_script_dialog_unref(dialog);
+        });
     };
     switch (type) {
     case WEBKIT_SCRIPT_DIALOG_ALERT:

@@ -78,7 +78,12 @@ WebView::WebView(ui::Rect frame, WebViewConfiguration configuration)
         m_configuration.userContentController = UserContentController::make();
 }
 
-WebView::~WebView() = default;
+WebView::~WebView()
+{
+    // The scroll view may outlive its web view in other hands: it stops reaching back here.
+    if (m_scrollView)
+        m_scrollView->removeContentOffsetObserver(m_scrollObserver);
+}
 
 WebViewEngine* WebView::engine()
 {
@@ -157,7 +162,7 @@ std::shared_ptr<ui::ScrollView> WebView::scrollView()
 {
     if (!m_scrollView) {
         m_scrollView = std::make_shared<ui::ScrollView>(bounds());
-        m_scrollView->addContentOffsetObserver([this](ui::Point, ui::Point offset) {
+        m_scrollObserver = m_scrollView->addContentOffsetObserver([this](ui::Point, ui::Point offset) {
             if (m_applyingPageScroll || !m_engine)
                 return;
             char script[96];

@@ -305,6 +305,7 @@ private:
     std::string m_customUserAgent;
     bool m_allowsBackForwardNavigationGestures { false };
     std::shared_ptr<ui::ScrollView> m_scrollView;
+    std::size_t m_scrollObserver { 0 };
     bool m_applyingPageScroll { false };
     std::vector<std::tuple<std::size_t, std::string, KeyValueObserver>> m_observers;
     std::size_t m_nextObserverToken { 1 };

@@ -5,9 +5,14 @@
 #include "gtk/GLibRunLoop.h"
 #include "gtk/GtkBackend.h"
 #include "gtk/GtkWindowHost.h"
+#include "gtk/WebKitEngine.h"
 #include "ui/Application.h"
+#include "ui/BarButtonItem.h"
+#include "ui/Button.h"
 #include "ui/Device.h"
 #include "ui/GraphicsContext.h"
+#include "ui/NavigationController.h"
+#include "ui/Toolbar.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
 #include "wk/WebView.h"
@@ -141,17 +146,26 @@ protected:
         return root;
     }
 
+    // A navigation bar (red, with a title) under the status bar and a tool bar (blue, two
+    // items) at the bottom.
     void addBars(ui::View& root)
     {
         auto bounds = ui::Screen::mainBounds();
-        auto top = ui::View::make({ 0, 20, bounds.size.width, 44 });
-        top->setBackgroundColor(color(kTopBar));
-        top->setAutoresizingMask(ui::View::FlexibleWidth | ui::View::FlexibleBottomMargin);
-        root.addSubview(top);
-        auto bottom = ui::View::make({ 0, bounds.size.height - 49, bounds.size.width, 49 });
-        bottom->setBackgroundColor(color(kBottomBar));
-        bottom->setAutoresizingMask(ui::View::FlexibleWidth | ui::View::FlexibleTopMargin);
-        root.addSubview(bottom);
+        auto navigationBar = std::make_shared<ui::NavigationBar>();
+        navigationBar->setFrame({ 0, 20, bounds.size.width, ui::NavigationBar::height });
+        navigationBar->setTranslucent(false);
+        navigationBar->setBarTintColor(color(kTopBar));
+        navigationBar->setTitle("Title");
+        navigationBar->setAutoresizingMask(ui::View::FlexibleWidth | ui::View::FlexibleBottomMargin);
+        root.addSubview(navigationBar);
+        auto toolbar = ui::Toolbar::make({ 0, bounds.size.height - 49, bounds.size.width, 49 });
+        toolbar->setTranslucent(false);
+        toolbar->setBarTintColor(color(kBottomBar));
+        toolbar->setItems({ ui::BarButtonItem::makeWithTitle("One", ui::BarButtonItem::Style::Plain, {}, ""),
+            ui::BarButtonItem::makeWithTitle("Two", ui::BarButtonItem::Style::Plain, {}, "") });
+        toolbar->setAutoresizingMask(ui::View::FlexibleWidth | ui::View::FlexibleTopMargin);
+        root.addSubview(toolbar);
+        root.layoutIfNeeded();
     }
 
     void show()
@@ -205,8 +219,8 @@ TEST_F(RenderWindowTest, RepaintsChangedViewsAndHiddenStrip)
     addBars(*root);
     show();
 
-    // The top bar turns blue; the status bar hides, leaving the white root view.
-    root->subviews()[0]->setBackgroundColor(color(kBottomBar));
+    // The navigation bar turns blue; the status bar hides, leaving the white root view.
+    static_cast<ui::NavigationBar&>(*root->subviews()[0]).setBarTintColor(color(kBottomBar));
     ui::Application::shared().setStatusBarHidden(true);
     ASSERT_TRUE(runUntil([] { return host()->isSettled(); }));
     auto shot = screenshot();
@@ -253,7 +267,7 @@ TEST_F(RenderWindowTest, StacksWebContentBetweenChrome)
     EXPECT_EQ(shot.at(5, 100), kPage);
 }
 
-TEST_F(RenderWindowTest, PressesTheChromeDoesNotTakeReachThePage)
+TEST_F(RenderWindowTest, ChromeTakesItsPressesOthersReachThePage)
 {
     auto root = showChrome();
     auto web = wk::WebView::make({ 0, 0, 375, 667 });
@@ -263,6 +277,10 @@ TEST_F(RenderWindowTest, PressesTheChromeDoesNotTakeReachThePage)
     veil->setBackgroundColor(ui::Color { 0, 0, 0, 0.01 });
     veil->setUserInteractionEnabled(false);
     root->addSubview(veil);
+    auto button = ui::Button::make({ 0, 500, 375, 60 });
+    int taps = 0;
+    button->addHandler([&](ui::Control&) { ++taps; }, ui::ControlEventTouchUpInside);
+    root->addSubview(button);
     web->loadRequest(wk::URLRequest::withURL("data:text/html,<html><body style='margin:0;height:100vh;background:%23ffff00' "
                                              "onmouseup=\"document.body.style.background='%2300ff00'\"></body></html>"));
     show();
@@ -273,8 +291,17 @@ TEST_F(RenderWindowTest, PressesTheChromeDoesNotTakeReachThePage)
     })) << "the page never showed";
 
     GdkWindow* window = gtk_widget_get_window(host()->toplevel());
-    gdk_test_simulate_button(window, 180, 300, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
-    gdk_test_simulate_button(window, 180, 300, 1, GDK_BUTTON1_MASK, GDK_BUTTON_RELEASE);
+    auto click = [&](int x, int y) {
+        gdk_test_simulate_button(window, x, y, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
+        gdk_test_simulate_button(window, x, y, 1, GDK_BUTTON1_MASK, GDK_BUTTON_RELEASE);
+    };
+    // The button takes its press: the page never sees it.
+    click(180, 530);
+    ASSERT_TRUE(runUntil([&] { return taps == 1; })) << "the button did not get the click";
+    ASSERT_TRUE(runUntil([] { return host()->isSettled(); }));
+    EXPECT_EQ(screenshot().at(5, 100), kPage);
+
+    click(180, 300);
     EXPECT_TRUE(runUntil([&] {
         host()->writeScreenshot(m_path);
         Screenshot shot(m_path);
@@ -285,18 +312,32 @@ TEST_F(RenderWindowTest, PressesTheChromeDoesNotTakeReachThePage)
 TEST_F(RenderWindowTest, ResizeBecomesSizeTransition)
 {
     auto root = showChrome();
+    auto web = wk::WebView::make({ 0, 64, 375, 554 });
+    web->setAutoresizingMask(ui::View::FlexibleWidth | ui::View::FlexibleHeight);
+    root->addSubview(web);
     addBars(*root);
     show();
 
-    gtk_window_resize(GTK_WINDOW(host()->toplevel()), 667, 375);
-    ASSERT_TRUE(runUntil([&] { return m_window->bounds().size == ui::Size { 667, 375 } && host()->isSettled(); }));
-    EXPECT_EQ(ui::Screen::mainBounds().size, (ui::Size { 667, 375 }));
-    EXPECT_EQ(root->frame().size, (ui::Size { 667, 375 }));
+    // Into landscape and back: the window's views and the web view's widget follow each size.
+    for (ui::Size size : { ui::Size { 667, 375 }, ui::Size { 375, 667 } }) {
+        gtk_window_resize(GTK_WINDOW(host()->toplevel()), static_cast<int>(size.width), static_cast<int>(size.height));
+        ASSERT_TRUE(runUntil([&] { return m_window->bounds().size == size && host()->isSettled(); })) << size.width;
+        EXPECT_EQ(ui::Screen::mainBounds().size, size);
+        EXPECT_EQ(root->frame().size, size);
 
-    auto shot = screenshot();
-    ASSERT_TRUE(shot.valid());
-    EXPECT_EQ(shot.at(660, 30), kTopBar);
-    EXPECT_EQ(shot.at(660, 370), kBottomBar);
+        GtkWidget* widget = gtkbackend::WebKitEngine::forView(*web)->widget();
+        ASSERT_TRUE(runUntil([&] {
+            GtkAllocation allocation;
+            gtk_widget_get_allocation(widget, &allocation);
+            return allocation.width == size.width && allocation.height == size.height - 64 - 49;
+        })) << "the web view's widget kept its old size";
+
+        auto shot = screenshot();
+        ASSERT_TRUE(shot.valid());
+        int right = static_cast<int>(size.width) - 5, bottom = static_cast<int>(size.height) - 5;
+        EXPECT_EQ(shot.at(right, 25), kTopBar);
+        EXPECT_EQ(shot.at(right, bottom), kBottomBar);
+    }
 }
 
 } // namespace

@@ -284,6 +284,14 @@ TEST_F(WebViewTest, ScrollViewFollowsThePageAndScrollsIt)
     EXPECT_NE(engine->evaluatedScripts()[0].find("window.scrollTo("), std::string::npos);
 }
 
+TEST_F(WebViewTest, ScrollViewOutlivesItsWebView)
+{
+    auto scroll = view->scrollView();
+    view.reset();
+    scroll->setContentOffset({ 0, 40 });
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().y, 40);
+}
+
 TEST_F(WebViewTest, ConfigurationScriptsComeFirstAndTheDefaultControllerHasNone)
 {
     EXPECT_TRUE(view->configuration().userContentController->userScripts().empty());

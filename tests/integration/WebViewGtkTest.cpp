@@ -1,0 +1,409 @@
+// The web view on WebKitGTK, in process, against a local HTTP server: what only the real engine
+// shows (requests on the wire, injected scripts, script dialogs, script results).
+#include "base/RunLoop.h"
+#include "gtk/GLibRunLoop.h"
+#include "gtk/GtkBackend.h"
+#include "gtk/WebKitEngine.h"
+#include "support/LocalHttpServer.h"
+#include "wk/WebView.h"
+
+#include <gtest/gtest.h>
+
+
+namespace {
+
+using testsupport::HttpResponse;
+using testsupport::LocalHttpServer;
+
+constexpr double kWait = 20; // seconds; a bound on waiting, not a measured time
+
+bool runUntil(const std::function<bool()>& done, double timeout = kWait)
+{
+    return static_cast<gtkbackend::GLibRunLoop&>(base::RunLoop::main()).runUntil(done, timeout);
+}
+
+// Records what the web view tells it; cancels addresses that contain `blocked`, answers panels
+// on a later turn of the main loop (as a panel on screen would).
+struct Delegate : wk::NavigationDelegate, wk::UIDelegate {
+    std::vector<std::string> events;
+    std::vector<wk::NavigationAction> actions;
+    std::string blocked = "/blocked";
+    bool confirmAnswer { true };
+    std::optional<std::string> promptAnswer;
+    bool answerPrompt { true };
+    std::vector<std::string> panels;
+    int creations { 0 };
+    bool loadNewWindowsHere { false };
+    std::vector<wk::NavigationAction> creationActions;
+
+    void decidePolicyForNavigationAction(wk::WebView&, const wk::NavigationAction& action, wk::DecisionHandler handler) override
+    {
+        actions.push_back(action);
+        handler(action.request.url.find(blocked) != std::string::npos ? wk::NavigationActionPolicy::Cancel : wk::NavigationActionPolicy::Allow);
+    }
+    void didStartProvisionalNavigation(wk::WebView&, const wk::Navigation&) override { events.push_back("start"); }
+    void didReceiveServerRedirectForProvisionalNavigation(wk::WebView&, const wk::Navigation&) override { events.push_back("redirect"); }
+    void didCommitNavigation(wk::WebView&, const wk::Navigation&) override { events.push_back("commit"); }
+    void didFinishNavigation(wk::WebView&, const wk::Navigation&) override { events.push_back("finish"); }
+    void didFailProvisionalNavigation(wk::WebView&, const wk::Navigation&, const wk::Error&) override { events.push_back("failProvisional"); }
+    void didFailNavigation(wk::WebView&, const wk::Navigation&, const wk::Error&) override { events.push_back("fail"); }
+
+    std::shared_ptr<wk::WebView> createWebViewWithConfiguration(wk::WebView& view, const wk::WebViewConfiguration&, const wk::NavigationAction& action, const wk::WindowFeatures&) override
+    {
+        ++creations;
+        creationActions.push_back(action);
+        if (loadNewWindowsHere && !action.targetFrame)
+            view.loadRequest(action.request);
+        return nullptr;
+    }
+    void runJavaScriptAlertPanelWithMessage(wk::WebView&, const std::string& message, const wk::FrameInfo&, wk::AlertCompletion completion) override
+    {
+        panels.push_back("alert:" + message);
+        base::MainQueue::async([completion] { completion(); });
+    }
+    void runJavaScriptConfirmPanelWithMessage(wk::WebView&, const std::string& message, const wk::FrameInfo&, wk::ConfirmCompletion completion) override
+    {
+        panels.push_back("confirm:" + message);
+        base::MainQueue::async([completion, answer = confirmAnswer] { completion(answer); });
+    }
+    void runJavaScriptTextInputPanelWithPrompt(wk::WebView&, const std::string& prompt, const std::string& defaultText, const wk::FrameInfo&, wk::PromptCompletion completion) override
+    {
+        panels.push_back("prompt:" + prompt + "|" + defaultText);
+        if (answerPrompt)
+            base::MainQueue::async([completion, answer = promptAnswer] { completion(answer); });
+    }
+
+    size_t count(const std::string& event) const { return static_cast<size_t>(std::count(events.begin(), events.end(), event)); }
+};
+
+class WebViewGtk : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static bool installed = [] {
+            int argc = 1;
+            static char name[] = "integration_tests";
+            static char* args[] = { name, nullptr };
+            char** argv = args;
+            return gtkbackend::install(argc, argv, {});
+        }();
+        ASSERT_TRUE(installed) << "no display";
+    }
+
+    void SetUp() override
+    {
+        delegate = std::make_shared<Delegate>();
+    }
+
+    void TearDown() override
+    {
+        if (m_window)
+            gtk_widget_destroy(m_window);
+    }
+
+    // Shows the view's widget in a window of its own, so the page has a viewport to scroll.
+    void showInWindow(wk::WebView& view)
+    {
+        m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_default_size(GTK_WINDOW(m_window), 400, 300);
+        view.engine();
+        gtk_container_add(GTK_CONTAINER(m_window), gtkbackend::WebKitEngine::forView(view)->widget());
+        gtk_widget_show_all(m_window);
+    }
+
+    std::shared_ptr<wk::WebView> makeView(wk::WebViewConfiguration configuration = {})
+    {
+        auto view = wk::WebView::make({ 0, 0, 400, 300 }, std::move(configuration));
+        view->setNavigationDelegate(delegate);
+        view->setUIDelegate(delegate);
+        return view;
+    }
+
+    // Loads the address and waits until the navigation finished (or failed).
+    bool loadAndWait(wk::WebView& view, const std::string& url)
+    {
+        size_t ends = delegate->count("finish") + delegate->count("failProvisional") + delegate->count("fail");
+        view.loadRequest(wk::URLRequest::withURL(url));
+        return runUntil([&] { return delegate->count("finish") + delegate->count("failProvisional") + delegate->count("fail") > ends; });
+    }
+
+    struct Evaluation {
+        bool done { false };
+        std::optional<base::Json> result;
+        std::optional<wk::Error> error;
+    };
+    Evaluation evaluate(wk::WebView& view, const std::string& script)
+    {
+        auto evaluation = std::make_shared<Evaluation>();
+        view.evaluateJavaScript(script, [evaluation](const std::optional<base::Json>& result, const std::optional<wk::Error>& error) {
+            evaluation->done = true;
+            evaluation->result = result;
+            evaluation->error = error;
+        });
+        runUntil([&] { return evaluation->done; });
+        return *evaluation;
+    }
+
+    bool received(std::string_view path) const { return !server.requestsFor(path).empty(); }
+
+    LocalHttpServer server;
+    std::shared_ptr<Delegate> delegate;
+    GtkWidget* m_window { nullptr };
+};
+
+TEST_F(WebViewGtk, CustomUserAgentReachesTheServer)
+{
+    server.setResponse("/ua", HttpResponse("<html><body>ua</body></html>"));
+    auto view = makeView();
+    view->setCustomUserAgent("Mozilla/5.0 SiteshellTest/1.0");
+    ASSERT_TRUE(loadAndWait(*view, server.url("/ua")));
+    auto requests = server.requestsFor("/ua");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].header("User-Agent"), "Mozilla/5.0 SiteshellTest/1.0");
+    EXPECT_EQ(delegate->events, (std::vector<std::string> { "start", "commit", "finish" }));
+    EXPECT_EQ(view->URL(), server.url("/ua"));
+}
+
+TEST_F(WebViewGtk, CancelledNavigationMakesNoRequest)
+{
+    server.setResponse("/start", HttpResponse("<html><body><a id='go' href='/blocked/page'>go</a></body></html>"));
+    server.setResponse("/blocked/page", HttpResponse("<html><body>must not load</body></html>"));
+    server.setResponse("/after", HttpResponse("<html><body>after</body></html>"));
+    auto view = makeView();
+    ASSERT_TRUE(loadAndWait(*view, server.url("/start")));
+    // A navigation the page starts, then one the app starts: both are cancelled.
+    evaluate(*view, "document.getElementById('go').click(); true");
+    ASSERT_TRUE(runUntil([&] { return delegate->actions.size() >= 2; }));
+    view->loadRequest(wk::URLRequest::withURL(server.url("/blocked/direct")));
+    ASSERT_TRUE(loadAndWait(*view, server.url("/after")));
+    EXPECT_FALSE(received("/blocked/page"));
+    EXPECT_FALSE(received("/blocked/direct"));
+    EXPECT_EQ(view->URL(), server.url("/after"));
+    // Cancelled navigations never start: only the two loads that happened are reported.
+    EXPECT_EQ(delegate->events, (std::vector<std::string> { "start", "commit", "finish", "start", "commit", "finish" }));
+    ASSERT_GE(delegate->actions.size(), 4u);
+    auto& click = delegate->actions[1];
+    EXPECT_EQ(click.request.url, server.url("/blocked/page"));
+    EXPECT_EQ(click.navigationType, wk::NavigationType::LinkActivated);
+    ASSERT_TRUE(click.targetFrame.has_value());
+    EXPECT_TRUE(click.targetFrame->isMainFrame);
+    EXPECT_TRUE(view->canGoBack());
+}
+
+TEST_F(WebViewGtk, UserScriptsRunAtTheirTimeInTheirFrames)
+{
+    server.setResponse("/framed", HttpResponse("<html><body style='height:3000px'><iframe src='/inner'></iframe></body></html>"));
+    server.setResponse("/inner", HttpResponse("<html><body>inner</body></html>"));
+    wk::WebViewConfiguration configuration;
+    configuration.userContentController->addUserScript({ "window.__mainOnly = document.readyState;", wk::UserScript::InjectionTime::AtDocumentEnd, true });
+    configuration.userContentController->addUserScript({ "window.__all = true;", wk::UserScript::InjectionTime::AtDocumentEnd, false });
+    configuration.userContentController->addUserScript({ "window.__bodyAtStart = String(document.body);", wk::UserScript::InjectionTime::AtDocumentStart, true });
+    auto view = makeView(configuration);
+    ASSERT_TRUE(loadAndWait(*view, server.url("/framed")));
+    auto seen = evaluate(*view, "[window.__mainOnly, String(frames[0].__mainOnly), frames[0].__all === true, window.__bodyAtStart]");
+    ASSERT_FALSE(seen.error) << seen.error->description;
+    EXPECT_EQ(seen.result, base::Json::parse(R"(["interactive", "undefined", true, "null"])"));
+}
+
+TEST_F(WebViewGtk, ScrollViewFollowsThePage)
+{
+    server.setResponse("/tall", HttpResponse("<html><body style='margin:0'><div style='height:3000px'>tall</div></body></html>"));
+    auto view = makeView();
+    showInWindow(*view);
+    auto scroll = view->scrollView();
+    ASSERT_TRUE(loadAndWait(*view, server.url("/tall")));
+    EXPECT_TRUE(runUntil([&] { return scroll->contentSize().height >= 3000; })) << scroll->contentSize().height;
+    evaluate(*view, "window.scrollTo(0, 500); true");
+    EXPECT_TRUE(runUntil([&] { return scroll->contentOffset().y == 500; })) << scroll->contentOffset().y;
+    scroll->setContentOffset({ 0, 120 });
+    EXPECT_TRUE(runUntil([&] { return evaluate(*view, "window.scrollY").result == base::Json(120); }));
+}
+
+struct PanelCase {
+    const char* name;
+    bool confirmAnswer;
+    std::optional<std::string> promptAnswer;
+    bool answerPrompt; // false: the completion is dropped unanswered
+    const char* pageSees;
+};
+
+class WebViewPanels : public WebViewGtk, public testing::WithParamInterface<PanelCase> { };
+
+TEST_P(WebViewPanels, ReachTheUIDelegateAndThePageSeesTheAnswers)
+{
+    server.setResponse("/panels", HttpResponse("<html><body>panels</body></html>"));
+    delegate->confirmAnswer = GetParam().confirmAnswer;
+    delegate->promptAnswer = GetParam().promptAnswer;
+    delegate->answerPrompt = GetParam().answerPrompt;
+    auto view = makeView();
+    ASSERT_TRUE(loadAndWait(*view, server.url("/panels")));
+    auto seen = evaluate(*view, "alert('hello'); [confirm('sure?'), prompt('name?', 'anon')]");
+    ASSERT_TRUE(seen.done);
+    ASSERT_FALSE(seen.error) << seen.error->description;
+    EXPECT_EQ(seen.result, base::Json::parse(GetParam().pageSees));
+    EXPECT_EQ(delegate->panels, (std::vector<std::string> { "alert:hello", "confirm:sure?", "prompt:name?|anon" }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, WebViewPanels, testing::Values(
+    PanelCase { "ConfirmedAndTyped", true, "typed", true, R"([true, "typed"])" },
+    PanelCase { "RefusedAndEmpty", false, "", true, R"([false, ""])" },
+    PanelCase { "PromptDropped", true, std::nullopt, false, R"([true, null])" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WebViewGtk, PanelsWithoutUIDelegateAnswerAtOnce)
+{
+    server.setResponse("/panels", HttpResponse("<html><body>panels</body></html>"));
+    auto view = makeView();
+    view->setUIDelegate({});
+    ASSERT_TRUE(loadAndWait(*view, server.url("/panels")));
+    auto seen = evaluate(*view, "alert('x'); [confirm('y'), prompt('z', 'd')]");
+    EXPECT_EQ(seen.result, base::Json::parse("[false, null]"));
+}
+
+struct ScriptCase {
+    const char* name;
+    const char* script;
+    std::optional<base::Json> result;
+    bool fails;
+};
+
+class WebViewScripts : public WebViewGtk, public testing::WithParamInterface<ScriptCase> { };
+
+TEST_P(WebViewScripts, EvaluationReturnsTheValue)
+{
+    server.setResponse("/titled", HttpResponse("<html><head><title>Titled</title></head><body></body></html>"));
+    auto view = makeView();
+    ASSERT_TRUE(loadAndWait(*view, server.url("/titled")));
+    auto seen = evaluate(*view, GetParam().script);
+    ASSERT_TRUE(seen.done);
+    EXPECT_EQ(seen.result, GetParam().result);
+    EXPECT_EQ(seen.error.has_value(), GetParam().fails);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, WebViewScripts, testing::Values(
+    ScriptCase { "Number", "1 + 2", base::Json(3), false },
+    ScriptCase { "Title", "document.title", base::Json("Titled"), false },
+    ScriptCase { "Object", "({ a: [1, 'b'] })", base::Json::parse(R"({"a":[1,"b"]})"), false },
+    ScriptCase { "Undefined", "undefined", std::nullopt, false },
+    ScriptCase { "Null", "null", std::nullopt, false },
+    ScriptCase { "Throws", "throw new Error('boom')", std::nullopt, true }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WebViewGtk, ProgressTitleAndFailures)
+{
+    server.setResponse("/titled", HttpResponse("<html><head><title>Titled</title></head><body></body></html>"));
+    auto view = makeView();
+    std::vector<double> progress;
+    std::vector<std::string> titles;
+    view->addObserver("estimatedProgress", [&](const std::string&, const base::Json& value) { progress.push_back(value.get<double>()); });
+    view->addObserver("title", [&](const std::string&, const base::Json& value) { titles.push_back(value.get<std::string>()); });
+    ASSERT_TRUE(loadAndWait(*view, server.url("/titled")));
+    ASSERT_TRUE(runUntil([&] { return !titles.empty() && titles.back() == "Titled"; }));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_DOUBLE_EQ(progress.back(), 1.0);
+    EXPECT_EQ(view->title(), "Titled");
+
+    // A port nothing listens on: the navigation fails before it commits.
+    int closedPort;
+    {
+        LocalHttpServer gone;
+        closedPort = gone.port();
+    }
+    delegate->events.clear();
+    ASSERT_TRUE(loadAndWait(*view, "http://127.0.0.1:" + std::to_string(closedPort) + "/"));
+    EXPECT_EQ(delegate->events, (std::vector<std::string> { "start", "failProvisional" }));
+    EXPECT_EQ(view->title(), "Titled") << "the engine's error page does not replace the page";
+}
+
+TEST_F(WebViewGtk, LoadReplacingAPendingOneFinishes)
+{
+    server.setResponse("/hang", HttpResponse().withoutAnswer());
+    server.setResponse("/after", HttpResponse("<html><body>after</body></html>"));
+    auto view = makeView();
+    view->loadRequest(wk::URLRequest::withURL(server.url("/hang")));
+    ASSERT_TRUE(runUntil([&] { return received("/hang"); }));
+    ASSERT_TRUE(loadAndWait(*view, server.url("/after")));
+    ASSERT_TRUE(runUntil([&] { return delegate->count("finish") == 1; })) << testing::PrintToString(delegate->events);
+    EXPECT_EQ(delegate->events, (std::vector<std::string> { "start", "failProvisional", "start", "commit", "finish" }));
+    EXPECT_EQ(view->URL(), server.url("/after"));
+}
+
+TEST_F(WebViewGtk, ServerRedirectIsReported)
+{
+    server.setResponse("/moved", HttpResponse("", 302).withHeader("Location", "/target"));
+    server.setResponse("/target", HttpResponse("<html><body>target</body></html>"));
+    auto view = makeView();
+    ASSERT_TRUE(loadAndWait(*view, server.url("/moved")));
+    EXPECT_EQ(delegate->events, (std::vector<std::string> { "start", "redirect", "commit", "finish" }));
+    EXPECT_EQ(view->URL(), server.url("/target"));
+}
+
+struct NewWindowCase {
+    const char* name;
+    bool loadHere;
+    const char* opener; // a script that asks for the new window
+    bool policyAsked;   // a link is a navigation first; window.open goes straight to the request
+};
+
+class WebViewNewWindows : public WebViewGtk, public testing::WithParamInterface<NewWindowCase> { };
+
+TEST_P(WebViewNewWindows, AskTheDelegatesAndOpenNoWindow)
+{
+    server.setResponse("/opener", HttpResponse("<html><body><a id='blank' href='/popup' target='_blank'>new</a></body></html>"));
+    server.setResponse("/popup", HttpResponse("<html><body>popup</body></html>"));
+    auto view = makeView();
+    // Pages may open windows from scripts here, so no click is needed.
+    view->engine();
+    webkit_settings_set_javascript_can_open_windows_automatically(
+        webkit_web_view_get_settings(WEBKIT_WEB_VIEW(gtkbackend::WebKitEngine::forView(*view)->widget())), TRUE);
+    delegate->loadNewWindowsHere = GetParam().loadHere;
+    ASSERT_TRUE(loadAndWait(*view, server.url("/opener")));
+    evaluate(*view, GetParam().opener);
+    ASSERT_TRUE(runUntil([&] { return delegate->creations == 1; }));
+    auto& request = delegate->creationActions.back();
+    EXPECT_EQ(request.request.url, server.url("/popup"));
+    EXPECT_FALSE(request.targetFrame.has_value());
+    auto decided = std::find_if(delegate->actions.begin(), delegate->actions.end(), [&](const wk::NavigationAction& action) {
+        return action.request.url == server.url("/popup") && !action.targetFrame;
+    });
+    EXPECT_EQ(decided != delegate->actions.end(), GetParam().policyAsked);
+    if (GetParam().loadHere) {
+        ASSERT_TRUE(runUntil([&] { return view->URL() == server.url("/popup") && delegate->count("finish") == 2; }));
+        EXPECT_TRUE(view->canGoBack());
+    }
+    EXPECT_EQ(received("/popup"), GetParam().loadHere);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WebViewNewWindows, testing::Values(
+    NewWindowCase { "ScriptDropped", false, "window.open('/popup'); true", false },
+    NewWindowCase { "ScriptLoadedInTheSameView", true, "window.open('/popup'); true", false },
+    NewWindowCase { "LinkDropped", false, "document.getElementById('blank').click(); true", true },
+    NewWindowCase { "LinkLoadedInTheSameView", true, "document.getElementById('blank').click(); true", true }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WebViewGtk, RemovingWebsiteDataDropsCookies)
+{
+    server.setResponse("/set", HttpResponse("<html><body>set</body></html>").withHeader("Set-Cookie", "session=abc; Path=/"));
+    server.setResponse("/check", HttpResponse("<html><body>check</body></html>"));
+    auto view = makeView();
+    ASSERT_TRUE(loadAndWait(*view, server.url("/set")));
+    ASSERT_TRUE(loadAndWait(*view, server.url("/check")));
+    ASSERT_EQ(server.requestsFor("/check").back().header("Cookie"), "session=abc");
+    bool removed = false;
+    wk::WebsiteDataStore::defaultDataStore().removeDataOfTypes(
+        { wk::WebsiteDataType::DiskCache, wk::WebsiteDataType::MemoryCache, wk::WebsiteDataType::Cookies },
+        std::chrono::system_clock::time_point {}, [&] { removed = true; });
+    ASSERT_TRUE(runUntil([&] { return removed; }));
+    ASSERT_TRUE(loadAndWait(*view, server.url("/check")));
+    EXPECT_FALSE(server.requestsFor("/check").back().header("Cookie").has_value());
+}
+
+TEST_F(WebViewGtk, LegacyViewEvaluatesSynchronouslyInAnEmptyDocument)
+{
+    auto legacy = wk::LegacyWebView::make({});
+    legacy->setCustomUserAgent("Mozilla/5.0 Legacy/2");
+    EXPECT_EQ(legacy->stringByEvaluatingJavaScriptFromString("navigator.userAgent"), "Mozilla/5.0 Legacy/2");
+    EXPECT_EQ(legacy->stringByEvaluatingJavaScriptFromString("undefined"), "");
+}
+
+} // namespace
