@@ -8,6 +8,7 @@
 #include "base/RunLoop.h"
 #include "gtk/GLibRunLoop.h"
 #include "gtk/GtkBackend.h"
+#include "services/Reachability.h"
 #include "ui/NavigationController.h"
 #include "ui/ProgressOverlay.h"
 #include "ui/Window.h"
@@ -57,6 +58,8 @@ protected:
     {
         if (m_window)
             m_window->setRootViewController(nullptr);
+        // The reachability watch holds the page; let it go while the process is still whole.
+        services::Reachability::sharedManager().reset();
         m_page.reset();
         m_navigation.reset();
         m_window.reset();
