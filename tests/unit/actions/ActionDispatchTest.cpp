@@ -3,12 +3,17 @@
 // then does.
 #include "PageFixture.h"
 
+#include "base/Bundle.h"
+#include "base/HTTPCookieStorage.h"
 #include "chrome/KXScanViewController.h"
+#include "ui/Device.h"
 #include "ui/ActivityViewController.h"
 #include "ui/AlertController.h"
 #include "ui/Image.h"
 #include "ui/Runtime.h"
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 using namespace actiontest;
@@ -228,6 +233,43 @@ TEST_F(PageActions, SettingShowsTheWebViewKind)
     m_page->settingButtonClicked(nullptr);
     EXPECT_EQ(ui::ProgressOverlay::kind(), ui::ProgressOverlay::Kind::Info);
     EXPECT_EQ(ui::ProgressOverlay::status(), "wk 1, config 1");
+}
+
+} // namespace
+
+namespace {
+
+// Before version 9 the web view keeps its cookies in the app's Library folder, which is
+// removed; nothing outside the app's own data folder is touched.
+TEST_F(PageActions, OlderSystemsRemoveTheCookiesFolderOfTheAppOnly)
+{
+    makePage();
+    base::Bundle::setMainBundle(std::filesystem::path(SITESHELL_SOURCE_DIR) / "resources");
+    std::string identifier = base::Bundle::mainBundle().bundleIdentifier();
+    ASSERT_FALSE(identifier.empty());
+    std::filesystem::path data = std::getenv("XDG_DATA_HOME");
+    auto cookies = data / identifier / "Library" / "Cookies";
+    auto neighbour = data / "other.app" / "Library" / "Cookies";
+    for (auto& folder : { cookies, neighbour }) {
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "Cookies.binarycookies") << "x";
+    }
+    base::HTTPCookieStorage::sharedHTTPCookieStorage().setCookie({ "a", "1", "cookie.test" });
+    auto profile = ui::Device::current();
+    auto older = profile;
+    older.systemMajor = 8;
+    ui::Device::setCurrent(older);
+    testbackend::ScriptedWebEngineFactory::websiteDataRemovals().clear();
+
+    m_page->clearWebViewCaches();
+    ui::Device::setCurrent(profile);
+
+    EXPECT_FALSE(std::filesystem::exists(cookies));
+    EXPECT_TRUE(std::filesystem::exists(data / identifier / "Library"));
+    EXPECT_TRUE(std::filesystem::exists(neighbour / "Cookies.binarycookies"));
+    EXPECT_TRUE(testbackend::ScriptedWebEngineFactory::websiteDataRemovals().empty());
+    EXPECT_TRUE(base::HTTPCookieStorage::sharedHTTPCookieStorage().cookies().empty());
+    std::filesystem::remove_all(data / "other.app");
 }
 
 } // namespace
