@@ -5,7 +5,15 @@
 
 std::shared_ptr<VHGuidePageHUD> VHGuidePageHUD::vh_initWithFrame(ui::Rect frame, std::vector<std::string> imageNameArray, bool buttonIsHidden)
 {
-    return std::make_shared<VHGuidePageHUD>(frame, std::move(imageNameArray), buttonIsHidden);
+    auto guide = std::make_shared<VHGuidePageHUD>(frame, std::move(imageNameArray), buttonIsHidden);
+    // The first guide image fills the view.
+    if (!guide->m_imageNameArray.empty()) {
+        auto image = ui::ImageView::make(ui::Image::imageNamed(guide->m_imageNameArray.front()));
+        image->setFrame(guide->bounds());
+        image->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+        guide->addSubview(image);
+    }
+    return guide;
 }
 
 VHGuidePageHUD::VHGuidePageHUD(ui::Rect frame, std::vector<std::string> imageNameArray, bool buttonIsHidden)
@@ -14,13 +22,6 @@ VHGuidePageHUD::VHGuidePageHUD(ui::Rect frame, std::vector<std::string> imageNam
     , m_buttonIsHidden(buttonIsHidden)
 {
     setBackgroundColor(ui::Color::white());
-    // The first guide image fills the view.
-    if (!m_imageNameArray.empty()) {
-        auto image = ui::ImageView::make(ui::Image::imageNamed(m_imageNameArray.front()));
-        image->setFrame(bounds());
-        image->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-        addSubview(image);
-    }
 }
 
 void VHGuidePageHUD::finish()

@@ -148,12 +148,16 @@ void KXWebViewController::viewDidLoad()
         }, RefreshControlPullType::Pull, RefreshControlStatusType::Text);
     }
 
-    // 14. The monitor's callback keeps the page; every report with a network goes home, the
-    // first one after the start included.
+    // 14. Every report with a network goes home, the first one after the start included. The
+    // window keeps the root page for the whole run; the process-wide monitor only refers to it,
+    // so the page and its web view never outlive the window system at exit.
     auto& reachability = services::Reachability::sharedManager();
     reachability.startMonitoring();
-    reachability.setReachabilityStatusChangeBlock([page = sharedFromThis<KXWebViewController>()](services::ReachabilityStatus status) {
-        if (status == services::ReachabilityStatus::ReachableViaWWAN || status == services::ReachabilityStatus::ReachableViaWiFi)
+    std::weak_ptr<KXWebViewController> monitoredPage = weakFromThis<KXWebViewController>();
+    reachability.setReachabilityStatusChangeBlock([monitoredPage](services::ReachabilityStatus status) {
+        if (status != services::ReachabilityStatus::ReachableViaWWAN && status != services::ReachabilityStatus::ReachableViaWiFi)
+            return;
+        if (auto page = monitoredPage.lock())
             page->mainButtonClicked(nullptr);
     });
 

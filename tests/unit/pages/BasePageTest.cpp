@@ -210,13 +210,17 @@ TEST_F(BasePage, StepsBuildInOrder)
     EXPECT_EQ(pins.back()->attribute(), ui::LayoutConstraint::Attribute::Bottom);
 }
 
-TEST_F(BasePage, ReachabilityWatchStartsAndHoldsThePage)
+TEST_F(BasePage, ReachabilityWatchStartsWithTheView)
 {
-    auto& page = launch(Json::object({ { "url", "http://127.0.0.1:9/home" } }));
+    EXPECT_FALSE(m_reachability->isStarted());
+    launch(Json::object({ { "url", "http://127.0.0.1:9/home" } }));
     EXPECT_TRUE(m_reachability->isStarted());
-    // The page is held by the monitor's callback for the life of the process.
-    EXPECT_GT(m_page.use_count(), 1);
-    (void)page;
+    // Reports keep coming without harm once the page has gone.
+    m_window->setRootViewController(nullptr);
+    m_navigation.reset();
+    m_page.reset();
+    m_reachability->setStatus(services::ReachabilityStatus::ReachableViaWiFi);
+    m_loop->runPending();
 }
 
 TEST_F(BasePage, SplashOnlyAfterTheGuideWasShown)

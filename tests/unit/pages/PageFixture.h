@@ -105,6 +105,7 @@ protected:
         m_page = std::make_shared<KXWkWebViewController>();
         m_navigation = ui::NavigationController::make(m_page);
         m_window = ui::Window::make({ 0, 0, device.screenSize.width, device.screenSize.height });
+        ui::Application::shared().setDelegateWindow(m_window);
         m_window->setRootViewController(m_navigation);
         m_window->makeKeyAndVisible();
         m_page->view();
