@@ -51,8 +51,8 @@ bool mayLeaveThePage(const wk::NavigationAction& action)
 
 void KXWkWebViewController::decidePolicyForNavigationAction(wk::WebView& webView, const wk::NavigationAction& action, wk::DecisionHandler decisionHandler)
 {
-    if (m_kxLeftBarItem)
-        m_kxLeftBarItem->setEnabled(webView.canGoBack());
+    if (auto backItem = kxLeftBarItem())
+        backItem->setEnabled(webView.canGoBack());
 
     const std::string& address = action.request.url;
     auto& application = ui::Application::shared();
