@@ -1,9 +1,216 @@
-// The navigation-bar items, the bottom tool bar and its hiding in landscape.
+// The navigation-bar items, the bottom tool bar and its hiding in landscape, the side-menu
+// buttons and the two items built on request.
 #include "web/KXWebViewController.h"
 
-std::shared_ptr<ui::BarButtonItem> KXWebViewController::kxLeftBarItem() { return m_kxLeftBarItem; }
-std::shared_ptr<ui::BarButtonItem> KXWebViewController::kxRightBarItem() { return m_kxRightBarItem; }
-std::shared_ptr<ui::Toolbar> KXWebViewController::kxWebViewToolBar() { return m_kxWebViewToolBar; }
-void KXWebViewController::hideToolbar(bool) { }
-void KXWebViewController::kxSideBarItemClicked(ui::Object*) { }
-void KXWebViewController::kxRightSideBarItemClicked(ui::Object*) { }
+#include "app/HexColor.h"
+#include "app/KXConfig.h"
+#include "app/KXTools.h"
+#include "chrome/KXRightMenuView.h"
+#include "chrome/PQMLateralSpreadsMenu.h"
+#include "ui/AlertView.h"
+#include "ui/BarButtonItem.h"
+#include "ui/Button.h"
+#include "ui/Image.h"
+#include "ui/LayoutConstraint.h"
+#include "ui/Runtime.h"
+#include "ui/Toolbar.h"
+
+#include <string_view>
+#include <utility>
+
+namespace {
+
+// The actions each navigation-bar side accepts, in the order they are compared, with the
+// handler an item of that action gets.
+using BarActions = std::pair<std::string_view, std::string_view>;
+constexpr BarActions leftBarActions[] = {
+    { "@back", "kxNavBackBarItemClicked:" },
+    { "@scan", "kxScanBarItemClicked:" },
+    { "@refresh", "refreshButtonClicked:" },
+    { "@share|app", "kxShareBarItemClicked:" },
+    { "@share|system", "kxSystemShareBarItemClicked:" },
+    { "@sideBar", "kxSideBarItemClicked:" },
+};
+constexpr BarActions rightBarActions[] = {
+    { "@home", "kxRightBarItemClicked:" },
+    { "@scan", "kxScanBarItemClicked:" },
+    { "@refresh", "refreshButtonClicked:" },
+    { "@share|app", "kxShareBarItemClicked:" },
+    { "@share|system", "kxSystemShareBarItemClicked:" },
+    { "@sideBar", "kxRightSideBarItemClicked:" },
+};
+
+// The bundle image "AssetsBundle.bundle/<icon>". A name that is no text or that would reach
+// outside the icon folder finds nothing.
+std::shared_ptr<ui::Image> iconImage(const base::Json& icon)
+{
+    if (!icon.is_string())
+        return nullptr;
+    const std::string name = icon.get<std::string>();
+    if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos)
+        return nullptr;
+    return ui::Image::imageNamed("AssetsBundle.bundle/" + name);
+}
+
+const base::Json& member(const base::Json& item, const char* key)
+{
+    static const base::Json absent;
+    if (!item.is_object())
+        return absent;
+    auto it = item.find(key);
+    return it == item.end() ? absent : *it;
+}
+
+template<std::size_t N>
+std::vector<std::shared_ptr<ui::BarButtonItem>> barItems(KXWebViewController& page, const base::Json& entries, const BarActions (&actions)[N])
+{
+    std::vector<std::shared_ptr<ui::BarButtonItem>> items;
+    for (const auto& entry : entries) {
+        const base::Json& action = member(entry, "action");
+        if (!action.is_string())
+            continue;
+        auto image = iconImage(member(entry, "icon"));
+        const std::string text = action.get<std::string>();
+        for (const auto& [name, handler] : actions) {
+            if (text == name) {
+                items.push_back(ui::BarButtonItem::makeWithImage(image, ui::BarButtonItem::Style::Plain, page.weakFromThis(), std::string(handler)));
+                break;
+            }
+        }
+    }
+    return items;
+}
+
+double toolbarHeight()
+{
+    return KXTools::isIPhoneXSeries() ? 83 : 44;
+}
+
+// The handlers of this file that bar items reach by name.
+const bool actionsRegistered = [] {
+    auto isPage = [](ui::Object& object) { return dynamic_cast<KXWebViewController*>(&object) != nullptr; };
+    ui::Runtime::registerAction("kxSideBarItemClicked:", isPage, [](ui::Object& target, ui::Object* sender) {
+        dynamic_cast<KXWebViewController&>(target).kxSideBarItemClicked(sender);
+    });
+    ui::Runtime::registerAction("kxRightSideBarItemClicked:", isPage, [](ui::Object& target, ui::Object* sender) {
+        dynamic_cast<KXWebViewController&>(target).kxRightSideBarItemClicked(sender);
+    });
+    ui::Runtime::registerAction("longPressed:", isPage, [](ui::Object& target, ui::Object* sender) {
+        if (auto* recognizer = dynamic_cast<ui::GestureRecognizer*>(sender))
+            dynamic_cast<KXWebViewController&>(target).longPressed(*recognizer);
+    });
+    return true;
+}();
+
+} // namespace
+
+void KXWebViewController::setupNavigationBarItems()
+{
+    auto& config = KXConfig::sharedInstance();
+    const base::Json& left = config.leftNavMenu();
+    if (left.is_array() && !left.empty())
+        navigationItem()->setLeftBarButtonItems(barItems(*this, left, leftBarActions));
+    const base::Json& right = config.rightNavMenu();
+    if (right.is_array() && !right.empty())
+        navigationItem()->setRightBarButtonItems(barItems(*this, right, rightBarActions));
+}
+
+std::shared_ptr<ui::Toolbar> KXWebViewController::kxWebViewToolBar()
+{
+    auto& config = KXConfig::sharedInstance();
+    const base::Json& menu = config.bottomMenu();
+    if (!menu.is_array() || menu.empty())
+        return nullptr;
+    if (m_kxWebViewToolBar)
+        return m_kxWebViewToolBar;
+
+    auto toolbar = ui::Toolbar::make();
+    toolbar->setBarStyle(ui::BarStyle::Default);
+    toolbar->setTranslucent(false);
+    toolbar->setBarTintColor(HexColor(config.menuBackgroundColor()));
+    toolbar->setTintColor(HexColor(config.menuTextColor()));
+
+    std::vector<std::shared_ptr<ui::BarButtonItem>> items;
+    for (std::size_t index = 0; index < menu.size(); ++index) {
+        const base::Json& item = menu[index];
+        const base::Json& text = member(item, "text");
+        auto icon = iconImage(member(item, "icon"));
+        ui::ButtonFactory::Spec spec;
+        spec.frame = { 0, 0, 55, 55 };
+        spec.title = text.is_string() ? text.get<std::string>() : std::string();
+        spec.titleColor = HexColor(config.menuTextColor());
+        spec.titleFont = ui::Font::systemFont(10);
+        spec.image = icon;
+        spec.selectedImage = icon;
+        spec.spacing = 2;
+        spec.imagePosition = ui::Button::ImagePosition::Top;
+        spec.cornerType = 0;
+        spec.cornerRadius = 0;
+        spec.target = weakFromThis();
+        spec.action = selStringForLink(member(item, "action"));
+        auto button = ui::ButtonFactory::makeButton(spec);
+        button->setTag(static_cast<int>(index));
+        items.push_back(ui::BarButtonItem::makeWithCustomView(button));
+        if (index + 1 < menu.size())
+            items.push_back(ui::BarButtonItem::flexibleSpace(weakFromThis()));
+    }
+    toolbar->setItems(std::move(items), true);
+    m_kxWebViewToolBar = toolbar;
+    return toolbar;
+}
+
+void KXWebViewController::hideToolbar(bool hidden)
+{
+    // Without a placed tool bar there is nothing to move.
+    if (!showsToolbar() || !m_toolbarBottomConstraint || !m_webviewBottomConstraint)
+        return;
+    const double height = toolbarHeight();
+    m_webviewBottomConstraint->setConstant(hidden ? 0 : -height);
+    m_toolbarBottomConstraint->setConstant(hidden ? height : 0);
+    auto pageView = view();
+    ui::View::animateWithDuration(0.25, [pageView] { pageView->layoutIfNeeded(); });
+}
+
+namespace {
+
+// An "@sideBar" item with no side-menu content tells the user to configure it.
+bool sideBarIsEmpty(KXWebViewController& page)
+{
+    const base::Json& sideBar = KXConfig::sharedInstance().sideBar();
+    if (sideBar.is_array() && !sideBar.empty())
+        return false;
+    ui::AlertView::make("提示", "当前侧边栏未配置任何内容,请在侧边栏插件中进行配置", page.weakFromThis<KXWebViewController>(), "OK")->show();
+    return true;
+}
+
+} // namespace
+
+void KXWebViewController::kxSideBarItemClicked(ui::Object*)
+{
+    if (sideBarIsEmpty(*this))
+        return;
+    if (m_sideSlipView)
+        m_sideSlipView->switchMenu();
+}
+
+void KXWebViewController::kxRightSideBarItemClicked(ui::Object*)
+{
+    if (sideBarIsEmpty(*this))
+        return;
+    if (m_rightMenuView)
+        m_rightMenuView->switchMenu();
+}
+
+std::shared_ptr<ui::BarButtonItem> KXWebViewController::kxLeftBarItem()
+{
+    if (!m_kxLeftBarItem)
+        m_kxLeftBarItem = ui::BarButtonItem::makeWithImage(ui::Image::imageNamed("NavBack"), ui::BarButtonItem::Style::Plain, weakFromThis(), "kxNavBackBarItemClicked:");
+    return m_kxLeftBarItem;
+}
+
+std::shared_ptr<ui::BarButtonItem> KXWebViewController::kxRightBarItem()
+{
+    if (!m_kxRightBarItem)
+        m_kxRightBarItem = ui::BarButtonItem::makeWithSystemItem(ui::BarButtonItem::SystemItem::Refresh, weakFromThis(), "kxRightBarItemClicked:");
+    return m_kxRightBarItem;
+}

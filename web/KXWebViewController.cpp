@@ -1,8 +1,46 @@
+// The base page: view construction in its fixed order, the guide and splash overlays (frame,
+// centring, rotation), the video and push observers and the external-link prefix list.
 #include "web/KXWebViewController.h"
 
+#include "app/HexColor.h"
 #include "app/KXConfig.h"
+#include "app/KXContentViewController.h"
+#include "app/KXTools.h"
+#include "base/Bundle.h"
+#include "base/RunLoop.h"
+#include "base/UserDefaults.h"
+#include "chrome/KXADView.h"
+#include "chrome/KXRightMenuView.h"
+#include "chrome/PQMLateralSpreadsMenu.h"
+#include "chrome/UIScrollView+RefreshControl.h"
+#include "chrome/VHGuidePageHUD.h"
+#include "services/Reachability.h"
+#include "ui/Application.h"
+#include "ui/Device.h"
+#include "ui/LayoutConstraint.h"
+#include "ui/NavigationController.h"
+#include "ui/ProgressView.h"
+#include "ui/Toolbar.h"
+
+#include <chrono>
+#include <cmath>
+#include <numbers>
 
 const char* const KXWebViewController::appStoreWebLinkPrefix = "https://itunes.apple.com/";
+
+namespace {
+
+constexpr const char* videoEnterFullScreenName = "UIMoviePlayerControllerDidEnterFullscreenNotification";
+constexpr const char* videoExitFullScreenName = "UIMoviePlayerControllerDidExitFullscreenNotification";
+constexpr const char* pushNotificationName = "KXReceivedRemotePushNotification";
+
+// The bottom offset of the web view (and the tool bar's height) when the tool bar shows.
+double toolbarHeight()
+{
+    return KXTools::isIPhoneXSeries() ? 83 : 44;
+}
+
+} // namespace
 
 KXWebViewController::KXWebViewController() = default;
 
@@ -11,25 +49,319 @@ KXWebViewController::~KXWebViewController()
     base::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
+bool KXWebViewController::showsToolbar()
+{
+    auto& config = KXConfig::sharedInstance();
+    return config.supportNavigator() && config.bottomMenu().is_array() && !config.bottomMenu().empty();
+}
+
 void KXWebViewController::viewDidLoad()
 {
-    ui::ViewController::viewDidLoad();
     auto& config = KXConfig::sharedInstance();
+
+    // 1.
+    ui::ViewController::viewDidLoad();
+
+    // 2.
+    m_kxWebViewRealURL.clear();
+
+    // 3. An empty text is a title too; anything but a text gives the application's name.
     setTitle(config.titleBarText().is_string() ? config.titleBarText().get<std::string>() : base::json::stringOr(config.appName()));
+
+    // 4.
+    m_needOpenPrefixs = makeNeedOpenPrefixs();
+
+    // 5.
+    if (auto* navigation = navigationController()) {
+        auto bar = navigation->navigationBar();
+        if (config.statusBarTextColorMode()) {
+            bar->setBarStyle(ui::BarStyle::Default);
+            ui::Application::shared().setStatusBarStyle(ui::StatusBarStyle::Default);
+        } else {
+            bar->setBarStyle(ui::BarStyle::Black);
+            ui::Application::shared().setStatusBarStyle(ui::StatusBarStyle::LightContent);
+        }
+        navigation->setNavigationBarHidden(!config.supportActionBar());
+        bar->setBarTintColor(HexColor(config.actionBarColor()));
+        bar->setTranslucent(false);
+        bar->setTitleColor(HexColor(config.appTitleColor()));
+        bar->setTintColor(HexColor(config.appTitleColor()));
+    }
+    view()->setBackgroundColor(ui::Color::white());
+
+    // 6.
+    if (config.supportActionBar())
+        setupNavigationBarItems();
+
+    // 7.
+    if (config.clearCookie())
+        clearWebViewCaches();
+
+    // 8.
     setupWebView();
-    if (m_kxWebView) {
-        m_kxWebView->setFrame(view()->bounds());
-        m_kxWebView->loadRequest(wk::URLRequest::withURL(base::json::stringOr(config.webViewURLString())));
+    if (!m_kxWebView)
+        return;
+
+    // 9. A tool bar with nothing on it is not placed, so the web view keeps the whole height.
+    const double bottomOffset = showsToolbar() ? -toolbarHeight() : 0;
+    auto webViewPins = m_kxWebView->makeConstraints([bottomOffset](ui::ConstraintMaker& make) {
+        make.top().left().right().equalToSuperview();
+        make.bottom().equalToSuperview().offset(bottomOffset);
+    });
+    m_webviewBottomConstraint = webViewPins.back();
+
+    // 10.
+    startUpLoad();
+
+    // 11.
+    if (config.supportLongPressSavePicture()) {
+        m_longPress = ui::LongPressGestureRecognizer::make(weakFromThis(), "longPressed:");
+        m_longPress->setDelegate(weakFromThis<KXWebViewController>());
+        m_kxWebView->addGestureRecognizer(m_longPress);
+    }
+
+    // 12.
+    if (showsToolbar()) {
+        auto toolbar = kxWebViewToolBar();
+        view()->addSubview(toolbar);
+        const double height = toolbarHeight();
+        auto toolbarPins = toolbar->makeConstraints([height](ui::ConstraintMaker& make) {
+            make.left().right().equalToSuperview();
+            make.height().equalTo(height);
+            make.bottom().equalToSuperview().offset(0);
+        });
+        m_toolbarBottomConstraint = toolbarPins.back();
+    }
+
+    // 13.
+    if (config.supportPullToRefresh()) {
+        std::weak_ptr<KXWebViewController> weakPage = weakFromThis<KXWebViewController>();
+        UIScrollViewRefreshControl::addTopRefreshControlUsingBlock(*m_kxWebView->scrollView(), [weakPage] {
+            base::GlobalQueue::async([] { });
+            base::MainQueue::after(std::chrono::duration<double>(0.7), [weakPage] {
+                auto page = weakPage.lock();
+                if (!page || !page->m_kxWebView)
+                    return;
+                page->m_kxWebView->reload();
+                UIScrollViewRefreshControl::topRefreshControlStopRefreshing(*page->m_kxWebView->scrollView());
+            });
+        }, RefreshControlPullType::Pull, RefreshControlStatusType::Text);
+    }
+
+    // 14. Every report with a network goes home, the first one after the start included. The
+    // window keeps the root page for the whole run; the process-wide monitor only refers to it,
+    // so the page and its web view never outlive the window system at exit.
+    auto& reachability = services::Reachability::sharedManager();
+    reachability.startMonitoring();
+    std::weak_ptr<KXWebViewController> monitoredPage = weakFromThis<KXWebViewController>();
+    reachability.setReachabilityStatusChangeBlock([monitoredPage](services::ReachabilityStatus status) {
+        if (status != services::ReachabilityStatus::ReachableViaWWAN && status != services::ReachabilityStatus::ReachableViaWiFi)
+            return;
+        if (auto page = monitoredPage.lock())
+            page->mainButtonClicked(nullptr);
+    });
+
+    // 15.
+    if (config.supportSplash() && base::UserDefaults::standardUserDefaults().boolForKey("VFirstView")) {
+        auto adView = KXADView::make(overlayFrame());
+        adView->setTransform(overlayTransform());
+        m_adView = adView;
+        adView->setSeconds(config.splashTime());
+        if (auto* navigation = navigationController())
+            navigation->view()->addSubview(adView);
+    }
+
+    // 16.
+    if (config.supportFullScreen())
+        ui::Application::shared().setStatusBarHidden(true);
+    else {
+        ui::Application::shared().setStatusBarHidden(false);
+        if (config.isSupportStatusBarBackgroundExtend()) {
+            if (ui::Device::systemVersionAtLeast(11))
+                m_kxWebView->scrollView()->setContentInsetAdjustmentBehavior(ui::ScrollViewContentInsetAdjustment::Never);
+            else
+                setEdgesForExtendedLayout(0);
+        }
+    }
+
+    // 17.
+    if (config.webViewLoadingAnimationType() == 1) {
+        auto progress = ui::ProgressView::make(ui::ProgressView::Style::Default);
+        m_progressView = progress;
+        progress->setProgressTintColor(HexColor(config.loadingAnimationColor()));
+        progress->setTransform(ui::AffineTransform::scale(1.0, 1.5));
+        view()->addSubview(progress);
+        progress->makeConstraints([](ui::ConstraintMaker& make) {
+            make.top().left().right().equalToSuperview();
+            make.height().equalTo(3);
+        });
+    }
+
+    // 18.
+    auto& center = base::NotificationCenter::defaultCenter();
+    std::weak_ptr<KXWebViewController> weakPage = weakFromThis<KXWebViewController>();
+    center.addObserver(this, videoEnterFullScreenName, [weakPage](const base::Notification& notification) {
+        if (auto page = weakPage.lock())
+            page->videoFullScreen(notification);
+    });
+    center.addObserver(this, videoExitFullScreenName, [weakPage](const base::Notification& notification) {
+        if (auto page = weakPage.lock())
+            page->videoExitFullScreen(notification);
+    });
+    center.addObserver(this, pushNotificationName, [weakPage](const base::Notification& notification) {
+        if (auto page = weakPage.lock())
+            page->receivedPushNotificationWithUserInfo(notification);
+    });
+
+    // 19.
+    if (config.sideBar().is_array() && !config.sideBar().empty()) {
+        layoutRightSpreadsMenu();
+        layoutLateralSpreadsMenu();
     }
 }
 
-void KXWebViewController::viewWillAppear(bool animated) { ui::ViewController::viewWillAppear(animated); }
-void KXWebViewController::viewWillLayoutSubviews() { }
-void KXWebViewController::viewWillTransitionToSize(ui::Size, ui::TransitionCoordinator&) { }
-void KXWebViewController::videoFullScreen(const base::Notification&) { }
-void KXWebViewController::videoExitFullScreen(const base::Notification&) { }
-void KXWebViewController::receivedPushNotificationWithUserInfo(const base::Notification&) { }
-std::string KXWebViewController::webViewCurrentURL() { return m_kxWebView ? m_kxWebView->URL() : std::string(); }
-ui::Rect KXWebViewController::overlayFrame() { return {}; }
-ui::AffineTransform KXWebViewController::overlayTransform() { return {}; }
-std::vector<std::string> KXWebViewController::makeNeedOpenPrefixs() { return {}; }
+void KXWebViewController::viewWillAppear(bool animated)
+{
+    ui::ViewController::viewWillAppear(animated);
+    setNeedsStatusBarAppearanceUpdate();
+
+    auto& config = KXConfig::sharedInstance();
+    auto& defaults = base::UserDefaults::standardUserDefaults();
+    if (config.guidePageCount() < 1 || defaults.boolForKey("VFirstView"))
+        return;
+
+    defaults.setObject(true, "VFirstView");
+    defaults.synchronize();
+
+    std::vector<std::string> names;
+    for (int index = 0; index < config.guidePageCount(); ++index)
+        names.push_back("guide" + std::to_string(index));
+
+    auto guide = VHGuidePageHUD::vh_initWithFrame(overlayFrame(), std::move(names), false);
+    guide->setTransform(overlayTransform());
+    m_guideView = guide;
+    if (auto* navigation = navigationController())
+        navigation->view()->addSubview(guide);
+}
+
+void KXWebViewController::viewWillLayoutSubviews()
+{
+    ui::ViewController::viewWillLayoutSubviews();
+    auto* navigation = navigationController();
+    if (!navigation)
+        return;
+    const ui::Point center = navigation->view()->bounds().center();
+    if (m_guideView)
+        m_guideView->setCenter(center);
+    if (m_adView)
+        m_adView->setCenter(center);
+}
+
+void KXWebViewController::viewWillTransitionToSize(ui::Size size, ui::TransitionCoordinator& coordinator)
+{
+    ui::ViewController::viewWillTransitionToSize(size, coordinator);
+
+    const ui::AffineTransform target = coordinator.targetTransform();
+    std::weak_ptr<KXWebViewController> weakPage = weakFromThis<KXWebViewController>();
+    coordinator.animateAlongsideTransition([weakPage, target] {
+        auto page = weakPage.lock();
+        if (!page)
+            return;
+        // The overlays turn against the interface, so they stay upright on the screen.
+        const float angle = std::atan2(static_cast<float>(target.b), static_cast<float>(target.a));
+        for (const std::shared_ptr<ui::View>& overlay : { std::static_pointer_cast<ui::View>(page->m_guideView), std::static_pointer_cast<ui::View>(page->m_adView) }) {
+            if (!overlay)
+                continue;
+            const float current = static_cast<float>(overlay->layerValueForKeyPath("transform.rotation.z"));
+            overlay->setLayerValueForKeyPath((0.0001f - angle) + current, "transform.rotation.z");
+        }
+    }, [weakPage, size] {
+        auto page = weakPage.lock();
+        if (!page)
+            return;
+        // The small offset above keeps the turn's direction; the matrix comes back exact.
+        for (const std::shared_ptr<ui::View>& overlay : { std::static_pointer_cast<ui::View>(page->m_guideView), std::static_pointer_cast<ui::View>(page->m_adView) }) {
+            if (!overlay)
+                continue;
+            ui::AffineTransform transform = overlay->transform();
+            transform.a = std::round(transform.a);
+            transform.b = std::round(transform.b);
+            transform.c = std::round(transform.c);
+            transform.d = std::round(transform.d);
+            overlay->setTransform(transform);
+        }
+        if (KXConfig::sharedInstance().hideToolbarOnLandscape())
+            page->hideToolbar(size.width > size.height);
+    });
+}
+
+void KXWebViewController::videoFullScreen(const base::Notification&)
+{
+    ui::Application::shared().setStatusBarHidden(true);
+}
+
+void KXWebViewController::videoExitFullScreen(const base::Notification&)
+{
+    // A full-screen page keeps its status bar hidden after a video.
+    ui::Application::shared().setStatusBarHidden(KXConfig::sharedInstance().supportFullScreen());
+}
+
+void KXWebViewController::receivedPushNotificationWithUserInfo(const base::Notification& notification)
+{
+    // Only dictionaries are looked into and only a text is taken; anything else gives no text.
+    std::optional<std::string> text;
+    const base::Json& payload = notification.object;
+    if (payload.is_object()) {
+        auto aps = payload.find("aps");
+        if (aps != payload.end() && aps->is_object()) {
+            auto alert = aps->find("alert");
+            if (alert != aps->end() && alert->is_string())
+                text = alert->get<std::string>();
+            auto extras = aps->find("extras");
+            if (extras != aps->end() && extras->is_object()) {
+                auto content = extras->find("extras_content");
+                if (content != extras->end())
+                    text = content->is_string() ? std::optional<std::string>(content->get<std::string>()) : std::nullopt;
+            }
+        }
+    }
+
+    auto message = std::make_shared<KXContentViewController>();
+    message->setPushText(std::move(text));
+    if (auto* navigation = navigationController())
+        navigation->pushViewController(message, true);
+}
+
+std::string KXWebViewController::webViewCurrentURL()
+{
+    return m_kxWebView ? m_kxWebView->URL() : std::string();
+}
+
+ui::Rect KXWebViewController::overlayFrame()
+{
+    const ui::Rect screen = ui::Screen::mainBounds();
+    if (screen.size.width > screen.size.height)
+        return { screen.origin, { screen.size.height, screen.size.width } };
+    return screen;
+}
+
+ui::AffineTransform KXWebViewController::overlayTransform()
+{
+    const ui::Rect screen = ui::Screen::mainBounds();
+    if (screen.size.width > screen.size.height)
+        return ui::AffineTransform::rotation(std::numbers::pi / 2);
+    return ui::AffineTransform::identity();
+}
+
+std::vector<std::string> KXWebViewController::makeNeedOpenPrefixs()
+{
+    std::vector<std::string> prefixes { appStoreWebLinkPrefix };
+    const base::Json schemes = base::Bundle::mainBundle().objectForInfoDictionaryKey("LSApplicationQueriesSchemes");
+    if (schemes.is_array()) {
+        for (const auto& scheme : schemes) {
+            if (scheme.is_string())
+                prefixes.push_back(scheme.get<std::string>() + "://");
+        }
+    }
+    return prefixes;
+}

@@ -8,6 +8,8 @@
 // and dispatches the action vocabulary of the bar and menu items.
 #include "base/Json.h"
 #include "base/NotificationCenter.h"
+#include "ui/AlertView.h"
+#include "ui/GestureRecognizer.h"
 #include "ui/ViewController.h"
 #include "wk/WebView.h"
 
@@ -30,7 +32,9 @@ class KXADView;
 class PQMLateralSpreadsMenu;
 class KXRightMenuView;
 
-class KXWebViewController : public ui::ViewController {
+class KXWebViewController : public ui::ViewController
+    , public ui::GestureRecognizerDelegate
+    , public ui::AlertViewDelegate {
 public:
     KXWebViewController();
     ~KXWebViewController() override;
@@ -62,7 +66,7 @@ public:
     void videoFullScreen(const base::Notification&);
     void videoExitFullScreen(const base::Notification&);
     void receivedPushNotificationWithUserInfo(const base::Notification&);
-    bool shouldRecognizeSimultaneouslyWithGestureRecognizer(ui::GestureRecognizer&, ui::GestureRecognizer&) { return true; }
+    bool shouldRecognizeSimultaneouslyWithGestureRecognizer(ui::GestureRecognizer&, ui::GestureRecognizer&) override { return true; }
 
     // Bars and items.
     void hideToolbar(bool hidden);
@@ -120,6 +124,10 @@ public:
 protected:
     // Subclasses create the web view here, store it and add it to the page's view.
     virtual void setupWebView() { }
+    // The navigation-bar items of both sides, from the configured item arrays.
+    void setupNavigationBarItems();
+    // Whether the page places and hides a tool bar: asked for and with items to show.
+    static bool showsToolbar();
     // Loads an address in the page's web view.
     void loadAddress(const std::string& address);
     // The start-up load of the home page.

@@ -1,7 +1,53 @@
+// The WebKit-style page: its web view and configuration, the status bar on each appearance,
+// the loading display by the configured loading type, and the image lookup of a long press.
 #include "web/KXWkWebViewController.h"
 
+#include "app/HexColor.h"
+#include "app/KXConfig.h"
+#include "base/Bundle.h"
+#include "base/Log.h"
 #include "base/UserDefaults.h"
+#include "ui/Application.h"
+#include "ui/BarButtonItem.h"
 #include "ui/Device.h"
+#include "ui/GestureRecognizer.h"
+#include "ui/Image.h"
+#include "ui/ProgressOverlay.h"
+#include "ui/ProgressView.h"
+
+#include <cstdio>
+#include <string_view>
+
+namespace {
+
+std::string format(const char* pattern, double a)
+{
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, pattern, a);
+    return buffer;
+}
+
+std::string format(const char* pattern, double a, double b)
+{
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer, pattern, a, b);
+    return buffer;
+}
+
+// The bytes at an address, read at once. Local files only: this platform offers no
+// synchronous network read, so any other address gives no data.
+std::optional<std::vector<std::uint8_t>> dataWithContentsOfURL(const std::string& address)
+{
+    constexpr std::string_view fileScheme = "file://";
+    if (address.compare(0, fileScheme.size(), fileScheme) != 0)
+        return std::nullopt;
+    auto text = base::readFile(address.substr(fileScheme.size()));
+    if (!text)
+        return std::nullopt;
+    return std::vector<std::uint8_t>(text->begin(), text->end());
+}
+
+} // namespace
 
 KXWkWebViewController::KXWkWebViewController() = default;
 
@@ -17,27 +63,189 @@ const std::string& KXWkWebViewController::noSelectionScript()
     return script;
 }
 
-void KXWkWebViewController::viewDidLoad() { KXWebViewController::viewDidLoad(); }
-void KXWkWebViewController::viewWillAppear(bool animated) { KXWebViewController::viewWillAppear(animated); }
-void KXWkWebViewController::setStatusBarBackgroundColor(const ui::Color&) { }
-void KXWkWebViewController::observeValueForKeyPath(const std::string&, const base::Json&) { }
-void KXWkWebViewController::longPressed(ui::GestureRecognizer&) { }
-std::string KXWkWebViewController::webViewCurrentURL() { return m_kxWebView ? m_kxWebView->URL() : std::string(); }
-void KXWkWebViewController::didStartProvisionalNavigation(wk::WebView&, const wk::Navigation&) { }
-void KXWkWebViewController::didFinishNavigation(wk::WebView&, const wk::Navigation&) { }
-void KXWkWebViewController::didFailProvisionalNavigation(wk::WebView&, const wk::Navigation&, const wk::Error&) { }
-
 void KXWkWebViewController::setupWebView()
 {
+    auto& config = KXConfig::sharedInstance();
+
+    // 1.
     wk::WebViewConfiguration configuration;
     configuration.allowsInlineMediaPlayback = true;
+    if (ui::Device::systemVersionAtLeast(9))
+        configuration.allowsPictureInPictureMediaPlayback = true;
+
+    // 2.
+    if (!config.isSupportLongPressCopy()) {
+        auto contentController = wk::UserContentController::make();
+        contentController->addUserScript({ noSelectionScript(), wk::UserScript::InjectionTime::AtDocumentEnd, true });
+        configuration.userContentController = contentController;
+    }
+
+    // 3.
     auto webView = wk::WebView::make({}, configuration);
+    m_kxWebView = webView;
+    webView->setNavigationDelegate(weakFromThis<KXWkWebViewController>());
+    webView->setUIDelegate(weakFromThis<KXWkWebViewController>());
+
+    // 4.
+    if (!config.webViewScaleEnabled()) {
+        auto scrollView = webView->scrollView();
+        scrollView->setAlwaysBounceVertical(true);
+        scrollView->setShowsHorizontalScrollIndicator(false);
+        scrollView->setBouncesZoom(false);
+    }
+
+    // 5.
+    webView->setAutoresizesSubviews(true);
+
+    // 6.
     if (ui::Device::systemVersionAtLeast(9)) {
         auto agent = base::UserDefaults::standardUserDefaults().objectForKey("CustomUserAgent");
         if (agent.is_string())
             webView->setCustomUserAgent(agent.get<std::string>());
     }
+
+    // 7.
     webView->setAutoresizingMask(ui::View::FlexibleWidth | ui::View::FlexibleHeight);
-    m_kxWebView = webView;
     view()->addSubview(webView);
+}
+
+void KXWkWebViewController::viewDidLoad()
+{
+    KXWebViewController::viewDidLoad();
+    if (!m_kxWebView)
+        return;
+
+    // 1.
+    std::weak_ptr<KXWkWebViewController> weakPage = weakFromThis<KXWkWebViewController>();
+    m_progressObservation = m_kxWebView->addObserver("estimatedProgress", [weakPage](const std::string& keyPath, const base::Json& value) {
+        if (auto page = weakPage.lock())
+            page->observeValueForKeyPath(keyPath, value);
+    });
+
+    // 2.
+    m_kxWebView->setAllowsBackForwardNavigationGestures(KXConfig::sharedInstance().isBackForwardGestureEnabled());
+
+    // 3.
+    m_needOpenPrefixs = makeNeedOpenPrefixs();
+}
+
+void KXWkWebViewController::viewWillAppear(bool animated)
+{
+    KXWebViewController::viewWillAppear(animated);
+    auto& config = KXConfig::sharedInstance();
+    auto& application = ui::Application::shared();
+
+    // 1.
+    application.setStatusBarStyle(config.statusBarTextColorMode() ? ui::StatusBarStyle::Default : ui::StatusBarStyle::LightContent);
+
+    if (config.supportFullScreen()) {
+        // 2.
+        application.setStatusBarHidden(true);
+    } else {
+        // 3.
+        application.setStatusBarHidden(false);
+        if (!config.isSupportStatusBarBackgroundExtend()) {
+            setStatusBarBackgroundColor(HexColor(config.statusBarColor()));
+            return;
+        }
+    }
+
+    // 4.
+    if (ui::Device::systemVersionAtLeast(11)) {
+        if (m_kxWebView)
+            m_kxWebView->scrollView()->setContentInsetAdjustmentBehavior(ui::ScrollViewContentInsetAdjustment::Never);
+    } else
+        setEdgesForExtendedLayout(0);
+}
+
+void KXWkWebViewController::setStatusBarBackgroundColor(const ui::Color& color)
+{
+    // The window draws its own status-bar strip; its background is the application's.
+    ui::Application::shared().setStatusBarBackgroundColor(color);
+}
+
+void KXWkWebViewController::observeValueForKeyPath(const std::string& keyPath, const base::Json&)
+{
+    // 1.
+    if (keyPath != "estimatedProgress" || !m_kxWebView)
+        return;
+
+    const double estimated = m_kxWebView->estimatedProgress();
+    // 2.
+    if (m_progressView)
+        m_progressView->setProgress(static_cast<float>(estimated), false);
+    // 3.
+    base::log(format("loading pr======%f", estimated));
+
+    // 4. The bar shrinks after a moment and goes away once the shrink has ended.
+    if (!m_progressView || m_progressView->progress() != 1.0f)
+        return;
+    std::weak_ptr<KXWkWebViewController> weakPage = weakFromThis<KXWkWebViewController>();
+    ui::View::animateWithDuration(0.25, 0.3, ui::AnimationOptionCurveEaseOut, [weakPage] {
+        if (auto page = weakPage.lock(); page && page->m_progressView)
+            page->m_progressView->setTransform(ui::AffineTransform::scale(1.0, 1.4));
+    }, [weakPage](bool) {
+        if (auto page = weakPage.lock(); page && page->m_progressView)
+            page->m_progressView->setHidden(true);
+    });
+}
+
+void KXWkWebViewController::didStartProvisionalNavigation(wk::WebView&, const wk::Navigation&)
+{
+    if (KXConfig::sharedInstance().isSpinLoadingType()) {
+        ui::ProgressOverlay::show();
+        return;
+    }
+    // Any other type shows the bar, which exists only for the bar type.
+    if (m_progressView) {
+        m_progressView->setHidden(false);
+        m_progressView->setTransform(ui::AffineTransform::scale(1.0, 1.5));
+        view()->bringSubviewToFront(m_progressView);
+    }
+}
+
+void KXWkWebViewController::didFinishNavigation(wk::WebView& webView, const wk::Navigation&)
+{
+    ui::ProgressOverlay::dismiss();
+    kxLeftBarItem()->setEnabled(webView.canGoBack());
+}
+
+void KXWkWebViewController::didFailProvisionalNavigation(wk::WebView&, const wk::Navigation&, const wk::Error&)
+{
+    if (!KXConfig::sharedInstance().isSpinLoadingType() && m_progressView)
+        m_progressView->setHidden(true);
+    ui::ProgressOverlay::dismiss();
+}
+
+void KXWkWebViewController::longPressed(ui::GestureRecognizer& recognizer)
+{
+    if (recognizer.state() != ui::GestureRecognizer::State::Began || !m_kxWebView)
+        return;
+
+    // 1.
+    const ui::Point touch = recognizer.locationInView(m_kxWebView.get());
+    // 2.
+    std::weak_ptr<KXWkWebViewController> weakPage = weakFromThis<KXWkWebViewController>();
+    m_kxWebView->evaluateJavaScript(format("document.elementFromPoint(%f, %f).src", touch.x, touch.y),
+        [weakPage](const std::optional<base::Json>& result, const std::optional<wk::Error>& error) {
+            // 4. Only a non-empty text names an image.
+            if (error || !result || !result->is_string() || result->get<std::string>().empty())
+                return;
+            auto page = weakPage.lock();
+            if (!page)
+                return;
+            // 3.
+            const std::string address = result->get<std::string>();
+            base::log("image url：" + address);
+            auto data = dataWithContentsOfURL(address);
+            auto image = data ? ui::Image::imageWithData(*data) : nullptr;
+            // The options are about an image; an address without one offers nothing.
+            if (image)
+                page->showImageOptionsWithUrl(address, image);
+        });
+}
+
+std::string KXWkWebViewController::webViewCurrentURL()
+{
+    return m_kxWebView ? m_kxWebView->URL() : std::string();
 }

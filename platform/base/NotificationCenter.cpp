@@ -6,8 +6,10 @@ namespace base {
 
 NotificationCenter& NotificationCenter::defaultCenter()
 {
-    static NotificationCenter center;
-    return center;
+    // Never destroyed: observers that leave during the process's exit (the root page with the
+    // application delegate) still find the centre.
+    static NotificationCenter* center = new NotificationCenter;
+    return *center;
 }
 
 void NotificationCenter::addObserver(const void* owner, std::string name, Observer observer)

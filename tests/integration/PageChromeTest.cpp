@@ -1,0 +1,195 @@
+// The WebKit-style page in the real program: the no-selection script reaches the loaded
+// document only when long-press copy is off, and the window shows the navigation-bar colour
+// under the status-bar strip and the tool bar's colour along the bottom.
+#include "support/LocalHttpServer.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using testsupport::HttpResponse;
+using testsupport::LocalHttpServer;
+
+namespace {
+
+// On the load event (after the document-end scripts ran) the page reports the computed
+// user-select of a paragraph with a synchronous request, so the report arrives before the
+// load finishes.
+const char* reportingPage = R"(<!DOCTYPE html>
+<html><head><title>selection</title></head>
+<body><p id="text">Some text to select</p><input id="field" value="typed">
+<script>
+window.addEventListener('load', function () {
+    function selectOf(id) {
+        var style = getComputedStyle(document.getElementById(id));
+        return style.webkitUserSelect || style.userSelect || '';
+    }
+    var request = new XMLHttpRequest();
+    request.open('GET', '/beacon?text=' + encodeURIComponent(selectOf('text')) + '&field=' + encodeURIComponent(selectOf('field')), false);
+    try { request.send(); } catch (e) { }
+});
+</script></body></html>)";
+
+struct Rgb {
+    int r, g, b;
+};
+
+class Screenshot {
+public:
+    explicit Screenshot(const std::filesystem::path& path) : m_pixbuf(gdk_pixbuf_new_from_file(path.c_str(), nullptr)) { }
+    ~Screenshot()
+    {
+        if (m_pixbuf)
+            g_object_unref(m_pixbuf);
+    }
+    bool valid() const { return m_pixbuf; }
+    int width() const { return gdk_pixbuf_get_width(m_pixbuf); }
+    int height() const { return gdk_pixbuf_get_height(m_pixbuf); }
+    Rgb at(int x, int y) const
+    {
+        const guint8* p = gdk_pixbuf_read_pixels(m_pixbuf) + y * gdk_pixbuf_get_rowstride(m_pixbuf) + x * gdk_pixbuf_get_n_channels(m_pixbuf);
+        return { p[0], p[1], p[2] };
+    }
+
+private:
+    GdkPixbuf* m_pixbuf;
+};
+
+void expectColour(const Rgb& actual, const Rgb& expected, const char* where)
+{
+    EXPECT_NEAR(actual.r, expected.r, 3) << where;
+    EXPECT_NEAR(actual.g, expected.g, 3) << where;
+    EXPECT_NEAR(actual.b, expected.b, 3) << where;
+}
+
+class PageChromeTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs a display (ctest runs under xvfb-run)";
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+        for (auto& c : name)
+            if (c == '/')
+                c = '_';
+        m_root = std::filesystem::temp_directory_path() / ("pagechrome-" + std::to_string(::getpid()) + "-" + name);
+        std::filesystem::remove_all(m_root);
+        std::filesystem::create_directories(m_root / "bundle");
+        std::filesystem::create_directories(m_root / "config");
+        const std::filesystem::path resources = std::filesystem::path(SITESHELL_SOURCE_DIR) / "resources";
+        std::filesystem::copy_file(resources / "Info.plist", m_root / "bundle" / "Info.plist");
+        std::filesystem::copy(resources / "AssetsBundle.bundle", m_root / "bundle" / "AssetsBundle.bundle");
+        std::filesystem::copy_file(resources / "NavBack@2x.png", m_root / "bundle" / "NavBack@2x.png");
+    }
+    void TearDown() override
+    {
+        if (!m_root.empty())
+            std::filesystem::remove_all(m_root);
+    }
+
+    void writeConfig(const nlohmann::json& config) { std::ofstream(m_root / "bundle" / "config.json") << config.dump(); }
+    std::filesystem::path shot() const { return m_root / "shot.png"; }
+
+    // Runs the program until it exits after its screenshot; its exit status, or -1.
+    int runProgram(double timeoutSeconds)
+    {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
+            std::string bundle = (m_root / "bundle").string();
+            std::string path = shot().string();
+            ::execl(SITESHELL_BINARY, SITESHELL_BINARY, "--bundle", bundle.c_str(), "--screenshot", path.c_str(), static_cast<char*>(nullptr));
+            ::_exit(121);
+        }
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+        int status = 0;
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::filesystem::path m_root;
+};
+
+struct SelectionCase {
+    const char* name;
+    bool longPressCopy;
+};
+
+class NoSelectionScript : public PageChromeTest, public testing::WithParamInterface<SelectionCase> { };
+
+TEST_P(NoSelectionScript, TurnsSelectionOffOutsideInputsOnlyWithoutLongPressCopy)
+{
+    LocalHttpServer server;
+    server.setResponse("/index.html", HttpResponse(reportingPage));
+    server.setResponse("/beacon", HttpResponse("ok", 200, "text/plain"));
+    writeConfig({ { "url", server.url("/index.html") }, { "webViewType", 0 }, { "name", "selection" }, { "isSupportLongPressCopy", GetParam().longPressCopy } });
+
+    EXPECT_EQ(runProgram(120), 0);
+    if (server.requestsFor("/index.html").empty())
+        GTEST_SKIP() << "this build has no start-up load of the home page";
+
+    auto beacons = server.requestsFor("/beacon");
+    ASSERT_FALSE(beacons.empty());
+    const std::string& target = beacons.front().target;
+    const bool textUnselectable = target.find("text=none") != std::string::npos;
+    EXPECT_EQ(textUnselectable, !GetParam().longPressCopy) << target;
+    EXPECT_EQ(target.find("field=none"), std::string::npos) << target;
+}
+
+INSTANTIATE_TEST_SUITE_P(Configurations, NoSelectionScript, testing::Values(SelectionCase { "LongPressCopyOff", false }, SelectionCase { "LongPressCopyOn", true }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PageChromeTest, ScreenshotShowsNavigationBarAndToolbarColours)
+{
+    LocalHttpServer server;
+    server.setResponse("/index.html", HttpResponse("<html><body style='background:#ffffff;margin:0'><p>demo</p></body></html>"));
+    nlohmann::json menu = nlohmann::json::array();
+    for (const char* icon : { "back", "home", "refresh", "forward" })
+        menu.push_back({ { "action", std::string("@") + icon }, { "text", icon }, { "icon", icon } });
+    writeConfig({
+        { "url", server.url("/index.html") }, { "webViewType", 0 }, { "name", "Demo" }, { "titleBarText", "Demo" },
+        { "titleColor", "#FFFFFF" }, { "actionBarColor", "#1E88E5" }, { "statusBarColor", "#1565C0" },
+        { "loadingAnimationType", 1 }, { "loadingAnimationColor", "#FFC107" },
+        { "supportActionBar", true }, { "supportNavigator", true },
+        { "menuBackgroundColor", "#FAFAFA" }, { "menuTextColor", "#1E88E5" }, { "menu", menu },
+        { "leftActionBarIcons", { { { "action", "@back" }, { "icon", "back" } } } },
+        { "rightActionBarIcons", { { { "action", "@refresh" }, { "icon", "refresh" } } } },
+    });
+
+    EXPECT_EQ(runProgram(120), 0);
+    Screenshot image(shot());
+    ASSERT_TRUE(image.valid());
+    // The window is the 375 x 667 phone screen at the screenshot's scale.
+    const double scale = image.width() / 375.0;
+    ASSERT_NEAR(image.height() / scale, 667, 1);
+    auto at = [&](double x, double y) { return image.at(static_cast<int>(x * scale), static_cast<int>(y * scale)); };
+
+    expectColour(at(187, 10), { 0x15, 0x65, 0xC0 }, "status-bar strip");
+    // Below the strip: the navigation bar, away from its title and items.
+    expectColour(at(120, 24), { 0x1E, 0x88, 0xE5 }, "navigation bar (left of the title)");
+    expectColour(at(260, 60), { 0x1E, 0x88, 0xE5 }, "navigation bar (right of the title)");
+    // Along the bottom: the tool bar, in its margin left of the first button.
+    expectColour(at(3, 667 - 3), { 0xFA, 0xFA, 0xFA }, "tool bar (bottom left)");
+    expectColour(at(3, 667 - 40), { 0xFA, 0xFA, 0xFA }, "tool bar (top left)");
+    // Between them the page's white.
+    expectColour(at(187, 400), { 0xFF, 0xFF, 0xFF }, "page");
+}
+
+} // namespace
