@@ -103,6 +103,11 @@ struct ActivityCase {
     bool completed;
 };
 
+void PrintTo(const ActivityCase& c, std::ostream* out)
+{
+    *out << c.title << (c.handledSchemes.empty() ? " (nothing handles it)" : "");
+}
+
 class ShareSheetActivity : public ShareSheet, public testing::WithParamInterface<ActivityCase> { };
 
 TEST_P(ShareSheetActivity, TappedActivityActsOnTheLinkAndCompletesOnce)
