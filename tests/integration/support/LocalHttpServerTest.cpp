@@ -1,11 +1,11 @@
 // The test server itself: what it records, what it answers, and that it stops with
 // connections still open.
+#include "Files.h"
 #include "LocalHttpServer.h"
 
 #include <arpa/inet.h>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -56,8 +56,8 @@ TEST(LocalHttpServer, RecordsRequestsAndServesFilesAndScripts)
 {
     auto folder = std::filesystem::temp_directory_path() / ("server-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder / "sub");
-    std::ofstream(folder / "index.html") << "<p>home</p>";
-    std::ofstream(folder / "sub" / "a.js") << "1;";
+    testsupport::writeFile(folder / "index.html", "<p>home</p>");
+    testsupport::writeFile(folder / "sub" / "a.js", "1;");
     {
         LocalHttpServer server(folder);
         EXPECT_NE(server.port(), 0);
