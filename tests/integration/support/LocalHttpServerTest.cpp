@@ -160,3 +160,27 @@ TEST(LocalHttpServer, DelayedAnswerArrives)
     ::close(fd);
     EXPECT_EQ(answer.substr(answer.find("\r\n\r\n") + 4), "late");
 }
+
+TEST(LocalHttpServer, LeavesOutAnEmptyTypeAndTheCacheBanWhenAsked)
+{
+    LocalHttpServer server;
+    server.setResponse("/default", HttpResponse("a"));
+    server.setResponse("/bare", HttpResponse("b", 200, "").allowingCache());
+    struct {
+        std::string path;
+        bool typed;
+        bool cacheBanned;
+    } cases[] = {
+        { "/default", true, true },
+        { "/bare", false, false },
+    };
+    for (const auto& c : cases) {
+        int fd = connectTo(server);
+        const std::string request = "GET " + c.path + " HTTP/1.1\r\nConnection: close\r\n\r\n";
+        std::string answer = exchange(fd, request);
+        ::close(fd);
+        std::string head = answer.substr(0, answer.find("\r\n\r\n"));
+        EXPECT_EQ(head.find("Content-Type:") != std::string::npos, c.typed) << head;
+        EXPECT_EQ(head.find("Cache-Control: no-store") != std::string::npos, c.cacheBanned) << head;
+    }
+}
