@@ -1,21 +1,354 @@
-// The action vocabulary: the two dispatchers and the item handlers.
+// The action vocabulary: the tool-bar and side-menu dispatchers, the item handlers, cache
+// clearing and the class's small remaining operations. Every handler is registered by its
+// selector name in the object runtime, so bar items and tool-bar buttons reach it by name and
+// nothing else is reachable.
 #include "web/KXWebViewController.h"
 
-std::string KXWebViewController::selStringForLink(const base::Json&) { return "urlButtonClicked:"; }
-void KXWebViewController::stringToActions(const base::Json&) { }
-void KXWebViewController::backwardButtonClicked(ui::Object*) { }
-void KXWebViewController::kxNavBackBarItemClicked(ui::Object*) { }
-void KXWebViewController::forwardButtonClicked(ui::Object*) { }
-void KXWebViewController::refreshButtonClicked(ui::Object*) { }
-void KXWebViewController::kxShareBarItemClicked(ui::Object*) { }
-void KXWebViewController::kxSystemShareBarItemClicked(ui::Object*) { }
-void KXWebViewController::kxScanBarItemClicked(ui::Object*) { }
-void KXWebViewController::clearCacheBarItemClicked(ui::Object*) { }
-void KXWebViewController::urlButtonClicked(ui::Object*) { }
-void KXWebViewController::settingButtonClicked(ui::Object*) { }
-void KXWebViewController::openURLWithSystemBrowserBarItemClicked(ui::Object*) { }
-bool KXWebViewController::isBackForwardGestureEnabled(const base::Json&) { return false; }
-std::shared_ptr<ui::Image> KXWebViewController::coloredImage(const ui::Image&, const ui::Color&) { return nullptr; }
-void KXWebViewController::processToLaunchSocialWith(const std::string&) { }
-void KXWebViewController::clearWebViewCaches() { }
-wk::URLRequest KXWebViewController::readWebViewURLRequestWith(const std::string& address) { return wk::URLRequest::withURL(address); }
+#include "app/KXConfig.h"
+#include "app/KXShareConfig.h"
+#include "base/Bundle.h"
+#include "base/HTTPCookieStorage.h"
+#include "base/Log.h"
+#include "base/URLCache.h"
+#include "chrome/KXScanViewController.h"
+#include "ui/ActivityViewController.h"
+#include "ui/AlertController.h"
+#include "ui/Application.h"
+#include "ui/BarButtonItem.h"
+#include "ui/Device.h"
+#include "ui/Image.h"
+#include "ui/NavigationController.h"
+#include "ui/ProgressOverlay.h"
+#include "ui/Runtime.h"
+#include "ui/View.h"
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <utility>
+
+namespace {
+
+using Handler = void (KXWebViewController::*)(ui::Object*);
+
+// The tool bar's handler names by action; every other action goes to urlButtonClicked:.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 8> toolBarHandlers { {
+    { "@home", "mainButtonClicked:" },
+    { "@back", "backwardButtonClicked:" },
+    { "@forward", "forwardButtonClicked:" },
+    { "@refresh", "refreshButtonClicked:" },
+    { "@share|app", "kxShareBarItemClicked:" },
+    { "@share|system", "kxSystemShareBarItemClicked:" },
+    { "@scan", "kxScanBarItemClicked:" },
+    { "@clearCache", "clearCacheBarItemClicked:" },
+} };
+
+// A side-menu row runs these handlers with no sender, compared in this order.
+const std::array<std::pair<std::string_view, Handler>, 8> sideMenuHandlers { {
+    { "@home", &KXWebViewController::mainButtonClicked },
+    { "@back", &KXWebViewController::backwardButtonClicked },
+    { "@forward", &KXWebViewController::forwardButtonClicked },
+    { "@refresh", &KXWebViewController::refreshButtonClicked },
+    { "@share|system", &KXWebViewController::kxSystemShareBarItemClicked },
+    { "@share|app", &KXWebViewController::kxShareBarItemClicked },
+    { "@scan", &KXWebViewController::kxScanBarItemClicked },
+    { "@clearCache", &KXWebViewController::clearCacheBarItemClicked },
+} };
+
+// The handlers that may be sent by name.
+const std::array<std::pair<const char*, Handler>, 13> namedHandlers { {
+    { "mainButtonClicked:", &KXWebViewController::mainButtonClicked },
+    { "kxRightBarItemClicked:", &KXWebViewController::kxRightBarItemClicked },
+    { "backwardButtonClicked:", &KXWebViewController::backwardButtonClicked },
+    { "kxNavBackBarItemClicked:", &KXWebViewController::kxNavBackBarItemClicked },
+    { "forwardButtonClicked:", &KXWebViewController::forwardButtonClicked },
+    { "refreshButtonClicked:", &KXWebViewController::refreshButtonClicked },
+    { "kxShareBarItemClicked:", &KXWebViewController::kxShareBarItemClicked },
+    { "kxSystemShareBarItemClicked:", &KXWebViewController::kxSystemShareBarItemClicked },
+    { "kxScanBarItemClicked:", &KXWebViewController::kxScanBarItemClicked },
+    { "clearCacheBarItemClicked:", &KXWebViewController::clearCacheBarItemClicked },
+    { "urlButtonClicked:", &KXWebViewController::urlButtonClicked },
+    { "settingButtonClicked:", &KXWebViewController::settingButtonClicked },
+    { "openURLWithSystemBrowserBarItemClicked:", &KXWebViewController::openURLWithSystemBrowserBarItemClicked },
+} };
+
+const struct HandlerRegistrar {
+    HandlerRegistrar()
+    {
+        for (auto& [selector, handler] : namedHandlers) {
+            ui::Runtime::registerAction(selector,
+                [](ui::Object& target) { return dynamic_cast<KXWebViewController*>(&target) != nullptr; },
+                [handler](ui::Object& target, ui::Object* sender) { (static_cast<KXWebViewController&>(target).*handler)(sender); });
+        }
+    }
+} handlerRegistrar;
+
+constexpr std::string_view systemBrowserPrefix = "@systemBrowser|";
+
+// The address after "@systemBrowser|", or nothing when the action is no system-browser action.
+std::optional<std::string> systemBrowserAddress(std::string_view action)
+{
+    if (action.substr(0, systemBrowserPrefix.size()) != systemBrowserPrefix)
+        return std::nullopt;
+    return std::string(action.substr(systemBrowserPrefix.size()));
+}
+
+// The tag of a tool-bar button or bar item; nothing for other senders.
+std::optional<int> tagOf(ui::Object* sender)
+{
+    if (auto* view = dynamic_cast<ui::View*>(sender))
+        return view->tag();
+    if (auto* item = dynamic_cast<ui::BarButtonItem*>(sender))
+        return item->tag();
+    return std::nullopt;
+}
+
+// The app's Library folder: under the app's own data folder (the user's data home, then the
+// bundle identifier), never anywhere a configured or page-given name could point.
+std::optional<std::filesystem::path> libraryDirectory()
+{
+    std::filesystem::path dataHome;
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
+        dataHome = data;
+    else if (const char* home = std::getenv("HOME"); home && *home == '/')
+        dataHome = std::filesystem::path(home) / ".local" / "share";
+    else
+        return std::nullopt;
+    std::string identifier = base::Bundle::mainBundle().bundleIdentifier();
+    if (identifier.empty() || identifier == "." || identifier == ".." || identifier.find('/') != std::string::npos)
+        return std::nullopt;
+    return dataHome / identifier / "Library";
+}
+
+} // namespace
+
+std::string KXWebViewController::selStringForLink(const base::Json& action)
+{
+    if (action.is_string()) {
+        const auto& text = action.get_ref<const std::string&>();
+        for (auto& [name, handler] : toolBarHandlers) {
+            if (text == name)
+                return std::string(handler);
+        }
+    }
+    return "urlButtonClicked:";
+}
+
+void KXWebViewController::stringToActions(const base::Json& action)
+{
+    if (!action.is_string()) {
+        // No URL can be made of a missing action, so there is nothing to load.
+        base::log("side-menu row without an action string");
+        return;
+    }
+    const auto& text = action.get_ref<const std::string&>();
+    for (auto& [name, handler] : sideMenuHandlers) {
+        if (text == name) {
+            (this->*handler)(nullptr);
+            return;
+        }
+    }
+    if (text == "@exit")
+        return;
+    if (auto address = systemBrowserAddress(text)) {
+        ui::Application::shared().openURL(*address);
+        return;
+    }
+    loadAddress(text);
+}
+
+void KXWebViewController::urlButtonClicked(ui::Object* sender)
+{
+    auto tag = tagOf(sender);
+    const auto& menu = KXConfig::sharedInstance().bottomMenu();
+    if (!tag || !menu.is_array() || *tag < 0 || static_cast<size_t>(*tag) >= menu.size())
+        return;
+    const auto& item = menu[static_cast<size_t>(*tag)];
+    if (!item.is_object() || !item.contains("action") || !item["action"].is_string()) {
+        base::log("tool-bar button without an action string");
+        return;
+    }
+    const auto& action = item["action"].get_ref<const std::string&>();
+    if (auto address = systemBrowserAddress(action)) {
+        ui::Application::shared().openURL(*address);
+        return;
+    }
+    loadAddress(action);
+}
+
+void KXWebViewController::backwardButtonClicked(ui::Object*)
+{
+    if (m_kxWebView && m_kxWebView->canGoBack())
+        m_kxWebView->goBack();
+}
+
+void KXWebViewController::kxNavBackBarItemClicked(ui::Object* sender)
+{
+    backwardButtonClicked(sender);
+}
+
+void KXWebViewController::forwardButtonClicked(ui::Object*)
+{
+    if (m_kxWebView && m_kxWebView->canGoForward())
+        m_kxWebView->goForward();
+}
+
+void KXWebViewController::refreshButtonClicked(ui::Object*)
+{
+    // Without a real address obtained in this run there is nothing worth reloading yet.
+    if (KXConfig::sharedInstance().isLoadRealAddressByUrl() && m_kxWebViewRealURL.empty()) {
+        requestGetWebViewRealURLString();
+        return;
+    }
+    if (m_kxWebView)
+        m_kxWebView->reload();
+}
+
+void KXWebViewController::kxShareBarItemClicked(ui::Object*)
+{
+    auto sheet = ui::AlertController::make(std::nullopt, std::string("微信分享"), ui::AlertController::Style::ActionSheet);
+    sheet->addAction(ui::AlertAction::make("微信朋友圈", ui::AlertAction::Style::Default, [](ui::AlertAction&) {
+        KXShareConfig::sharedInstance().shareFriends();
+    }));
+    sheet->addAction(ui::AlertAction::make("微信好友", ui::AlertAction::Style::Default, [](ui::AlertAction&) {
+        KXShareConfig::sharedInstance().shareWechat();
+    }));
+    sheet->addAction(ui::AlertAction::make("取消", ui::AlertAction::Style::Cancel));
+    presentViewController(sheet, true);
+}
+
+void KXWebViewController::kxSystemShareBarItemClicked(ui::Object*)
+{
+    auto& config = KXConfig::sharedInstance();
+    // The item list ends at the first missing item.
+    std::vector<ui::ActivityItem> items;
+    [&] {
+        if (!config.appName().is_string())
+            return;
+        items.push_back(ui::ActivityItem::withText(config.appName().get<std::string>()));
+        auto icon = ui::Image::imageNamed(KXShareConfig::thumbImageName);
+        if (!icon)
+            return;
+        items.push_back(ui::ActivityItem::withImage(icon));
+        if (!config.webViewURLString().is_string() || config.webViewURLString().get_ref<const std::string&>().empty())
+            return;
+        items.push_back(ui::ActivityItem::withURL(config.webViewURLString().get<std::string>()));
+    }();
+
+    auto sheet = ui::ActivityViewController::make(std::move(items));
+    sheet->setExcludedActivityTypes({
+        ui::ActivityType::Print,
+        ui::ActivityType::SaveToCameraRoll,
+        ui::ActivityType::AddToReadingList,
+        ui::ActivityType::Mail,
+        ui::ActivityType::PostToFlickr,
+        ui::ActivityType::PostToVimeo,
+        ui::ActivityType::AirDrop,
+    });
+    std::weak_ptr<ui::ActivityViewController> weakSheet = sheet;
+    sheet->setCompletionWithItemsHandler([weakSheet](std::optional<std::string>, bool) {
+        if (auto sheet = weakSheet.lock())
+            sheet->dismissViewController(true);
+    });
+    presentViewController(sheet, true);
+}
+
+void KXWebViewController::kxScanBarItemClicked(ui::Object*)
+{
+    if (auto* navigation = navigationController())
+        navigation->pushViewController(std::make_shared<KXScanViewController>(), true);
+}
+
+void KXWebViewController::clearCacheBarItemClicked(ui::Object*)
+{
+    ui::ProgressOverlay::showWithStatus("正在清理中...");
+    clearWebViewCaches();
+    ui::ProgressOverlay::dismissWithDelay(1.0, [] {
+        ui::ProgressOverlay::showSuccessWithStatus("清理成功");
+    });
+}
+
+void KXWebViewController::clearWebViewCaches()
+{
+    base::URLCache::sharedURLCache().removeAllCachedResponses();
+    auto& cookies = base::HTTPCookieStorage::sharedHTTPCookieStorage();
+    for (auto& cookie : cookies.cookies())
+        cookies.deleteCookie(cookie);
+
+    if (ui::Device::systemVersionAtLeast(9)) {
+        wk::WebsiteDataStore::defaultDataStore().removeDataOfTypes(
+            { wk::WebsiteDataType::DiskCache, wk::WebsiteDataType::MemoryCache, wk::WebsiteDataType::Cookies },
+            std::chrono::system_clock::time_point {}, [] { });
+        return;
+    }
+    if (auto library = libraryDirectory()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(*library / "Cookies", ignored);
+    }
+}
+
+void KXWebViewController::settingButtonClicked(ui::Object*)
+{
+    bool isWebKitView = m_kxWebView && !dynamic_cast<wk::LegacyWebView*>(m_kxWebView.get());
+    char text[64];
+    std::snprintf(text, sizeof text, "wk %d, config %d", isWebKitView ? 1 : 0, KXConfig::sharedInstance().isWKWebViewType() ? 1 : 0);
+    ui::ProgressOverlay::showInfoWithStatus(text);
+}
+
+void KXWebViewController::openURLWithSystemBrowserBarItemClicked(ui::Object*)
+{
+}
+
+bool KXWebViewController::isBackForwardGestureEnabled(const base::Json& dictionary)
+{
+    if (!dictionary.is_object() || !dictionary.contains("KXBackForwardGesture"))
+        return false;
+    const auto& value = dictionary["KXBackForwardGesture"];
+    if (value.is_boolean())
+        return value.get<bool>();
+    if (value.is_number())
+        return value.get<double>() != 0;
+    if (value.is_string()) {
+        // A text reads as a flag the way the platform reads one: "Y", "y", "T", "t" or a
+        // non-zero number at its start, after white space.
+        const auto& text = value.get_ref<const std::string&>();
+        size_t start = text.find_first_not_of(" \t\n");
+        if (start == std::string::npos)
+            return false;
+        char first = text[start];
+        if (first == 'Y' || first == 'y' || first == 'T' || first == 't')
+            return true;
+        return std::atoi(text.c_str() + start) != 0;
+    }
+    return false;
+}
+
+std::shared_ptr<ui::Image> KXWebViewController::coloredImage(const ui::Image& image, const ui::Color& color)
+{
+    // The image's alpha is the mask; the colour fills it. Pixels are premultiplied ARGB32.
+    auto channel = [](double value) { return std::clamp(value, 0.0, 1.0); };
+    double alpha = channel(color.alpha);
+    std::vector<std::uint32_t> pixels;
+    pixels.reserve(image.pixels().size());
+    for (auto pixel : image.pixels()) {
+        double coverage = ((pixel >> 24) & 0xff) / 255.0 * alpha;
+        auto byte = [&](double value) { return static_cast<std::uint32_t>(std::lround(channel(value) * coverage * 255)); };
+        pixels.push_back(static_cast<std::uint32_t>(std::lround(coverage * 255)) << 24 | byte(color.red) << 16 | byte(color.green) << 8 | byte(color.blue));
+    }
+    return std::make_shared<ui::Image>(image.pixelWidth(), image.pixelHeight(), image.scale(), std::move(pixels));
+}
+
+void KXWebViewController::processToLaunchSocialWith(const std::string& url)
+{
+    if (ui::Application::shared().canOpenURL(url))
+        ui::Application::shared().openURL(url);
+}
+
+wk::URLRequest KXWebViewController::readWebViewURLRequestWith(const std::string& address)
+{
+    return wk::URLRequest::withURL(address);
+}

@@ -1,10 +1,147 @@
-// The home address: the start-up load, the go-home operation and the real-address lookup.
+// The home address: the start-up load, the go-home operation, and the real-address lookup in
+// which a GET of the configured address answers the address to load. The last real address is
+// kept in the user defaults under "KXRealURL" for later launches.
 #include "web/KXWebViewController.h"
 
-void KXWebViewController::mainButtonClicked(ui::Object*) { }
-void KXWebViewController::kxRightBarItemClicked(ui::Object*) { }
-void KXWebViewController::requestGetWebViewRealURLString() { }
-void KXWebViewController::getRealURLString() { }
-void KXWebViewController::kxWebViewStartLoadRealURLWith(const std::string&) { }
-void KXWebViewController::loadAddress(const std::string&) { }
-void KXWebViewController::startUpLoad() { }
+#include "app/KXConfig.h"
+#include "base/HttpClient.h"
+#include "base/UserDefaults.h"
+#include "ui/ProgressOverlay.h"
+
+namespace {
+
+constexpr const char* realURLKey = "KXRealURL";
+
+std::string configuredAddress()
+{
+    const auto& url = KXConfig::sharedInstance().webViewURLString();
+    return url.is_string() ? url.get<std::string>() : std::string();
+}
+
+// The stored real address, when present and not empty.
+std::optional<std::string> storedRealAddress()
+{
+    auto value = base::UserDefaults::standardUserDefaults().objectForKey(realURLKey);
+    if (!value.is_string() || value.get_ref<const std::string&>().empty())
+        return std::nullopt;
+    return value.get<std::string>();
+}
+
+// The body as text, taken whole: no white space is trimmed, so a trailing line break stays
+// part of the address. Bytes that are no UTF-8 give no text.
+std::string bodyText(const base::HttpClient::Body& body)
+{
+    std::string text(body.begin(), body.end());
+    size_t i = 0;
+    while (i < text.size()) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xe ? 3 : (byte >> 3) == 0x1e ? 4 : 0;
+        if (!length || i + length > text.size())
+            return {};
+        unsigned codePoint = length == 1 ? byte : length == 2 ? byte & 0x1f : length == 3 ? byte & 0x0f : byte & 0x07;
+        for (size_t k = 1; k < length; ++k) {
+            auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next >> 6) != 0x2)
+                return {};
+            codePoint = codePoint << 6 | (next & 0x3f);
+        }
+        static constexpr unsigned smallest[] = { 0, 0, 0x80, 0x800, 0x10000 };
+        if (codePoint < smallest[length] || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+            return {};
+        i += length;
+    }
+    return text;
+}
+
+} // namespace
+
+void KXWebViewController::loadAddress(const std::string& address)
+{
+    if (m_kxWebView)
+        m_kxWebView->loadRequest(readWebViewURLRequestWith(address));
+}
+
+void KXWebViewController::startUpLoad()
+{
+    if (!KXConfig::sharedInstance().isLoadRealAddressByUrl()) {
+        loadAddress(configuredAddress());
+        return;
+    }
+    if (auto stored = storedRealAddress()) {
+        loadAddress(*stored);
+        getRealURLString();
+        return;
+    }
+    requestGetWebViewRealURLString();
+}
+
+void KXWebViewController::mainButtonClicked(ui::Object*)
+{
+    if (!KXConfig::sharedInstance().isLoadRealAddressByUrl()) {
+        loadAddress(configuredAddress());
+        return;
+    }
+    if (auto stored = storedRealAddress()) {
+        loadAddress(*stored);
+        return;
+    }
+    requestGetWebViewRealURLString();
+}
+
+void KXWebViewController::kxRightBarItemClicked(ui::Object* sender)
+{
+    mainButtonClicked(sender);
+}
+
+void KXWebViewController::requestGetWebViewRealURLString()
+{
+    if (KXConfig::sharedInstance().isSpinLoadingType())
+        ui::ProgressOverlay::show();
+    // A late answer still stores and loads, as long as the page is there.
+    auto weakPage = weakFromThis<KXWebViewController>();
+    base::HttpClient::make()->GET(configuredAddress(),
+        [weakPage](const base::HTTPURLResponse&, const base::HttpClient::Body& body) {
+            auto page = weakPage.lock();
+            if (!page)
+                return;
+            std::string text = bodyText(body);
+            if (!text.empty()) {
+                page->setKxWebViewRealURL(text);
+                auto& defaults = base::UserDefaults::standardUserDefaults();
+                defaults.setObject(text, realURLKey);
+                defaults.synchronize();
+            }
+            page->kxWebViewStartLoadRealURLWith(text);
+        },
+        [](const base::HTTPError&) {
+            ui::ProgressOverlay::showErrorWithStatus("获取失败,请点击刷新重试");
+            ui::ProgressOverlay::dismissWithDelay(1.0);
+        });
+}
+
+void KXWebViewController::getRealURLString()
+{
+    auto weakPage = weakFromThis<KXWebViewController>();
+    base::HttpClient::make()->GET(configuredAddress(),
+        [weakPage](const base::HTTPURLResponse&, const base::HttpClient::Body& body) {
+            std::string text = bodyText(body);
+            if (text.empty())
+                return;
+            if (auto page = weakPage.lock())
+                page->setKxWebViewRealURL(text);
+            auto& defaults = base::UserDefaults::standardUserDefaults();
+            defaults.setObject(text, realURLKey);
+            defaults.synchronize();
+        },
+        [](const base::HTTPError&) { });
+}
+
+void KXWebViewController::kxWebViewStartLoadRealURLWith(const std::string& address)
+{
+    if (!address.empty()) {
+        loadAddress(address);
+        return;
+    }
+    ui::ProgressOverlay::showErrorWithStatus("请求服务器失败");
+    ui::ProgressOverlay::dismissWithDelay(1.0);
+}

@@ -1,12 +1,148 @@
 // The page's answers to the engine: which navigations load in the page and which go to the
-// system, new-window requests, and the script panels.
+// system, new-window requests, and the script panels. Every decision handler and every panel
+// completion is answered exactly once.
 #include "web/KXWkWebViewController.h"
 
+#include "base/RunLoop.h"
+#include "ui/AlertController.h"
+#include "ui/Application.h"
+#include "ui/BarButtonItem.h"
+#include "ui/Device.h"
+#include "ui/ProgressOverlay.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string_view>
+
+// The Taobao app's click-through deep link: its URL scheme "tbopen", "://", then the
+// click-through host and page. Shopping pages bounce visitors into the app through it; the page
+// never follows such a bounce. (The App Store web-link prefix, "https://itunes.apple.com/", is
+// the first entry of needOpenPrefixs.)
 const char* const KXWkWebViewController::shoppingClickThroughPrefix = "tbopen://m.taobao.com/tbopen/index.html";
 
-void KXWkWebViewController::decidePolicyForNavigationAction(wk::WebView&, const wk::NavigationAction&, wk::DecisionHandler decisionHandler) { decisionHandler(wk::NavigationActionPolicy::Allow); }
-void KXWkWebViewController::didReceiveServerRedirectForProvisionalNavigation(wk::WebView&, const wk::Navigation&) { }
-std::shared_ptr<wk::WebView> KXWkWebViewController::createWebViewWithConfiguration(wk::WebView&, const wk::WebViewConfiguration&, const wk::NavigationAction&, const wk::WindowFeatures&) { return nullptr; }
-void KXWkWebViewController::runJavaScriptAlertPanelWithMessage(wk::WebView&, const std::string&, const wk::FrameInfo&, wk::AlertCompletion completion) { completion(); }
-void KXWkWebViewController::runJavaScriptConfirmPanelWithMessage(wk::WebView&, const std::string&, const wk::FrameInfo&, wk::ConfirmCompletion completion) { completion(false); }
-void KXWkWebViewController::runJavaScriptTextInputPanelWithPrompt(wk::WebView&, const std::string&, const std::string&, const wk::FrameInfo&, wk::PromptCompletion completion) { completion(std::nullopt); }
+namespace {
+
+// Addresses that always go to the system, tested as plain text prefixes, in this order.
+constexpr std::array<std::string_view, 3> systemPrefixes { "tel", "sms", "mailto" };
+
+bool hasPrefix(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+bool hasPrefixIgnoringCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    return std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
+// Whether the navigation may hand its address to another app: it loads the top-level page, or
+// the user asked for it. A frame inside the page that navigates by itself launches nothing.
+bool mayLeaveThePage(const wk::NavigationAction& action)
+{
+    return !action.targetFrame || action.targetFrame->isMainFrame || action.isUserGesture;
+}
+
+} // namespace
+
+void KXWkWebViewController::decidePolicyForNavigationAction(wk::WebView& webView, const wk::NavigationAction& action, wk::DecisionHandler decisionHandler)
+{
+    if (auto backItem = kxLeftBarItem())
+        backItem->setEnabled(webView.canGoBack());
+
+    const std::string& address = action.request.url;
+    auto& application = ui::Application::shared();
+    for (auto& prefix : m_needOpenPrefixs) {
+        (void)prefix;
+        bool systemAddress = std::any_of(systemPrefixes.begin(), systemPrefixes.end(), [&](std::string_view system) {
+            return hasPrefix(address, system);
+        });
+        if (systemAddress) {
+            if (mayLeaveThePage(action))
+                application.openURL(address);
+            decisionHandler(wk::NavigationActionPolicy::Cancel);
+            return;
+        }
+        if (hasPrefixIgnoringCase(address, prefix)) {
+            if (!mayLeaveThePage(action)) {
+                decisionHandler(wk::NavigationActionPolicy::Cancel);
+                return;
+            }
+            if (application.canOpenURL(address)) {
+                if (!hasPrefix(address, shoppingClickThroughPrefix)) {
+                    if (ui::Device::systemVersionAtLeast(10))
+                        application.openURL(address, base::Json { { "UIApplicationOpenURLOptionUniversalLinksOnly", false } }, nullptr);
+                    else
+                        application.openURL(address);
+                }
+            } else {
+                ui::ProgressOverlay::showErrorWithStatus("链接无法打开,未安装对应的应用!");
+            }
+            decisionHandler(wk::NavigationActionPolicy::Cancel);
+            return;
+        }
+    }
+    decisionHandler(wk::NavigationActionPolicy::Allow);
+}
+
+void KXWkWebViewController::didReceiveServerRedirectForProvisionalNavigation(wk::WebView&, const wk::Navigation&)
+{
+}
+
+std::shared_ptr<wk::WebView> KXWkWebViewController::createWebViewWithConfiguration(wk::WebView& webView, const wk::WebViewConfiguration&, const wk::NavigationAction& action, const wk::WindowFeatures&)
+{
+    // No second window: the request loads in this page.
+    if (!action.targetFrame || !action.targetFrame->isMainFrame)
+        webView.loadRequest(action.request);
+    return nullptr;
+}
+
+// A panel can only show when nothing else is presented over the page; otherwise the script
+// gets its answer at once (the alert is done, the confirmation is NO, the prompt is empty),
+// on the next turn of the main loop: the engine does not take an answer while it is still
+// asking.
+void KXWkWebViewController::runJavaScriptAlertPanelWithMessage(wk::WebView&, const std::string& message, const wk::FrameInfo&, wk::AlertCompletion completion)
+{
+    if (presentedViewController()) {
+        base::MainQueue::async([completion] { completion(); });
+        return;
+    }
+    auto alert = ui::AlertController::make(message, std::nullopt, ui::AlertController::Style::Alert);
+    alert->addAction(ui::AlertAction::make("OK", ui::AlertAction::Style::Cancel, [completion](ui::AlertAction&) { completion(); }));
+    presentViewController(alert, true);
+}
+
+void KXWkWebViewController::runJavaScriptConfirmPanelWithMessage(wk::WebView&, const std::string& message, const wk::FrameInfo&, wk::ConfirmCompletion completion)
+{
+    if (presentedViewController()) {
+        base::MainQueue::async([completion] { completion(false); });
+        return;
+    }
+    auto alert = ui::AlertController::make(message, std::nullopt, ui::AlertController::Style::Alert);
+    alert->addAction(ui::AlertAction::make("好", ui::AlertAction::Style::Default, [completion](ui::AlertAction&) { completion(true); }));
+    alert->addAction(ui::AlertAction::make("取消", ui::AlertAction::Style::Cancel, [completion](ui::AlertAction&) { completion(false); }));
+    presentViewController(alert, true);
+}
+
+void KXWkWebViewController::runJavaScriptTextInputPanelWithPrompt(wk::WebView&, const std::string& prompt, const std::string& defaultText, const wk::FrameInfo&, wk::PromptCompletion completion)
+{
+    if (presentedViewController()) {
+        base::MainQueue::async([completion] { completion(std::string()); });
+        return;
+    }
+    auto alert = ui::AlertController::make(prompt, std::string(), ui::AlertController::Style::Alert);
+    alert->addTextFieldWithConfigurationHandler([&defaultText](ui::TextField& field) { field.setText(defaultText); });
+    std::weak_ptr<ui::AlertController> weakAlert = alert;
+    alert->addAction(ui::AlertAction::make("完成", ui::AlertAction::Style::Default, [completion, weakAlert](ui::AlertAction&) {
+        auto alert = weakAlert.lock();
+        if (alert && !alert->textFields().empty())
+            completion(alert->textFields().front()->text());
+        else
+            completion(std::string());
+    }));
+    presentViewController(alert, true);
+}

@@ -4,6 +4,7 @@
 #include "gtk/GLibRunLoop.h"
 #include "gtk/GioNetworkMonitor.h"
 #include "gtk/GioURLOpener.h"
+#include "gtk/GtkPasteboard.h"
 #include "gtk/GtkWindowHost.h"
 #include "gtk/PangoTextMeasurer.h"
 #include "gtk/PixbufImageDecoder.h"
@@ -54,6 +55,7 @@ bool install(int& argc, char**& argv, const Options& options)
     ui::WindowHost::install(host);
     wk::WebViewEngineFactory::install(std::make_shared<WebKitEngineFactory>());
     ui::URLOpener::install(std::make_shared<GioURLOpener>());
+    ui::Pasteboard::install(std::make_shared<GtkPasteboard>());
     services::Reachability::installSource(std::make_shared<GioNetworkMonitor>());
     if (!options.screenshotPath.empty()) {
         auto& state = screenshot();

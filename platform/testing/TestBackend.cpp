@@ -1,5 +1,6 @@
 #include "testing/TestBackend.h"
 
+#include "testing/RecordingPasteboard.h"
 #include "testing/RecordingURLOpener.h"
 #include "testing/ScriptedWebEngine.h"
 #include "testing/SettableReachability.h"
@@ -11,6 +12,7 @@ std::shared_ptr<ManualRunLoop> installDefaults()
     auto loop = ManualRunLoop::install();
     wk::WebViewEngineFactory::install(std::make_shared<ScriptedWebEngineFactory>());
     RecordingURLOpener::install();
+    RecordingPasteboard::install();
     SettableReachability::install();
     return loop;
 }

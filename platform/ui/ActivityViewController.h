@@ -2,7 +2,9 @@
 
 // The system share sheet: activity items (text, an image, a URL), excluded activity types and
 // a completion with the chosen activity type (none when cancelled) and whether it completed.
-// It shows the built-in activities that are not excluded, then "Cancel".
+// It shows the built-in activities that are not excluded, then "Cancel". Built in here: copying
+// the link to the pasteboard, opening it in the browser and mailing it (a mailto: URL handed to
+// the desktop's mail program).
 #include "ui/ViewController.h"
 
 #include <functional>
@@ -42,6 +44,8 @@ inline constexpr const char* PostToVimeo = "com.apple.UIKit.activity.PostToVimeo
 inline constexpr const char* PostToTencentWeibo = "com.apple.UIKit.activity.TencentWeibo";
 inline constexpr const char* AirDrop = "com.apple.UIKit.activity.AirDrop";
 inline constexpr const char* OpenInIBooks = "com.apple.UIKit.activity.OpenInIBooks";
+// Ours: hands the shared URL to the desktop's browser.
+inline constexpr const char* OpenInBrowser = "siteshell.activity.OpenInBrowser";
 } // namespace ActivityType
 
 class ActivityViewController : public ViewController {
@@ -64,7 +68,13 @@ public:
     std::vector<std::string> availableActivityTypes() const;
     static const std::vector<std::string>& builtInActivityTypes();
     static std::string titleForActivityType(const std::string&);
+    // Replaces how activities are carried out; an empty one restores the standard performer.
     static void setPerformer(Performer);
+    // The standard performer: copy puts the URL (or, with none, the text) on the general
+    // pasteboard; open in browser and mail hand a URL to the application's URL opener.
+    static bool performStandardActivity(const std::string& activityType, const std::vector<ActivityItem>&);
+    // "mailto:?subject=<subject>&body=<body>", both percent-encoded.
+    static std::string mailtoURL(const std::string& subject, const std::string& body);
 
     // What a tap does: performs the activity (or cancels), then calls the completion once.
     bool chooseActivity(const std::string& type);

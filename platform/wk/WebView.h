@@ -231,6 +231,8 @@ public:
     WebView(ui::Rect frame, WebViewConfiguration configuration);
     ~WebView() override;
     const char* className() const override { return "WKWebView"; }
+    // Presses over web content belong to the page, not to the chrome.
+    bool passesPointerToContent() const override { return true; }
 
     const WebViewConfiguration& configuration() const { return m_configuration; }
 

@@ -1,7 +1,7 @@
 // Reachability from GIO's network monitor: the mapping of its two properties to the statuses,
 // and the first report after the start arriving on the main loop.
-#include "gtk/GLibRunLoop.h"
 #include "gtk/GioNetworkMonitor.h"
+#include "support/GtkTestLoop.h"
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -30,18 +30,9 @@ INSTANTIATE_TEST_SUITE_P(Properties, GioReachabilityMapping, testing::Values(
     MappingCase { true, true, Status::ReachableViaWWAN },
     MappingCase { true, false, Status::ReachableViaWiFi }));
 
-gtkbackend::GLibRunLoop& mainLoop()
-{
-    if (base::RunLoop::hasMain())
-        if (auto* loop = dynamic_cast<gtkbackend::GLibRunLoop*>(&base::RunLoop::main()))
-            return *loop;
-    base::RunLoop::setMain(std::make_shared<gtkbackend::GLibRunLoop>());
-    return dynamic_cast<gtkbackend::GLibRunLoop&>(base::RunLoop::main());
-}
-
 TEST(GioReachability, FirstReportAfterStartOnTheMainThread)
 {
-    auto& loop = mainLoop();
+    auto& loop = testsupport::mainLoop();
     auto& monitor = services::Reachability::sharedManager();
     monitor.reset();
     services::Reachability::installSource(std::make_shared<gtkbackend::GioNetworkMonitor>());

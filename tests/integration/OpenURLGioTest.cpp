@@ -2,15 +2,14 @@
 // temporary XDG data home (a .desktop file whose command appends its URL to a file, and the
 // MIME-apps list that makes it the scheme's default). GIO reads the XDG folders once per
 // process, so the checks run in a child process started with those folders in its environment.
-#include "gtk/GLibRunLoop.h"
 #include "gtk/GioURLOpener.h"
+#include "support/Files.h"
+#include "support/GtkTestLoop.h"
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
-#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -19,32 +18,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testsupport::readFile;
+using testsupport::writeFile;
+
 constexpr const char* handledScheme = "x-siteshell-test";
 constexpr const char* handledURL = "x-siteshell-test://share/answer?errCode=0&x=a%20b";
 constexpr const char* childMarker = "SITESHELL_OPENURL_CHILD";
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
-
-gtkbackend::GLibRunLoop& mainLoop()
-{
-    if (base::RunLoop::hasMain())
-        if (auto* loop = dynamic_cast<gtkbackend::GLibRunLoop*>(&base::RunLoop::main()))
-            return *loop;
-    base::RunLoop::setMain(std::make_shared<gtkbackend::GLibRunLoop>());
-    return dynamic_cast<gtkbackend::GLibRunLoop&>(base::RunLoop::main());
-}
 
 // Runs in the child, with XDG_DATA_HOME and XDG_CONFIG_HOME pointing at the prepared folders
 // (disabled in the suite's own list, so it runs only when the parent asks for it).
@@ -53,7 +32,7 @@ TEST(OpenURLGioChild, DISABLED_OpensHandledSchemesOnly)
     const char* received = std::getenv(childMarker);
     if (!received)
         GTEST_SKIP() << "runs only in the child process that OpenURLGio starts";
-    auto& loop = mainLoop();
+    auto& loop = testsupport::mainLoop();
     gtkbackend::GioURLOpener opener;
 
     struct { const char* url; bool canOpen; } cases[] = {

@@ -1,11 +1,11 @@
 // An incoming URL given at launch (`siteshell --open-url URL`) reaches the application delegate
 // after launching has finished, and goes to the QQ or WeChat client by its text.
+#include "support/Files.h"
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -16,13 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using testsupport::readFile;
 
 struct LaunchCase {
     const char* name;
@@ -38,8 +32,8 @@ TEST_P(OpenURLAtLaunch, ReachesTheClientAfterLaunch)
     fs::remove_all(root);
     fs::create_directories(root / "bundle");
     // The page loads from a closed local port: no network is needed, and the app keeps running.
-    std::ofstream(root / "bundle/config.json")
-        << R"({ "name": "Launch", "url": "http://127.0.0.1:9/", "wxAppId": "wx9f00", "qqAppId": "100200" })";
+    testsupport::writeFile(root / "bundle/config.json",
+        R"({ "name": "Launch", "url": "http://127.0.0.1:9/", "wxAppId": "wx9f00", "qqAppId": "100200" })");
     fs::copy_file(fs::path(SITESHELL_SOURCE_DIR) / "resources/Info.plist", root / "bundle/Info.plist");
     fs::path log = root / "stderr.txt";
 

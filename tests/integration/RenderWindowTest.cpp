@@ -2,7 +2,6 @@
 // painted before and after them, paints the status-bar strip on top and follows window resizes.
 // Pixels are read back from the real window under Xvfb.
 #include "base/RunLoop.h"
-#include "gtk/GLibRunLoop.h"
 #include "gtk/GtkBackend.h"
 #include "gtk/GtkWindowHost.h"
 #include "gtk/WebKitEngine.h"
@@ -15,6 +14,7 @@
 #include "ui/Toolbar.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
+#include "support/GtkTestLoop.h"
 #include "wk/WebView.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -27,6 +27,7 @@
 namespace {
 
 using gtkbackend::GtkWindowHost;
+using testsupport::runUntil;
 
 struct Rgb {
     int r, g, b;
@@ -96,16 +97,7 @@ class RenderWindowTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static bool installed = [] {
-            // Simulated clicks are core X events, which GDK reads only without XInput 2.
-            ::setenv("GDK_CORE_DEVICE_EVENTS", "1", 1);
-            int argc = 1;
-            static char name[] = "integration_tests";
-            static char* args[] = { name, nullptr };
-            char** argv = args;
-            return gtkbackend::install(argc, argv, {});
-        }();
-        ASSERT_TRUE(installed) << "no display";
+        ASSERT_TRUE(testsupport::installGtkBackend()) << "no display";
     }
 
     void SetUp() override
@@ -127,10 +119,6 @@ protected:
     }
 
     static GtkWindowHost* host() { return dynamic_cast<GtkWindowHost*>(ui::WindowHost::current()); }
-    static bool runUntil(const std::function<bool()>& done, double timeout = 20)
-    {
-        return static_cast<gtkbackend::GLibRunLoop&>(base::RunLoop::main()).runUntil(done, timeout);
-    }
 
     // A window whose root view holds a red bar under the status bar, a blue bar at the
     // bottom and a line of text in between.

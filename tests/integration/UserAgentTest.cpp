@@ -1,6 +1,7 @@
 // The user agent the configured site receives from the real program: the engine's own agent
 // followed directly by the fixed suffix, also stored in the user defaults as "CustomUserAgent".
-#include "gtk/GtkBackend.h"
+#include "support/Files.h"
+#include "support/GtkTestLoop.h"
 #include "support/LocalHttpServer.h"
 #include "wk/WebView.h"
 
@@ -25,11 +26,7 @@ const std::string suffix = "-native_iOS-3601234567891011121314151617181920212223
 const std::string& engineUserAgent()
 {
     static const std::string agent = [] {
-        int argc = 1;
-        char name[] = "integration_tests";
-        char* args[] = { name, nullptr };
-        char** argv = args;
-        if (!gtkbackend::install(argc, argv, {}))
+        if (!testsupport::installGtkBackend())
             return std::string();
         return wk::WebViewEngineFactory::current().defaultUserAgent();
     }();
@@ -92,7 +89,7 @@ TEST_P(UserAgentTest, SiteReceivesEngineAgentWithSuffix)
     LocalHttpServer server;
     server.setResponse("/index.html", testsupport::HttpResponse("<html><head><title>ua</title></head><body>ua</body></html>"));
     nlohmann::json config = { { "url", server.url("/index.html") }, { "webViewType", GetParam() }, { "name", "ua" } };
-    std::ofstream(m_root / "bundle" / "config.json") << config.dump();
+    testsupport::writeFile(m_root / "bundle" / "config.json", config.dump());
 
     EXPECT_EQ(runProgram(120), 0);
     EXPECT_TRUE(std::filesystem::exists(m_root / "shot.png"));

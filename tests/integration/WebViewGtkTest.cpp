@@ -1,9 +1,8 @@
 // The web view on WebKitGTK, in process, against a local HTTP server: what only the real engine
 // shows (requests on the wire, injected scripts, script dialogs, script results).
 #include "base/RunLoop.h"
-#include "gtk/GLibRunLoop.h"
-#include "gtk/GtkBackend.h"
 #include "gtk/WebKitEngine.h"
+#include "support/GtkTestLoop.h"
 #include "support/LocalHttpServer.h"
 #include "wk/WebView.h"
 
@@ -15,12 +14,7 @@ namespace {
 using testsupport::HttpResponse;
 using testsupport::LocalHttpServer;
 
-constexpr double kWait = 20; // seconds; a bound on waiting, not a measured time
-
-bool runUntil(const std::function<bool()>& done, double timeout = kWait)
-{
-    return static_cast<gtkbackend::GLibRunLoop&>(base::RunLoop::main()).runUntil(done, timeout);
-}
+using testsupport::runUntil;
 
 // Records what the web view tells it; cancels addresses that contain `blocked`, answers panels
 // on a later turn of the main loop (as a panel on screen would).
@@ -80,14 +74,7 @@ class WebViewGtk : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static bool installed = [] {
-            int argc = 1;
-            static char name[] = "integration_tests";
-            static char* args[] = { name, nullptr };
-            char** argv = args;
-            return gtkbackend::install(argc, argv, {});
-        }();
-        ASSERT_TRUE(installed) << "no display";
+        ASSERT_TRUE(testsupport::installGtkBackend()) << "no display";
     }
 
     void SetUp() override

@@ -368,9 +368,11 @@ void LocalHttpServer::State::serve(int fd)
             break;
         bool close = equalsIgnoringCase(request->header("Connection").value_or(""), "close") || request->version == "HTTP/1.0";
         std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " + reasonPhrase(response.status) + "\r\n";
-        out += "Content-Type: " + response.contentType + "\r\n";
+        if (!response.contentType.empty())
+            out += "Content-Type: " + response.contentType + "\r\n";
         out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
-        out += "Cache-Control: no-store\r\n";
+        if (!response.storable)
+            out += "Cache-Control: no-store\r\n";
         for (const auto& [key, value] : response.headers)
             out += key + ": " + value + "\r\n";
         out += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";

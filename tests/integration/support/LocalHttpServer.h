@@ -42,13 +42,16 @@ struct HttpResponse {
     HttpResponse& withHeader(std::string name, std::string value) { headers.emplace_back(std::move(name), std::move(value)); return *this; }
     HttpResponse& delayedBy(double seconds) { delaySeconds = seconds; return *this; }
     HttpResponse& withoutAnswer() { neverAnswer = true; return *this; }
+    // Leaves out the server's own "Cache-Control: no-store", so clients may store the answer.
+    HttpResponse& allowingCache() { storable = true; return *this; }
 
     int status;
-    std::string contentType;
+    std::string contentType; // empty: no Content-Type header
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers; // extra headers
     double delaySeconds { 0 }; // wait this long before answering
     bool neverAnswer { false }; // keep the connection open without answering until stop()
+    bool storable { false }; // no "Cache-Control: no-store" unless among `headers`
 };
 
 class LocalHttpServer {

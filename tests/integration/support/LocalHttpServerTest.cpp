@@ -1,11 +1,11 @@
 // The test server itself: what it records, what it answers, and that it stops with
 // connections still open.
+#include "Files.h"
 #include "LocalHttpServer.h"
 
 #include <arpa/inet.h>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -56,8 +56,8 @@ TEST(LocalHttpServer, RecordsRequestsAndServesFilesAndScripts)
 {
     auto folder = std::filesystem::temp_directory_path() / ("server-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder / "sub");
-    std::ofstream(folder / "index.html") << "<p>home</p>";
-    std::ofstream(folder / "sub" / "a.js") << "1;";
+    testsupport::writeFile(folder / "index.html", "<p>home</p>");
+    testsupport::writeFile(folder / "sub" / "a.js", "1;");
     {
         LocalHttpServer server(folder);
         EXPECT_NE(server.port(), 0);
@@ -159,4 +159,28 @@ TEST(LocalHttpServer, DelayedAnswerArrives)
     std::string answer = exchange(fd, "GET /slow HTTP/1.1\r\nConnection: close\r\n\r\n");
     ::close(fd);
     EXPECT_EQ(answer.substr(answer.find("\r\n\r\n") + 4), "late");
+}
+
+TEST(LocalHttpServer, LeavesOutAnEmptyTypeAndTheCacheBanWhenAsked)
+{
+    LocalHttpServer server;
+    server.setResponse("/default", HttpResponse("a"));
+    server.setResponse("/bare", HttpResponse("b", 200, "").allowingCache());
+    struct {
+        std::string path;
+        bool typed;
+        bool cacheBanned;
+    } cases[] = {
+        { "/default", true, true },
+        { "/bare", false, false },
+    };
+    for (const auto& c : cases) {
+        int fd = connectTo(server);
+        const std::string request = "GET " + c.path + " HTTP/1.1\r\nConnection: close\r\n\r\n";
+        std::string answer = exchange(fd, request);
+        ::close(fd);
+        std::string head = answer.substr(0, answer.find("\r\n\r\n"));
+        EXPECT_EQ(head.find("Content-Type:") != std::string::npos, c.typed) << head;
+        EXPECT_EQ(head.find("Cache-Control: no-store") != std::string::npos, c.cacheBanned) << head;
+    }
 }

@@ -151,7 +151,7 @@ TEST_F(Alerts, ActivitySheetOffersWhatIsNotExcluded)
     auto share = ActivityViewController::make({ ActivityItem::withText("App"), ActivityItem::withURL("https://example.test/") });
     share->setCompletionWithItemsHandler([&](std::optional<std::string> type, bool completed) { results.emplace_back(type, completed); });
     share->setExcludedActivityTypes({ ActivityType::Print, ActivityType::AirDrop });
-    EXPECT_EQ(share->availableActivityTypes(), std::vector<std::string> { ActivityType::CopyToPasteboard });
+    EXPECT_EQ(share->availableActivityTypes(), (std::vector<std::string> { ActivityType::CopyToPasteboard, ActivityType::OpenInBrowser, ActivityType::Mail }));
     std::vector<std::string> performed;
     ActivityViewController::setPerformer([&](const std::string& type, const std::vector<ActivityItem>& items) {
         performed.push_back(type + ":" + items[1].text);
@@ -160,7 +160,7 @@ TEST_F(Alerts, ActivitySheetOffersWhatIsNotExcluded)
     page->presentViewController(share, true);
     loop->advance(0.31);
     auto buttons = buttonsOf(*share->view());
-    ASSERT_EQ(buttons.size(), 2u);
+    ASSERT_EQ(buttons.size(), 4u);
     tapView(*buttons[0]);
     EXPECT_EQ(performed, std::vector<std::string> { std::string(ActivityType::CopyToPasteboard) + ":https://example.test/" });
     ASSERT_EQ(results.size(), 1u);

@@ -1,0 +1,3 @@
+#include "chrome/KXScanViewController.h"
+
+KXScanViewController::KXScanViewController() = default;

@@ -1,0 +1,151 @@
+// The home road against a local server: the start-up load and the go-home operation with the
+// real-address lookup on and off, with and without a stored address, and the fetch's answers
+// (an address, an address with a line break, an empty body, a bad status, a bad content type,
+// no answer at all).
+#include "PolicyTestPage.h"
+
+#include "base/UserDefaults.h"
+#include "support/LocalHttpServer.h"
+
+using namespace policytest;
+using testsupport::HttpResponse;
+using testsupport::LocalHttpServer;
+
+namespace {
+
+struct HomeCase {
+    const char* name;
+    bool indirection;
+    const char* stored;         // "KXRealURL" before, null: absent; "@fresh" is replaced by the fresh page's address
+    HttpResponse answer;        // the server's answer to the lookup; its body "@fresh" is the fresh page's address
+    int loadingType;
+    bool goHome;                // the go-home operation instead of the start-up load
+    const char* expectLoaded;   // path the page shows at the end ("/blank.html": nothing new)
+    const char* expectStored;   // "KXRealURL" after, null: absent
+    size_t expectFetches;
+    bool expectSpinner;
+    const char* expectError;    // error text shown, null: none
+    double waitSeconds { 20 };
+};
+
+void PrintTo(const HomeCase& c, std::ostream* out) { *out << c.name; }
+
+const std::string fresh = "@fresh";
+
+HttpResponse body(std::string text, std::string type = "text/plain") { return HttpResponse(std::move(text), 200, std::move(type)); }
+
+const HomeCase homeCases[] = {
+    { "off_loads_url", false, nullptr, body(fresh), 0, false, "/home.html", nullptr, 0, false, nullptr },
+    { "off_ignores_stored", false, "/stored.html", body(fresh), 0, false, "/home.html", "/stored.html", 0, false, nullptr },
+    { "stored_loads_then_refreshes", true, "/stored.html", body(fresh), 0, false, "/stored.html", "/fresh.html", 1, false, nullptr },
+    { "empty_stored_fetches", true, "", body(fresh), 0, false, "/fresh.html", "/fresh.html", 1, true, nullptr },
+    { "first_launch_fetches", true, nullptr, body(fresh), 0, false, "/fresh.html", "/fresh.html", 1, true, nullptr },
+    { "line_break_kept", true, nullptr, body(fresh + "\n"), 0, false, "/fresh.html", "/fresh.html\n", 1, true, nullptr },
+    { "progress_type_no_spinner", true, nullptr, body(fresh, "text/html; charset=utf-8"), 1, false, "/fresh.html", "/fresh.html", 1, false, nullptr },
+    { "empty_body", true, nullptr, body(""), 0, false, "/blank.html", nullptr, 1, true, "请求服务器失败" },
+    { "bad_status", true, nullptr, HttpResponse(fresh, 500, "text/plain"), 0, false, "/blank.html", nullptr, 1, true, "获取失败,请点击刷新重试" },
+    { "bad_content_type", true, nullptr, body(fresh, "image/png"), 0, false, "/blank.html", nullptr, 1, true, "获取失败,请点击刷新重试" },
+    { "failure_keeps_stored_on_refresh", true, "/stored.html", HttpResponse(fresh, 404, "text/plain"), 0, false, "/stored.html", "/stored.html", 1, false, nullptr },
+    { "home_with_stored_no_fetch", true, "/stored.html", body(fresh), 0, true, "/stored.html", "/stored.html", 0, false, nullptr },
+    { "home_without_stored_fetches", true, nullptr, body(fresh), 0, true, "/fresh.html", "/fresh.html", 1, true, nullptr },
+    { "home_off_loads_url", false, "/stored.html", body(fresh), 0, true, "/home.html", "/stored.html", 0, false, nullptr },
+    { "no_answer_times_out", true, nullptr, HttpResponse().withoutAnswer(), 0, false, "/blank.html", nullptr, 1, true, "获取失败,请点击刷新重试", 75 },
+};
+
+class HomeRoad : public PageOnDesktop, public testing::WithParamInterface<HomeCase> {
+protected:
+    void SetUp() override
+    {
+        PageOnDesktop::SetUp();
+        if (IsSkipped())
+            return;
+        for (const char* path : { "/blank.html", "/home.html", "/stored.html", "/fresh.html" })
+            m_server.setResponse(path, HttpResponse(std::string("<html><body>") + path + "</body></html>"));
+        base::UserDefaults::standardUserDefaults().removeObjectForKey("KXRealURL");
+        // The page is set up on a neutral address; the case's configuration follows.
+        configure({ { "url", m_server.url("/blank.html") } });
+        makePage();
+        ASSERT_TRUE(runUntil([&] { return m_page->kxWebView()->URL() == m_server.url("/blank.html"); }));
+        runFor(0.3);
+    }
+
+    std::string resolve(std::string text) const
+    {
+        if (text.rfind(fresh, 0) == 0)
+            return m_server.url("/fresh.html") + text.substr(fresh.size());
+        return text.empty() || text[0] != '/' ? text : m_server.url(text);
+    }
+
+    // Lookups sent by the app's HTTP client (the web view's own loads carry the engine's agent).
+    size_t fetches() const
+    {
+        size_t count = 0;
+        for (auto& request : m_server.requestsFor("/real"))
+            count += request.header("User-Agent").value_or("").rfind("siteshell/", 0) == 0;
+        return count;
+    }
+
+    LocalHttpServer m_server;
+};
+
+TEST_P(HomeRoad, LoadsStoresAndReports)
+{
+    auto& c = GetParam();
+    HttpResponse answer = c.answer;
+    answer.body = resolve(answer.body);
+    m_server.setResponse("/real", answer);
+    auto& defaults = base::UserDefaults::standardUserDefaults();
+    if (c.stored)
+        defaults.setObject(resolve(c.stored), "KXRealURL");
+    configure({ { "url", m_server.url(c.indirection ? "/real" : "/home.html") }, { "isLoadRealAddressByUrl", c.indirection },
+        { "loadingAnimationType", c.loadingType } });
+
+    if (c.goHome)
+        m_page->mainButtonClicked(nullptr);
+    else
+        m_page->startUpLoad();
+    EXPECT_EQ(ui::ProgressOverlay::isVisible() && ui::ProgressOverlay::kind() == ui::ProgressOverlay::Kind::Spinner, c.expectSpinner);
+
+    std::string expectedURL = m_server.url(c.expectLoaded);
+    if (c.expectError) {
+        ASSERT_TRUE(runUntil([&] { return ui::ProgressOverlay::kind() == ui::ProgressOverlay::Kind::Error; }, c.waitSeconds));
+        EXPECT_EQ(ui::ProgressOverlay::status(), c.expectError);
+        runFor(1.3);
+        EXPECT_FALSE(ui::ProgressOverlay::isVisible()) << "the error goes after 1.0 s";
+    } else if (c.expectFetches) {
+        ASSERT_TRUE(runUntil([&] { return fetches() >= c.expectFetches && m_page->kxWebView()->URL() == expectedURL; }, c.waitSeconds));
+        runFor(0.5);
+    } else {
+        ASSERT_TRUE(runUntil([&] { return m_page->kxWebView()->URL() == expectedURL; }, c.waitSeconds));
+        runFor(0.5);
+    }
+    EXPECT_EQ(m_page->kxWebView()->URL(), expectedURL);
+    EXPECT_EQ(fetches(), c.expectFetches);
+    auto stored = defaults.objectForKey("KXRealURL");
+    if (c.expectStored)
+        EXPECT_EQ(stored, base::Json(resolve(c.expectStored)));
+    else
+        EXPECT_TRUE(stored.is_null()) << stored.dump();
+    bool learned = c.expectStored && c.expectFetches && !c.expectError && std::string(c.expectStored).rfind("/fresh", 0) == 0;
+    EXPECT_EQ(m_page->kxWebViewRealURL(), learned ? resolve(c.expectStored) : std::string());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HomeRoad, testing::ValuesIn(homeCases), [](const auto& info) { return std::string(info.param.name); });
+
+class HomeRefresh : public HomeRoad { };
+
+// After a failed first lookup "@refresh" looks up again, and then loads what it learns.
+TEST_F(HomeRefresh, RefreshAfterFailureFetchesAgain)
+{
+    m_server.setResponse("/real", HttpResponse("x", 503, "text/plain"));
+    configure({ { "url", m_server.url("/real") }, { "isLoadRealAddressByUrl", true } });
+    m_page->startUpLoad();
+    ASSERT_TRUE(runUntil([&] { return ui::ProgressOverlay::kind() == ui::ProgressOverlay::Kind::Error; }));
+    m_server.setResponse("/real", body(m_server.url("/fresh.html")));
+    m_page->refreshButtonClicked(nullptr);
+    ASSERT_TRUE(runUntil([&] { return m_page->kxWebView()->URL() == m_server.url("/fresh.html"); }));
+    EXPECT_EQ(fetches(), 2u);
+    EXPECT_EQ(m_page->kxWebViewRealURL(), m_server.url("/fresh.html"));
+}
+
+} // namespace

@@ -1,0 +1,204 @@
+// The WebKit page's policy and panels in the real engine: a tel: link that a page's script
+// clicks goes to the desktop's handler and the page stays; script alerts, confirmations and
+// prompts answered through the page's panels reach the script; a link with a new-window target
+// loads in the same page, which can then go back.
+#include "PolicyTestPage.h"
+
+#include "support/LocalHttpServer.h"
+#include "ui/AlertController.h"
+#include "ui/BarButtonItem.h"
+
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace policytest;
+using testsupport::HttpResponse;
+using testsupport::LocalHttpServer;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* childMarker = "SITESHELL_POLICY_CHILD";
+constexpr const char* telURL = "tel:+15550001";
+
+std::string readText(const fs::path& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void writeText(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+std::string page(const std::string& body, const std::string& script)
+{
+    return "<!doctype html><html><head><title>start</title></head><body>" + body + "<script>window.onload = function () { setTimeout(function () {"
+        + script + "}, 50); };</script></body></html>";
+}
+
+class PolicyPage : public PageOnDesktop { };
+
+// Runs in the child, whose XDG folders hold a handler for tel: (disabled in the suite's own
+// list, so it runs only when the parent asks for it).
+TEST_F(PolicyPage, DISABLED_TelLinkChild)
+{
+    const char* received = std::getenv(childMarker);
+    if (!received)
+        GTEST_SKIP() << "runs only in the child process that TelLinkGoesToTheHandler starts";
+    LocalHttpServer server;
+    server.setResponse("/tel.html", HttpResponse(page("<a id=\"t\" href=\"" + std::string(telURL) + "\">call</a>", "document.getElementById('t').click(); document.title = 'clicked';")));
+    configure({ { "url", server.url("/tel.html") } });
+    makePage();
+    m_page->kxWebView()->loadRequest(wk::URLRequest::withURL(server.url("/tel.html")));
+    ASSERT_TRUE(runUntil([&] { return m_page->kxWebView()->title() == "clicked"; }));
+    ASSERT_TRUE(runUntil([&] { return readText(received).find('\n') != std::string::npos; }));
+    EXPECT_EQ(readText(received), std::string(telURL) + "\n");
+    runFor(0.5);
+    EXPECT_EQ(m_page->kxWebView()->URL(), server.url("/tel.html")) << "the page did not navigate";
+    EXPECT_FALSE(m_page->kxWebView()->canGoBack());
+}
+
+TEST(PolicyTel, TelLinkGoesToTheHandler)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (ctest runs under xvfb-run)";
+    fs::path root = fs::temp_directory_path() / ("siteshell-policy-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::path received = root / "received.txt";
+    fs::path handler = root / "handler.sh";
+    writeText(handler, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + received.string() + "'\n");
+    fs::permissions(handler, fs::perms::owner_all);
+    writeText(root / "data/applications/siteshell-tel-handler.desktop",
+        "[Desktop Entry]\nType=Application\nName=siteshell tel handler\nNoDisplay=true\nExec=" + handler.string()
+            + " %u\nMimeType=x-scheme-handler/tel;\n");
+    std::string defaults = "[Default Applications]\nx-scheme-handler/tel=siteshell-tel-handler.desktop\n";
+    writeText(root / "data/applications/mimeapps.list", defaults);
+    writeText(root / "config/mimeapps.list", defaults);
+
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string text = *entry;
+        if (text.rfind("XDG_DATA_HOME=", 0) && text.rfind("XDG_CONFIG_HOME=", 0) && text.rfind(childMarker, 0))
+            environment.push_back(text);
+    }
+    environment.push_back("XDG_DATA_HOME=" + (root / "data").string());
+    environment.push_back("XDG_CONFIG_HOME=" + (root / "config").string());
+    environment.push_back(std::string(childMarker) + "=" + received.string());
+    std::vector<char*> envp;
+    for (auto& text : environment)
+        envp.push_back(text.data());
+    envp.push_back(nullptr);
+    std::string self = fs::read_symlink("/proc/self/exe");
+
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::execle(self.c_str(), "integration_tests", "--gtest_also_run_disabled_tests", "--gtest_filter=PolicyPage.DISABLED_TelLinkChild",
+            static_cast<char*>(nullptr), envp.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    EXPECT_EQ(readText(received), std::string(telURL) + "\n");
+    fs::remove_all(root);
+}
+
+// A panel the page's script opens, the action the test taps, and the title the script sets
+// from the answer.
+struct PanelCase {
+    const char* name;
+    const char* script;
+    const char* expectTitle; // of the panel
+    size_t actionIndex;
+    const char* typed;       // replaces the prompt field's text when set
+    const char* expectPageTitle;
+};
+
+void PrintTo(const PanelCase& c, std::ostream* out) { *out << c.name; }
+
+class ScriptPanels : public PageOnDesktop, public testing::WithParamInterface<PanelCase> { };
+
+TEST_P(ScriptPanels, AnswerReachesTheScript)
+{
+    auto& c = GetParam();
+    LocalHttpServer server;
+    server.setResponse("/panel.html", HttpResponse(page("", c.script)));
+    configure({ { "url", server.url("/panel.html") } });
+    makePage();
+    m_page->kxWebView()->loadRequest(wk::URLRequest::withURL(server.url("/panel.html")));
+    std::shared_ptr<ui::AlertController> alert;
+    ASSERT_TRUE(runUntil([&] {
+        alert = std::dynamic_pointer_cast<ui::AlertController>(m_page->presentedViewController());
+        return alert != nullptr;
+    }));
+    EXPECT_EQ(alert->alertTitle(), c.expectTitle);
+    if (c.typed) {
+        ASSERT_EQ(alert->textFields().size(), 1u);
+        alert->textFields()[0]->setText(c.typed);
+    }
+    ASSERT_TRUE(alert->performActionAtIndex(c.actionIndex));
+    ASSERT_TRUE(runUntil([&] { return m_page->kxWebView()->title() != "start"; }));
+    EXPECT_EQ(m_page->kxWebView()->title(), c.expectPageTitle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, ScriptPanels, testing::Values(
+    PanelCase { "alert", "alert('Hello'); document.title = 'alert done';", "Hello", 0, nullptr, "alert done" },
+    PanelCase { "confirm_ok", "document.title = 'confirm ' + confirm('Sure?');", "Sure?", 0, nullptr, "confirm true" },
+    PanelCase { "confirm_cancel", "document.title = 'confirm ' + confirm('Sure?');", "Sure?", 1, nullptr, "confirm false" },
+    PanelCase { "prompt_default", "document.title = 'prompt [' + prompt('Name?', '默认') + ']';", "Name?", 0, nullptr, "prompt [默认]" },
+    PanelCase { "prompt_typed", "document.title = 'prompt [' + prompt('Name?', 'x') + ']';", "Name?", 0, "typed 值", "prompt [typed 值]" },
+    PanelCase { "prompt_empty", "document.title = 'prompt [' + prompt('Name?') + ']';", "Name?", 0, nullptr, "prompt []" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A second panel while one is up is answered at once: the confirmation with NO.
+TEST_F(PolicyPage, PanelOverAPresentedOneIsAnsweredAtOnce)
+{
+    LocalHttpServer server;
+    server.setResponse("/busy.html", HttpResponse(page("", "document.title = 'confirm ' + confirm('Sure?');")));
+    configure({ { "url", server.url("/busy.html") } });
+    makePage();
+    auto cover = std::make_shared<ui::ViewController>();
+    m_page->presentViewController(cover, false);
+    m_page->kxWebView()->loadRequest(wk::URLRequest::withURL(server.url("/busy.html")));
+    ASSERT_TRUE(runUntil([&] { return m_page->kxWebView()->title() == "confirm false"; }));
+    EXPECT_EQ(m_page->presentedViewController(), cover);
+}
+
+// Pages may not open windows by script on their own, so the link is clicked as a user would:
+// a pointer click through the X server on a link that covers the whole page.
+TEST_F(PolicyPage, NewWindowLinkLoadsInThePage)
+{
+    LocalHttpServer server;
+    server.setResponse("/first.html", HttpResponse("<!doctype html><html><head><title>first</title></head><body style=\"margin:0\">"
+                                                   "<a href=\"/second.html\" target=\"_blank\" style=\"position:fixed;left:0;top:0;width:100%;height:100%;display:block\">next</a>"
+                                                   "</body></html>"));
+    server.setResponse("/second.html", HttpResponse("<html><head><title>second</title></head><body>second</body></html>"));
+    configure({ { "url", server.url("/first.html") } });
+    makePage();
+    auto backItem = std::make_shared<ui::BarButtonItem>();
+    backItem->setEnabled(false);
+    m_page->setLeftBarItem(backItem);
+    m_page->kxWebView()->loadRequest(wk::URLRequest::withURL(server.url("/first.html")));
+    ASSERT_TRUE(runUntil([&] { return m_page->kxWebView()->title() == "first"; }));
+    runFor(0.5);
+    std::string click = "xdotool search --sync --onlyvisible --pid " + std::to_string(::getpid())
+        + " '' mousemove --window %1 187 400 click 1";
+    ASSERT_EQ(std::system(click.c_str()), 0) << click;
+    ASSERT_TRUE(runUntil([&] { return m_page->kxWebView()->URL() == server.url("/second.html") && m_page->kxWebView()->title() == "second"; }));
+    EXPECT_TRUE(m_page->kxWebView()->canGoBack()) << "the page that held the link is in the history";
+    // The page's next navigation decision enables the back item.
+    m_page->kxWebView()->loadRequest(wk::URLRequest::withURL(server.url("/third.html")));
+    ASSERT_TRUE(runUntil([&] { return backItem->isEnabled(); }));
+    m_page->kxWebView()->goBack();
+    ASSERT_TRUE(runUntil([&] { return m_page->kxWebView()->URL() == server.url("/second.html"); }));
+}
+
+} // namespace

@@ -1,0 +1,101 @@
+#pragma once
+
+// The WebKit page on the desktop backend, in a navigation controller in a window, for the home
+// and policy tests: the GLib run loop, the GTK host and WebKitGTK, a bundle of the repository's
+// resources and a configuration of the case's keys.
+#include "app/KXConfig.h"
+#include "base/Bundle.h"
+#include "base/RunLoop.h"
+#include "gtk/GLibRunLoop.h"
+#include "gtk/GtkBackend.h"
+#include "services/Reachability.h"
+#include "ui/NavigationController.h"
+#include "ui/ProgressOverlay.h"
+#include "ui/Window.h"
+#include "web/KXWkWebViewController.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace policytest {
+
+class TestPage : public KXWkWebViewController {
+public:
+    void setNeedOpenPrefixs(std::vector<std::string> prefixes) { m_needOpenPrefixs = std::move(prefixes); }
+    void setLeftBarItem(std::shared_ptr<ui::BarButtonItem> item) { m_kxLeftBarItem = std::move(item); }
+    using KXWebViewController::startUpLoad;
+};
+
+inline bool installDesktopBackend()
+{
+    static const bool installed = [] {
+        int argc = 1;
+        char name[] = "integration_tests";
+        char* args[] = { name, nullptr };
+        char** argv = args;
+        return gtkbackend::install(argc, argv, {});
+    }();
+    return installed;
+}
+
+inline gtkbackend::GLibRunLoop& mainLoop()
+{
+    return dynamic_cast<gtkbackend::GLibRunLoop&>(base::RunLoop::main());
+}
+
+class PageOnDesktop : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs a display (ctest runs under xvfb-run)";
+        ASSERT_TRUE(installDesktopBackend());
+        base::Bundle::setMainBundle(std::filesystem::path(SITESHELL_SOURCE_DIR) / "resources");
+        ui::ProgressOverlay::reset();
+    }
+
+    void TearDown() override
+    {
+        if (m_window)
+            m_window->setRootViewController(nullptr);
+        // The reachability watch holds the page; let it go while the process is still whole.
+        services::Reachability::sharedManager().reset();
+        m_page.reset();
+        m_navigation.reset();
+        m_window.reset();
+        ui::ProgressOverlay::reset();
+        KXConfig::setSharedInstance(std::nullopt);
+    }
+
+    static void configure(const base::Json& keys) { KXConfig::setSharedInstance(KXConfig::fromObject(keys)); }
+
+    // Builds the page in its window and answers as its web view's delegates.
+    void makePage()
+    {
+        m_page = std::make_shared<TestPage>();
+        m_navigation = ui::NavigationController::make(m_page);
+        m_window = ui::Window::make({ 0, 0, 375, 667 });
+        m_window->setRootViewController(m_navigation);
+        m_window->makeKeyAndVisible();
+        m_page->view();
+        ASSERT_NE(m_page->kxWebView(), nullptr);
+        m_page->kxWebView()->setNavigationDelegate(std::static_pointer_cast<wk::NavigationDelegate>(m_page));
+        m_page->kxWebView()->setUIDelegate(std::static_pointer_cast<wk::UIDelegate>(m_page));
+        m_page->setNeedOpenPrefixs({ KXWebViewController::appStoreWebLinkPrefix, "weixin://", "mqqapi://" });
+    }
+
+    bool runUntil(const std::function<bool()>& done, double seconds = 20) { return mainLoop().runUntil(done, seconds); }
+    // Lets the loop run for a while (for "nothing happens" checks).
+    void runFor(double seconds)
+    {
+        bool done = false;
+        base::MainQueue::after(std::chrono::duration<double>(seconds), [&] { done = true; });
+        mainLoop().runUntil([&] { return done; }, seconds + 10);
+    }
+
+    std::shared_ptr<TestPage> m_page;
+    std::shared_ptr<ui::NavigationController> m_navigation;
+    std::shared_ptr<ui::Window> m_window;
+};
+
+} // namespace policytest

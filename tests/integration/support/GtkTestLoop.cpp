@@ -1,0 +1,39 @@
+#include "GtkTestLoop.h"
+
+#include "base/RunLoop.h"
+#include "gtk/GtkBackend.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace testsupport {
+
+bool installGtkBackend()
+{
+    static const bool installed = [] {
+        ::setenv("GDK_CORE_DEVICE_EVENTS", "1", 1);
+        int argc = 1;
+        static char name[] = "integration_tests";
+        static char* args[] = { name, nullptr };
+        char** argv = args;
+        return gtkbackend::install(argc, argv, {});
+    }();
+    return installed;
+}
+
+gtkbackend::GLibRunLoop& mainLoop()
+{
+    if (base::RunLoop::hasMain()) {
+        if (auto* loop = dynamic_cast<gtkbackend::GLibRunLoop*>(&base::RunLoop::main()))
+            return *loop;
+    }
+    base::RunLoop::setMain(std::make_shared<gtkbackend::GLibRunLoop>());
+    return dynamic_cast<gtkbackend::GLibRunLoop&>(base::RunLoop::main());
+}
+
+bool runUntil(const std::function<bool()>& done, double timeoutSeconds)
+{
+    return mainLoop().runUntil(done, timeoutSeconds);
+}
+
+} // namespace testsupport

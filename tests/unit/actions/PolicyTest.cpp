@@ -1,0 +1,239 @@
+// The WebKit page's link policy as a table of addresses with and without an app that opens
+// them; new-window requests; and the script panels, each answered exactly once.
+#include "PageFixture.h"
+
+#include "ui/AlertController.h"
+#include "ui/BarButtonItem.h"
+#include "ui/Device.h"
+
+using namespace actiontest;
+
+namespace {
+
+using Policy = wk::NavigationActionPolicy;
+
+struct PolicyCase {
+    const char* address;
+    bool canOpen;             // something on the system handles the address's scheme
+    Policy expected;
+    bool handedToSystem;
+    bool showsNotInstalled;
+};
+
+std::ostream& operator<<(std::ostream& out, const PolicyCase& c)
+{
+    return out << c.address << (c.canOpen ? " (can open)" : " (cannot open)");
+}
+
+// Declared schemes: weixin and abc; the App Store prefix comes first.
+const PolicyCase policyCases[] = {
+    { "tel:+15550001", true, Policy::Cancel, true, false },
+    { "tel:+15550001", false, Policy::Cancel, false, false },
+    { "sms:+15550002", true, Policy::Cancel, true, false },
+    { "mailto:someone@example.test", true, Policy::Cancel, true, false },
+    { "mailto:someone@example.test", false, Policy::Cancel, false, false },
+    { "telnet://host.test", true, Policy::Cancel, true, false },
+    { "TEL:+15550001", true, Policy::Allow, false, false },
+    { "https://itunes.apple.com/app/id1", true, Policy::Cancel, true, false },
+    { "https://itunes.apple.com/app/id1", false, Policy::Cancel, false, true },
+    { "HTTPS://ITUNES.APPLE.COM/app/id1", true, Policy::Cancel, true, false },
+    { "ABC://x/y", true, Policy::Cancel, true, false },
+    { "abc://x/y", false, Policy::Cancel, false, true },
+    { "weixin://dl/chat", true, Policy::Cancel, true, false },
+    { "undeclared://x", true, Policy::Allow, false, false },
+    { "undeclared://x", false, Policy::Allow, false, false },
+    { "https://plain.test/page", true, Policy::Allow, false, false },
+    { "https://plain.test/page", false, Policy::Allow, false, false },
+};
+
+class LinkPolicy : public PageTest, public testing::WithParamInterface<PolicyCase> {
+protected:
+    void SetUp() override
+    {
+        PageTest::SetUp();
+        makePage();
+    }
+};
+
+TEST_P(LinkPolicy, DecidesAndHandsOver)
+{
+    auto& c = GetParam();
+    if (c.canOpen)
+        m_opener->setHandledSchemes({ "tel", "sms", "mailto", "telnet", "https", "abc", "weixin", "undeclared" });
+    EXPECT_EQ(engine().decidePolicy(c.address), c.expected);
+    EXPECT_EQ(m_opener->openedURLs(), c.handedToSystem ? std::vector<std::string> { c.address } : std::vector<std::string> {});
+    bool shown = ui::ProgressOverlay::isVisible() && ui::ProgressOverlay::kind() == ui::ProgressOverlay::Kind::Error
+        && ui::ProgressOverlay::status() == "链接无法打开,未安装对应的应用!";
+    EXPECT_EQ(shown, c.showsNotInstalled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, LinkPolicy, testing::ValuesIn(policyCases));
+
+class Policies : public PageTest { };
+
+TEST_F(Policies, ClickThroughPrefixIsNeverOpened)
+{
+    std::string prefix = KXWkWebViewController::shoppingClickThroughPrefix;
+    std::string scheme = prefix.substr(0, prefix.find("://"));
+    ASSERT_NE(scheme.size(), prefix.size()) << "the prefix is a scheme, \"://\" and a host";
+    makePage();
+    m_page->setNeedOpenPrefixs({ KXWebViewController::appStoreWebLinkPrefix, scheme + "://" });
+    m_opener->setHandledSchemes({ scheme });
+    EXPECT_EQ(engine().decidePolicy(prefix + "?id=1"), Policy::Cancel);
+    EXPECT_TRUE(m_opener->openedURLs().empty());
+    EXPECT_FALSE(ui::ProgressOverlay::isVisible());
+    // The same app's other links still open.
+    EXPECT_EQ(engine().decidePolicy(scheme + "://other.host/x"), Policy::Cancel);
+    EXPECT_EQ(m_opener->openedURLs(), std::vector<std::string> { scheme + "://other.host/x" });
+}
+
+TEST_F(Policies, BeforeVersionTenTheOlderOpenIsUsed)
+{
+    auto profile = ui::Device::current();
+    auto older = profile;
+    older.systemMajor = 9;
+    ui::Device::setCurrent(older);
+    makePage();
+    m_opener->setHandledSchemes({ "abc" });
+    EXPECT_EQ(engine().decidePolicy("abc://x"), Policy::Cancel);
+    EXPECT_EQ(m_opener->openedURLs(), std::vector<std::string> { "abc://x" });
+    ui::Device::setCurrent(profile);
+}
+
+TEST_F(Policies, SubframeWithoutGestureLaunchesNothing)
+{
+    makePage();
+    m_opener->setHandledSchemes({ "tel", "abc" });
+    for (const char* address : { "tel:+15550001", "abc://x" }) {
+        wk::NavigationAction action;
+        action.request = wk::URLRequest::withURL(address);
+        action.targetFrame = wk::FrameInfo { false, wk::URLRequest::withURL("https://frame.test/") };
+        action.isUserGesture = false;
+        EXPECT_EQ(engine().decidePolicy(action), Policy::Cancel) << address;
+        action.isUserGesture = true;
+        EXPECT_EQ(engine().decidePolicy(action), Policy::Cancel) << address;
+    }
+    EXPECT_EQ(m_opener->openedURLs(), (std::vector<std::string> { "tel:+15550001", "abc://x" }));
+}
+
+TEST_F(Policies, BackItemFollowsCanGoBack)
+{
+    makePage();
+    auto item = std::make_shared<ui::BarButtonItem>();
+    m_page->setLeftBarItem(item);
+    engine().decidePolicy("https://a.test/");
+    EXPECT_FALSE(item->isEnabled());
+    for (const char* url : { "https://a.test/", "https://b.test/" }) {
+        m_page->kxWebView()->loadRequest(wk::URLRequest::withURL(url));
+        engine().completeNavigation(url);
+    }
+    engine().decidePolicy("https://c.test/");
+    EXPECT_TRUE(item->isEnabled());
+}
+
+TEST_F(Policies, NewWindowLoadsInThePage)
+{
+    makePage();
+    wk::NavigationAction action;
+    action.request = wk::URLRequest::withURL("https://new.test/window");
+    action.isUserGesture = true;
+    EXPECT_EQ(engine().requestNewWindow(action), nullptr);
+    EXPECT_EQ(newLoads(), std::vector<std::string> { "https://new.test/window" });
+}
+
+// The panels: title, actions in order, and the answer each action gives.
+struct PanelCase {
+    const char* kind;
+    size_t actionIndex;
+    const char* typed;      // replaces the field's text when set
+    bool confirmed;
+    std::optional<std::string> text;
+};
+
+class Panels : public PageTest, public testing::WithParamInterface<PanelCase> {
+protected:
+    void SetUp() override
+    {
+        PageTest::SetUp();
+        makePage();
+    }
+
+    std::shared_ptr<testbackend::ScriptedWebEngine::PanelAnswer> run(std::string_view kind, const std::string& defaultText = "默认")
+    {
+        if (kind == "alert")
+            return engine().runAlert("Hello");
+        if (kind == "confirm")
+            return engine().runConfirm("Sure?");
+        return engine().runPrompt("Name?", defaultText);
+    }
+};
+
+TEST_P(Panels, AnswerReachesTheScript)
+{
+    auto& c = GetParam();
+    auto answer = run(c.kind);
+    auto alert = std::dynamic_pointer_cast<ui::AlertController>(m_page->presentedViewController());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->preferredStyle(), ui::AlertController::Style::Alert);
+    EXPECT_FALSE(answer->answered);
+    std::vector<std::pair<std::string, ui::AlertAction::Style>> actions;
+    for (auto& action : alert->actions())
+        actions.emplace_back(action->title(), action->style());
+    std::string kind = c.kind;
+    if (kind == "alert") {
+        EXPECT_EQ(alert->alertTitle(), "Hello");
+        EXPECT_EQ(actions, (decltype(actions) { { "OK", ui::AlertAction::Style::Cancel } }));
+    } else if (kind == "confirm") {
+        EXPECT_EQ(alert->alertTitle(), "Sure?");
+        EXPECT_EQ(actions, (decltype(actions) { { "好", ui::AlertAction::Style::Default }, { "取消", ui::AlertAction::Style::Cancel } }));
+    } else {
+        EXPECT_EQ(alert->alertTitle(), "Name?");
+        EXPECT_EQ(alert->message(), "");
+        EXPECT_EQ(actions, (decltype(actions) { { "完成", ui::AlertAction::Style::Default } }));
+        ASSERT_EQ(alert->textFields().size(), 1u);
+        EXPECT_EQ(alert->textFields()[0]->text(), "默认");
+        if (c.typed)
+            alert->textFields()[0]->setText(c.typed);
+    }
+    ASSERT_TRUE(alert->performActionAtIndex(c.actionIndex));
+    EXPECT_TRUE(answer->answered);
+    EXPECT_EQ(answer->confirmed, c.confirmed);
+    EXPECT_EQ(answer->text, c.text);
+    m_loop->advance(0.5);
+    EXPECT_EQ(m_page->presentedViewController(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, Panels, testing::Values(
+    PanelCase { "alert", 0, nullptr, false, std::nullopt },
+    PanelCase { "confirm", 0, nullptr, true, std::nullopt },
+    PanelCase { "confirm", 1, nullptr, false, std::nullopt },
+    PanelCase { "prompt", 0, nullptr, false, std::string("默认") },
+    PanelCase { "prompt", 0, "typed", false, std::string("typed") },
+    PanelCase { "prompt", 0, "", false, std::string() }));
+
+TEST_F(Panels, AnsweredAtOnceWhenSomethingIsPresented)
+{
+    auto first = run("alert");
+    ASSERT_NE(m_page->presentedViewController(), nullptr);
+    auto alert = run("alert");
+    auto confirm = run("confirm");
+    auto prompt = run("prompt");
+    m_loop->runPending();
+    EXPECT_TRUE(alert->answered);
+    EXPECT_TRUE(confirm->answered);
+    EXPECT_FALSE(confirm->confirmed);
+    EXPECT_TRUE(prompt->answered);
+    EXPECT_EQ(prompt->text, std::string());
+    EXPECT_FALSE(first->answered);
+}
+
+TEST_F(Panels, PromptWithoutDefaultAnswersEmptyText)
+{
+    auto answer = run("prompt", "");
+    auto alert = std::dynamic_pointer_cast<ui::AlertController>(m_page->presentedViewController());
+    ASSERT_NE(alert, nullptr);
+    ASSERT_TRUE(alert->performActionAtIndex(0));
+    EXPECT_EQ(answer->text, std::string());
+}
+
+} // namespace
