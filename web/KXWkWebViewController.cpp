@@ -5,6 +5,7 @@
 #include "app/HexColor.h"
 #include "app/KXConfig.h"
 #include "base/Bundle.h"
+#include "base/HttpClient.h"
 #include "base/Log.h"
 #include "base/UserDefaults.h"
 #include "ui/Application.h"
@@ -32,19 +33,6 @@ std::string format(const char* pattern, double a, double b)
     char buffer[160];
     std::snprintf(buffer, sizeof buffer, pattern, a, b);
     return buffer;
-}
-
-// The bytes at an address, read at once. Local files only: this platform offers no
-// synchronous network read, so any other address gives no data.
-std::optional<std::vector<std::uint8_t>> dataWithContentsOfURL(const std::string& address)
-{
-    constexpr std::string_view fileScheme = "file://";
-    if (address.compare(0, fileScheme.size(), fileScheme) != 0)
-        return std::nullopt;
-    auto text = base::readFile(address.substr(fileScheme.size()));
-    if (!text)
-        return std::nullopt;
-    return std::vector<std::uint8_t>(text->begin(), text->end());
 }
 
 } // namespace
@@ -237,7 +225,8 @@ void KXWkWebViewController::longPressed(ui::GestureRecognizer& recognizer)
             // 3.
             const std::string address = result->get<std::string>();
             base::log("image url：" + address);
-            auto data = dataWithContentsOfURL(address);
+            // The image is read at once, as the page's own lookup does; the wait is bounded.
+            auto data = base::HttpClient::dataWithContentsOfURL(address);
             auto image = data ? ui::Image::imageWithData(*data) : nullptr;
             // The options are about an image; an address without one offers nothing.
             if (image)

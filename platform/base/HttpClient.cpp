@@ -1,5 +1,7 @@
 #include "base/HttpClient.h"
 
+#include "base/Bundle.h"
+
 #include "base/HTTPCookieStorage.h"
 #include "base/Log.h"
 #include "base/RunLoop.h"
@@ -44,6 +46,7 @@ struct Settings {
     double timeout;
     double connectTimeout;
     size_t maximumBodySize;
+    bool anyContentType { false };
 };
 
 struct Transfer {
@@ -178,7 +181,7 @@ Outcome perform(const std::string& address, const Settings& settings)
         return failure(HTTPError::Kind::Network, errorText[0] ? errorText : curl_easy_strerror(code));
     if (response.statusCode < 200 || response.statusCode > 299)
         return failure(HTTPError::Kind::Status, "unacceptable status " + std::to_string(response.statusCode));
-    if (!HttpClient::isAcceptableContentType(response.contentType))
+    if (!settings.anyContentType && !HttpClient::isAcceptableContentType(response.contentType))
         return failure(HTTPError::Kind::ContentType, "unacceptable content type \"" + response.contentType + "\"");
 
     if (!transfer.noStore)
@@ -187,6 +190,22 @@ Outcome perform(const std::string& address, const Settings& settings)
 }
 
 } // namespace
+
+std::optional<HttpClient::Body> HttpClient::dataWithContentsOfURL(const std::string& address, double timeout)
+{
+    constexpr std::string_view fileScheme = "file://";
+    if (address.compare(0, fileScheme.size(), fileScheme) == 0) {
+        auto text = readFile(address.substr(fileScheme.size()));
+        if (!text)
+            return std::nullopt;
+        return Body(text->begin(), text->end());
+    }
+    initialiseCurlOnce();
+    auto outcome = perform(address, Settings { timeout, timeout, defaultMaximumBodySize, true });
+    if (auto* result = std::get_if<0>(&outcome))
+        return std::move(result->second);
+    return std::nullopt;
+}
 
 void HttpClient::GET(const std::string& address, Success success, Failure failure) const
 {

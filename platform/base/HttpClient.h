@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,11 @@ public:
 
     static constexpr double defaultTimeoutInterval = 60;
     static constexpr size_t defaultMaximumBodySize = 16 << 20;
+
+    // The bytes at an address, read at once on the calling thread: http and https through the
+    // same transfer as GET but with any content type, or a file URL from disk. Nothing on any
+    // failure. The caller waits for the read, at most `timeout` seconds.
+    static std::optional<Body> dataWithContentsOfURL(const std::string& address, double timeout = 15);
 
     static const std::string& defaultUserAgent();
     static const std::string& defaultAcceptLanguage();

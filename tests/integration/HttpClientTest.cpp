@@ -253,3 +253,35 @@ TEST(HttpClient, StoresAnswersInTheSharedCacheButAlwaysAsksTheSite)
 }
 
 } // namespace
+
+namespace {
+
+// The blocking read that a long-pressed image goes through: any content type, nothing on a
+// failure, and a bounded wait.
+TEST(HttpDataRead, ReadsAnyTypeAndGivesNothingOnFailure)
+{
+    testsupport::LocalHttpServer server;
+    const std::string png("\x89PNG\r\n\x1a\n-bytes", 14);
+    server.setResponse("/image.png", testsupport::HttpResponse(png, 200, "image/png"));
+    server.setResponse("/missing.png", testsupport::HttpResponse("gone", 404, "text/plain"));
+    server.setResponse("/slow.png", testsupport::HttpResponse().withoutAnswer());
+
+    struct Case { std::string address; std::optional<std::string> expected; };
+    const Case cases[] = {
+        { server.url("/image.png"), png },
+        { server.url("/missing.png"), std::nullopt },
+        { "ftp://127.0.0.1/x.png", std::nullopt },
+        { "not an address", std::nullopt },
+    };
+    for (auto& c : cases) {
+        auto data = base::HttpClient::dataWithContentsOfURL(c.address, 5);
+        ASSERT_EQ(data.has_value(), c.expected.has_value()) << c.address;
+        if (data) {
+            EXPECT_EQ(std::string(data->begin(), data->end()), *c.expected);
+        }
+    }
+    EXPECT_FALSE(base::HttpClient::dataWithContentsOfURL(server.url("/slow.png"), 1).has_value());
+    server.stop();
+}
+
+} // namespace
