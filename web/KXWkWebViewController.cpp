@@ -205,6 +205,12 @@ void KXWkWebViewController::didFailProvisionalNavigation(wk::WebView&, const wk:
     ui::ProgressOverlay::dismiss();
 }
 
+void KXWkWebViewController::didFailNavigation(wk::WebView&, const wk::Navigation&, const wk::Error&)
+{
+    // A load that fails after it was committed would otherwise leave the spinner up for good.
+    ui::ProgressOverlay::dismiss();
+}
+
 void KXWkWebViewController::longPressed(ui::GestureRecognizer& recognizer)
 {
     if (recognizer.state() != ui::GestureRecognizer::State::Began || !m_kxWebView)

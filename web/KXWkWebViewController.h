@@ -35,6 +35,7 @@ public:
     void didReceiveServerRedirectForProvisionalNavigation(wk::WebView&, const wk::Navigation&) override;
     void didFinishNavigation(wk::WebView&, const wk::Navigation&) override;
     void didFailProvisionalNavigation(wk::WebView&, const wk::Navigation&, const wk::Error&) override;
+    void didFailNavigation(wk::WebView&, const wk::Navigation&, const wk::Error&) override;
 
     // ^wk::UIDelegate
     std::shared_ptr<wk::WebView> createWebViewWithConfiguration(wk::WebView&, const wk::WebViewConfiguration&, const wk::NavigationAction&, const wk::WindowFeatures&) override;

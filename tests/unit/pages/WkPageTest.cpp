@@ -204,6 +204,14 @@ TEST_P(LoadingDisplay, ProvisionalFailureHidesTheBarAndDismisses)
     }
 }
 
+TEST_P(LoadingDisplay, FailureAfterCommitDismissesTheOverlay)
+{
+    start();
+    engine().commitNavigation();
+    engine().failNavigation(wk::Error { });
+    EXPECT_FALSE(ui::ProgressOverlay::isVisible());
+}
+
 INSTANTIATE_TEST_SUITE_P(Types, LoadingDisplay, testing::Values(LoadingCase { "Spinner", 0 }, LoadingCase { "Bar", 1 }, LoadingCase { "None", 2 }),
     [](const auto& info) { return std::string(info.param.name); });
 
