@@ -65,7 +65,8 @@ protected:
         // The page is set up on a neutral address; the case's configuration follows.
         configure({ { "url", m_server.url("/blank.html") } });
         makePage();
-        ASSERT_TRUE(runUntil([&] { return m_page->kxWebView()->URL() == m_server.url("/blank.html"); }));
+        // The neutral page finishes loading first, so no case's load overlaps with it.
+        ASSERT_TRUE(runUntil([&] { return m_page->kxWebView()->URL() == m_server.url("/blank.html") && m_page->kxWebView()->estimatedProgress() >= 1.0; }));
         runFor(0.3);
     }
 
@@ -74,6 +75,12 @@ protected:
         if (text.rfind(fresh, 0) == 0)
             return m_server.url("/fresh.html") + text.substr(fresh.size());
         return text.empty() || text[0] != '/' ? text : m_server.url(text);
+    }
+
+    // The web view shows the address and has finished loading it.
+    bool loaded(const std::string& url) const
+    {
+        return m_page->kxWebView()->URL() == url && m_page->kxWebView()->estimatedProgress() >= 1.0;
     }
 
     // Lookups sent by the app's HTTP client (the web view's own loads carry the engine's agent).
@@ -113,10 +120,10 @@ TEST_P(HomeRoad, LoadsStoresAndReports)
         runFor(1.3);
         EXPECT_FALSE(ui::ProgressOverlay::isVisible()) << "the error goes after 1.0 s";
     } else if (c.expectFetches) {
-        ASSERT_TRUE(runUntil([&] { return fetches() >= c.expectFetches && m_page->kxWebView()->URL() == expectedURL; }, c.waitSeconds));
+        ASSERT_TRUE(runUntil([&] { return fetches() >= c.expectFetches && loaded(expectedURL); }, c.waitSeconds));
         runFor(0.5);
     } else {
-        ASSERT_TRUE(runUntil([&] { return m_page->kxWebView()->URL() == expectedURL; }, c.waitSeconds));
+        ASSERT_TRUE(runUntil([&] { return loaded(expectedURL); }, c.waitSeconds));
         runFor(0.5);
     }
     EXPECT_EQ(m_page->kxWebView()->URL(), expectedURL);
