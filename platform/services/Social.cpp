@@ -81,7 +81,7 @@ public:
     }
     int sendReq(const QQURLRequest& request) override
     {
-        ServiceLog::record("QQ.sendReq url=" + request.url + " title=" + text(request.title) + " description=" + request.description
+        ServiceLog::record("QQ.sendReq url=" + text(request.url) + " title=" + text(request.title) + " description=" + request.description
             + " targetContentType=" + std::to_string(request.targetContentType));
         return 0;
     }
