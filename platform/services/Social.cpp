@@ -53,7 +53,7 @@ public:
     }
     bool handleOpenURL(const std::string& url, ShareResponseDelegate* delegate) override
     {
-        ServiceLog::record("WeChat.handleOpenURL " + url);
+        ServiceLog::record("WeChat.handleOpenURL " + url + " delegate=" + (delegate ? "set" : "none"));
         // The WeChat app answers a share by opening "<app id>://...errCode=N".
         auto code = errCodeOf(url);
         if (!code)
@@ -87,7 +87,7 @@ public:
     }
     bool handleOpenURL(const std::string& url, ShareResponseDelegate* delegate) override
     {
-        ServiceLog::record("QQ.handleOpenURL " + url);
+        ServiceLog::record("QQ.handleOpenURL " + url + " delegate=" + (delegate ? "set" : "none"));
         auto code = errCodeOf(url);
         if (!code)
             return false;
