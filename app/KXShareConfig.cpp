@@ -66,7 +66,9 @@ void KXShareConfig::shareQQ()
     }
     auto& config = KXConfig::sharedInstance();
     services::QQURLRequest request;
-    request.url = base::json::stringOr(config.shareUrl());
+    // No address configured gives a URL object without an address.
+    if (config.shareUrl().is_string())
+        request.url = config.shareUrl();
     request.title = config.appName();
     request.description = base::json::description(config.shareText());
     request.targetContentType = 3;

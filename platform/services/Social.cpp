@@ -53,7 +53,7 @@ public:
     }
     bool handleOpenURL(const std::string& url, ShareResponseDelegate* delegate) override
     {
-        ServiceLog::record("WeChat.handleOpenURL " + url);
+        ServiceLog::record("WeChat.handleOpenURL " + url + " delegate=" + (delegate ? "set" : "none"));
         // The WeChat app answers a share by opening "<app id>://...errCode=N".
         auto code = errCodeOf(url);
         if (!code)
@@ -81,13 +81,13 @@ public:
     }
     int sendReq(const QQURLRequest& request) override
     {
-        ServiceLog::record("QQ.sendReq url=" + request.url + " title=" + text(request.title) + " description=" + request.description
+        ServiceLog::record("QQ.sendReq url=" + text(request.url) + " title=" + text(request.title) + " description=" + request.description
             + " targetContentType=" + std::to_string(request.targetContentType));
         return 0;
     }
     bool handleOpenURL(const std::string& url, ShareResponseDelegate* delegate) override
     {
-        ServiceLog::record("QQ.handleOpenURL " + url);
+        ServiceLog::record("QQ.handleOpenURL " + url + " delegate=" + (delegate ? "set" : "none"));
         auto code = errCodeOf(url);
         if (!code)
             return false;

@@ -50,7 +50,7 @@ public:
 
 // A URL content object wrapped in a send request for QQ.
 struct QQURLRequest {
-    std::string url;
+    base::Json url;          // the address; null when there is none
     base::Json title;
     std::string description;
     int targetContentType { 3 };

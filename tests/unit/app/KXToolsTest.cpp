@@ -151,6 +151,35 @@ TEST(KXToolsPacked, PackedTextWithTrailingNewlineStillReads)
     EXPECT_EQ(config->appName(), "n");
 }
 
+// The file is read as UTF-8 text before the packed attempt: bytes that are no UTF-8 give no
+// text, even where the reading steps would drop them (a filler place), so nothing is read.
+TEST(KXToolsPacked, OnlyUTF8TextIsReadInThePackedForm)
+{
+    const std::string packed = KXTools::dealWithString(KXTools::hexStringWithData(bytesOf("{\"name\":\"n\"}")), "k");
+    ASSERT_EQ(packed[3], 'k');
+    struct {
+        const char* name;
+        std::string filler;
+        bool reads;
+    } cases[] = {
+        { "ascii filler", "z", true },
+        { "non-ASCII filler, one character", "\xC3\xA9", true },
+        { "lone continuation byte", "\x80", false },
+        { "byte FF", "\xFF", false },
+        { "cut two-byte sequence", "\xC3", false },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = packed;
+        text.replace(3, 1, c.filler);
+        auto config = KXConfig::fromText(text);
+        EXPECT_EQ(bool(config), c.reads);
+        if (config) {
+            EXPECT_EQ(config->appName(), "n");
+        }
+    }
+}
+
 TEST(KXToolsReading, DealWithIndexString)
 {
     struct {

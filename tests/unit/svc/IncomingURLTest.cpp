@@ -1,5 +1,5 @@
 // Incoming URLs reach the QQ or WeChat client by the "tencent" + QQ id test, through each of the
-// three entry points; share responses show their outcome for one second.
+// three entry points, with the application delegate as the callback object; share responses show their outcome for one second.
 #include "SvcFixture.h"
 
 #include "app/AppDelegate.h"
@@ -41,7 +41,7 @@ TEST_P(IncomingURL, GoesToTheRightClientFromEveryEntryPoint)
     for (auto& [name, enter] : entryPoints) {
         services::ServiceLog::clear();
         enter(delegate, c.url);
-        EXPECT_EQ(services::ServiceLog::lines(), std::vector<std::string> { std::string(c.client) + ".handleOpenURL " + c.url }) << name;
+        EXPECT_EQ(services::ServiceLog::lines(), std::vector<std::string> { std::string(c.client) + ".handleOpenURL " + c.url + " delegate=set" }) << name;
     }
 }
 

@@ -76,12 +76,22 @@ TEST_F(ShareDetails, InstalledTestAsksTheOpenerForTheAppScheme)
 
 TEST_F(ShareDetails, AbsentValuesAreSentAsTheyAre)
 {
+    struct {
+        void (KXShareConfig::*share)();
+        const char* request;
+    } cases[] = {
+        { &KXShareConfig::shareWechat, "WeChat.sendReq bText=NO scene=0 title=(null) description=(null) thumb=AppIcon60x60@3x.png webpageUrl=(null)" },
+        { &KXShareConfig::shareQQ, "QQ.sendReq url=(null) title=(null) description=(null) targetContentType=3" },
+    };
     configure({ { "wxAppId", "wx1" } });
-    m_opener->setHandledSchemes({ "weixin" });
-    KXShareConfig::sharedInstance().shareWechat();
-    ASSERT_EQ(services::ServiceLog::lines().size(), 2u);
-    EXPECT_EQ(services::ServiceLog::lines()[1],
-        "WeChat.sendReq bText=NO scene=0 title=(null) description=(null) thumb=AppIcon60x60@3x.png webpageUrl=(null)");
+    m_opener->setHandledSchemes({ "weixin", "mqqapi" });
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        services::ServiceLog::clear();
+        (KXShareConfig::sharedInstance().*c.share)();
+        ASSERT_EQ(services::ServiceLog::lines().size(), 2u);
+        EXPECT_EQ(services::ServiceLog::lines()[1], c.request);
+    }
 }
 
 TEST_F(ShareDetails, ReadsTheConfigurationAtEachShare)
