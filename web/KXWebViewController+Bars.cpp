@@ -40,16 +40,13 @@ constexpr BarActions rightBarActions[] = {
     { "@sideBar", "kxRightSideBarItemClicked:" },
 };
 
-// The bundle image "AssetsBundle.bundle/<icon>". A name that is no text or that would reach
-// outside the icon folder finds nothing.
+// The bundle image "AssetsBundle.bundle/<icon>", looked up among the bundle's images by name
+// (the lookup itself never leaves the bundle). A name that is no text finds nothing.
 std::shared_ptr<ui::Image> iconImage(const base::Json& icon)
 {
-    if (!icon.is_string())
+    if (!icon.is_string() || icon.get<std::string>().empty())
         return nullptr;
-    const std::string name = icon.get<std::string>();
-    if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos)
-        return nullptr;
-    return ui::Image::imageNamed("AssetsBundle.bundle/" + name);
+    return ui::Image::imageNamed("AssetsBundle.bundle/" + icon.get<std::string>());
 }
 
 const base::Json& member(const base::Json& item, const char* key)

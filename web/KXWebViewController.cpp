@@ -71,16 +71,11 @@ void KXWebViewController::viewDidLoad()
     // 4.
     m_needOpenPrefixs = makeNeedOpenPrefixs();
 
-    // 5.
+    // 5. The status-bar style belongs to the application, with or without a bar to colour.
+    ui::Application::shared().setStatusBarStyle(config.statusBarTextColorMode() ? ui::StatusBarStyle::Default : ui::StatusBarStyle::LightContent);
     if (auto* navigation = navigationController()) {
         auto bar = navigation->navigationBar();
-        if (config.statusBarTextColorMode()) {
-            bar->setBarStyle(ui::BarStyle::Default);
-            ui::Application::shared().setStatusBarStyle(ui::StatusBarStyle::Default);
-        } else {
-            bar->setBarStyle(ui::BarStyle::Black);
-            ui::Application::shared().setStatusBarStyle(ui::StatusBarStyle::LightContent);
-        }
+        bar->setBarStyle(config.statusBarTextColorMode() ? ui::BarStyle::Default : ui::BarStyle::Black);
         navigation->setNavigationBarHidden(!config.supportActionBar());
         bar->setBarTintColor(HexColor(config.actionBarColor()));
         bar->setTranslucent(false);
@@ -97,24 +92,25 @@ void KXWebViewController::viewDidLoad()
     if (config.clearCookie())
         clearWebViewCaches();
 
-    // 8.
+    // 8. The steps that act on the web view are passed over when no web view was made; the
+    // rest of the page is still built.
     setupWebView();
-    if (!m_kxWebView)
-        return;
 
     // 9. A tool bar with nothing on it is not placed, so the web view keeps the whole height.
-    const double bottomOffset = showsToolbar() ? -toolbarHeight() : 0;
-    auto webViewPins = m_kxWebView->makeConstraints([bottomOffset](ui::ConstraintMaker& make) {
-        make.top().left().right().equalToSuperview();
-        make.bottom().equalToSuperview().offset(bottomOffset);
-    });
-    m_webviewBottomConstraint = webViewPins.back();
+    if (m_kxWebView) {
+        const double bottomOffset = showsToolbar() ? -toolbarHeight() : 0;
+        auto webViewPins = m_kxWebView->makeConstraints([bottomOffset](ui::ConstraintMaker& make) {
+            make.top().left().right().equalToSuperview();
+            make.bottom().equalToSuperview().offset(bottomOffset);
+        });
+        m_webviewBottomConstraint = webViewPins.back();
+    }
 
     // 10.
     startUpLoad();
 
     // 11.
-    if (config.supportLongPressSavePicture()) {
+    if (config.supportLongPressSavePicture() && m_kxWebView) {
         m_longPress = ui::LongPressGestureRecognizer::make(weakFromThis(), "longPressed:");
         m_longPress->setDelegate(weakFromThis<KXWebViewController>());
         m_kxWebView->addGestureRecognizer(m_longPress);
@@ -134,7 +130,7 @@ void KXWebViewController::viewDidLoad()
     }
 
     // 13.
-    if (config.supportPullToRefresh()) {
+    if (config.supportPullToRefresh() && m_kxWebView) {
         std::weak_ptr<KXWebViewController> weakPage = weakFromThis<KXWebViewController>();
         UIScrollViewRefreshControl::addTopRefreshControlUsingBlock(*m_kxWebView->scrollView(), [weakPage] {
             base::GlobalQueue::async([] { });
@@ -177,9 +173,10 @@ void KXWebViewController::viewDidLoad()
     else {
         ui::Application::shared().setStatusBarHidden(false);
         if (config.isSupportStatusBarBackgroundExtend()) {
-            if (ui::Device::systemVersionAtLeast(11))
-                m_kxWebView->scrollView()->setContentInsetAdjustmentBehavior(ui::ScrollViewContentInsetAdjustment::Never);
-            else
+            if (ui::Device::systemVersionAtLeast(11)) {
+                if (m_kxWebView)
+                    m_kxWebView->scrollView()->setContentInsetAdjustmentBehavior(ui::ScrollViewContentInsetAdjustment::Never);
+            } else
                 setEdgesForExtendedLayout(0);
         }
     }

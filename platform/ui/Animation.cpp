@@ -63,9 +63,9 @@ struct State {
     int suppressed { 0 };
     std::vector<Track> running;
     base::TaskId tick { 0 };
-    bool ticking { false };
-    // The loop the pending tick was posted on; a new main loop (a new test) starts over.
-    const base::RunLoop* tickLoop { nullptr };
+    // Lives in the posted tick: when its run loop goes away with the tick still pending (a new
+    // main loop, a new test), the token goes too and the next change posts a new tick.
+    std::weak_ptr<bool> ticking;
 };
 
 State& state()
@@ -231,7 +231,7 @@ static void tick()
 {
     auto& s = state();
     s.tick = 0;
-    s.ticking = false;
+    s.ticking.reset();
     double now = base::RunLoop::main().now();
     // Work on a snapshot: applying a value may start or stop other tracks.
     for (size_t i = 0; i < s.running.size();) {
@@ -270,11 +270,8 @@ static void scheduleTick()
     auto& s = state();
     if (!base::RunLoop::hasMain())
         return;
-    if (s.tickLoop != &base::RunLoop::main())
-        s.ticking = false;
-    if (s.running.empty() || s.ticking)
+    if (s.running.empty() || !s.ticking.expired())
         return;
-    s.tickLoop = &base::RunLoop::main();
     double now = base::RunLoop::main().now();
     double next = now + 1.0 / 60;
     for (auto& track : s.running) {
@@ -286,8 +283,9 @@ static void scheduleTick()
     }
     // Land a hair before the end so floating-point rounding never leaves the end unreached.
     double delay = std::max(0.0, next - now - 1e-7);
-    s.ticking = true;
-    s.tick = base::RunLoop::main().post([] { tick(); }, delay);
+    auto token = std::make_shared<bool>(true);
+    s.ticking = token;
+    s.tick = base::RunLoop::main().post([token] { tick(); }, delay);
 }
 
 bool Animator::capture(View& view, Property property, const double* target)

@@ -391,7 +391,9 @@ namespace {
 
 struct LayoutQueue {
     std::vector<std::weak_ptr<View>> views;
-    bool scheduled { false };
+    // Lives in the posted flush: when a run loop goes away with the flush still pending, the
+    // flush is gone too and the next change schedules a new one.
+    std::weak_ptr<bool> scheduled;
 };
 
 LayoutQueue& layoutQueue()
@@ -409,12 +411,13 @@ void View::scheduleLayoutFlush()
         return;
     auto& queue = layoutQueue();
     queue.views.push_back(std::static_pointer_cast<View>(self.lock()));
-    if (queue.scheduled)
+    if (!queue.scheduled.expired())
         return;
-    queue.scheduled = true;
-    base::MainQueue::async([] {
+    auto token = std::make_shared<bool>(true);
+    queue.scheduled = token;
+    base::MainQueue::async([token] {
         auto& q = layoutQueue();
-        q.scheduled = false;
+        q.scheduled.reset();
         auto views = std::move(q.views);
         q.views.clear();
         for (auto& weak : views) {

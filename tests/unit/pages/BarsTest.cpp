@@ -77,10 +77,12 @@ struct IconCase {
 
 class IconLookup : public PageTestWithParam<IconCase> { };
 
-TEST_P(IconLookup, OnlyNamesInsideTheIconFolder)
+TEST_P(IconLookup, NamesAreBundleImagesUnderTheIconFolder)
 {
-    // An image outside the icon folder that a path could reach.
+    // Images beside and below the icon folder; names with a parent step find nothing.
     std::filesystem::copy_file(m_root / "bundle" / "AssetsBundle.bundle" / "home@2x.png", m_root / "bundle" / "outside@2x.png");
+    std::filesystem::create_directories(m_root / "bundle" / "AssetsBundle.bundle" / "sub");
+    std::filesystem::copy_file(m_root / "bundle" / "AssetsBundle.bundle" / "home@2x.png", m_root / "bundle" / "AssetsBundle.bundle" / "sub" / "back@2x.png");
     auto& page = launch(Json::object({ { "supportActionBar", true }, { "leftActionBarIcons", Json::array({ { { "action", "@back" }, { "icon", GetParam().icon } } }) } }));
     const auto& left = page.navigationItem()->leftBarButtonItems();
     ASSERT_EQ(left.size(), 1u); // the item works with or without its image
@@ -92,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(Names, IconLookup, testing::Values(
     IconCase { "Missing", "nothing", false },
     IconCase { "ParentFolder", "../outside", false },
     IconCase { "DotDot", "..", false },
-    IconCase { "Slash", "sub/back", false },
+    IconCase { "SubFolder", "sub/back", true },
+    IconCase { "Empty", "", false },
     IconCase { "NotAText", 5, false }),
     [](const auto& info) { return std::string(info.param.name); });
 

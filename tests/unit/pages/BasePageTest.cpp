@@ -360,3 +360,67 @@ TEST_F(BasePage, PrefixListWithoutDeclaredSchemes)
 }
 
 } // namespace
+
+namespace {
+
+// A page whose subclass makes no web view.
+class PageWithoutWebView : public KXWebViewController { };
+
+struct BareCase {
+    const char* name;
+    bool webView;    // a web page (true) or a page that makes no web view
+    bool navigation; // inside a navigation controller
+};
+
+class PartialPage : public PageTestWithParam<BareCase> { };
+
+// The page's own steps do not depend on a web view or a navigation controller being there.
+TEST_P(PartialPage, BuildsEveryStepThatNeedsNeither)
+{
+    const Json config = Json::object({ { "supportNavigator", true }, { "menu", threeItems }, { "loadingAnimationType", 1 },
+        { "supportSplash", true }, { "splashTime", 2 }, { "supportFullScreen", true }, { "statusBarTextColorMode", true },
+        { "sideBar", Json::array({ { { "title", "a" } } }) } });
+    setDefault("VFirstView", true);
+    ui::Device::setCurrent(phone());
+    ui::Screen::setMainSize(phone().screenSize);
+    KXConfig::setSharedInstance(KXConfig::fromObject(config));
+    ui::Application::shared().setStatusBarStyle(ui::StatusBarStyle::LightContent);
+
+    std::shared_ptr<KXWebViewController> page;
+    if (GetParam().webView)
+        page = std::make_shared<KXWkWebViewController>();
+    else
+        page = std::make_shared<PageWithoutWebView>();
+    std::shared_ptr<ui::NavigationController> navigation;
+    if (GetParam().navigation)
+        navigation = ui::NavigationController::make(page);
+    page->view();
+    m_loop->runPending();
+
+    EXPECT_EQ(page->kxWebView() != nullptr, GetParam().webView);
+    EXPECT_EQ(ui::Application::shared().statusBarStyle(), ui::StatusBarStyle::Default);
+    EXPECT_TRUE(ui::Application::shared().isStatusBarHidden());
+    EXPECT_GE(indexInSuperview(page->kxWebViewToolBar()), 0);
+    EXPECT_NE(page->toolbarBottomConstraint(), nullptr);
+    EXPECT_GE(indexInSuperview(page->progressView()), 0);
+    EXPECT_NE(page->adView(), nullptr);
+    EXPECT_NE(page->sideSlipView(), nullptr);
+    EXPECT_NE(page->rightMenuView(), nullptr);
+
+    // The observers are in place.
+    ui::Application::shared().setStatusBarHidden(false);
+    base::NotificationCenter::defaultCenter().post("UIMoviePlayerControllerDidEnterFullscreenNotification");
+    EXPECT_TRUE(ui::Application::shared().isStatusBarHidden());
+    page.reset();
+    navigation.reset();
+    m_loop->runPending();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, PartialPage, testing::Values(
+    BareCase { "WebPageInNavigation", true, true },
+    BareCase { "WebPageAlone", true, false },
+    BareCase { "NoWebViewInNavigation", false, true },
+    BareCase { "NoWebViewAlone", false, false }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

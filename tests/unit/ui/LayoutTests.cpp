@@ -80,6 +80,23 @@ TEST_F(UiTest, NewConstantAppliesOnTheNextLayoutPass)
     EXPECT_EQ(child->frame().height(), 600) << "setNeedsLayout's pass runs on the next turn";
 }
 
+TEST_F(UiTest, LayoutPassPendingOnAnEndedRunLoopDoesNotBlockTheNextLoop)
+{
+    auto parent = View::make({ 0, 0, 375, 600 });
+    auto child = View::make();
+    parent->addSubview(child);
+    auto bottom = child->makeConstraints([](ConstraintMaker& make) {
+        make.top().left().right().equalToSuperview();
+        make.bottom().equalToSuperview().offset(-44);
+    }).back();
+    // The pass is posted on this loop, which then ends without running it.
+    loop = testbackend::ManualRunLoop::install();
+    parent->layoutIfNeeded();
+    bottom->setConstant(0);
+    loop->runPending();
+    EXPECT_EQ(child->frame().height(), 600) << "the new loop runs its own pass";
+}
+
 TEST_F(UiTest, AnimatedLayoutPassSlidesTheToolBar)
 {
     // Hiding the tool bar: constants change, then a 0.25 s animated layout pass.
