@@ -75,8 +75,9 @@ void noteLoadFinished(bool inWindow)
 {
     if (!inWindow || !screenshot().pending)
         return;
-    // Let the engine paint the finished page before the window is read.
-    base::MainQueue::after(std::chrono::duration<double>(0.8), [] { takeScreenshotAndQuit(); });
+    // Let the engine paint the finished page before the window is read; its web process paints
+    // on its own schedule, which a busy machine stretches.
+    base::MainQueue::after(std::chrono::duration<double>(1.5), [] { takeScreenshotAndQuit(); });
 }
 
 } // namespace gtkbackend
