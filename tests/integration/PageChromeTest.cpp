@@ -3,8 +3,8 @@
 // under the status-bar strip and the tool bar's colour along the bottom.
 #include "support/LocalHttpServer.h"
 #include "support/ProgramRun.h"
+#include "support/Screenshot.h"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -15,6 +15,8 @@
 
 using testsupport::HttpResponse;
 using testsupport::LocalHttpServer;
+using testsupport::Rgb;
+using testsupport::Screenshot;
 
 namespace {
 
@@ -35,31 +37,6 @@ window.addEventListener('load', function () {
     try { request.send(); } catch (e) { }
 });
 </script></body></html>)";
-
-struct Rgb {
-    int r, g, b;
-};
-
-class Screenshot {
-public:
-    explicit Screenshot(const std::filesystem::path& path) : m_pixbuf(gdk_pixbuf_new_from_file(path.c_str(), nullptr)) { }
-    ~Screenshot()
-    {
-        if (m_pixbuf)
-            g_object_unref(m_pixbuf);
-    }
-    bool valid() const { return m_pixbuf; }
-    int width() const { return gdk_pixbuf_get_width(m_pixbuf); }
-    int height() const { return gdk_pixbuf_get_height(m_pixbuf); }
-    Rgb at(int x, int y) const
-    {
-        const guint8* p = gdk_pixbuf_read_pixels(m_pixbuf) + y * gdk_pixbuf_get_rowstride(m_pixbuf) + x * gdk_pixbuf_get_n_channels(m_pixbuf);
-        return { p[0], p[1], p[2] };
-    }
-
-private:
-    GdkPixbuf* m_pixbuf;
-};
 
 void expectColour(const Rgb& actual, const Rgb& expected, const char* where)
 {
