@@ -1,25 +1,19 @@
 // Opening URLs with the desktop through GIO. A handler for a made-up scheme is set up in a
-// temporary XDG data home (a .desktop file whose command appends its URL to a file, and the
-// MIME-apps list that makes it the scheme's default). GIO reads the XDG folders once per
-// process, so the checks run in a child process started with those folders in its environment.
+// temporary XDG data home; GIO reads the XDG folders once per process, so the checks run in a
+// child process started with those folders in its environment.
 #include "gtk/GioURLOpener.h"
 #include "support/Files.h"
 #include "support/GtkTestLoop.h"
+#include "support/SchemeHandler.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
 using testsupport::readFile;
-using testsupport::writeFile;
 
 constexpr const char* handledScheme = "x-siteshell-test";
 constexpr const char* handledURL = "x-siteshell-test://share/answer?errCode=0&x=a%20b";
@@ -60,47 +54,11 @@ TEST(OpenURLGioChild, DISABLED_OpensHandledSchemesOnly)
 
 TEST(OpenURLGio, HandlerReceivesTheURL)
 {
-    fs::path root = fs::temp_directory_path() / ("siteshell-openurl-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::path received = root / "received.txt";
-    fs::path handler = root / "handler.sh";
-    writeFile(handler, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + received.string() + "'\n");
-    fs::permissions(handler, fs::perms::owner_all);
-    writeFile(root / "data/applications/siteshell-test-handler.desktop",
-        std::string("[Desktop Entry]\nType=Application\nName=siteshell test handler\nNoDisplay=true\n")
-            + "Exec=" + handler.string() + " %u\nMimeType=x-scheme-handler/" + handledScheme + ";\n");
-    std::string defaults = std::string("[Default Applications]\nx-scheme-handler/") + handledScheme + "=siteshell-test-handler.desktop\n";
-    writeFile(root / "data/applications/mimeapps.list", defaults);
-    writeFile(root / "config/mimeapps.list", defaults);
-
-    // The child's environment is made before the fork: between fork and exec only exec runs.
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-        std::string text = *entry;
-        if (text.rfind("XDG_DATA_HOME=", 0) && text.rfind("XDG_CONFIG_HOME=", 0) && text.rfind(childMarker, 0))
-            environment.push_back(text);
-    }
-    environment.push_back("XDG_DATA_HOME=" + (root / "data").string());
-    environment.push_back("XDG_CONFIG_HOME=" + (root / "config").string());
-    environment.push_back(std::string(childMarker) + "=" + received.string());
-    std::vector<char*> envp;
-    for (auto& text : environment)
-        envp.push_back(text.data());
-    envp.push_back(nullptr);
-    std::string self = fs::read_symlink("/proc/self/exe");
-
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::execle(self.c_str(), "integration_tests", "--gtest_also_run_disabled_tests", "--gtest_filter=OpenURLGioChild.*",
-            static_cast<char*>(nullptr), envp.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-    EXPECT_EQ(readFile(received), std::string(handledURL) + "\n");
-    fs::remove_all(root);
+    testsupport::SchemeHandler handler(handledScheme);
+    auto status = handler.runChild("OpenURLGioChild.*", childMarker);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "child status " << *status;
+    EXPECT_EQ(readFile(handler.received()), std::string(handledURL) + "\n");
 }
 
 } // namespace

@@ -2,22 +2,21 @@
 // document only when long-press copy is off, and the window shows the navigation-bar colour
 // under the status-bar strip and the tool bar's colour along the bottom.
 #include "support/LocalHttpServer.h"
+#include "support/ProgramRun.h"
+#include "support/Screenshot.h"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 using testsupport::HttpResponse;
 using testsupport::LocalHttpServer;
+using testsupport::Rgb;
+using testsupport::Screenshot;
 
 namespace {
 
@@ -39,31 +38,6 @@ window.addEventListener('load', function () {
 });
 </script></body></html>)";
 
-struct Rgb {
-    int r, g, b;
-};
-
-class Screenshot {
-public:
-    explicit Screenshot(const std::filesystem::path& path) : m_pixbuf(gdk_pixbuf_new_from_file(path.c_str(), nullptr)) { }
-    ~Screenshot()
-    {
-        if (m_pixbuf)
-            g_object_unref(m_pixbuf);
-    }
-    bool valid() const { return m_pixbuf; }
-    int width() const { return gdk_pixbuf_get_width(m_pixbuf); }
-    int height() const { return gdk_pixbuf_get_height(m_pixbuf); }
-    Rgb at(int x, int y) const
-    {
-        const guint8* p = gdk_pixbuf_read_pixels(m_pixbuf) + y * gdk_pixbuf_get_rowstride(m_pixbuf) + x * gdk_pixbuf_get_n_channels(m_pixbuf);
-        return { p[0], p[1], p[2] };
-    }
-
-private:
-    GdkPixbuf* m_pixbuf;
-};
-
 void expectColour(const Rgb& actual, const Rgb& expected, const char* where)
 {
     EXPECT_NEAR(actual.r, expected.r, 3) << where;
@@ -83,11 +57,8 @@ protected:
             if (c == '/')
                 c = '_';
         m_root = std::filesystem::temp_directory_path() / ("pagechrome-" + std::to_string(::getpid()) + "-" + name);
-        std::filesystem::remove_all(m_root);
-        std::filesystem::create_directories(m_root / "bundle");
-        std::filesystem::create_directories(m_root / "config");
+        testsupport::prepareProgramRoot(m_root);
         const std::filesystem::path resources = std::filesystem::path(SITESHELL_SOURCE_DIR) / "resources";
-        std::filesystem::copy_file(resources / "Info.plist", m_root / "bundle" / "Info.plist");
         std::filesystem::copy(resources / "AssetsBundle.bundle", m_root / "bundle" / "AssetsBundle.bundle");
         std::filesystem::copy_file(resources / "NavBack@2x.png", m_root / "bundle" / "NavBack@2x.png");
     }
@@ -101,28 +72,7 @@ protected:
     std::filesystem::path shot() const { return m_root / "shot.png"; }
 
     // Runs the program until it exits after its screenshot; its exit status, or -1.
-    int runProgram(double timeoutSeconds)
-    {
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            ::setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
-            std::string bundle = (m_root / "bundle").string();
-            std::string path = shot().string();
-            ::execl(SITESHELL_BINARY, SITESHELL_BINARY, "--bundle", bundle.c_str(), "--screenshot", path.c_str(), static_cast<char*>(nullptr));
-            ::_exit(121);
-        }
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-        int status = 0;
-        while (::waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    int runProgram(double timeoutSeconds) { return testsupport::runProgramWithScreenshot(m_root, timeoutSeconds); }
 
     std::filesystem::path m_root;
 };

@@ -4,38 +4,23 @@
 // loads in the same page, which can then go back.
 #include "PolicyTestPage.h"
 
+#include "support/Files.h"
 #include "support/LocalHttpServer.h"
+#include "support/SchemeHandler.h"
 #include "ui/AlertController.h"
 #include "ui/BarButtonItem.h"
 
-#include <fstream>
-#include <sstream>
 #include <sys/wait.h>
-#include <unistd.h>
 
 using namespace policytest;
 using testsupport::HttpResponse;
+using testsupport::readFile;
 using testsupport::LocalHttpServer;
-namespace fs = std::filesystem;
 
 namespace {
 
 constexpr const char* childMarker = "SITESHELL_POLICY_CHILD";
 constexpr const char* telURL = "tel:+15550001";
-
-std::string readText(const fs::path& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void writeText(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
 
 std::string page(const std::string& body, const std::string& script)
 {
@@ -58,8 +43,8 @@ TEST_F(PolicyPage, DISABLED_TelLinkChild)
     makePage();
     m_page->kxWebView()->loadRequest(wk::URLRequest::withURL(server.url("/tel.html")));
     ASSERT_TRUE(runUntil([&] { return m_page->kxWebView()->title() == "clicked"; }));
-    ASSERT_TRUE(runUntil([&] { return readText(received).find('\n') != std::string::npos; }));
-    EXPECT_EQ(readText(received), std::string(telURL) + "\n");
+    ASSERT_TRUE(runUntil([&] { return readFile(received).find('\n') != std::string::npos; }));
+    EXPECT_EQ(readFile(received), std::string(telURL) + "\n");
     runFor(0.5);
     EXPECT_EQ(m_page->kxWebView()->URL(), server.url("/tel.html")) << "the page did not navigate";
     EXPECT_FALSE(m_page->kxWebView()->canGoBack());
@@ -69,46 +54,11 @@ TEST(PolicyTel, TelLinkGoesToTheHandler)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs a display (ctest runs under xvfb-run)";
-    fs::path root = fs::temp_directory_path() / ("siteshell-policy-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::path received = root / "received.txt";
-    fs::path handler = root / "handler.sh";
-    writeText(handler, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + received.string() + "'\n");
-    fs::permissions(handler, fs::perms::owner_all);
-    writeText(root / "data/applications/siteshell-tel-handler.desktop",
-        "[Desktop Entry]\nType=Application\nName=siteshell tel handler\nNoDisplay=true\nExec=" + handler.string()
-            + " %u\nMimeType=x-scheme-handler/tel;\n");
-    std::string defaults = "[Default Applications]\nx-scheme-handler/tel=siteshell-tel-handler.desktop\n";
-    writeText(root / "data/applications/mimeapps.list", defaults);
-    writeText(root / "config/mimeapps.list", defaults);
-
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-        std::string text = *entry;
-        if (text.rfind("XDG_DATA_HOME=", 0) && text.rfind("XDG_CONFIG_HOME=", 0) && text.rfind(childMarker, 0))
-            environment.push_back(text);
-    }
-    environment.push_back("XDG_DATA_HOME=" + (root / "data").string());
-    environment.push_back("XDG_CONFIG_HOME=" + (root / "config").string());
-    environment.push_back(std::string(childMarker) + "=" + received.string());
-    std::vector<char*> envp;
-    for (auto& text : environment)
-        envp.push_back(text.data());
-    envp.push_back(nullptr);
-    std::string self = fs::read_symlink("/proc/self/exe");
-
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::execle(self.c_str(), "integration_tests", "--gtest_also_run_disabled_tests", "--gtest_filter=PolicyPage.DISABLED_TelLinkChild",
-            static_cast<char*>(nullptr), envp.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-    EXPECT_EQ(readText(received), std::string(telURL) + "\n");
-    fs::remove_all(root);
+    testsupport::SchemeHandler handler("tel");
+    auto status = handler.runChild("PolicyPage.DISABLED_TelLinkChild", childMarker);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "child status " << *status;
+    EXPECT_EQ(readFile(handler.received()), std::string(telURL) + "\n");
 }
 
 // A panel the page's script opens, the action the test taps, and the title the script sets

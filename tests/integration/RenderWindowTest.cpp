@@ -15,9 +15,9 @@
 #include "ui/ViewController.h"
 #include "ui/Window.h"
 #include "support/GtkTestLoop.h"
+#include "support/Screenshot.h"
 #include "wk/WebView.h"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -27,17 +27,9 @@
 namespace {
 
 using gtkbackend::GtkWindowHost;
+using testsupport::Rgb;
 using testsupport::runUntil;
-
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Rgb& c)
-{
-    return out << "rgb(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
+using testsupport::Screenshot;
 
 constexpr Rgb kStrip { 0, 255, 0 };
 constexpr Rgb kTopBar { 255, 0, 0 };
@@ -58,39 +50,6 @@ public:
 
 private:
     std::string m_text;
-};
-
-class Screenshot {
-public:
-    explicit Screenshot(const std::string& path) : m_pixbuf(gdk_pixbuf_new_from_file(path.c_str(), nullptr)) { }
-    ~Screenshot()
-    {
-        if (m_pixbuf)
-            g_object_unref(m_pixbuf);
-    }
-    bool valid() const { return m_pixbuf; }
-    int width() const { return gdk_pixbuf_get_width(m_pixbuf); }
-    int height() const { return gdk_pixbuf_get_height(m_pixbuf); }
-    Rgb at(int x, int y) const
-    {
-        const guint8* p = gdk_pixbuf_read_pixels(m_pixbuf) + y * gdk_pixbuf_get_rowstride(m_pixbuf) + x * gdk_pixbuf_get_n_channels(m_pixbuf);
-        return { p[0], p[1], p[2] };
-    }
-    // Pixels of the rectangle darker than mid-grey: text was drawn there.
-    int darkPixels(int x0, int y0, int x1, int y1) const
-    {
-        int count = 0;
-        for (int y = y0; y < y1; ++y) {
-            for (int x = x0; x < x1; ++x) {
-                auto c = at(x, y);
-                count += c.r + c.g + c.b < 3 * 128;
-            }
-        }
-        return count;
-    }
-
-private:
-    GdkPixbuf* m_pixbuf;
 };
 
 class RenderWindowTest : public testing::Test {

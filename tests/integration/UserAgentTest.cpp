@@ -3,16 +3,13 @@
 #include "support/Files.h"
 #include "support/GtkTestLoop.h"
 #include "support/LocalHttpServer.h"
+#include "support/ProgramRun.h"
 #include "wk/WebView.h"
 
-#include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 using testsupport::LocalHttpServer;
@@ -40,10 +37,7 @@ protected:
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "needs a display (ctest runs under xvfb-run)";
         m_root = std::filesystem::temp_directory_path() / ("useragent-" + std::to_string(::getpid()) + "-" + std::to_string(GetParam()));
-        std::filesystem::remove_all(m_root);
-        std::filesystem::create_directories(m_root / "bundle");
-        std::filesystem::create_directories(m_root / "config");
-        std::filesystem::copy_file(std::filesystem::path(SITESHELL_SOURCE_DIR) / "resources" / "Info.plist", m_root / "bundle" / "Info.plist");
+        testsupport::prepareProgramRoot(m_root);
     }
     void TearDown() override
     {
@@ -52,28 +46,7 @@ protected:
     }
 
     // Runs the program until it exits after its first load; its exit status, or -1.
-    int runProgram(double timeoutSeconds)
-    {
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            ::setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
-            std::string bundle = (m_root / "bundle").string();
-            std::string shot = (m_root / "shot.png").string();
-            ::execl(SITESHELL_BINARY, SITESHELL_BINARY, "--bundle", bundle.c_str(), "--screenshot", shot.c_str(), static_cast<char*>(nullptr));
-            ::_exit(121);
-        }
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-        int status = 0;
-        while (::waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    int runProgram(double timeoutSeconds) { return testsupport::runProgramWithScreenshot(m_root, timeoutSeconds); }
 
     std::filesystem::path m_root;
 };

@@ -3,12 +3,8 @@
 // A WebKit page on the test backend, in a navigation controller in a window: manual clock,
 // scripted engine, recording URL opener, an empty overlay and a configuration of the case's
 // keys. What the page loaded while its view was set up is forgotten before each case.
-#include "app/KXConfig.h"
-#include "services/Reachability.h"
-#include "testing/RecordingURLOpener.h"
+#include "../BackendFixture.h"
 #include "testing/ScriptedWebEngine.h"
-#include "testing/SettableReachability.h"
-#include "testing/TestBackend.h"
 #include "ui/Application.h"
 #include "ui/NavigationController.h"
 #include "ui/ProgressOverlay.h"
@@ -27,15 +23,11 @@ public:
     using KXWebViewController::loadAddress;
 };
 
-class PageTest : public testing::Test {
+class PageTest : public unittest::BackendTest {
 protected:
     void SetUp() override
     {
-        m_loop = testbackend::installDefaults();
-        m_opener = testbackend::RecordingURLOpener::install();
-        m_reachability = testbackend::SettableReachability::install();
-        services::Reachability::sharedManager().reset();
-        ui::ProgressOverlay::reset();
+        BackendTest::SetUp();
         configure(base::Json::object({ { "url", "https://home.test/" } }));
     }
 
@@ -46,13 +38,8 @@ protected:
         m_page.reset();
         m_navigation.reset();
         m_window.reset();
-        services::Reachability::sharedManager().reset();
-        ui::ProgressOverlay::reset();
-        ui::URLOpener::install(nullptr);
-        KXConfig::setSharedInstance(std::nullopt);
+        BackendTest::TearDown();
     }
-
-    static void configure(const base::Json& keys) { KXConfig::setSharedInstance(KXConfig::fromObject(keys)); }
 
     // Builds the page in its window and lets its view load.
     void makePage()
@@ -84,9 +71,6 @@ protected:
     }
     int newReloads() { return engine().reloadCount() - m_reloadsBefore; }
 
-    std::shared_ptr<testbackend::ManualRunLoop> m_loop;
-    std::shared_ptr<testbackend::RecordingURLOpener> m_opener;
-    std::shared_ptr<testbackend::SettableReachability> m_reachability;
     std::shared_ptr<TestPage> m_page;
     std::shared_ptr<ui::NavigationController> m_navigation;
     std::shared_ptr<ui::Window> m_window;

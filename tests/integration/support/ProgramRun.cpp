@@ -1,0 +1,46 @@
+#include "ProgramRun.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+void prepareProgramRoot(const fs::path& root)
+{
+    fs::remove_all(root);
+    fs::create_directories(root / "bundle");
+    fs::create_directories(root / "config");
+    fs::copy_file(fs::path(SITESHELL_SOURCE_DIR) / "resources" / "Info.plist", root / "bundle" / "Info.plist");
+}
+
+int runProgramWithScreenshot(const fs::path& root, double timeoutSeconds)
+{
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+        std::string bundle = (root / "bundle").string();
+        std::string shot = (root / "shot.png").string();
+        ::execl(SITESHELL_BINARY, SITESHELL_BINARY, "--bundle", bundle.c_str(), "--screenshot", shot.c_str(), static_cast<char*>(nullptr));
+        ::_exit(121);
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace testsupport

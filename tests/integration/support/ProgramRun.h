@@ -1,0 +1,16 @@
+#pragma once
+
+// One run of the real program in a scratch folder: the bundle it opens is root/bundle, its
+// XDG config home is root/config and its screenshot goes to root/shot.png.
+#include <filesystem>
+
+namespace testsupport {
+
+// Makes root afresh with an empty config home and a bundle holding the resources' Info.plist.
+void prepareProgramRoot(const std::filesystem::path& root);
+
+// Runs the program on the root's bundle until it exits after its first load and screenshot;
+// its exit status, or -1 when it did not exit normally or was killed after timeoutSeconds.
+int runProgramWithScreenshot(const std::filesystem::path& root, double timeoutSeconds);
+
+} // namespace testsupport
