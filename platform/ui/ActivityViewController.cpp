@@ -174,13 +174,8 @@ void ActivityViewController::loadView()
 
 void ActivityViewController::viewWillLayoutSubviews()
 {
-    if (!m_view || m_view->subviews().empty())
-        return;
-    double bottom = 0;
-    if (auto* window = m_view->window())
-        bottom = window->safeAreaInsets().bottom;
-    if (auto* panel = dynamic_cast<AlertPanelView*>(m_view->subviews().front().get()))
-        panel->place(m_view->bounds().size, bottom);
+    if (m_view)
+        placeAlertPanelInBackdrop(*m_view);
 }
 
 } // namespace ui

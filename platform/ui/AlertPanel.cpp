@@ -1,6 +1,7 @@
 #include "ui/AlertPanel.h"
 
 #include "ui/GraphicsContext.h"
+#include "ui/Window.h"
 
 #include <algorithm>
 
@@ -165,6 +166,17 @@ void AlertPanelView::draw(GraphicsContext& context) const
         context.drawText(*m_message, { 16, y, b.width() - 32, 18 }, Font::systemFont(13), m_sheet ? Color::gray(0.56) : Color::black(), TextAlignment::Center);
     for (auto& separator : m_separators)
         context.fillRect(separator, Color::gray(0, 0.2));
+}
+
+void placeAlertPanelInBackdrop(View& backdrop)
+{
+    if (backdrop.subviews().empty())
+        return;
+    double bottom = 0;
+    if (auto* window = backdrop.window())
+        bottom = window->safeAreaInsets().bottom;
+    if (auto* panel = dynamic_cast<AlertPanelView*>(backdrop.subviews().front().get()))
+        panel->place(backdrop.bounds().size, bottom);
 }
 
 } // namespace ui

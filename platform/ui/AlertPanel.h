@@ -81,4 +81,8 @@ public:
     std::function<void()> onTapOutside;
 };
 
+// Places the panel that a presented alert or sheet holds in its backdrop view, above the
+// window's bottom safe area.
+void placeAlertPanelInBackdrop(View& backdrop);
+
 } // namespace ui
