@@ -364,6 +364,24 @@ bool WebKitEngine::removeAllBackForwardItems()
     return cleared;
 }
 
+static std::optional<std::string> itemURL(WebKitBackForwardListItem* item)
+{
+    if (!item)
+        return std::nullopt;
+    const char* uri = webkit_back_forward_list_item_get_uri(item);
+    return std::string(uri ? uri : "");
+}
+
+std::optional<std::string> WebKitEngine::backItemURL() const
+{
+    return itemURL(webkit_back_forward_list_get_back_item(webkit_web_view_get_back_forward_list(m_webView)));
+}
+
+std::optional<std::string> WebKitEngine::forwardItemURL() const
+{
+    return itemURL(webkit_back_forward_list_get_forward_item(webkit_web_view_get_back_forward_list(m_webView)));
+}
+
 void WebKitEngine::reload()
 {
     webkit_web_view_reload(m_webView);

@@ -32,6 +32,8 @@ public:
     void stopLoading() override;
     void loadHTMLString(const std::string& html, const std::string& baseURL) override;
     bool removeAllBackForwardItems() override;
+    std::optional<std::string> backItemURL() const override;
+    std::optional<std::string> forwardItemURL() const override;
 
     GtkWidget* widget() const { return GTK_WIDGET(m_webView); }
     static WebKitEngine* forView(wk::WebView&);

@@ -35,6 +35,14 @@ public:
     void stopLoading() override { ++m_stops; }
     void loadHTMLString(const std::string& html, const std::string& baseURL) override;
     bool removeAllBackForwardItems() override;
+    std::optional<std::string> backItemURL() const override
+    {
+        return canGoBack() ? std::optional(m_backForward[static_cast<size_t>(m_index - 1)]) : std::nullopt;
+    }
+    std::optional<std::string> forwardItemURL() const override
+    {
+        return canGoForward() ? std::optional(m_backForward[static_cast<size_t>(m_index + 1)]) : std::nullopt;
+    }
 
     // What the view asked for.
     struct Load {

@@ -149,6 +149,16 @@ void WebView::stopLoading()
         m_engine->stopLoading();
 }
 
+std::optional<std::string> WebView::backItemURL() const
+{
+    return m_engine ? m_engine->backItemURL() : std::nullopt;
+}
+
+std::optional<std::string> WebView::forwardItemURL() const
+{
+    return m_engine ? m_engine->forwardItemURL() : std::nullopt;
+}
+
 bool WebView::removeAllBackForwardItems()
 {
     if (!engine()->removeAllBackForwardItems())

@@ -259,6 +259,9 @@ public:
     virtual void loadHTMLString(const std::string& html, const std::string& baseURL) { (void)html; (void)baseURL; }
     // Empties the back-forward list; false when the engine cannot.
     virtual bool removeAllBackForwardItems() { return false; }
+    // The addresses of the back and forward items; nothing when there is none.
+    virtual std::optional<std::string> backItemURL() const { return std::nullopt; }
+    virtual std::optional<std::string> forwardItemURL() const { return std::nullopt; }
 };
 
 enum class WebsiteDataType {
@@ -335,6 +338,9 @@ public:
     virtual bool canGoForward() const;
     // Empties the back-forward list; false when the engine offers no way to.
     bool removeAllBackForwardItems();
+    // The addresses of the back-forward list's back and forward items, when there are any.
+    std::optional<std::string> backItemURL() const;
+    std::optional<std::string> forwardItemURL() const;
     std::string URL() const;
     std::string title() const;
     double estimatedProgress() const;
