@@ -13,6 +13,8 @@
 
 namespace gtkbackend {
 
+static bool isAppScheme(const std::string& scheme);
+
 static std::map<wk::WebView*, WebKitEngine*>& engines()
 {
     // Never destroyed: engines may outlive static destruction at exit.
@@ -296,12 +298,26 @@ void WebKitEngine::load(const wk::URLRequest& request)
         return;
     }
     WebKitURIRequest* uriRequest = webkit_uri_request_new(request.url.c_str());
+    // The engine does not carry a load's own header fields to an app-handled scheme: they are
+    // kept here and handed to the scheme's handler with the request.
+    if (const char* scheme = g_uri_peek_scheme(request.url.c_str()); scheme && isAppScheme(scheme))
+        m_schemeLoadHeaders[webkit_uri_request_get_uri(uriRequest)] = request.allHTTPHeaderFields;
     if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest)) {
         for (auto& [name, value] : request.allHTTPHeaderFields)
             soup_message_headers_replace(headers, name.c_str(), value.c_str());
     }
     webkit_web_view_load_request(m_webView, uriRequest);
     g_object_unref(uriRequest);
+}
+
+std::optional<wk::HTTPHeaderFields> WebKitEngine::takeSchemeLoadHeaders(const std::string& uri)
+{
+    auto it = m_schemeLoadHeaders.find(uri);
+    if (it == m_schemeLoadHeaders.end())
+        return std::nullopt;
+    auto headers = std::move(it->second);
+    m_schemeLoadHeaders.erase(it);
+    return headers;
 }
 
 void WebKitEngine::stopLoading()
@@ -598,8 +614,15 @@ public:
             m_urlRequest.HTTPBody = std::move(bytes);
         }
         if (WebKitWebView* webView = webkit_uri_scheme_request_get_web_view(request)) {
-            if (auto* engine = WebKitEngine::forWebKitView(webView))
+            if (auto* engine = WebKitEngine::forWebKitView(webView)) {
                 m_webView = std::dynamic_pointer_cast<wk::WebView>(engine->owner().weak_from_this().lock());
+                if (auto headers = engine->takeSchemeLoadHeaders(m_urlRequest.url)) {
+                    for (auto& [name, value] : *headers) {
+                        if (!m_urlRequest.valueForHTTPHeaderField(name))
+                            m_urlRequest.allHTTPHeaderFields.emplace_back(name, value);
+                    }
+                }
+            }
         }
     }
 
@@ -673,6 +696,15 @@ std::map<std::string, std::shared_ptr<wk::URLSchemeHandler>>& schemeHandlers()
     static auto* handlers = new std::map<std::string, std::shared_ptr<wk::URLSchemeHandler>>;
     return *handlers;
 }
+
+} // namespace
+
+static bool isAppScheme(const std::string& scheme)
+{
+    return schemeHandlers().contains(scheme);
+}
+
+namespace {
 
 void startSchemeRequest(WebKitURISchemeRequest* request, gpointer)
 {

@@ -6,6 +6,9 @@
 
 #include <webkit2/webkit2.h>
 
+#include <map>
+#include <optional>
+
 namespace gtkbackend {
 
 class WebKitEngine final : public wk::WebViewEngine {
@@ -40,6 +43,9 @@ public:
     // The engine of a WebKit web view, when one of ours made it.
     static WebKitEngine* forWebKitView(WebKitWebView*);
     wk::WebView& owner() const { return m_owner; }
+    // The header fields of this web view's last load of the address, when the address has an
+    // app-handled scheme; each is handed over once.
+    std::optional<wk::HTTPHeaderFields> takeSchemeLoadHeaders(const std::string& uri);
 
 private:
     struct MessageHandler;
@@ -62,6 +68,7 @@ private:
     WebKitWebView* m_webView { nullptr };
     WebKitUserContentManager* m_content { nullptr };
     std::vector<std::unique_ptr<MessageHandler>> m_messageHandlers;
+    std::map<std::string, wk::HTTPHeaderFields> m_schemeLoadHeaders;
     bool m_loadedAnything { false };
     bool m_loading { false };
     bool m_committed { false };

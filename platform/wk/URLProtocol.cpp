@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 namespace wk {
 
@@ -68,14 +69,23 @@ private:
                 return;
             m_ended = ends;
         }
-        base::MainQueue::async([self = shared_from_this(), report = std::move(report), ends] {
+        auto deliver = [self = shared_from_this(), report = std::move(report), ends] {
             if (auto task = self->m_task.lock())
                 report(*task);
             if (ends && self->onEnd)
                 std::exchange(self->onEnd, nullptr)();
-        });
+        };
+        // Reports made on the main thread reach the task at once; others travel there.
+        if (std::this_thread::get_id() == mainThread)
+            deliver();
+        else
+            base::MainQueue::async(std::move(deliver));
     }
 
+public:
+    std::thread::id mainThread { std::this_thread::get_id() };
+
+private:
     std::weak_ptr<URLSchemeTask> m_task;
     std::mutex m_mutex;
     bool m_ended { false };
@@ -102,7 +112,8 @@ public:
         }
         auto client = std::make_shared<TaskClient>(task);
         auto protocol = protocolClass->make(request, client);
-        m_loading[task.get()] = protocol;
+        // The task and its protocol live until the protocol's end has reached the task.
+        m_loading[task.get()] = { task, protocol };
         client->onEnd = [this, key = task.get()] { m_loading.erase(key); };
         protocol->startLoading();
     }
@@ -112,13 +123,13 @@ public:
         auto it = m_loading.find(task.get());
         if (it == m_loading.end())
             return;
-        auto protocol = it->second;
+        auto loading = it->second;
         m_loading.erase(it);
-        protocol->stopLoading();
+        loading.second->stopLoading();
     }
 
 private:
-    std::map<URLSchemeTask*, std::shared_ptr<URLProtocol>> m_loading;
+    std::map<URLSchemeTask*, std::pair<std::shared_ptr<URLSchemeTask>, std::shared_ptr<URLProtocol>>> m_loading;
 };
 
 } // namespace

@@ -23,10 +23,11 @@ bool equalIgnoringCase(std::string_view a, std::string_view b)
 
 std::string bridgeScriptText()
 {
-    auto folder = base::Bundle::mainBundle().pathForResource(ZBNWKWebView::bridgeResourceBundle, "bundle");
+    // The script file inside the resource bundle "JSResources" of type "bundle".
+    auto path = base::Bundle::mainBundle().pathForResource(std::string(ZBNWKWebView::bridgeResourceBundle) + ".bundle/" + ZBNWKWebView::bridgeScriptName);
     std::optional<std::string> text;
-    if (folder)
-        text = base::readFile(*folder / ZBNWKWebView::bridgeScriptName);
+    if (path)
+        text = base::readFile(*path);
     if (!text) {
         base::log("ZBNWKWebView: the bridge script JSResources.bundle/ZBNJSBridge.js is missing; pages get no bridge");
         return {};
