@@ -12,8 +12,8 @@ WKCallNativeMethodMessageHandler::WKCallNativeMethodMessageHandler(std::string f
     : m_frameToken(std::move(frameToken))
     , m_currentSession(std::move(currentSession))
 {
-    // Fixes the main thread for the answer writer: handlers are made there.
-    WKMessageHandlerHelper::jsonStringWithData(base::Json::object());
+    // Handlers are made on the main thread, where messages arrive.
+    WKMessageHandlerHelper::noteMainThread();
 }
 
 std::set<std::string>& WKCallNativeMethodMessageHandler::allowedHosts()

@@ -3,18 +3,23 @@
 #include "base/Log.h"
 #include "base/RunLoop.h"
 
+#include <atomic>
 #include <thread>
 
 namespace {
 
-std::thread::id mainThread()
+std::atomic<std::thread::id>& mainThread()
 {
-    // The first answer is asked for on the main thread (messages arrive there).
-    static const std::thread::id id = std::this_thread::get_id();
+    static std::atomic<std::thread::id> id { std::this_thread::get_id() };
     return id;
 }
 
 } // namespace
+
+void WKMessageHandlerHelper::noteMainThread()
+{
+    mainThread() = std::this_thread::get_id();
+}
 
 std::optional<std::string> WKMessageHandlerHelper::jsonStringWithData(const base::Json& data)
 {
@@ -73,8 +78,7 @@ void WKMessageHandlerHelper::callbackWithResult(const std::string& result, const
         }
         webView->evaluateJavaScript(script);
     };
-    mainThread();
-    if (std::this_thread::get_id() == mainThread())
+    if (std::this_thread::get_id() == mainThread().load())
         evaluate();
     else
         base::MainQueue::async(std::move(evaluate));

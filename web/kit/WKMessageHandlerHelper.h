@@ -29,4 +29,7 @@ struct WKMessageHandlerHelper {
     // A text as a script string literal: quoted, with every character the script would read
     // otherwise escaped.
     static std::string scriptLiteral(const std::string& text);
+    // Marks the calling thread as the main thread; answers from any other travel to the main
+    // queue. Called where messages arrive.
+    static void noteMainThread();
 };
