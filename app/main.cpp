@@ -3,14 +3,19 @@
 #include "base/Bundle.h"
 #include "base/RunLoop.h"
 #include "base/UserDefaults.h"
+#include "gtk/DBusPush.h"
 #include "gtk/GtkBackend.h"
+#include "services/UserNotifications.h"
 #include "ui/ApplicationMain.h"
 #include "ui/Device.h"
+#include "ui/Window.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -25,6 +30,8 @@ const char* usage =
     "  --screen WxH           screen size in points (default 375x667)\n"
     "  --safe-area-bottom N   bottom safe-area inset in points (default 0)\n"
     "  --open-url URL         after launch, hand URL to the app as an incoming URL\n"
+    "  --push FILE            hand the push notification in FILE to the running app, or to\n"
+    "                         this one after launch when none runs (see README)\n"
     "  --help                 this text\n";
 
 std::filesystem::path defaultBundle(const char* argv0)
@@ -37,6 +44,16 @@ std::filesystem::path defaultBundle(const char* argv0)
 #endif
     (void)argv0;
     return std::filesystem::current_path() / "resources";
+}
+
+// Runs the task once launching has made the key window.
+void deliverWhenLaunched(base::Task task)
+{
+    if (ui::Window::keyWindow()) {
+        task();
+        return;
+    }
+    base::MainQueue::after(std::chrono::duration<double>(0.05), [task = std::move(task)]() mutable { deliverWhenLaunched(std::move(task)); });
 }
 
 [[noreturn]] void fail(const std::string& message)
@@ -54,6 +71,7 @@ int main(int argc, char** argv)
     ui::DeviceProfile profile;
     std::vector<char*> rest { argv[0] };
     std::vector<std::string> incomingURLs;
+    std::vector<services::PushEnvelope> pushes;
 
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
@@ -80,6 +98,18 @@ int main(int argc, char** argv)
                 fail("--screen takes WIDTHxHEIGHT in points, such as 375x812");
         } else if (option == "--open-url") {
             incomingURLs.push_back(value());
+        } else if (option == "--push") {
+            std::string path = value();
+            std::ifstream file(path, std::ios::binary);
+            std::stringstream text;
+            text << file.rdbuf();
+            std::string error = "cannot read the file";
+            auto envelope = file ? services::PushEnvelope::fromText(text.str(), error) : std::nullopt;
+            if (!envelope) {
+                std::fprintf(stderr, "siteshell: --push %s: %s\n", path.c_str(), error.c_str());
+                return 2;
+            }
+            pushes.push_back(std::move(*envelope));
         } else if (option == "--safe-area-bottom") {
             std::string text = value();
             char* end = nullptr;
@@ -101,6 +131,29 @@ int main(int argc, char** argv)
     std::string identifier = base::Bundle::mainBundle().bundleIdentifier();
     base::UserDefaults::setStandardFile(base::UserDefaults::fileForBundleIdentifier(identifier.empty() ? "siteshell" : identifier));
 
+    // A push goes to the instance of this bundle that runs already, when there is one.
+    const std::string pushBusName = gtkbackend::pushChannelBusName(identifier);
+    if (!pushes.empty()) {
+        bool handedOver = false;
+        for (auto& push : pushes) {
+            std::string error;
+            switch (gtkbackend::forwardPushToRunningInstance(pushBusName, push.toJson().dump(), error)) {
+            case gtkbackend::PushForward::Delivered:
+                handedOver = true;
+                break;
+            case gtkbackend::PushForward::Refused:
+                std::fprintf(stderr, "siteshell: the running app refused the push: %s\n", error.c_str());
+                return 2;
+            case gtkbackend::PushForward::NoRunningInstance:
+                break;
+            }
+        }
+        if (handedOver) {
+            std::fprintf(stderr, "siteshell: push handed to the running app\n");
+            return 0;
+        }
+    }
+
     int restCount = static_cast<int>(rest.size());
     char** restArgs = rest.data();
     if (!gtkbackend::install(restCount, restArgs, backend)) {
@@ -112,5 +165,17 @@ int main(int argc, char** argv)
     // the delivery runs once launching has finished.
     for (auto& url : incomingURLs)
         base::MainQueue::async([url] { base::MainQueue::async([url] { ui::deliverIncomingURL(url); }); });
+    // Pushes given at launch arrive once the window is up (the message page goes over it);
+    // later ones come from other starts.
+    for (auto& push : pushes)
+        deliverWhenLaunched([push] { services::deliverNotification(push); });
+    gtkbackend::exportPushChannel(pushBusName, [](const std::string& text) {
+        std::string error;
+        auto envelope = services::PushEnvelope::fromText(text, error);
+        if (!envelope)
+            return error;
+        base::MainQueue::async([push = *envelope] { deliverWhenLaunched([push] { services::deliverNotification(push); }); });
+        return std::string();
+    });
     return ui::ApplicationMain(restCount, restArgs, "", "AppDelegate");
 }

@@ -1,6 +1,7 @@
 #include "gtk/GtkBackend.h"
 
 #include "base/Log.h"
+#include "gtk/DBusPush.h"
 #include "gtk/GLibRunLoop.h"
 #include "gtk/GioNetworkMonitor.h"
 #include "gtk/GioURLOpener.h"
@@ -57,6 +58,7 @@ bool install(int& argc, char**& argv, const Options& options)
     ui::URLOpener::install(std::make_shared<GioURLOpener>());
     ui::Pasteboard::install(std::make_shared<GtkPasteboard>());
     services::Reachability::installSource(std::make_shared<GioNetworkMonitor>());
+    services::DesktopNotifier::install(std::make_shared<FreedesktopNotifier>("siteshell"));
     if (!options.screenshotPath.empty()) {
         auto& state = screenshot();
         state.path = options.screenshotPath;

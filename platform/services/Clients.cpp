@@ -1,6 +1,7 @@
 #include "services/Clients.h"
 
 #include "services/ServiceLog.h"
+#include "ui/Device.h"
 
 namespace services {
 
@@ -24,12 +25,33 @@ public:
     }
 };
 
-class PushServiceStandIn final : public PushServiceClient {
+// From the system version 10 on, registering with a delegate makes the client the notification
+// centre's delegate; it passes both callbacks on to its own delegate.
+class PushServiceStandIn final : public PushServiceClient
+    , public UserNotificationCenterDelegate
+    , public std::enable_shared_from_this<PushServiceStandIn> {
 public:
     void registerForRemoteNotificationConfig(const PushRegistrationEntity& entity, PushServiceDelegate* delegate) override
     {
         ServiceLog::record("PushService.registerForRemoteNotificationConfig types=" + std::to_string(entity.types)
             + " delegate=" + (delegate ? "set" : "none"));
+        m_delegate = delegate;
+        if (delegate && ui::Device::systemVersionAtLeast(10))
+            UserNotificationCenter::current().setDelegate(std::static_pointer_cast<UserNotificationCenterDelegate>(shared_from_this()));
+    }
+    void willPresentNotification(UserNotificationCenter& centre, const Notification& notification, std::function<void(unsigned)> completionHandler) override
+    {
+        if (m_delegate)
+            m_delegate->willPresentNotification(centre, notification, std::move(completionHandler));
+        else
+            completionHandler(NotificationPresentationOptionNone);
+    }
+    void didReceiveNotificationResponse(UserNotificationCenter& centre, const NotificationResponse& response, std::function<void()> completionHandler) override
+    {
+        if (m_delegate)
+            m_delegate->didReceiveNotificationResponse(centre, response, std::move(completionHandler));
+        else
+            completionHandler();
     }
     void setupWithOption(const base::Json& launchOptions, const base::Json& appKey, const base::Json& channel,
         bool apsForProduction, const std::string& advertisingIdentifier) override
@@ -41,6 +63,9 @@ public:
     void registerDeviceToken(const std::string& token) override { ServiceLog::record("PushService.registerDeviceToken " + token); }
     void handleRemoteNotification(const base::Json& payload) override { ServiceLog::record("PushService.handleRemoteNotification " + text(payload)); }
     void setBadge(long badge) override { ServiceLog::record("PushService.setBadge " + std::to_string(badge)); }
+
+private:
+    PushServiceDelegate* m_delegate { nullptr };
 };
 
 class AdvertisingIdentifierStandIn final : public AdvertisingIdentifier {

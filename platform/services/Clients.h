@@ -4,6 +4,9 @@
 // service, advertising identifier. Each is an interface with a stand-in installed by default
 // that records its calls (ServiceLog) and does nothing else.
 #include "base/Json.h"
+#include "services/UserNotifications.h"
+
+#include <functional>
 
 #include <memory>
 #include <string>
@@ -55,10 +58,15 @@ public:
     static void install(std::shared_ptr<PushServiceClient>);
 };
 
-// The push client's callbacks to the application (will-present and did-receive).
+// The push client's callbacks to the application, from the system version 10 on: a
+// notification arriving while the application is in front (will-present, completed with
+// presentation options) and one the user opened (did-receive). The client registered with a
+// delegate is the notification centre's delegate and passes both on.
 class PushServiceDelegate {
 public:
     virtual ~PushServiceDelegate() = default;
+    virtual void willPresentNotification(UserNotificationCenter&, const Notification&, std::function<void(unsigned options)> completionHandler) { completionHandler(NotificationPresentationOptionNone); }
+    virtual void didReceiveNotificationResponse(UserNotificationCenter&, const NotificationResponse&, std::function<void()> completionHandler) { completionHandler(); }
 };
 
 class AdvertisingIdentifier {
