@@ -10,6 +10,7 @@
 #include "gtk/PangoTextMeasurer.h"
 #include "gtk/PixbufImageDecoder.h"
 #include "gtk/WebKitEngine.h"
+#include "services/PhotoAlbum.h"
 
 #include <gtk/gtk.h>
 
@@ -59,6 +60,9 @@ bool install(int& argc, char**& argv, const Options& options)
     ui::Pasteboard::install(std::make_shared<GtkPasteboard>());
     services::Reachability::installSource(std::make_shared<GioNetworkMonitor>());
     services::DesktopNotifier::install(std::make_shared<FreedesktopNotifier>("siteshell"));
+    // The album lies in the desktop's own pictures folder; without one it stays in ~/Pictures.
+    if (const char* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES))
+        services::PhotoAlbum::shared().setPicturesDirectory(pictures);
     if (!options.screenshotPath.empty()) {
         auto& state = screenshot();
         state.path = options.screenshotPath;
