@@ -202,27 +202,27 @@ void AppDelegate::didReceiveRemoteNotification(ui::Application&, const base::Jso
     completionHandler(ui::BackgroundFetchResult::NewData);
 }
 
-void AppDelegate::willPresentNotification(services::UserNotificationCenter&, const services::Notification& notification, std::function<void(unsigned)> completionHandler)
+void AppDelegate::willPresentNotification(services::UserNotificationCenter&, const services::UserNotification& notification, std::function<void(unsigned)> completionHandler)
 {
-    const base::Json& userInfo = notification.userInfo;
+    const base::Json& userInfo = notification.request.content.userInfo;
     base::log("jpushNotificationCenter received msg 123 " + base::json::description(userInfo));
     auto& push = services::PushServiceClient::shared();
     if (ui::Device::systemVersionAtLeast(10)) {
-        if (notification.pushTrigger)
+        if (notification.isRemote())
             push.handleRemoteNotification(userInfo);
         // Shown as an alert, without sound or badge.
-        completionHandler(services::NotificationPresentationOptionAlert);
+        completionHandler(services::UserNotificationOptionAlert);
     }
     ui::Application::shared().setApplicationIconBadgeNumber(0);
     push.setBadge(0);
 }
 
-void AppDelegate::didReceiveNotificationResponse(services::UserNotificationCenter&, const services::NotificationResponse& response, std::function<void()> completionHandler)
+void AppDelegate::didReceiveNotificationResponse(services::UserNotificationCenter&, const services::UserNotificationResponse& response, std::function<void()> completionHandler)
 {
-    const base::Json& userInfo = response.notification.userInfo;
+    const base::Json& userInfo = response.notification.request.content.userInfo;
     base::log("didReceiveNotificationResponse received msg 123 11111" + base::json::description(userInfo));
     auto& push = services::PushServiceClient::shared();
-    if (ui::Device::systemVersionAtLeast(10) && response.notification.pushTrigger)
+    if (ui::Device::systemVersionAtLeast(10) && response.notification.isRemote())
         push.handleRemoteNotification(userInfo);
     completionHandler();
     ui::Application::shared().setApplicationIconBadgeNumber(0);

@@ -3,6 +3,7 @@
 // The application delegate: the launch sequence (window, outside services, user agent, status
 // bar, push, location, root page), the badge reset on life-cycle events, incoming URLs and
 // share responses.
+#include "app/PushProtocol.h"
 #include "services/Clients.h"
 #include "services/Social.h"
 #include "ui/ApplicationMain.h"
@@ -41,12 +42,17 @@ public:
     void didRegisterForRemoteNotificationsWithDeviceToken(ui::Application&, const std::string& deviceToken) override;
     void didReceiveRemoteNotification(ui::Application&, const base::Json& userInfo) override;
     void didReceiveRemoteNotification(ui::Application&, const base::Json& userInfo, std::function<void(ui::BackgroundFetchResult)> completionHandler) override;
-    void willPresentNotification(services::UserNotificationCenter&, const services::Notification&, std::function<void(unsigned options)> completionHandler) override;
-    void didReceiveNotificationResponse(services::UserNotificationCenter&, const services::NotificationResponse&, std::function<void()> completionHandler) override;
+    void willPresentNotification(services::UserNotificationCenter&, const services::UserNotification&, std::function<void(unsigned options)> completionHandler) override;
+    void didReceiveNotificationResponse(services::UserNotificationCenter&, const services::UserNotificationResponse&, std::function<void()> completionHandler) override;
     void receivedPushNotificationWithUserInfo(const base::Json& userInfo);
 
     std::shared_ptr<ui::Window> window() const { return m_window; }
     void setWindow(std::shared_ptr<ui::Window> window) { m_window = std::move(window); }
+
+    // A slot for a push wrapper (FactoryManager makes them); nothing fills it at launch. Held
+    // strongly: a wrapper is one live client connection and cannot be copied.
+    std::shared_ptr<PushProtocol> factory() const { return m_factory; }
+    void setFactory(std::shared_ptr<PushProtocol> factory) { m_factory = std::move(factory); }
 
     // The root page for the configured web-view type (null only if no page class exists).
     static std::shared_ptr<ui::ViewController> makeRootPage();
@@ -56,4 +62,5 @@ private:
     bool routeIncomingURL(const std::string& url);
 
     std::shared_ptr<ui::Window> m_window;
+    std::shared_ptr<PushProtocol> m_factory;
 };

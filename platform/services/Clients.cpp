@@ -1,7 +1,9 @@
 #include "services/Clients.h"
 
+#include "base/RunLoop.h"
 #include "services/ServiceLog.h"
 #include "ui/Device.h"
+#include "ui/Object.h"
 
 namespace services {
 
@@ -36,19 +38,23 @@ public:
         ServiceLog::record("PushService.registerForRemoteNotificationConfig types=" + std::to_string(entity.types)
             + " delegate=" + (delegate ? "set" : "none"));
         m_delegate = delegate;
+        // A shared-owned delegate is held weakly: once it is gone, it hears nothing.
+        auto* object = dynamic_cast<ui::Object*>(delegate);
+        m_delegateOwner = object ? object->weak_from_this() : std::weak_ptr<ui::Object>();
+        m_delegateShared = object && !m_delegateOwner.expired();
         if (delegate && ui::Device::systemVersionAtLeast(10))
             UserNotificationCenter::current().setDelegate(std::static_pointer_cast<UserNotificationCenterDelegate>(shared_from_this()));
     }
-    void willPresentNotification(UserNotificationCenter& centre, const Notification& notification, std::function<void(unsigned)> completionHandler) override
+    void willPresentNotification(UserNotificationCenter& centre, const UserNotification& notification, std::function<void(unsigned)> completionHandler) override
     {
-        if (m_delegate)
+        if (liveDelegate())
             m_delegate->willPresentNotification(centre, notification, std::move(completionHandler));
         else
-            completionHandler(NotificationPresentationOptionNone);
+            completionHandler(0);
     }
-    void didReceiveNotificationResponse(UserNotificationCenter& centre, const NotificationResponse& response, std::function<void()> completionHandler) override
+    void didReceiveNotificationResponse(UserNotificationCenter& centre, const UserNotificationResponse& response, std::function<void()> completionHandler) override
     {
-        if (m_delegate)
+        if (liveDelegate())
             m_delegate->didReceiveNotificationResponse(centre, response, std::move(completionHandler));
         else
             completionHandler();
@@ -63,9 +69,26 @@ public:
     void registerDeviceToken(const std::string& token) override { ServiceLog::record("PushService.registerDeviceToken " + token); }
     void handleRemoteNotification(const base::Json& payload) override { ServiceLog::record("PushService.handleRemoteNotification " + text(payload)); }
     void setBadge(long badge) override { ServiceLog::record("PushService.setBadge " + std::to_string(badge)); }
+    void registerForRemoteNotificationTypes(int types, const base::Json& categories) override
+    {
+        ServiceLog::record("PushService.registerForRemoteNotificationTypes types=" + std::to_string(types) + " categories=" + text(categories));
+    }
+    // No push service answers here, so no registration id exists: the request fails.
+    void registrationIDCompletionHandler(std::function<void(int, const std::string&)> completion) override
+    {
+        ServiceLog::record("PushService.registrationIDCompletionHandler");
+        if (completion)
+            base::MainQueue::async([completion = std::move(completion)] { completion(noServiceCode, {}); });
+    }
+
+    static constexpr int noServiceCode = 1;
 
 private:
+    bool liveDelegate() const { return m_delegate && (!m_delegateShared || !m_delegateOwner.expired()); }
+
     PushServiceDelegate* m_delegate { nullptr };
+    std::weak_ptr<ui::Object> m_delegateOwner;
+    bool m_delegateShared { false };
 };
 
 class AdvertisingIdentifierStandIn final : public AdvertisingIdentifier {
@@ -79,6 +102,7 @@ public:
     }
 };
 
+// Installing nothing puts the stand-in back.
 template<typename Interface, typename StandIn>
 std::shared_ptr<Interface>& slot()
 {
@@ -89,12 +113,12 @@ std::shared_ptr<Interface>& slot()
 } // namespace
 
 CrashReporter& CrashReporter::shared() { return *slot<CrashReporter, CrashReporterStandIn>(); }
-void CrashReporter::install(std::shared_ptr<CrashReporter> value) { slot<CrashReporter, CrashReporterStandIn>() = std::move(value); }
+void CrashReporter::install(std::shared_ptr<CrashReporter> value) { slot<CrashReporter, CrashReporterStandIn>() = value ? std::move(value) : std::make_shared<CrashReporterStandIn>(); }
 Analytics& Analytics::shared() { return *slot<Analytics, AnalyticsStandIn>(); }
-void Analytics::install(std::shared_ptr<Analytics> value) { slot<Analytics, AnalyticsStandIn>() = std::move(value); }
+void Analytics::install(std::shared_ptr<Analytics> value) { slot<Analytics, AnalyticsStandIn>() = value ? std::move(value) : std::make_shared<AnalyticsStandIn>(); }
 PushServiceClient& PushServiceClient::shared() { return *slot<PushServiceClient, PushServiceStandIn>(); }
-void PushServiceClient::install(std::shared_ptr<PushServiceClient> value) { slot<PushServiceClient, PushServiceStandIn>() = std::move(value); }
+void PushServiceClient::install(std::shared_ptr<PushServiceClient> value) { slot<PushServiceClient, PushServiceStandIn>() = value ? std::move(value) : std::make_shared<PushServiceStandIn>(); }
 AdvertisingIdentifier& AdvertisingIdentifier::shared() { return *slot<AdvertisingIdentifier, AdvertisingIdentifierStandIn>(); }
-void AdvertisingIdentifier::install(std::shared_ptr<AdvertisingIdentifier> value) { slot<AdvertisingIdentifier, AdvertisingIdentifierStandIn>() = std::move(value); }
+void AdvertisingIdentifier::install(std::shared_ptr<AdvertisingIdentifier> value) { slot<AdvertisingIdentifier, AdvertisingIdentifierStandIn>() = value ? std::move(value) : std::make_shared<AdvertisingIdentifierStandIn>(); }
 
 } // namespace services

@@ -1,7 +1,7 @@
 #include "services/UserNotifications.h"
 
-#include "base/Log.h"
 #include "base/RunLoop.h"
+#include "base/Log.h"
 #include "services/ServiceLog.h"
 #include "ui/Application.h"
 #include "ui/ApplicationMain.h"
@@ -16,37 +16,20 @@ UserNotificationCenter& UserNotificationCenter::current()
     return center;
 }
 
-std::shared_ptr<UserNotificationCenterDelegate> UserNotificationCenter::delegate() const
-{
-    if (m_unowned)
-        return std::shared_ptr<UserNotificationCenterDelegate>(std::shared_ptr<void>(), m_unowned);
-    return m_delegate.lock();
-}
-
 void UserNotificationCenter::setDelegate(std::weak_ptr<UserNotificationCenterDelegate> delegate)
 {
     m_delegate = std::move(delegate);
-    m_unowned = nullptr;
+    ServiceLog::record(std::string("UserNotificationCenter.setDelegate ") + (m_delegate.expired() ? "none" : "set"));
 }
 
-void UserNotificationCenter::setUnownedDelegate(UserNotificationCenterDelegate* delegate)
+void UserNotificationCenter::requestAuthorizationWithOptions(unsigned options, std::function<void(bool, const std::string&)> completionHandler)
 {
-    m_delegate.reset();
-    m_unowned = delegate;
-}
-
-void UserNotificationCenter::requestAuthorizationWithOptions(unsigned options, std::function<void(bool)> completion)
-{
-    // The desktop asks nobody: notifications are allowed.
-    ServiceLog::record("UserNotificationCenter.requestAuthorization options=" + std::to_string(options));
-    if (completion)
-        base::MainQueue::async([completion = std::move(completion)] { completion(true); });
-}
-
-void UserNotificationCenter::reset()
-{
-    m_delegate.reset();
-    m_unowned = nullptr;
+    ServiceLog::record("UserNotificationCenter.requestAuthorizationWithOptions " + std::to_string(options));
+    if (!completionHandler)
+        return;
+    base::MainQueue::async([completionHandler = std::move(completionHandler)] {
+        completionHandler(false, "notifications are not available on this platform");
+    });
 }
 
 static std::shared_ptr<DesktopNotifier>& notifierSlot()
@@ -65,11 +48,12 @@ std::optional<PushEnvelope> PushEnvelope::fromJson(const base::Json& json, std::
         return std::nullopt;
     }
     PushEnvelope envelope;
+    envelope.notification.request.trigger = UserNotificationTrigger::Push;
     if (auto kind = json.find("kind"); kind != json.end()) {
         if (*kind == "remote")
-            envelope.notification.pushTrigger = true;
+            envelope.notification.request.trigger = UserNotificationTrigger::Push;
         else if (*kind == "local")
-            envelope.notification.pushTrigger = false;
+            envelope.notification.request.trigger = UserNotificationTrigger::None;
         else {
             error = "\"kind\" is \"remote\" or \"local\"";
             return std::nullopt;
@@ -90,7 +74,7 @@ std::optional<PushEnvelope> PushEnvelope::fromJson(const base::Json& json, std::
         error = "\"payload\" is the notification's JSON object";
         return std::nullopt;
     }
-    envelope.notification.userInfo = *payload;
+    envelope.notification.request.content.userInfo = *payload;
     return envelope;
 }
 
@@ -106,7 +90,7 @@ std::optional<PushEnvelope> PushEnvelope::fromText(const std::string& text, std:
 
 base::Json PushEnvelope::toJson() const
 {
-    return { { "kind", notification.pushTrigger ? "remote" : "local" }, { "state", opened ? "opened" : "front" }, { "payload", notification.userInfo } };
+    return { { "kind", notification.isRemote() ? "remote" : "local" }, { "state", opened ? "opened" : "front" }, { "payload", notification.request.content.userInfo } };
 }
 
 NotificationText NotificationText::fromUserInfo(const base::Json& userInfo)
@@ -124,20 +108,20 @@ NotificationText NotificationText::fromUserInfo(const base::Json& userInfo)
 
 namespace {
 
-void presentInFront(const Notification& notification, unsigned options)
+void presentInFront(const UserNotification& notification, unsigned options)
 {
-    if (options & NotificationPresentationOptionBadge)
+    if (options & UserNotificationOptionBadge)
         base::log("notification presented with its badge");
-    if (options & NotificationPresentationOptionSound)
+    if (options & UserNotificationOptionSound)
         base::log("notification presented with its sound");
-    if (!(options & NotificationPresentationOptionAlert))
+    if (!(options & UserNotificationOptionAlert))
         return;
     auto* notifier = DesktopNotifier::current();
     if (!notifier) {
         base::log("notification alert: no desktop notification service");
         return;
     }
-    auto text = NotificationText::fromUserInfo(notification.userInfo);
+    auto text = NotificationText::fromUserInfo(notification.request.content.userInfo);
     // A desktop notification needs a summary: the application's name stands in for a missing title.
     std::string title = text.title;
     if (title.empty())
@@ -165,9 +149,9 @@ void deliverNotification(const PushEnvelope& envelope, ui::ApplicationDelegate* 
     if (ui::Device::systemVersionAtLeast(10) && centreDelegate) {
         auto& centre = UserNotificationCenter::current();
         if (envelope.opened) {
-            centreDelegate->didReceiveNotificationResponse(centre, NotificationResponse { envelope.notification }, [] { });
+            centreDelegate->didReceiveNotificationResponse(centre, UserNotificationResponse { envelope.notification, "com.apple.UNNotificationDefaultActionIdentifier" }, [] { });
         } else {
-            Notification notification = envelope.notification;
+            UserNotification notification = envelope.notification;
             centreDelegate->willPresentNotification(centre, notification, [notification](unsigned options) {
                 presentInFront(notification, options);
             });
@@ -175,16 +159,16 @@ void deliverNotification(const PushEnvelope& envelope, ui::ApplicationDelegate* 
         return;
     }
 
-    if (!envelope.notification.pushTrigger) {
+    if (!envelope.notification.isRemote()) {
         base::log("local notification: the application delegate does not take local notifications");
         return;
     }
     if (auto* fetch = dynamic_cast<ui::ApplicationRemoteNotificationFetchDelegate*>(delegate)) {
-        fetch->didReceiveRemoteNotification(application, envelope.notification.userInfo, [](ui::BackgroundFetchResult result) {
+        fetch->didReceiveRemoteNotification(application, envelope.notification.request.content.userInfo, [](ui::BackgroundFetchResult result) {
             base::log("remote notification fetch result: " + std::to_string(static_cast<int>(result)));
         });
     } else if (auto* remote = dynamic_cast<ui::ApplicationRemoteNotificationDelegate*>(delegate)) {
-        remote->didReceiveRemoteNotification(application, envelope.notification.userInfo);
+        remote->didReceiveRemoteNotification(application, envelope.notification.request.content.userInfo);
     } else {
         base::log("remote notification: the application delegate does not take remote notifications");
     }

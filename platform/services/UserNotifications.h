@@ -1,7 +1,8 @@
 #pragma once
 
-// Notifications the system delivers to the application: a remote (push) or local notification
-// with its payload, arriving while the application is in front or opened by the user.
+// The system's user notifications: what a delivered notification carries (its request's content
+// and trigger), a user's response to one, and the current notification centre with its
+// delegate and authorisation request. The centre records its calls (ServiceLog).
 //
 // The road of a delivered notification (deliverNotification):
 // - from the system version 10 on, when the notification centre has a delegate, the delegate
@@ -26,53 +27,66 @@ class ApplicationDelegate;
 
 namespace services {
 
-// A delivered notification: its request's content payload and whether its trigger is a push
-// trigger (remote) or anything else (local).
-struct Notification {
+// Badge 1, sound 2, alert 4: the options of an authorisation request and of a presentation.
+enum UserNotificationOptions : unsigned {
+    UserNotificationOptionBadge = 1 << 0,
+    UserNotificationOptionSound = 1 << 1,
+    UserNotificationOptionAlert = 1 << 2,
+};
+
+// What scheduled a notification. Only a push trigger means the notification came from a push
+// service; every other trigger (and none) is a local notification.
+enum class UserNotificationTrigger { None, Push, TimeInterval, Calendar, Location };
+
+struct UserNotificationContent {
     base::Json userInfo;
-    bool pushTrigger { true };
 };
 
-struct NotificationResponse {
-    Notification notification;
-    std::string actionIdentifier { "com.apple.UNNotificationDefaultActionIdentifier" };
+struct UserNotificationRequest {
+    std::string identifier;
+    UserNotificationContent content;
+    UserNotificationTrigger trigger { UserNotificationTrigger::None };
 };
 
-// Presentation options of a notification shown in front: badge 1, sound 2, alert 4.
-enum NotificationPresentationOptions : unsigned {
-    NotificationPresentationOptionNone = 0,
-    NotificationPresentationOptionBadge = 1,
-    NotificationPresentationOptionSound = 2,
-    NotificationPresentationOptionAlert = 4,
+struct UserNotification {
+    UserNotificationRequest request;
+
+    bool isRemote() const { return request.trigger == UserNotificationTrigger::Push; }
+};
+
+struct UserNotificationResponse {
+    UserNotification notification;
+    std::string actionIdentifier;
 };
 
 class UserNotificationCenter;
 
+// The centre's two callbacks: a notification arriving while the application is in front
+// (complete with the presentation options), and one the user opened.
 class UserNotificationCenterDelegate {
 public:
     virtual ~UserNotificationCenterDelegate() = default;
-    virtual void willPresentNotification(UserNotificationCenter&, const Notification&, std::function<void(unsigned options)> completionHandler) { completionHandler(NotificationPresentationOptionNone); }
-    virtual void didReceiveNotificationResponse(UserNotificationCenter&, const NotificationResponse&, std::function<void()> completionHandler) { completionHandler(); }
+    virtual void willPresentNotification(UserNotificationCenter&, const UserNotification&, std::function<void(unsigned options)> completionHandler) { }
+    virtual void didReceiveNotificationResponse(UserNotificationCenter&, const UserNotificationResponse&, std::function<void()> completionHandler) { }
 };
 
 class UserNotificationCenter {
 public:
     static UserNotificationCenter& current();
 
-    // Held weakly: a delegate that went away hears nothing.
-    std::shared_ptr<UserNotificationCenterDelegate> delegate() const;
+    // Held weakly, as the platform holds it: a gone delegate gets nothing.
+    std::shared_ptr<UserNotificationCenterDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<UserNotificationCenterDelegate>);
-    // For delegates that live as long as the process (the push client).
-    void setUnownedDelegate(UserNotificationCenterDelegate*);
 
-    void requestAuthorizationWithOptions(unsigned options, std::function<void(bool granted)> completion);
+    // Asks for permission to notify with the options. Nothing here can notify, so the answer,
+    // on the main queue, is "not granted".
+    void requestAuthorizationWithOptions(unsigned options, std::function<void(bool granted, const std::string& error)> completionHandler);
 
-    // Back to no delegate (tests).
-    void reset();
+    // Forgets the delegate (tests).
+    void reset() { m_delegate.reset(); }
 
 private:
     std::weak_ptr<UserNotificationCenterDelegate> m_delegate;
-    UserNotificationCenterDelegate* m_unowned { nullptr };
 };
 
 // Shows a notification on the desktop. The backend installs one over the desktop's
@@ -89,7 +103,7 @@ public:
 
 // A notification handed to the application from outside: the payload and how it arrives.
 struct PushEnvelope {
-    Notification notification;
+    UserNotification notification;
     bool opened { true };   // the user opened it; false: it arrives while the application is in front
 
     // The push file's form:

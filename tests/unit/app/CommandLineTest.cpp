@@ -43,7 +43,7 @@ const OptionCase optionCases[] = {
     { "OpenUrl", "--open-url", "wx123://pay?ret=0",
         [](const LaunchOptions& o) { return o.incomingURLs == std::vector<std::string> { "wx123://pay?ret=0" }; }, "no scheme here" },
     { "Push", "--push", std::string(SITESHELL_SOURCE_DIR) + "/tests/unit/app/push-opened.json",
-        [](const LaunchOptions& o) { return o.pushes.size() == 1 && o.pushes[0].opened && o.pushes[0].notification.userInfo["aps"]["alert"] == "A"; },
+        [](const LaunchOptions& o) { return o.pushes.size() == 1 && o.pushes[0].opened && o.pushes[0].notification.request.content.userInfo["aps"]["alert"] == "A"; },
         std::string(SITESHELL_SOURCE_DIR) + "/resources/Info.plist" },
 };
 

@@ -82,7 +82,8 @@ protected:
     void deliver(bool remote, bool opened, const Json& payload)
     {
         services::PushEnvelope envelope;
-        envelope.notification = { payload, remote };
+        envelope.notification.request.content.userInfo = payload;
+        envelope.notification.request.trigger = remote ? services::UserNotificationTrigger::Push : services::UserNotificationTrigger::None;
         envelope.opened = opened;
         services::deliverNotification(envelope, m_delegate.get());
         m_loop->advance(1);
@@ -183,8 +184,11 @@ TEST_F(PushFixture, WillPresentCompletesWithTheAlertOptionOnly)
 {
     launch(12);
     unsigned options = 99;
-    m_delegate->willPresentNotification(services::UserNotificationCenter::current(), { plain, true }, [&](unsigned value) { options = value; });
-    EXPECT_EQ(options, services::NotificationPresentationOptionAlert);
+    services::UserNotification notification;
+    notification.request.content.userInfo = plain;
+    notification.request.trigger = services::UserNotificationTrigger::Push;
+    m_delegate->willPresentNotification(services::UserNotificationCenter::current(), notification, [&](unsigned value) { options = value; });
+    EXPECT_EQ(options, services::UserNotificationOptionAlert);
     EXPECT_TRUE(logged("jpushNotificationCenter received msg 123 " + plain.dump()));
 }
 
@@ -310,12 +314,12 @@ TEST_P(PushFile, ReadsOrRefuses)
         EXPECT_FALSE(error.empty());
         return;
     }
-    EXPECT_EQ(envelope->notification.pushTrigger, c.remote);
+    EXPECT_EQ(envelope->notification.isRemote(), c.remote);
     EXPECT_EQ(envelope->opened, c.opened);
     std::string again;
     auto roundTrip = services::PushEnvelope::fromJson(envelope->toJson(), again);
     ASSERT_TRUE(roundTrip);
-    EXPECT_EQ(roundTrip->notification.userInfo, envelope->notification.userInfo);
+    EXPECT_EQ(roundTrip->notification.request.content.userInfo, envelope->notification.request.content.userInfo);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PushFile, testing::Values(
