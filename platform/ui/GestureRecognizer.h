@@ -65,6 +65,8 @@ public:
     virtual void touchCancelled();
     // Back to Possible, ready for the next touch.
     virtual void reset();
+    // True for recognisers that recognise by following a move (swipes, pans).
+    virtual bool followsMovement() const { return false; }
 
     // The window calls these while it sorts out recognisers of one touch.
     bool canRecognizeSimultaneouslyWith(GestureRecognizer& other);
@@ -142,6 +144,7 @@ public:
     void touchBegan(Point) override;
     void touchMoved(Point) override;
     void touchEnded(Point) override;
+    bool followsMovement() const override { return true; }
 
 private:
     bool matches(Point) const;
@@ -165,6 +168,7 @@ public:
     void touchBegan(Point) override;
     void touchMoved(Point) override;
     void touchEnded(Point) override;
+    bool followsMovement() const override { return true; }
 
 protected:
     virtual bool mayBegin() const { return true; }
