@@ -1,5 +1,6 @@
-// The process entry: reads the command line (bundle, device profile, screenshot), installs the
-// desktop backend and runs the application event loop with the application delegate.
+// The process entry: reads the command line (app/CommandLine.h), installs the desktop backend
+// and runs the application event loop with the application delegate.
+#include "app/CommandLine.h"
 #include "base/Bundle.h"
 #include "base/RunLoop.h"
 #include "base/UserDefaults.h"
@@ -8,26 +9,14 @@
 #include "ui/Device.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
-const char* usage =
-    "usage: siteshell [options]\n"
-    "  --bundle DIR           the app bundle to run (default: the demo bundle)\n"
-    "  --screenshot FILE      write a PNG of the window once the first page has loaded, then exit\n"
-    "  --idiom phone|pad      device idiom (default phone)\n"
-    "  --ios VERSION          system version the app runs as, e.g. 9.3 (default 12.0)\n"
-    "  --screen WxH           screen size in points (default 375x667)\n"
-    "  --safe-area-bottom N   bottom safe-area inset in points (default 0)\n"
-    "  --open-url URL         after launch, hand URL to the app as an incoming URL\n"
-    "  --help                 this text\n";
-
-std::filesystem::path defaultBundle(const char* argv0)
+std::filesystem::path defaultBundle()
 {
     // The demo bundle is found beside the source tree the binary was built from, or in the
     // current directory.
@@ -35,73 +24,47 @@ std::filesystem::path defaultBundle(const char* argv0)
     if (std::filesystem::is_directory(SITESHELL_DEFAULT_BUNDLE))
         return SITESHELL_DEFAULT_BUNDLE;
 #endif
-    (void)argv0;
     return std::filesystem::current_path() / "resources";
-}
-
-[[noreturn]] void fail(const std::string& message)
-{
-    std::fprintf(stderr, "siteshell: %s\n%s", message.c_str(), usage);
-    std::exit(64);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::filesystem::path bundle = defaultBundle(argv[0]);
-    gtkbackend::Options backend;
-    ui::DeviceProfile profile;
-    std::vector<char*> rest { argv[0] };
-    std::vector<std::string> incomingURLs;
-
-    for (int i = 1; i < argc; ++i) {
-        std::string option = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc)
-                fail("missing value for " + option);
-            return argv[++i];
-        };
-        if (option == "--help" || option == "-h") {
-            std::fputs(usage, stdout);
-            return 0;
-        } else if (option == "--bundle") {
-            bundle = value();
-        } else if (option == "--screenshot") {
-            backend.screenshotPath = value();
-        } else if (option == "--idiom") {
-            if (!ui::DeviceProfile::parseIdiom(value(), profile.idiom))
-                fail("--idiom takes phone or pad");
-        } else if (option == "--ios") {
-            if (!ui::DeviceProfile::parseVersion(value(), profile.systemMajor, profile.systemMinor))
-                fail("--ios takes a version such as 9.3");
-        } else if (option == "--screen") {
-            if (!ui::DeviceProfile::parseSize(value(), profile.screenSize))
-                fail("--screen takes WIDTHxHEIGHT in points, such as 375x812");
-        } else if (option == "--open-url") {
-            incomingURLs.push_back(value());
-        } else if (option == "--safe-area-bottom") {
-            std::string text = value();
-            char* end = nullptr;
-            double inset = std::strtod(text.c_str(), &end);
-            if (end == text.c_str() || *end || inset < 0)
-                fail("--safe-area-bottom takes a number of points");
-            profile.bottomSafeAreaInset = inset;
-        } else {
-            rest.push_back(argv[i]);
-        }
+    commandline::LaunchOptions launch;
+    launch.bundle = defaultBundle();
+    auto parsed = commandline::parse(std::span<const char* const>(argv + 1, argc > 0 ? argc - 1 : 0), launch);
+    switch (parsed.outcome) {
+    case commandline::Outcome::Help:
+        std::fputs(commandline::usage().c_str(), stdout);
+        return 0;
+    case commandline::Outcome::Version:
+        std::printf("%s\n", commandline::version().c_str());
+        return 0;
+    case commandline::Outcome::Refused:
+        std::fprintf(stderr, "siteshell: %s\n%s", parsed.error.c_str(), commandline::usage().c_str());
+        return 2;
+    case commandline::Outcome::Run:
+        break;
     }
 
-    if (!std::filesystem::is_directory(bundle)) {
-        std::fprintf(stderr, "siteshell: bundle %s: not a folder\n", bundle.c_str());
+    // The default bundle is not checked by the table: it may be missing from where the
+    // program was installed.
+    if (!std::filesystem::is_directory(launch.bundle)) {
+        std::fprintf(stderr, "siteshell: bundle %s: not a folder\n", launch.bundle.c_str());
         return 2;
     }
-    ui::Device::setCurrent(profile);
-    base::Bundle::setMainBundle(bundle);
+    gtkbackend::Options backend;
+    backend.screenshotPath = launch.screenshotPath;
+    // GTK gets no arguments of its own: every word of the command line is ours.
+    std::vector<char*> rest { argv[0], nullptr };
+
+    ui::Device::setCurrent(launch.profile);
+    base::Bundle::setMainBundle(launch.bundle);
     std::string identifier = base::Bundle::mainBundle().bundleIdentifier();
     base::UserDefaults::setStandardFile(base::UserDefaults::fileForBundleIdentifier(identifier.empty() ? "siteshell" : identifier));
 
-    int restCount = static_cast<int>(rest.size());
+    int restCount = 1;
     char** restArgs = rest.data();
     if (!gtkbackend::install(restCount, restArgs, backend)) {
         std::fprintf(stderr, "siteshell: cannot open a display (run under xvfb-run, or set DISPLAY)\n");
@@ -110,7 +73,7 @@ int main(int argc, char** argv)
     // An incoming URL arrives after the launch, as when another app opens this one with a URL.
     // ApplicationMain queues the launch behind this task, which in turn queues the delivery, so
     // the delivery runs once launching has finished.
-    for (auto& url : incomingURLs)
+    for (auto& url : launch.incomingURLs)
         base::MainQueue::async([url] { base::MainQueue::async([url] { ui::deliverIncomingURL(url); }); });
     return ui::ApplicationMain(restCount, restArgs, "", "AppDelegate");
 }

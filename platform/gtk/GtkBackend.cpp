@@ -9,6 +9,7 @@
 #include "gtk/PangoTextMeasurer.h"
 #include "gtk/PixbufImageDecoder.h"
 #include "gtk/WebKitEngine.h"
+#include "services/PhotoAlbum.h"
 
 #include <gtk/gtk.h>
 
@@ -57,6 +58,9 @@ bool install(int& argc, char**& argv, const Options& options)
     ui::URLOpener::install(std::make_shared<GioURLOpener>());
     ui::Pasteboard::install(std::make_shared<GtkPasteboard>());
     services::Reachability::installSource(std::make_shared<GioNetworkMonitor>());
+    // The album lies in the desktop's own pictures folder; without one it stays in ~/Pictures.
+    if (const char* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES))
+        services::PhotoAlbum::shared().setPicturesDirectory(pictures);
     if (!options.screenshotPath.empty()) {
         auto& state = screenshot();
         state.path = options.screenshotPath;

@@ -4,10 +4,11 @@
 // All unit tests share one process when the binary runs as a whole, so every test starts from
 // the launch state of the process-wide objects: a fresh run loop and engine, the application
 // and its status bar, the progress overlay, the device and screen, the configuration, the main
-// bundle, the user defaults and user folders, reachability and the service record.
+// bundle, the user defaults and user folders, the photo album, reachability and the service record.
 #include "app/KXConfig.h"
 #include "base/Bundle.h"
 #include "base/UserDefaults.h"
+#include "services/PhotoAlbum.h"
 #include "services/Reachability.h"
 #include "services/ServiceLog.h"
 #include "testing/TestBackend.h"
@@ -45,10 +46,12 @@ public:
         services::Reachability::installSource(nullptr);
         services::ServiceLog::clear();
         std::error_code error;
-        for (const char* folder : { "config", "data", "cache" }) {
+        for (const char* folder : { "config", "data", "cache", "pictures" }) {
             std::filesystem::remove_all(m_root / folder, error);
             std::filesystem::create_directories(m_root / folder, error);
         }
+        services::PhotoAlbum::shared().reset();
+        services::PhotoAlbum::shared().setPicturesDirectory(m_root / "pictures");
         base::UserDefaults::setStandardFile(base::UserDefaults::fileForBundleIdentifier("siteshell"));
     }
 

@@ -1,0 +1,181 @@
+#include "app/CommandLine.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <optional>
+#include <system_error>
+
+#ifndef SITESHELL_VERSION
+#define SITESHELL_VERSION "0.0.0"
+#endif
+
+namespace commandline {
+
+namespace {
+
+bool applyBundle(std::string_view value, LaunchOptions& options)
+{
+    std::error_code error;
+    if (value.empty() || !std::filesystem::is_directory(std::filesystem::path(value), error))
+        return false;
+    options.bundle = std::filesystem::path(value);
+    return true;
+}
+
+bool applyScreenshot(std::string_view value, LaunchOptions& options)
+{
+    // Refused now rather than after the first page has loaded: a folder, or a file in a
+    // folder that does not exist.
+    std::filesystem::path path(value);
+    std::error_code error;
+    if (value.empty() || value.back() == '/' || std::filesystem::is_directory(path, error))
+        return false;
+    auto parent = path.parent_path();
+    if (!parent.empty() && !std::filesystem::is_directory(parent, error))
+        return false;
+    options.screenshotPath = std::string(value);
+    return true;
+}
+
+bool applyIdiom(std::string_view value, LaunchOptions& options)
+{
+    return ui::DeviceProfile::parseIdiom(value, options.profile.idiom);
+}
+
+bool applyVersion(std::string_view value, LaunchOptions& options)
+{
+    return ui::DeviceProfile::parseVersion(value, options.profile.systemMajor, options.profile.systemMinor);
+}
+
+bool applyScreen(std::string_view value, LaunchOptions& options)
+{
+    return ui::DeviceProfile::parseSize(value, options.profile.screenSize);
+}
+
+bool applySafeAreaBottom(std::string_view value, LaunchOptions& options)
+{
+    double inset = 0;
+    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), inset);
+    if (value.empty() || error != std::errc() || end != value.data() + value.size() || !(inset >= 0) || inset > 1000)
+        return false;
+    options.profile.bottomSafeAreaInset = inset;
+    return true;
+}
+
+bool applyIncomingURL(std::string_view value, LaunchOptions& options)
+{
+    // A URL another app would open this one with: a scheme, a colon, something after it.
+    auto colon = value.find(':');
+    if (colon == std::string_view::npos || colon == 0 || colon + 1 == value.size())
+        return false;
+    auto isSchemeChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; };
+    if (!std::isalpha(static_cast<unsigned char>(value[0])) || !std::all_of(value.begin(), value.begin() + colon, isSchemeChar))
+        return false;
+    options.incomingURLs.emplace_back(value);
+    return true;
+}
+
+// The options, in the order the usage lists them. Add a row (and a field of LaunchOptions)
+// for a new option; a row with no value name is a switch, its checker called with an empty
+// value. --help and --version are answered before the table is consulted.
+const Option optionTable[] = {
+    { "--bundle", "DIR", applyBundle, "an existing folder",
+        "the app bundle to run (default: the demo bundle)" },
+    { "--screenshot", "FILE", applyScreenshot, "a file name in an existing folder",
+        "write a PNG of the window once the first page has loaded, then exit" },
+    { "--idiom", "phone|pad", applyIdiom, "phone or pad",
+        "device idiom (default phone)" },
+    { "--ios", "VERSION", applyVersion, "a version such as 9.3",
+        "system version the app runs as, e.g. 9.3 (default 12.0)" },
+    { "--screen", "WxH", applyScreen, "WIDTHxHEIGHT in points, such as 375x812",
+        "screen size in points (default 375x667)" },
+    { "--safe-area-bottom", "N", applySafeAreaBottom, "a number of points from 0 to 1000",
+        "bottom safe-area inset in points (default 0)" },
+    { "--open-url", "URL", applyIncomingURL, "a URL with a scheme, such as wx123://pay",
+        "after launch, hand URL to the app as an incoming URL (repeatable)" },
+};
+
+const Option helpRow { "--help", "", nullptr, "", "print this text and exit" };
+const Option versionRow { "--version", "", nullptr, "", "print the program's version and exit" };
+
+std::string quoted(std::string_view text)
+{
+    return "\"" + std::string(text) + "\"";
+}
+
+} // namespace
+
+std::span<const Option> options()
+{
+    return optionTable;
+}
+
+std::string usage()
+{
+    std::string text = "usage: siteshell [options]\n";
+    auto line = [&](const Option& option) {
+        std::string left = "  " + std::string(option.name);
+        if (!option.valueName.empty())
+            left += " " + std::string(option.valueName);
+        if (left.size() < 25)
+            left.resize(25, ' ');
+        else
+            left += "  ";
+        text += left + std::string(option.help) + "\n";
+    };
+    for (const auto& option : optionTable)
+        line(option);
+    line(helpRow);
+    line(versionRow);
+    return text;
+}
+
+std::string version()
+{
+    return "siteshell " SITESHELL_VERSION;
+}
+
+Result parse(std::span<const char* const> arguments, LaunchOptions& launch)
+{
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        std::string_view argument = arguments[i] ? arguments[i] : "";
+        std::string_view name = argument;
+        std::optional<std::string_view> inlineValue;
+        if (argument.starts_with("--")) {
+            if (auto equals = argument.find('='); equals != std::string_view::npos) {
+                name = argument.substr(0, equals);
+                inlineValue = argument.substr(equals + 1);
+            }
+        }
+        if (name == helpRow.name || name == versionRow.name) {
+            if (inlineValue)
+                return { Outcome::Refused, std::string(name) + " takes no value" };
+            return { name == helpRow.name ? Outcome::Help : Outcome::Version, {} };
+        }
+        auto row = std::find_if(std::begin(optionTable), std::end(optionTable), [&](const Option& o) { return o.name == name; });
+        if (row == std::end(optionTable)) {
+            if (!argument.starts_with("-"))
+                return { Outcome::Refused, "unexpected argument " + quoted(argument) };
+            return { Outcome::Refused, "unknown option " + std::string(name) };
+        }
+        std::string_view value;
+        if (row->valueName.empty()) {
+            if (inlineValue)
+                return { Outcome::Refused, std::string(name) + " takes no value" };
+        } else if (inlineValue) {
+            value = *inlineValue;
+        } else {
+            // The next word is the value, unless it is another option: "--bundle --screen 1x1"
+            // is a forgotten value, not a bundle named "--screen".
+            if (i + 1 >= arguments.size() || !arguments[i + 1] || std::string_view(arguments[i + 1]).starts_with("--"))
+                return { Outcome::Refused, std::string(name) + " needs a value: " + std::string(row->expects) };
+            value = arguments[++i];
+        }
+        if (!row->apply(value, launch))
+            return { Outcome::Refused, std::string(name) + ": bad value " + quoted(value) + " (takes " + std::string(row->expects) + ")" };
+    }
+    return { Outcome::Run, {} };
+}
+
+} // namespace commandline

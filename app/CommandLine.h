@@ -1,0 +1,50 @@
+#pragma once
+
+// The program's command line. Every option is one row of a table (app/CommandLine.cpp): its
+// name, the value it takes, a checker that stores a good value, and its help line. The usage
+// text is made from the same rows, so an option cannot be accepted without being documented.
+// Anything the table does not know, a missing value or a value its checker refuses ends the
+// program with status 2 before a window opens.
+#include "ui/Device.h"
+
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace commandline {
+
+// What the command line asks of this run.
+struct LaunchOptions {
+    std::filesystem::path bundle;                // the app bundle to run
+    std::string screenshotPath;                  // empty: no screenshot
+    ui::DeviceProfile profile;
+    std::vector<std::string> incomingURLs;       // handed to the app after launch, in order
+};
+
+struct Option {
+    std::string_view name;                       // "--screen"
+    std::string_view valueName;                  // "WxH"; empty for an option without a value
+    // Stores a good value in the options; false for a value the option cannot take.
+    bool (*apply)(std::string_view value, LaunchOptions&);
+    std::string_view expects;                    // what a good value looks like, for the error line
+    std::string_view help;
+};
+
+std::span<const Option> options();
+
+enum class Outcome { Run, Help, Version, Refused };
+
+struct Result {
+    Outcome outcome { Outcome::Run };
+    std::string error;                           // one line naming the option, when refused
+};
+
+// Reads the arguments after the program name. Accepts "--name VALUE" and "--name=VALUE".
+Result parse(std::span<const char* const> arguments, LaunchOptions&);
+
+std::string usage();
+std::string version();                           // "siteshell 1.2.3"
+
+} // namespace commandline

@@ -1,0 +1,209 @@
+// The command line: every option takes its good values and refuses a bad or missing one; the
+// real program ends with status 2, one line naming the option, and the usage, before any window.
+#include "app/CommandLine.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using commandline::LaunchOptions;
+using commandline::Outcome;
+
+namespace {
+
+const std::string sourceBundle = std::string(SITESHELL_SOURCE_DIR) + "/resources";
+
+struct OptionCase {
+    const char* name;
+    const char* option;
+    std::string good;
+    std::function<bool(const LaunchOptions&)> tookGood;
+    std::string bad;
+};
+
+const OptionCase optionCases[] = {
+    { "Bundle", "--bundle", sourceBundle,
+        [](const LaunchOptions& o) { return o.bundle == sourceBundle; }, "/no/such/bundle" },
+    { "Screenshot", "--screenshot", "/tmp/siteshell-shot.png",
+        [](const LaunchOptions& o) { return o.screenshotPath == "/tmp/siteshell-shot.png"; }, "/no/such/folder/shot.png" },
+    { "Idiom", "--idiom", "pad",
+        [](const LaunchOptions& o) { return o.profile.idiom == ui::UserInterfaceIdiom::Pad; }, "tablet" },
+    { "Ios", "--ios", "9.3",
+        [](const LaunchOptions& o) { return o.profile.systemMajor == 9 && o.profile.systemMinor == 3; }, "nine" },
+    { "Screen", "--screen", "375x812",
+        [](const LaunchOptions& o) { return o.profile.screenSize.width == 375 && o.profile.screenSize.height == 812; }, "375by812" },
+    { "SafeAreaBottom", "--safe-area-bottom", "34",
+        [](const LaunchOptions& o) { return o.profile.bottomSafeAreaInset == 34; }, "-3" },
+    { "OpenUrl", "--open-url", "wx123://pay?ret=0",
+        [](const LaunchOptions& o) { return o.incomingURLs == std::vector<std::string> { "wx123://pay?ret=0" }; }, "no scheme here" },
+};
+
+commandline::Result parse(std::vector<std::string> words, LaunchOptions& options)
+{
+    std::vector<const char*> arguments;
+    for (const auto& word : words)
+        arguments.push_back(word.c_str());
+    return commandline::parse(arguments, options);
+}
+
+class CommandLineOption : public testing::TestWithParam<OptionCase> { };
+
+} // namespace
+
+TEST_P(CommandLineOption, TakesAGoodValueInBothSpellings)
+{
+    const auto& c = GetParam();
+    for (auto words : { std::vector<std::string> { c.option, c.good }, std::vector<std::string> { std::string(c.option) + "=" + c.good } }) {
+        LaunchOptions options;
+        auto result = parse(words, options);
+        EXPECT_EQ(result.outcome, Outcome::Run) << result.error;
+        EXPECT_TRUE(c.tookGood(options)) << words[0];
+    }
+}
+
+TEST_P(CommandLineOption, RefusesABadValueNamingOptionAndValue)
+{
+    const auto& c = GetParam();
+    LaunchOptions options;
+    auto result = parse({ c.option, c.bad }, options);
+    EXPECT_EQ(result.outcome, Outcome::Refused);
+    EXPECT_EQ(result.error.rfind(c.option, 0), 0u) << result.error;
+    EXPECT_NE(result.error.find("\"" + c.bad + "\""), std::string::npos) << result.error;
+    EXPECT_EQ(result.error.find('\n'), std::string::npos) << result.error;
+}
+
+TEST_P(CommandLineOption, RefusesAMissingValue)
+{
+    const auto& c = GetParam();
+    // At the end of the line, and before another option (which is not taken as the value).
+    for (auto words : { std::vector<std::string> { c.option }, std::vector<std::string> { c.option, "--idiom", "pad" } }) {
+        LaunchOptions options;
+        auto result = parse(words, options);
+        EXPECT_EQ(result.outcome, Outcome::Refused) << words.size();
+        EXPECT_EQ(result.error.rfind(std::string(c.option) + " needs a value", 0), 0u) << result.error;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, CommandLineOption, testing::ValuesIn(optionCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, EveryOptionHasACaseAndAUsageLine)
+{
+    auto usage = commandline::usage();
+    for (const auto& option : commandline::options()) {
+        bool covered = std::any_of(std::begin(optionCases), std::end(optionCases), [&](const OptionCase& c) { return option.name == c.option; });
+        EXPECT_TRUE(covered || option.valueName.empty()) << option.name << " has no case in this test";
+        EXPECT_NE(usage.find("  " + std::string(option.name) + " "), std::string::npos) << option.name;
+    }
+    EXPECT_NE(usage.find("  --help "), std::string::npos);
+    EXPECT_NE(usage.find("  --version "), std::string::npos);
+}
+
+TEST(CommandLine, LaterOptionsSeeTheirOwnValuesAndOpenURLsKeepTheirOrder)
+{
+    LaunchOptions options;
+    auto result = parse({ "--open-url", "wx1://a", "--screen", "320x480", "--open-url=tencent1://b", "--ios", "8.4" }, options);
+    ASSERT_EQ(result.outcome, Outcome::Run) << result.error;
+    EXPECT_EQ(options.incomingURLs, (std::vector<std::string> { "wx1://a", "tencent1://b" }));
+    EXPECT_EQ(options.profile.screenSize.width, 320);
+    EXPECT_EQ(options.profile.systemMajor, 8);
+}
+
+// ---- the real program -------------------------------------------------------------------
+
+namespace {
+
+struct ProgramRun {
+    int status { -1 };
+    std::string out;
+    std::string err;
+};
+
+ProgramRun runProgram(const std::vector<std::string>& arguments)
+{
+    auto dir = std::filesystem::temp_directory_path() / ("cmdline-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!std::freopen((dir / "out").c_str(), "w", stdout) || !std::freopen((dir / "err").c_str(), "w", stderr))
+            ::_exit(120);
+        // No display: a run that got past the command line would stop at once, not open a window.
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        std::vector<char*> argv { const_cast<char*>(SITESHELL_BINARY) };
+        for (const auto& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(SITESHELL_BINARY, argv.data());
+        ::_exit(121);
+    }
+    ProgramRun run;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    auto slurp = [](const std::filesystem::path& path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    run.out = slurp(dir / "out");
+    run.err = slurp(dir / "err");
+    std::filesystem::remove_all(dir);
+    return run;
+}
+
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* line;
+};
+
+const RefusalCase refusalCases[] = {
+    { "UnknownOption", { "--screeenshot", "out.png" }, "siteshell: unknown option --screeenshot" },
+    { "UnknownOptionWithValue", { "--screeenshot=out.png" }, "siteshell: unknown option --screeenshot" },
+    { "ShortOption", { "-h" }, "siteshell: unknown option -h" },
+    { "StrayWord", { "resources" }, "siteshell: unexpected argument \"resources\"" },
+    { "MissingValue", { "--screen" }, "siteshell: --screen needs a value: WIDTHxHEIGHT in points, such as 375x812" },
+    { "BadValue", { "--idiom", "watch" }, "siteshell: --idiom: bad value \"watch\" (takes phone or pad)" },
+    { "ValueOnHelp", { "--help=yes" }, "siteshell: --help takes no value" },
+    { "AfterGoodOptions", { "--screen", "320x480", "--bogus" }, "siteshell: unknown option --bogus" },
+};
+
+class CommandLineRefusal : public testing::TestWithParam<RefusalCase> { };
+
+} // namespace
+
+TEST_P(CommandLineRefusal, EndsWithStatusTwoOneLineAndTheUsage)
+{
+    auto run = runProgram(GetParam().arguments);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.err, std::string(GetParam().line) + "\n" + commandline::usage());
+    EXPECT_EQ(run.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineRefusal, testing::ValuesIn(refusalCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLineProgram, HelpAndVersionPrintAndExitZero)
+{
+    auto help = runProgram({ "--help" });
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, commandline::usage());
+    EXPECT_EQ(help.err, "");
+
+    // --help wins over what follows it, even a word the table does not know.
+    EXPECT_EQ(runProgram({ "--help", "--bogus" }).status, 0);
+
+    auto version = runProgram({ "--version" });
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, commandline::version() + "\n");
+    EXPECT_EQ(version.out.rfind("siteshell ", 0), 0u);
+    EXPECT_GT(version.out.size(), std::string("siteshell \n").size());
+}
