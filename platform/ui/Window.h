@@ -78,6 +78,11 @@ public:
     // True while a recogniser of the sequence in progress that follows movement (a swipe, a
     // pan) may still recognise: the host keeps the content from grabbing the pointer then.
     bool mayRecognizeMovement() const;
+    // Wheel or touchpad scrolling at a point of the window: offered to the view under the point,
+    // then to its ancestors, until one uses it. True when one did.
+    bool handleScroll(Point, const ScrollWheelEvent&);
+    // A pressed key: offered to the shown views from the frontmost back until one uses it.
+    bool handleKey(Key);
     // Typed text and backspace from the host, for the focused text field. True when taken.
     bool handleTextInput(const std::string& text);
     bool handleBackspace();
