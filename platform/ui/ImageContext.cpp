@@ -63,8 +63,14 @@ std::shared_ptr<Image> ImageContext::image() const
 
 void ImageContext::renderView(const View& view)
 {
-    if (m_cr)
-        view.drawHierarchy(*this);
+    if (!m_cr)
+        return;
+    // The view's own bounds at the origin, as its layer draws itself: its place in its
+    // superview does not count.
+    save();
+    concatTransform(AffineTransform::translation(view.bounds().width() / 2 - view.center().x, view.bounds().height() / 2 - view.center().y));
+    view.drawHierarchy(*this);
+    restore();
 }
 
 void ImageContext::save()

@@ -35,7 +35,7 @@ public:
     std::shared_ptr<Image> image() const;
 
     void fillPath(const Path&, const Color&, FillRule);
-    // Draws a view and its subtree as the renderer does, at the context's origin.
+    // Draws a view and its subtree as the renderer does, its bounds at the context's origin.
     void renderView(const View&);
 
     // ^GraphicsContext
