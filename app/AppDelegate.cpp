@@ -74,9 +74,10 @@ bool AppDelegate::didFinishLaunchingWithOptions(ui::Application& application, co
     }
 
     // 7. The user agent: the engine's own, then the fixed suffix.
+    // The engine's settings hold the agent its pages report in navigator.userAgent, so no
+    // throw-away web view (and no web process of its own) is needed to learn it.
     {
-        auto probe = wk::LegacyWebView::make(ui::Rect {});
-        std::string agent = probe->stringByEvaluatingJavaScriptFromString("navigator.userAgent") + userAgentSuffix();
+        std::string agent = wk::WebViewEngineFactory::current().defaultUserAgent() + userAgentSuffix();
         auto& defaults = base::UserDefaults::standardUserDefaults();
         defaults.setObject(agent, "CustomUserAgent");
         defaults.registerDefaults({ { "UserAgent", agent } });

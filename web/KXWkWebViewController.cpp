@@ -5,7 +5,6 @@
 #include "app/HexColor.h"
 #include "app/KXConfig.h"
 #include "base/Bundle.h"
-#include "base/HttpClient.h"
 #include "base/Log.h"
 #include "base/UserDefaults.h"
 #include "ui/Application.h"
@@ -13,6 +12,7 @@
 #include "ui/Device.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/Image.h"
+#include "ui/ImageFetch.h"
 #include "ui/ProgressOverlay.h"
 #include "ui/ProgressView.h"
 
@@ -231,12 +231,16 @@ void KXWkWebViewController::longPressed(ui::GestureRecognizer& recognizer)
             // 3.
             const std::string address = result->get<std::string>();
             base::log("image url：" + address);
-            // The image is read at once, as the page's own lookup does; the wait is bounded.
-            auto data = base::HttpClient::dataWithContentsOfURL(address);
-            auto image = data ? ui::Image::imageWithData(*data) : nullptr;
+            // The image is read at once, as the page's own lookup does. The address comes from
+            // the page: only network and data: addresses are read, and the read is bounded in
+            // time, bytes and pixels.
+            auto fetched = ui::ImageFetch::fetch(address);
+            if (!fetched.image) {
+                base::log("image not read: " + fetched.message);
+                return;
+            }
             // The options are about an image; an address without one offers nothing.
-            if (image)
-                page->showImageOptionsWithUrl(address, image);
+            page->showImageOptionsWithUrl(address, fetched.image);
         });
 }
 

@@ -1,7 +1,5 @@
 #include "base/HttpClient.h"
 
-#include "base/Bundle.h"
-
 #include "base/HTTPCookieStorage.h"
 #include "base/Log.h"
 #include "base/RunLoop.h"
@@ -191,19 +189,117 @@ Outcome perform(const std::string& address, const Settings& settings)
 
 } // namespace
 
-std::optional<HttpClient::Body> HttpClient::dataWithContentsOfURL(const std::string& address, double timeout)
+std::optional<HttpClient::Body> HttpClient::decodeDataURL(std::string_view address, size_t maximumBytes)
 {
-    constexpr std::string_view fileScheme = "file://";
-    if (address.compare(0, fileScheme.size(), fileScheme) == 0) {
-        auto text = readFile(address.substr(fileScheme.size()));
-        if (!text)
+    constexpr std::string_view scheme = "data:";
+    if (address.size() < scheme.size() || lowercase(address.substr(0, scheme.size())) != scheme)
+        return std::nullopt;
+    address.remove_prefix(scheme.size());
+    auto comma = address.find(',');
+    if (comma == std::string_view::npos)
+        return std::nullopt;
+    std::string header = lowercase(address.substr(0, comma));
+    std::string_view payload = address.substr(comma + 1);
+    constexpr std::string_view base64Marker = ";base64";
+    bool base64 = header.size() >= base64Marker.size() && header.compare(header.size() - base64Marker.size(), base64Marker.size(), base64Marker) == 0;
+
+    auto hexValue = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    // Percent-decoding first: a base64 payload may be percent-encoded as well.
+    Body raw;
+    for (size_t i = 0; i < payload.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(payload[i]);
+        if (c == '%' && i + 2 < payload.size() && hexValue(payload[i + 1]) >= 0 && hexValue(payload[i + 2]) >= 0) {
+            c = static_cast<unsigned char>(hexValue(payload[i + 1]) * 16 + hexValue(payload[i + 2]));
+            i += 2;
+        }
+        raw.push_back(c);
+        // A base64 text is a third longer than its bytes (plus padding and white space).
+        if (raw.size() > (base64 ? maximumBytes / 3 * 4 + 4096 : maximumBytes))
             return std::nullopt;
-        return Body(text->begin(), text->end());
     }
+    if (!base64)
+        return raw;
+
+    auto sextet = [](unsigned char c) -> int {
+        if (c >= 'A' && c <= 'Z')
+            return c - 'A';
+        if (c >= 'a' && c <= 'z')
+            return c - 'a' + 26;
+        if (c >= '0' && c <= '9')
+            return c - '0' + 52;
+        if (c == '+' || c == '-')
+            return 62;
+        if (c == '/' || c == '_')
+            return 63;
+        return -1;
+    };
+    Body bytes;
+    std::uint32_t bits = 0;
+    int count = 0;
+    bool padding = false;
+    for (unsigned char c : raw) {
+        if (std::isspace(c))
+            continue;
+        if (c == '=') {
+            padding = true;
+            continue;
+        }
+        int value = sextet(c);
+        if (value < 0 || padding)
+            return std::nullopt;
+        bits = (bits << 6) | static_cast<std::uint32_t>(value);
+        if (++count == 4) {
+            bytes.push_back(static_cast<std::uint8_t>(bits >> 16));
+            bytes.push_back(static_cast<std::uint8_t>(bits >> 8));
+            bytes.push_back(static_cast<std::uint8_t>(bits));
+            bits = 0;
+            count = 0;
+        }
+    }
+    if (count == 1)
+        return std::nullopt;
+    if (count == 2)
+        bytes.push_back(static_cast<std::uint8_t>(bits >> 4));
+    if (count == 3) {
+        bytes.push_back(static_cast<std::uint8_t>(bits >> 10));
+        bytes.push_back(static_cast<std::uint8_t>(bits >> 2));
+    }
+    if (bytes.size() > maximumBytes)
+        return std::nullopt;
+    return bytes;
+}
+
+HttpClient::DataOutcome HttpClient::readDataAtURL(const std::string& address, double timeout, size_t maximumBytes)
+{
+    auto scheme = lowercase(std::string_view(address).substr(0, address.find(':')));
+    if (scheme == "data") {
+        if (auto bytes = decodeDataURL(address, maximumBytes))
+            return std::move(*bytes);
+        return HTTPError { HTTPError::Kind::InvalidURL, 0, "malformed or too large data address" };
+    }
+    // Only the network: the transfer itself refuses every other scheme (file, ftp, ...).
+    if (scheme != "http" && scheme != "https")
+        return HTTPError { HTTPError::Kind::InvalidURL, 0, "unsupported address scheme" };
     initialiseCurlOnce();
-    auto outcome = perform(address, Settings { timeout, timeout, defaultMaximumBodySize, true });
+    auto outcome = perform(address, Settings { timeout, timeout, maximumBytes, true });
     if (auto* result = std::get_if<0>(&outcome))
         return std::move(result->second);
+    return std::get<HTTPError>(std::move(outcome));
+}
+
+std::optional<HttpClient::Body> HttpClient::dataWithContentsOfURL(const std::string& address, double timeout, size_t maximumBytes)
+{
+    auto outcome = readDataAtURL(address, timeout, maximumBytes);
+    if (auto* body = std::get_if<Body>(&outcome))
+        return std::move(*body);
     return std::nullopt;
 }
 

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace base {
@@ -64,9 +65,19 @@ public:
     static constexpr size_t defaultMaximumBodySize = 16 << 20;
 
     // The bytes at an address, read at once on the calling thread: http and https through the
-    // same transfer as GET but with any content type, or a file URL from disk. Nothing on any
-    // failure. The caller waits for the read, at most `timeout` seconds.
-    static std::optional<Body> dataWithContentsOfURL(const std::string& address, double timeout = 15);
+    // same transfer as GET but with any content type, or the bytes a data: address carries.
+    // Nothing else is read (no file addresses: an address may come from web content). Nothing
+    // on any failure, a body above `maximumBytes` included. The caller waits for the read, at
+    // most `timeout` seconds.
+    static std::optional<Body> dataWithContentsOfURL(const std::string& address, double timeout = 15,
+        size_t maximumBytes = defaultMaximumBodySize);
+    // The same, with the reason of a failure.
+    using DataOutcome = std::variant<Body, HTTPError>;
+    static DataOutcome readDataAtURL(const std::string& address, double timeout, size_t maximumBytes);
+
+    // The bytes of a data: address ("data:[type][;base64],payload", the payload percent-encoded
+    // or base64), nothing when it is not one, is malformed or holds more than `maximumBytes`.
+    static std::optional<Body> decodeDataURL(std::string_view address, size_t maximumBytes);
 
     static const std::string& defaultUserAgent();
     static const std::string& defaultAcceptLanguage();

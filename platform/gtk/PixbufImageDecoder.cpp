@@ -2,23 +2,72 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
+
 namespace gtkbackend {
+
+namespace {
+
+// A loader that reads the declared size from the header and gives up there when that size is
+// above the limits, before the decoder allocates its pixels.
+struct SizedLoad {
+    GdkPixbufLoader* loader { gdk_pixbuf_loader_new() };
+    std::optional<ui::PixelSize> declared;
+    bool refused { false };
+
+    SizedLoad() { g_signal_connect(loader, "size-prepared", G_CALLBACK(&SizedLoad::sizePrepared), this); }
+    ~SizedLoad() { g_object_unref(loader); }
+
+    static void sizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data)
+    {
+        auto* self = static_cast<SizedLoad*>(data);
+        self->declared = ui::PixelSize { width, height };
+        if (!ui::ImageDecoder::standardLimits().allows(width, height)) {
+            self->refused = true;
+            // A zero target size makes the decoders stop with an error instead of allocating.
+            gdk_pixbuf_loader_set_size(loader, 0, 0);
+        }
+    }
+
+    // Feeds the bytes in pieces, stopping once the size is known when `untilSize`, or refused.
+    bool write(const std::vector<std::uint8_t>& data, bool untilSize)
+    {
+        constexpr size_t piece = 64 * 1024;
+        bool ok = true;
+        for (size_t at = 0; at < data.size() && ok && !refused && !(untilSize && declared); at += piece)
+            ok = gdk_pixbuf_loader_write(loader, data.data() + at, std::min(piece, data.size() - at), nullptr);
+        // close() must run whatever write() said, or the loader warns when it is finalised.
+        bool closed = gdk_pixbuf_loader_close(loader, nullptr);
+        return ok && closed && !refused;
+    }
+};
+
+} // namespace
+
+std::optional<ui::PixelSize> PixbufImageDecoder::declaredPixelSize(const std::vector<std::uint8_t>& data)
+{
+    if (auto size = ui::ImageDecoder::declaredPixelSize(data))
+        return size;
+    if (data.empty())
+        return std::nullopt;
+    SizedLoad load;
+    load.write(data, true);
+    return load.declared;
+}
 
 std::shared_ptr<ui::Image> PixbufImageDecoder::decode(const std::vector<std::uint8_t>& data, double scale)
 {
     if (data.empty())
         return nullptr;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    bool ok = gdk_pixbuf_loader_write(loader, data.data(), data.size(), nullptr);
-    // close() must run whatever write() said, or the loader warns when it is finalised.
-    ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
-    GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-    if (!pixbuf || gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB || gdk_pixbuf_get_bits_per_sample(pixbuf) != 8) {
-        g_object_unref(loader);
+    SizedLoad load;
+    bool ok = load.write(data, false);
+    GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(load.loader) : nullptr;
+    if (!pixbuf || gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB || gdk_pixbuf_get_bits_per_sample(pixbuf) != 8)
         return nullptr;
-    }
     int width = gdk_pixbuf_get_width(pixbuf);
     int height = gdk_pixbuf_get_height(pixbuf);
+    if (!ui::ImageDecoder::standardLimits().allows(width, height))
+        return nullptr;
     int stride = gdk_pixbuf_get_rowstride(pixbuf);
     int channels = gdk_pixbuf_get_n_channels(pixbuf);
     bool hasAlpha = gdk_pixbuf_get_has_alpha(pixbuf);
@@ -34,7 +83,6 @@ std::shared_ptr<ui::Image> PixbufImageDecoder::decode(const std::vector<std::uin
             pixels[static_cast<size_t>(y) * width + x] = (a << 24) | (premultiply(p[0]) << 16) | (premultiply(p[1]) << 8) | premultiply(p[2]);
         }
     }
-    g_object_unref(loader);
     return std::make_shared<ui::Image>(width, height, scale > 0 ? scale : 1, std::move(pixels));
 }
 

@@ -57,6 +57,10 @@ WebKitEngine::WebKitEngine(wk::WebView& owner, const wk::WebViewConfiguration& c
     g_signal_connect(m_webView, "create", G_CALLBACK(&WebKitEngine::create), this);
     g_signal_connect(m_webView, "script-dialog", G_CALLBACK(&WebKitEngine::scriptDialog), this);
     g_signal_connect(webkit_web_view_get_back_forward_list(m_webView), "changed", G_CALLBACK(&WebKitEngine::backForwardChanged), this);
+    // No accelerated compositing: without a GPU the engine composites with a software GL
+    // driver, which costs the web process a third of its memory and slows the first paint,
+    // while pages render the same without it.
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(m_webView), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     engines()[&owner] = this;
 }
 

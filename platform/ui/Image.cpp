@@ -1,6 +1,10 @@
 #include "ui/Image.h"
 
 #include "base/Bundle.h"
+#include "base/Log.h"
+
+#include <algorithm>
+#include <limits>
 
 #include <filesystem>
 
@@ -32,12 +36,91 @@ ImageDecoder* ImageDecoder::current() { return installedDecoder().get(); }
 
 void ImageDecoder::install(std::shared_ptr<ImageDecoder> decoder) { installedDecoder() = std::move(decoder); }
 
+const ImageSizeLimits& ImageDecoder::standardLimits()
+{
+    static const ImageSizeLimits limits;
+    return limits;
+}
+
+namespace {
+
+std::uint32_t bigEndian32(const std::vector<std::uint8_t>& data, size_t at)
+{
+    return (std::uint32_t(data[at]) << 24) | (std::uint32_t(data[at + 1]) << 16) | (std::uint32_t(data[at + 2]) << 8) | data[at + 3];
+}
+
+int clampedSide(std::int64_t side)
+{
+    // A declared side beyond int is as refused as any other huge one.
+    return static_cast<int>(std::min<std::int64_t>(side, std::numeric_limits<int>::max()));
+}
+
+std::optional<PixelSize> jpegPixelSize(const std::vector<std::uint8_t>& data)
+{
+    size_t at = 2;
+    while (at + 4 <= data.size()) {
+        if (data[at] != 0xFF)
+            return std::nullopt;
+        std::uint8_t marker = data[at + 1];
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;
+            continue;
+        }
+        size_t length = (size_t(data[at + 2]) << 8) | data[at + 3];
+        // Start-of-frame markers (all but DHT C4, JPG C8 and DAC CC) carry the size.
+        bool startOfFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (startOfFrame) {
+            if (at + 9 > data.size())
+                return std::nullopt;
+            int height = (data[at + 5] << 8) | data[at + 6];
+            int width = (data[at + 7] << 8) | data[at + 8];
+            return PixelSize { width, height };
+        }
+        if (length < 2)
+            return std::nullopt;
+        at += 2 + length;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<PixelSize> ImageDecoder::declaredPixelSize(const std::vector<std::uint8_t>& data)
+{
+    static const std::uint8_t png[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+    if (data.size() >= 24 && std::equal(std::begin(png), std::end(png), data.begin()))
+        return PixelSize { clampedSide(bigEndian32(data, 16)), clampedSide(bigEndian32(data, 20)) };
+    if (data.size() >= 10 && data[0] == 'G' && data[1] == 'I' && data[2] == 'F')
+        return PixelSize { data[6] | (data[7] << 8), data[8] | (data[9] << 8) };
+    if (data.size() >= 4 && data[0] == 0xFF && data[1] == 0xD8)
+        return jpegPixelSize(data);
+    if (data.size() >= 26 && data[0] == 'B' && data[1] == 'M') {
+        auto little32 = [&](size_t at) { return std::int32_t(data[at] | (data[at + 1] << 8) | (data[at + 2] << 16) | (std::uint32_t(data[at + 3]) << 24)); };
+        std::int64_t width = little32(18);
+        std::int64_t height = little32(22);
+        return PixelSize { clampedSide(width < 0 ? -width : width), clampedSide(height < 0 ? -height : height) };
+    }
+    return std::nullopt;
+}
+
 std::shared_ptr<Image> Image::imageWithData(const std::vector<std::uint8_t>& data, double scale)
 {
     auto* decoder = ImageDecoder::current();
     if (!decoder || data.empty())
         return nullptr;
-    return decoder->decode(data, scale > 0 ? scale : 1);
+    if (auto size = decoder->declaredPixelSize(data); size && !ImageDecoder::standardLimits().allows(size->width, size->height)) {
+        base::log("image refused: " + std::to_string(size->width) + " x " + std::to_string(size->height) + " pixels is above the size limit");
+        return nullptr;
+    }
+    auto image = decoder->decode(data, scale > 0 ? scale : 1);
+    // A decoder that could not tell the size beforehand still never hands out a huge image.
+    if (image && !ImageDecoder::standardLimits().allows(image->pixelWidth(), image->pixelHeight()))
+        return nullptr;
+    return image;
 }
 
 // The scale a file name's "@2x" or "@3x" suffix gives (before the extension), else 1.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,8 @@ public:
     // The bundle image of that name: "name", "name.png", then "name@2x.png" and "name@3x.png"
     // (scale from the suffix). Names that would leave the bundle find nothing.
     static std::shared_ptr<Image> imageNamed(std::string_view name);
+    // Decodes the bytes; an image whose declared size exceeds the standard limits is refused
+    // (and logged) before it is decoded.
     static std::shared_ptr<Image> imageWithData(const std::vector<std::uint8_t>& data, double scale = 1);
     static std::shared_ptr<Image> imageWithContentsOfFile(const std::string& path);
 
@@ -44,11 +47,37 @@ private:
     RenderingMode m_renderingMode { RenderingMode::Automatic };
 };
 
+// The largest image the app decodes. Decoded pixels take four bytes each, so a small file that
+// declares a huge size (a PNG of 30000 x 30000 is a few megabytes) would take gigabytes: such
+// an image is refused from the size its header declares, before any pixel is decoded.
+struct ImageSizeLimits {
+    int maximumSide { 8192 };
+    std::uint64_t maximumPixels { 40'000'000 };
+
+    bool allows(int pixelWidth, int pixelHeight) const
+    {
+        return pixelWidth > 0 && pixelHeight > 0 && pixelWidth <= maximumSide && pixelHeight <= maximumSide
+            && static_cast<std::uint64_t>(pixelWidth) * static_cast<std::uint64_t>(pixelHeight) <= maximumPixels;
+    }
+};
+
+struct PixelSize {
+    int width { 0 };
+    int height { 0 };
+    bool operator==(const PixelSize&) const = default;
+};
+
 class ImageDecoder {
 public:
     virtual ~ImageDecoder() = default;
-    // Nothing when the bytes are no image the decoder knows.
+    // Nothing when the bytes are no image the decoder knows, or an image above the standard
+    // size limits.
     virtual std::shared_ptr<Image> decode(const std::vector<std::uint8_t>& data, double scale) = 0;
+    // The pixel size the bytes declare, read from the header without decoding the pixels;
+    // nothing when the decoder cannot tell. The default reads PNG, GIF, JPEG and BMP headers.
+    virtual std::optional<PixelSize> declaredPixelSize(const std::vector<std::uint8_t>& data);
+    // The one size limit of every decode.
+    static const ImageSizeLimits& standardLimits();
 
     static ImageDecoder* current();
     static void install(std::shared_ptr<ImageDecoder>);

@@ -394,3 +394,18 @@ TEST_F(WebViewGtk, LegacyViewEvaluatesSynchronouslyInAnEmptyDocument)
 }
 
 } // namespace
+
+// The launch composes the app's agent from the engine's settings instead of asking a page; the
+// two must be the same text, or the site would see a different agent than before.
+TEST_F(WebViewGtk, DefaultUserAgentIsTheOnePagesReport)
+{
+    server.setResponse("/agent.html", HttpResponse("<html><body>agent</body></html>"));
+    auto view = makeView();
+    ASSERT_TRUE(loadAndWait(*view, server.url("/agent.html")));
+    auto evaluation = evaluate(*view, "navigator.userAgent");
+    ASSERT_TRUE(evaluation.result && evaluation.result->is_string());
+    EXPECT_EQ(evaluation.result->get<std::string>(), wk::WebViewEngineFactory::current().defaultUserAgent());
+    auto requests = server.requestsFor("/agent.html");
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.front().header("User-Agent").value_or(""), wk::WebViewEngineFactory::current().defaultUserAgent());
+}

@@ -1,0 +1,73 @@
+// The example bundle under examples/ runs in the real program to its first page: on a first
+// launch (guide pages) and on the launch after it (splash), its site served by a local server.
+#include "support/Files.h"
+#include "support/LocalHttpServer.h"
+#include "support/ProgramRun.h"
+#include "support/Screenshot.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+using testsupport::LocalHttpServer;
+
+namespace {
+
+const std::filesystem::path example = std::filesystem::path(SITESHELL_SOURCE_DIR) / "examples" / "field-notes";
+
+class ExampleBundle : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs a display (ctest runs under xvfb-run)";
+        m_root = std::filesystem::temp_directory_path() / ("example-" + std::to_string(::getpid()));
+        testsupport::prepareProgramRoot(m_root);
+        std::filesystem::remove_all(m_root / "bundle");
+        std::filesystem::copy(example, m_root / "bundle", std::filesystem::copy_options::recursive);
+    }
+    void TearDown() override
+    {
+        if (!m_root.empty())
+            std::filesystem::remove_all(m_root);
+    }
+
+    // Points the bundle's home address at the local server, keeping the rest as shipped.
+    void serveFrom(const LocalHttpServer& server)
+    {
+        auto config = nlohmann::json::parse(testsupport::readFile(m_root / "bundle" / "config.json"));
+        config["url"] = server.url("/index.html");
+        testsupport::writeFile(m_root / "bundle" / "config.json", config.dump(4));
+    }
+
+    nlohmann::json defaults() const
+    {
+        return nlohmann::json::parse(testsupport::readFile(m_root / "config" / "siteshell" / "com.example.siteshell.fieldnotes.json"), nullptr, false);
+    }
+
+    std::filesystem::path m_root;
+};
+
+} // namespace
+
+TEST_F(ExampleBundle, RunsToItsFirstPageOnTheFirstAndTheNextLaunch)
+{
+    LocalHttpServer server(example / "site");
+    serveFrom(server);
+
+    // First launch: the guide pages are due, and the flag that says so is kept.
+    ASSERT_EQ(testsupport::runProgramWithScreenshot(m_root, 120), 0);
+    EXPECT_FALSE(server.requestsFor("/index.html").empty());
+    EXPECT_TRUE(testsupport::Screenshot((m_root / "shot.png").string()).valid());
+    auto flags = defaults();
+    ASSERT_TRUE(flags.is_object());
+    EXPECT_EQ(flags.value("VFirstView", false), true) << flags.dump();
+
+    // Next launch: the splash is due; the first page loads as before.
+    std::filesystem::remove(m_root / "shot.png");
+    size_t before = server.requestsFor("/index.html").size();
+    ASSERT_EQ(testsupport::runProgramWithScreenshot(m_root, 120), 0);
+    EXPECT_GT(server.requestsFor("/index.html").size(), before);
+    EXPECT_TRUE(testsupport::Screenshot((m_root / "shot.png").string()).valid());
+}
