@@ -5,7 +5,6 @@
 #include "web/KXWebViewController.h"
 
 #include "app/KXConfig.h"
-#include "base/HttpClient.h"
 #include "base/Log.h"
 #include "base/RunLoop.h"
 #include "chrome/UIImage+InsetEdge.h"
@@ -13,6 +12,7 @@
 #include "services/QRCodeDetector.h"
 #include "ui/ActionSheet.h"
 #include "ui/Image.h"
+#include "ui/ImageFetch.h"
 #include "ui/ProgressOverlay.h"
 
 #include <algorithm>
@@ -56,11 +56,6 @@ bool isWebAddress(const std::string& text)
 
 } // namespace
 
-std::optional<std::vector<std::uint8_t>> KXWebViewController::imageDataWithContentsOfURL(const std::string& address, double timeout)
-{
-    return base::HttpClient::dataWithContentsOfURL(address, timeout);
-}
-
 void KXWebViewController::longPressed(ui::GestureRecognizer& recognizer)
 {
     // 1.
@@ -74,10 +69,12 @@ void KXWebViewController::longPressed(ui::GestureRecognizer& recognizer)
     // 4.
     if (result.empty())
         return;
-    auto data = imageDataWithContentsOfURL(result, saveTimeout);
-    auto image = data ? ui::Image::imageWithData(*data) : nullptr;
-    if (image)
-        showImageOptionsWithUrl(result, image);
+    // The address comes from the page: read through the bounded image fetch.
+    auto fetched = ui::ImageFetch::fetch(result);
+    if (fetched.image)
+        showImageOptionsWithUrl(result, fetched.image);
+    else
+        base::log("image not read: " + fetched.message);
 }
 
 void KXWebViewController::showImageOptionsWithUrl(const std::string& url, std::shared_ptr<ui::Image> image)
@@ -133,28 +130,32 @@ void KXWebViewController::processQRCodeDetect()
 void KXWebViewController::saveImageToDiskWithUrl(const std::string& url)
 {
     std::weak_ptr<KXWebViewController> weakPage = weakFromThis<KXWebViewController>();
-    // The download runs on a worker; the album write and its result come back to the main queue.
-    base::GlobalQueue::async([weakPage, url] {
-        auto data = imageDataWithContentsOfURL(url, saveTimeout);
-        // A failed download shows nothing.
-        if (!data)
+    ui::ImageFetchLimits limits;
+    limits.timeout = saveTimeout;
+    // The download runs on a worker through the same bounded fetch as the lookup; the album
+    // write and its result come back to the main queue.
+    ui::ImageFetch::fetch(url, [weakPage](ui::ImageFetchResult fetched) {
+        auto page = weakPage.lock();
+        if (!page)
             return;
-        base::MainQueue::async([weakPage, data = std::move(*data)] {
-            auto page = weakPage.lock();
-            if (!page)
-                return;
-            auto image = ui::Image::imageWithData(data);
-            // A body that is no image is a failed save, never a success.
-            if (!image) {
-                page->didFinishSavingWithError(nullptr, services::PhotoAlbumError { "the download is no image" }, nullptr);
-                return;
-            }
-            services::PhotoAlbum::shared().writeImage(*image, &data, [weakPage, image](const std::filesystem::path&, const std::optional<services::PhotoAlbumError>& error) {
-                if (auto page = weakPage.lock())
-                    page->didFinishSavingWithError(image, error, nullptr);
-            });
+        using Status = ui::ImageFetchResult::Status;
+        // A download that failed or timed out shows nothing.
+        if (fetched.status == Status::Failed || fetched.status == Status::TimedOut) {
+            base::log("image not saved: " + fetched.message);
+            return;
+        }
+        // Bytes that make no image (or none this app will decode) are a failed save, never a
+        // success.
+        if (!fetched.image) {
+            page->didFinishSavingWithError(nullptr, services::PhotoAlbumError { fetched.message }, nullptr);
+            return;
+        }
+        auto image = fetched.image;
+        services::PhotoAlbum::shared().writeImage(*image, &fetched.data, [weakPage, image](const std::filesystem::path&, const std::optional<services::PhotoAlbumError>& error) {
+            if (auto page = weakPage.lock())
+                page->didFinishSavingWithError(image, error, nullptr);
         });
-    });
+    }, limits);
 }
 
 void KXWebViewController::didFinishSavingWithError(std::shared_ptr<ui::Image>, const std::optional<services::PhotoAlbumError>& error, void*)

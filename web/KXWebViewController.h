@@ -115,9 +115,6 @@ public:
     // The photo album's completion of a save.
     void didFinishSavingWithError(std::shared_ptr<ui::Image>, const std::optional<services::PhotoAlbumError>&, void* contextInfo);
     const std::string& qrCodeString() const { return m_qrCodeString; }
-    // The bytes of an image address, read at once on the calling thread, within `timeout`
-    // seconds; nothing on any failure.
-    static std::optional<std::vector<std::uint8_t>> imageDataWithContentsOfURL(const std::string& address, double timeout);
 
     // Side menus.
     void layoutLateralSpreadsMenu();

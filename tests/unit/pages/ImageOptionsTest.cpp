@@ -135,3 +135,81 @@ TEST_F(PageTest, CancelClosesTheSheetAndDoesNothingElse)
 }
 
 } // namespace
+
+#include "../support/CairoPngDecoder.h"
+#include "services/PhotoAlbum.h"
+
+namespace {
+
+struct SaveCase {
+    const char* name;
+    enum Source { CodePng, TextBody, NotFetchable } source;
+    const char* message;        // nullptr: nothing shown
+    bool written;
+};
+
+class SaveButton : public PageTestWithParam<SaveCase> { };
+
+TEST_P(SaveButton, DownloadsWritesAndReports)
+{
+    const auto& c = GetParam();
+    ui::ImageDecoder::install(std::make_shared<pngtest::CairoPngDecoder>());
+    auto& page = launch(Json::object({ { "supportLongPressSavePicture", true } }));
+    const auto album = m_root / "album";
+    services::PhotoAlbum::shared().setFolderOverride(album);
+
+    auto image = qrtest::image(qrtest::encode("https://example.test/saved"), 8);
+    const auto png = services::PhotoAlbum::pngData(*image);
+    std::string address;
+    switch (c.source) {
+    case SaveCase::CodePng: address = pngtest::dataAddress(png); break;
+    case SaveCase::TextBody: address = "data:text/plain,not%20an%20image"; break;
+    case SaveCase::NotFetchable: address = "file:///etc/passwd"; break;
+    }
+    page.showImageOptionsWithUrl(address, image);
+    auto sheet = visibleSheet(*m_window);
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(sheet->pressButtonAtIndex(0));
+    for (int i = 0; i < 5; ++i)
+        m_loop->runPending();
+    if (c.message) {
+        EXPECT_TRUE(ui::ProgressOverlay::isVisible());
+        EXPECT_EQ(ui::ProgressOverlay::status(), c.message);
+        EXPECT_EQ(ui::ProgressOverlay::kind(), c.written ? ui::ProgressOverlay::Kind::Success : ui::ProgressOverlay::Kind::Error);
+    } else {
+        EXPECT_FALSE(ui::ProgressOverlay::isVisible());
+    }
+    std::vector<std::filesystem::path> files;
+    if (std::filesystem::exists(album))
+        for (auto& entry : std::filesystem::directory_iterator(album))
+            files.push_back(entry.path());
+    ASSERT_EQ(files.size(), c.written ? 1u : 0u);
+    if (c.written) {
+        std::ifstream in(files[0], std::ios::binary);
+        std::vector<std::uint8_t> bytes { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+        EXPECT_EQ(bytes, png) << "the fetched PNG is kept as it came";
+    }
+    services::PhotoAlbum::shared().setFolderOverride({});
+}
+
+INSTANTIATE_TEST_SUITE_P(Downloads, SaveButton, testing::Values(
+    SaveCase { "Image", SaveCase::CodePng, "保存成功", true },
+    SaveCase { "BodyIsNoImage", SaveCase::TextBody, "保存失败", false },
+    SaveCase { "AddressNotFetched", SaveCase::NotFetchable, "保存失败", false }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PageTest, AlbumRefusingTheWriteReportsFailure)
+{
+    ui::ImageDecoder::install(std::make_shared<pngtest::CairoPngDecoder>());
+    auto& page = launch(Json::object({ { "supportLongPressSavePicture", true } }));
+    std::ofstream(m_root / "in-the-way") << "a file where the album folder should be";
+    services::PhotoAlbum::shared().setFolderOverride(m_root / "in-the-way");
+    page.saveImageToDiskWithUrl(pngtest::dataAddress(services::PhotoAlbum::pngData(*qrtest::plainImage(3, 3))));
+    for (int i = 0; i < 5; ++i)
+        m_loop->runPending();
+    EXPECT_EQ(ui::ProgressOverlay::kind(), ui::ProgressOverlay::Kind::Error);
+    EXPECT_EQ(ui::ProgressOverlay::status(), "保存失败");
+    services::PhotoAlbum::shared().setFolderOverride({});
+}
+
+} // namespace
