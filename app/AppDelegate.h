@@ -3,6 +3,7 @@
 // The application delegate: the launch sequence (window, outside services, user agent, status
 // bar, push, location, root page), the badge reset on life-cycle events, incoming URLs and
 // share responses.
+#include "app/PushProtocol.h"
 #include "services/Clients.h"
 #include "services/Social.h"
 #include "ui/ApplicationMain.h"
@@ -36,6 +37,11 @@ public:
     std::shared_ptr<ui::Window> window() const { return m_window; }
     void setWindow(std::shared_ptr<ui::Window> window) { m_window = std::move(window); }
 
+    // A slot for a push wrapper (FactoryManager makes them); nothing fills it at launch. Held
+    // strongly: a wrapper is one live client connection and cannot be copied.
+    std::shared_ptr<PushProtocol> factory() const { return m_factory; }
+    void setFactory(std::shared_ptr<PushProtocol> factory) { m_factory = std::move(factory); }
+
     // The root page for the configured web-view type (null only if no page class exists).
     static std::shared_ptr<ui::ViewController> makeRootPage();
 
@@ -44,4 +50,5 @@ private:
     bool routeIncomingURL(const std::string& url);
 
     std::shared_ptr<ui::Window> m_window;
+    std::shared_ptr<PushProtocol> m_factory;
 };

@@ -77,8 +77,10 @@ bool applyIncomingURL(std::string_view value, LaunchOptions& options)
 }
 
 // The options, in the order the usage lists them. Add a row (and a field of LaunchOptions)
-// for a new option; a row with no value name is a switch, its checker called with an empty
-// value. --help and --version are answered before the table is consulted.
+// for a new option, a case to tests/unit/app/CommandLineTest.cpp and a line to the README's
+// table. A row with no value name is a switch, its checker called with an empty value; a row
+// with no help text is a hook for tests, accepted but not listed. --help and --version are
+// answered before the table is consulted.
 const Option optionTable[] = {
     { "--bundle", "DIR", applyBundle, "an existing folder",
         "the app bundle to run (default: the demo bundle)" },
@@ -124,8 +126,10 @@ std::string usage()
             left += "  ";
         text += left + std::string(option.help) + "\n";
     };
-    for (const auto& option : optionTable)
-        line(option);
+    for (const auto& option : optionTable) {
+        if (!option.help.empty())
+            line(option);
+    }
     line(helpRow);
     line(versionRow);
     return text;

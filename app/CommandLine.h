@@ -29,7 +29,7 @@ struct Option {
     // Stores a good value in the options; false for a value the option cannot take.
     bool (*apply)(std::string_view value, LaunchOptions&);
     std::string_view expects;                    // what a good value looks like, for the error line
-    std::string_view help;
+    std::string_view help;                       // empty: a hook for tests, left out of the usage
 };
 
 std::span<const Option> options();

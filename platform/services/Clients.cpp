@@ -1,5 +1,6 @@
 #include "services/Clients.h"
 
+#include "base/RunLoop.h"
 #include "services/ServiceLog.h"
 
 namespace services {
@@ -41,6 +42,19 @@ public:
     void registerDeviceToken(const std::string& token) override { ServiceLog::record("PushService.registerDeviceToken " + token); }
     void handleRemoteNotification(const base::Json& payload) override { ServiceLog::record("PushService.handleRemoteNotification " + text(payload)); }
     void setBadge(long badge) override { ServiceLog::record("PushService.setBadge " + std::to_string(badge)); }
+    void registerForRemoteNotificationTypes(int types, const base::Json& categories) override
+    {
+        ServiceLog::record("PushService.registerForRemoteNotificationTypes types=" + std::to_string(types) + " categories=" + text(categories));
+    }
+    // No push service answers here, so no registration id exists: the request fails.
+    void registrationIDCompletionHandler(std::function<void(int, const std::string&)> completion) override
+    {
+        ServiceLog::record("PushService.registrationIDCompletionHandler");
+        if (completion)
+            base::MainQueue::async([completion = std::move(completion)] { completion(noServiceCode, {}); });
+    }
+
+    static constexpr int noServiceCode = 1;
 };
 
 class AdvertisingIdentifierStandIn final : public AdvertisingIdentifier {

@@ -4,7 +4,9 @@
 // service, advertising identifier. Each is an interface with a stand-in installed by default
 // that records its calls (ServiceLog) and does nothing else.
 #include "base/Json.h"
+#include "services/UserNotifications.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -50,15 +52,23 @@ public:
     virtual void registerDeviceToken(const std::string& token) = 0;
     virtual void handleRemoteNotification(const base::Json& payload) = 0;
     virtual void setBadge(long badge) = 0;
+    // Registration on systems before iOS 10: notification types and categories (null: none).
+    virtual void registerForRemoteNotificationTypes(int types, const base::Json& categories) = 0;
+    // The registration id the service gave this device; the completion gets the result code
+    // (0: success) and the id, on the main queue.
+    virtual void registrationIDCompletionHandler(std::function<void(int resCode, const std::string& registrationID)>) = 0;
 
     static PushServiceClient& shared();
     static void install(std::shared_ptr<PushServiceClient>);
 };
 
-// The push client's callbacks to the application (will-present and did-receive).
+// The push client's callbacks to the application: a notification arriving while the
+// application is in front (complete with the presentation options), and one the user opened.
 class PushServiceDelegate {
 public:
     virtual ~PushServiceDelegate() = default;
+    virtual void willPresentNotification(UserNotificationCenter&, const UserNotification&, std::function<void(unsigned options)> completionHandler) { }
+    virtual void didReceiveNotificationResponse(UserNotificationCenter&, const UserNotificationResponse&, std::function<void()> completionHandler) { }
 };
 
 class AdvertisingIdentifier {

@@ -1,6 +1,7 @@
 #include "ui/Runtime.h"
 
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace ui {
@@ -21,6 +22,12 @@ std::map<std::string, Runtime::Factory, std::less<>>& classes()
 std::map<std::string, std::vector<ActionEntry>, std::less<>>& actions()
 {
     static std::map<std::string, std::vector<ActionEntry>, std::less<>> table;
+    return table;
+}
+
+std::unordered_map<std::type_index, std::vector<Runtime::InstanceVariable>>& instanceVariableTable()
+{
+    static std::unordered_map<std::type_index, std::vector<Runtime::InstanceVariable>> table;
     return table;
 }
 
@@ -73,6 +80,17 @@ bool Runtime::sendAction(std::string_view selector, Object& target, Object* send
 bool Runtime::respondsTo(Object& target, std::string_view selector)
 {
     return findAction(selector, target) != nullptr;
+}
+
+void Runtime::registerInstanceVariable(std::type_index type, InstanceVariable variable)
+{
+    instanceVariableTable()[type].push_back(std::move(variable));
+}
+
+std::vector<Runtime::InstanceVariable> Runtime::instanceVariables(const Object& object)
+{
+    auto it = instanceVariableTable().find(std::type_index(typeid(object)));
+    return it == instanceVariableTable().end() ? std::vector<InstanceVariable> {} : it->second;
 }
 
 } // namespace ui

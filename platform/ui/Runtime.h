@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <vector>
 
 namespace ui {
 
@@ -26,6 +28,24 @@ public:
     // Sends the named action to the target; false when the target has no such action.
     static bool sendAction(std::string_view selector, Object& target, Object* sender);
     static bool respondsTo(Object& target, std::string_view selector);
+
+    // The instance variables a class declares, by name and type encoding ("@\"<Protocol>\""
+    // for an object that conforms to a protocol), for code that wires objects by the type of a
+    // slot. Setting one writes the slot directly, without a setter; a value of the wrong type
+    // leaves it empty.
+    struct InstanceVariable {
+        std::string name;
+        std::string typeEncoding;
+        std::function<void(Object& owner, std::shared_ptr<Object> value)> set;
+    };
+    template<typename Class> static void registerInstanceVariable(InstanceVariable variable)
+    {
+        registerInstanceVariable(std::type_index(typeid(Class)), std::move(variable));
+    }
+    static void registerInstanceVariable(std::type_index, InstanceVariable);
+    // The variables that the object's own class declares (its bases' are not listed), in the
+    // order they were registered.
+    static std::vector<InstanceVariable> instanceVariables(const Object&);
 };
 
 // A target and the name of its action, as controls, bar items and gesture recognisers keep

@@ -99,7 +99,8 @@ TEST(CommandLine, EveryOptionHasACaseAndAUsageLine)
     for (const auto& option : commandline::options()) {
         bool covered = std::any_of(std::begin(optionCases), std::end(optionCases), [&](const OptionCase& c) { return option.name == c.option; });
         EXPECT_TRUE(covered || option.valueName.empty()) << option.name << " has no case in this test";
-        EXPECT_NE(usage.find("  " + std::string(option.name) + " "), std::string::npos) << option.name;
+        bool listed = usage.find("  " + std::string(option.name) + " ") != std::string::npos;
+        EXPECT_EQ(listed, !option.help.empty()) << option.name;
     }
     EXPECT_NE(usage.find("  --help "), std::string::npos);
     EXPECT_NE(usage.find("  --version "), std::string::npos);

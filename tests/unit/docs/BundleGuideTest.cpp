@@ -187,8 +187,11 @@ TEST(BundleGuide, ReadmeLinksTheGuideAndNamesEveryOption)
     auto readme = base::readFile(sourceDir / "README.md").value_or("");
     ASSERT_FALSE(readme.empty());
     EXPECT_NE(readme.find("docs/bundle.md"), std::string::npos);
-    for (const auto& option : commandline::options())
+    for (const auto& option : commandline::options()) {
+        if (option.help.empty())
+            continue; // a hook for tests, not for users
         EXPECT_NE(readme.find("`" + std::string(option.name)), std::string::npos) << option.name << " is not in the README";
+    }
     EXPECT_NE(readme.find("`--help`"), std::string::npos);
     EXPECT_NE(readme.find("`--version`"), std::string::npos);
 }

@@ -1,0 +1,91 @@
+#include "app/UMessageFactory.h"
+
+#include "app/KXConfig.h"
+#include "services/UMessage.h"
+#include "ui/Application.h"
+#include "ui/Device.h"
+#include "ui/Runtime.h"
+
+// Made by its class name; its report channel is found by the type of the slot.
+struct UMessageFactoryRegistrar {
+    UMessageFactoryRegistrar()
+    {
+        ui::Runtime::registerClass("UMessageFactory", [] { return std::make_shared<UMessageFactory>(); });
+        ui::Runtime::registerInstanceVariable<UMessageFactory>({ "_delegate", KXPushMethodProtocolEncoding,
+            [](ui::Object& owner, std::shared_ptr<ui::Object> value) {
+                static_cast<UMessageFactory&>(owner).m_delegate = std::dynamic_pointer_cast<KXPushMethodProtocol>(std::move(value));
+            } });
+    }
+};
+
+namespace {
+
+const UMessageFactoryRegistrar registrar;
+
+constexpr unsigned badgeSoundAlert = services::UserNotificationOptionBadge | services::UserNotificationOptionSound | services::UserNotificationOptionAlert;
+
+} // namespace
+
+void UMessageFactory::initWithLaunchOptions(const base::Json& launchOptions)
+{
+    initUMessage(launchOptions);
+}
+
+void UMessageFactory::initUMessage(const base::Json& launchOptions)
+{
+    auto& client = services::UMessageClient::shared();
+    // The push key ("jPushId") is the one this wrapper starts the UMeng client with, not the
+    // analytics key ("umengId").
+    client.startWithAppkey(KXConfig::sharedInstance().JPushAppKey(), launchOptions);
+    client.registerForRemoteNotifications();
+    if (ui::Device::systemVersionAtLeast(10)) {
+        auto& center = services::UserNotificationCenter::current();
+        center.setDelegate(weakFromThis<UMessageFactory>());
+        center.requestAuthorizationWithOptions(badgeSoundAlert, [](bool, const std::string&) { });
+    }
+    client.setLogEnabled(true);
+}
+
+void UMessageFactory::setApplicationBadgeNumber(ui::Application& application)
+{
+    application.setApplicationIconBadgeNumber(0);
+}
+
+void UMessageFactory::handleRemoteNotification(const base::Json& userInfo)
+{
+    auto& client = services::UMessageClient::shared();
+    client.setAutoAlert(false);
+    client.didReceiveRemoteNotification(userInfo);
+}
+
+void UMessageFactory::willPresentNotification(services::UserNotificationCenter&, const services::UserNotification& notification, std::function<void(unsigned)> completionHandler)
+{
+    const base::Json& userInfo = notification.request.content.userInfo;
+    auto delegate = m_delegate;
+    if (notification.isRemote()) {
+        auto& client = services::UMessageClient::shared();
+        client.setAutoAlert(false);
+        client.didReceiveRemoteNotification(userInfo);
+        if (delegate)
+            delegate->getRemoteNotificationAppStatues(1, userInfo);
+    } else if (delegate) {
+        delegate->getLocalNotificationAppStatues(1, userInfo);
+    }
+    if (completionHandler)
+        completionHandler(badgeSoundAlert);
+}
+
+void UMessageFactory::didReceiveNotificationResponse(services::UserNotificationCenter&, const services::UserNotificationResponse& response, std::function<void()> completionHandler)
+{
+    const base::Json& userInfo = response.notification.request.content.userInfo;
+    auto delegate = m_delegate;
+    if (response.notification.isRemote()) {
+        services::UMessageClient::shared().didReceiveRemoteNotification(userInfo);
+        if (delegate)
+            delegate->getRemoteNotificationAppStatues(0, userInfo);
+    } else if (delegate) {
+        delegate->getLocalNotificationAppStatues(0, userInfo);
+    }
+    if (completionHandler)
+        completionHandler();
+}
