@@ -25,7 +25,7 @@ TEST_F(ImageFetchHttp, ReadsWithinItsBounds)
     testsupport::LocalHttpServer server;
     server.setResponse("/small.png", testsupport::HttpResponse(bilevelPng(3, 2), 200, "image/png"));
     server.setResponse("/huge.png", testsupport::HttpResponse(bilevelPng(30000, 30000), 200, "image/png"));
-    server.setResponse("/big.png", testsupport::HttpResponse(bilevelPng(4000, 4000) + std::string(300000, '\0'), 200, "image/png"));
+    server.setResponse("/big.png", testsupport::HttpResponse(bilevelPng(40, 40) + std::string(1200000, '\0'), 200, "image/png"));
     server.setResponse("/text", testsupport::HttpResponse("no image here", 200, "text/plain"));
     server.setResponse("/missing.png", testsupport::HttpResponse("gone", 404, "text/plain"));
     server.setResponse("/never.png", testsupport::HttpResponse().withoutAnswer());
@@ -40,7 +40,7 @@ TEST_F(ImageFetchHttp, ReadsWithinItsBounds)
         { "/never.png", Status::TimedOut },
     };
     for (auto& c : cases) {
-        auto result = ui::ImageFetch::fetch(server.url(c.path), { .maximumBytes = 256 * 1024, .timeout = 1 });
+        auto result = ui::ImageFetch::fetch(server.url(c.path), { .maximumBytes = 1 << 20, .timeout = 1 });
         EXPECT_EQ(result.status, c.expected) << c.path << ": " << result.message;
         if (c.expected == Status::Fetched) {
             ASSERT_TRUE(result.image);

@@ -6,6 +6,7 @@
 #include "base/Bundle.h"
 #include "base/Log.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <filesystem>
@@ -220,10 +221,12 @@ TEST_P(KXConfigConversion, BoolAndIntegerKeys)
             continue;
         SCOPED_TRACE(entry.key);
         auto config = KXConfig::fromObject(Json { { entry.key, param.value } });
+        // The guide count alone is capped (see KXConfigLimits).
+        int integer = std::string(entry.key) == "guide" ? std::min(param.integer, KXConfig::maximumGuidePageCount) : param.integer;
         if (entry.kind == Kind::B)
             EXPECT_EQ(entry.read(config), Json(param.boolean));
         else
-            EXPECT_EQ(entry.read(config), Json(param.integer));
+            EXPECT_EQ(entry.read(config), Json(integer));
     }
 }
 
