@@ -2,6 +2,7 @@
 
 #include "base/Log.h"
 #include "base/NotificationCenter.h"
+#include "gtk/DBusPush.h"
 #include "gtk/GLibRunLoop.h"
 #include "gtk/GioNetworkMonitor.h"
 #include "gtk/GioURLOpener.h"
@@ -66,6 +67,7 @@ bool install(int& argc, char**& argv, const Options& options)
             base::NotificationCenter::defaultCenter().post("UIApplicationDidReceiveMemoryWarningNotification");
         }), nullptr);
     }
+    services::DesktopNotifier::install(std::make_shared<FreedesktopNotifier>("siteshell"));
     // The album lies in the desktop's own pictures folder; without one it stays in ~/Pictures.
     if (const char* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES))
         services::PhotoAlbum::shared().setPicturesDirectory(pictures);
