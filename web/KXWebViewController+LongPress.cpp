@@ -65,7 +65,9 @@ void KXWebViewController::longPressed(ui::GestureRecognizer& recognizer)
     if (!legacy)
         return;
     // 2. and 3.
-    const std::string result = legacy->stringByEvaluatingJavaScriptFromString(elementSourceScript(recognizer.locationInView(m_kxWebView.get())));
+    const ui::Point inView = recognizer.locationInView(m_kxWebView.get());
+    const double zoom = m_kxWebView->pageZoom();
+    const std::string result = legacy->stringByEvaluatingJavaScriptFromString(elementSourceScript({ inView.x / zoom, inView.y / zoom }));
     // 4.
     if (result.empty())
         return;

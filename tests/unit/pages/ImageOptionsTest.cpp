@@ -213,3 +213,66 @@ TEST_F(PageTest, AlbumRefusingTheWriteReportsFailure)
 }
 
 } // namespace
+
+#include "web/KXUIWebViewController.h"
+
+namespace {
+
+TEST_F(PageTest, LongPressPointIsInTheZoomedPagesPixels)
+{
+    auto& page = launch(Json::object({ { "supportLongPressSavePicture", true } }));
+    engine().setPageZoom(2);
+    auto recognizer = page.kxWebView()->gestureRecognizers().at(0);
+    recognizer->touchBegan(page.kxWebView()->convertToWindow({ 30, 50 }));
+    m_loop->advance(0.6);
+    EXPECT_EQ(engine().evaluatedScripts(), (std::vector<std::string> { "document.elementFromPoint(15.000000, 25.000000).src" }));
+    recognizer->touchEnded({ 0, 0 });
+}
+
+// The legacy page asks synchronously, then reads the image through the bounded fetch.
+struct LegacyCase {
+    const char* name;
+    bool image;         // the source is a PNG (else a text body)
+    bool sheet;
+};
+
+class LegacyLongPress : public PageTestWithParam<LegacyCase> { };
+
+TEST_P(LegacyLongPress, AsksAndOffersTheSheetForAnImage)
+{
+    ui::ImageDecoder::install(std::make_shared<pngtest::CairoPngDecoder>());
+    KXConfig::setSharedInstance(KXConfig::fromObject(Json::object({ { "supportLongPressSavePicture", true }, { "supportQRCode", true } })));
+    auto page = std::make_shared<KXUIWebViewController>();
+    auto navigation = ui::NavigationController::make(page);
+    auto window = ui::Window::make({ 0, 0, 375, 667 });
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    page->view();
+    m_loop->runPending();
+    window->layoutIfNeeded();
+    auto* scripted = testbackend::ScriptedWebEngine::forView(*page->kxWebView());
+    ASSERT_TRUE(scripted);
+    const std::string script = "document.elementFromPoint(40.000000, 60.000000).src";
+    const std::string source = GetParam().image
+        ? pngtest::dataAddress(services::PhotoAlbum::pngData(*qrtest::image(qrtest::encode("https://example.test/legacy"))))
+        : std::string("data:text/plain,words");
+    scripted->setScriptResult(script, Json(source));
+    auto recognizer = page->kxWebView()->gestureRecognizers().at(0);
+    recognizer->touchBegan(page->kxWebView()->convertToWindow({ 40, 60 }));
+    m_loop->advance(0.6);
+    auto sheet = visibleSheet(*window);
+    EXPECT_EQ(sheet != nullptr, GetParam().sheet);
+    if (sheet) {
+        EXPECT_EQ(sheet->title(), "保存图片或识别二维码");
+    }
+    recognizer->touchEnded({ 0, 0 });
+    if (sheet)
+        sheet->cancel();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, LegacyLongPress, testing::Values(
+    LegacyCase { "Image", true, true },
+    LegacyCase { "NoImage", false, false }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
