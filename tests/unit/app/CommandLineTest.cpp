@@ -1,6 +1,7 @@
 // The command line: every option takes its good values and refuses a bad or missing one; the
 // real program ends with status 2, one line naming the option, and the usage, before any window.
 #include "app/CommandLine.h"
+#include "common/CaseName.h"
 
 #include <algorithm>
 #include <array>
@@ -42,6 +43,9 @@ const OptionCase optionCases[] = {
         [](const LaunchOptions& o) { return o.profile.bottomSafeAreaInset == 34; }, "-3" },
     { "OpenUrl", "--open-url", "wx123://pay?ret=0",
         [](const LaunchOptions& o) { return o.incomingURLs == std::vector<std::string> { "wx123://pay?ret=0" }; }, "no scheme here" },
+    { "Push", "--push", std::string(SITESHELL_SOURCE_DIR) + "/tests/unit/app/push-opened.json",
+        [](const LaunchOptions& o) { return o.pushes.size() == 1 && o.pushes[0].opened && o.pushes[0].notification.request.content.userInfo["aps"]["alert"] == "A"; },
+        std::string(SITESHELL_SOURCE_DIR) + "/resources/Info.plist" },
 };
 
 commandline::Result parse(std::vector<std::string> words, LaunchOptions& options)
@@ -90,8 +94,7 @@ TEST_P(CommandLineOption, RefusesAMissingValue)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, CommandLineOption, testing::ValuesIn(optionCases),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Options, CommandLineOption, testing::ValuesIn(optionCases), testsupport::CaseName());
 
 TEST(CommandLine, EveryOptionHasACaseAndAUsageLine)
 {
@@ -189,8 +192,7 @@ TEST_P(CommandLineRefusal, EndsWithStatusTwoOneLineAndTheUsage)
     EXPECT_EQ(run.out, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineRefusal, testing::ValuesIn(refusalCases),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineRefusal, testing::ValuesIn(refusalCases), testsupport::CaseName());
 
 TEST(CommandLineProgram, HelpAndVersionPrintAndExitZero)
 {
