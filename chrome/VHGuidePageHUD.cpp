@@ -1,35 +1,240 @@
 #include "chrome/VHGuidePageHUD.h"
 
-#include "ui/ImageView.h"
+#include "app/HexColor.h"
+#include "app/KXConfig.h"
+#include "base/Bundle.h"
+#include "base/Log.h"
+#include "base/RunLoop.h"
+#include "chrome/VHGifImageOperation.h"
+#include "ui/Button.h"
+#include "ui/GestureRecognizer.h"
 #include "ui/Image.h"
+#include "ui/ImageView.h"
+#include "ui/MoviePlayerController.h"
+#include "ui/PageControl.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+constexpr double fadeDuration = 0.25;
+
+// The platform's named grey levels.
+const ui::Color lightGrayColor = ui::Color::gray(2.0 / 3);
+const ui::Color grayColor = ui::Color::gray(0.5);
+
+std::vector<std::uint8_t> bundleBytes(const std::string& name)
+{
+    auto path = base::Bundle::mainBundle().pathForResource(name);
+    if (!path)
+        return {};
+    auto text = base::readFile(*path);
+    if (!text)
+        return {};
+    return std::vector<std::uint8_t>(text->begin(), text->end());
+}
+
+} // namespace
+
+VHGuidePageHUD::VHGuidePageHUD(ui::Rect frame)
+    : ui::View(frame)
+{
+}
 
 std::shared_ptr<VHGuidePageHUD> VHGuidePageHUD::vh_initWithFrame(ui::Rect frame, std::vector<std::string> imageNameArray, bool buttonIsHidden)
 {
-    auto guide = std::make_shared<VHGuidePageHUD>(frame, std::move(imageNameArray), buttonIsHidden);
-    // The first guide image fills the view.
-    if (!guide->m_imageNameArray.empty()) {
-        auto image = ui::ImageView::make(ui::Image::imageNamed(guide->m_imageNameArray.front()));
-        image->setFrame(guide->bounds());
-        image->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-        guide->addSubview(image);
+    auto guide = std::make_shared<VHGuidePageHUD>(frame);
+    std::weak_ptr<VHGuidePageHUD> weakGuide = guide;
+    const double w = frame.width(), h = frame.height();
+    const size_t n = imageNameArray.size();
+
+    // 1.
+    guide->m_slideInto = false;
+    if (buttonIsHidden)
+        guide->m_imageArray = imageNameArray;
+    guide->m_imageNames = imageNameArray;
+
+    // 2.
+    auto scrollView = ui::ScrollView::make(frame);
+    scrollView->setBackgroundColor(lightGrayColor);
+    scrollView->setContentSize({ w * double(n), h });
+    scrollView->setBounces(false);
+    scrollView->setPagingEnabled(true);
+    scrollView->setShowsHorizontalScrollIndicator(false);
+    scrollView->setClipsToBounds(true);
+    scrollView->setDelegate(std::static_pointer_cast<ui::ScrollViewDelegate>(guide));
+    guide->m_scrollView = scrollView;
+    guide->addSubview(scrollView);
+
+    // 3. Its top follows the width, as the guide's artwork expects.
+    auto skip = ui::Button::make({ 0.8 * w - 10, 0.1 * w + 10, 50, 25 });
+    skip->setTitle("跳过", ui::ControlStateNormal);
+    skip->setTitleFont(ui::Font::systemFont(14));
+    skip->setTitleColor(ui::Color::white(), ui::ControlStateNormal);
+    skip->setBackgroundColor(grayColor);
+    skip->setCornerRadius(skip->bounds().height() / 2);
+    skip->addHandler([weakGuide](ui::Control& sender) {
+        if (auto guide = weakGuide.lock())
+            guide->buttonClick(&sender);
+    }, ui::ControlEventTouchUpInside);
+    guide->m_skipButton = skip;
+    guide->addSubview(skip);
+
+    // 4.
+    for (size_t i = 0; i < n; ++i) {
+        const ui::Rect pageFrame { w * double(i), 0, w, h };
+        const auto bytes = bundleBytes(imageNameArray[i]);
+        std::shared_ptr<ui::View> page;
+        if (VHGifImageOperation::vh_contentTypeForImageData(bytes) == "gif") {
+            page = VHGifImageOperation::initWithFrame(pageFrame, bytes);
+        } else {
+            // A name that finds no image leaves the page empty over the grey.
+            auto imageView = ui::ImageView::make(ui::Image::imageNamed(imageNameArray[i]));
+            imageView->setFrame(pageFrame);
+            page = imageView;
+        }
+        scrollView->addSubview(page);
+        guide->m_pages.push_back(page);
+
+        if (i + 1 == n && !buttonIsHidden) {
+            page->setUserInteractionEnabled(true);
+            auto& config = KXConfig::sharedInstance();
+            if (config.supportGuideEnterMainPageButton()) {
+                const ui::Color color = HexColor(config.guideEnterMainPageButtonColor());
+                auto enter = ui::Button::make({ 0.3 * w, 0.8 * h, 0.4 * w, 0.06 * h });
+                enter->setTitle("立即体验", ui::ControlStateNormal);
+                enter->setTitleColor(color, ui::ControlStateNormal);
+                enter->setBorderColor(color);
+                enter->setBorderWidth(1.5);
+                enter->setCornerRadius(8);
+                enter->setTitleFont(ui::Font::systemFont(18));
+                enter->setBackgroundImage(nullptr, ui::ControlStateNormal);
+                enter->setBackgroundColor(ui::Color::clear());
+                enter->addHandler([weakGuide](ui::Control& sender) {
+                    if (auto guide = weakGuide.lock())
+                        guide->buttonClick(&sender);
+                }, ui::ControlEventTouchUpInside);
+                guide->m_enterButton = enter;
+                page->addSubview(enter);
+            }
+            auto tap = std::make_shared<ui::TapGestureRecognizer>();
+            tap->setNumberOfTapsRequired(1);
+            tap->addHandler([weakGuide](ui::GestureRecognizer& recognizer) {
+                if (recognizer.state() != ui::GestureRecognizer::State::Recognized)
+                    return;
+                if (auto guide = weakGuide.lock())
+                    guide->tapLastImageView(recognizer);
+            });
+            page->addGestureRecognizer(tap);
+        }
     }
+
+    // 5.
+    auto dots = ui::PageControl::make({ 0, 0.9 * h, w, 0.1 * h });
+    dots->setNumberOfPages(long(n));
+    dots->setCurrentPage(0);
+    dots->setPageIndicatorTintColor(grayColor);
+    dots->setCurrentPageIndicatorTintColor(ui::Color::white());
+    guide->m_imagePageControl = dots;
+    guide->addSubview(dots);
     return guide;
 }
 
-VHGuidePageHUD::VHGuidePageHUD(ui::Rect frame, std::vector<std::string> imageNameArray, bool buttonIsHidden)
-    : ui::View(frame)
-    , m_imageNameArray(std::move(imageNameArray))
-    , m_buttonIsHidden(buttonIsHidden)
+std::shared_ptr<VHGuidePageHUD> VHGuidePageHUD::vh_initWithFrame(ui::Rect frame, const std::string& videoURL)
 {
-    setBackgroundColor(ui::Color::white());
+    auto guide = std::make_shared<VHGuidePageHUD>(frame);
+    std::weak_ptr<VHGuidePageHUD> weakGuide = guide;
+    const double w = frame.width(), h = frame.height();
+
+    auto player = ui::MoviePlayerController::make(videoURL);
+    guide->m_playerController = player;
+    player->view()->setFrame(frame);
+    player->view()->setAlpha(1);
+    player->setControlStyle(ui::MoviePlayerController::ControlStyle::None);
+    player->setRepeatMode(ui::MoviePlayerController::RepeatMode::One);
+    player->setShouldAutoplay(true);
+    // Where the movie cannot be played, the start button stands over the black view.
+    player->setFailureHandler([](const std::string& reason) {
+        base::log("[VHGuidePageHUD]: the guide video cannot be played here (" + reason + "); the start button shows over a black view");
+    });
+    player->prepareToPlay();
+    guide->addSubview(player->view());
+
+    auto start = ui::Button::make({ 20, h - 70, w - 40, 40 });
+    start->setBorderWidth(1);
+    start->setBorderColor(ui::Color::white());
+    start->setCornerRadius(20);
+    start->setTitle("开始体验", ui::ControlStateNormal);
+    start->setAlpha(0);
+    player->view()->addSubview(start);
+    start->addHandler([weakGuide](ui::Control& sender) {
+        if (auto guide = weakGuide.lock())
+            guide->buttonClick(&sender);
+    }, ui::ControlEventTouchUpInside);
+    guide->m_startButton = start;
+    ui::View::animateWithDuration(fadeDuration, [start] { start->setAlpha(1); });
+    return guide;
 }
 
-void VHGuidePageHUD::finish()
+void VHGuidePageHUD::buttonClick(ui::Object*)
 {
+    // 1.
+    if (m_completion) {
+        m_completion();
+        return;
+    }
+    // 2. The guide fades out; its removal follows in two steps of the fade's length. The
+    // blocks keep the guide until it is gone.
+    auto self = std::static_pointer_cast<VHGuidePageHUD>(shared_from_this());
+    animateWithDuration(fadeDuration, [self] { self->setAlpha(0); });
+    base::MainQueue::after(std::chrono::duration<double>(fadeDuration), [self] {
+        base::MainQueue::after(std::chrono::duration<double>(fadeDuration), [self] {
+            self->removeGuidePageHUD();
+        });
+    });
+}
+
+void VHGuidePageHUD::tapLastImageView(ui::GestureRecognizer&)
+{
+    base::log("last image tap.");
+    buttonClick(nullptr);
+}
+
+void VHGuidePageHUD::scrollViewDidEndDecelerating(ui::ScrollView& scrollView)
+{
+    // 1. A guide without width (not laid out yet) stays on its first page.
+    const double width = scrollView.bounds().width();
+    double position = width > 0 ? std::trunc(scrollView.contentOffset().x / width) : 0;
+    if (!std::isfinite(position))
+        position = 0;
+    position = std::clamp(position, double(std::numeric_limits<std::int32_t>::min()), double(std::numeric_limits<std::int32_t>::max()));
+    const auto page = static_cast<std::int32_t>(position);
+    if (m_imagePageControl)
+        m_imagePageControl->setCurrentPage(page);
+
+    // 2.
+    if (!m_imageArray)
+        return;
+
+    // 3.
+    const auto last = static_cast<std::int64_t>(m_imageArray->size()) - 1;
+    if (page == last && !m_slideInto) {
+        buttonClick(nullptr);
+    } else if (page < last && m_slideInto) {
+        m_slideIntoNumber = 1;
+    } else if (page == last && m_slideInto) {
+        if (++m_slideIntoNumber == 3)
+            buttonClick(nullptr);
+    }
+}
+
+void VHGuidePageHUD::removeGuidePageHUD()
+{
+    // The movie stops with the guide; the GIF pages stop as they leave the window.
+    if (m_playerController)
+        m_playerController->stop();
     removeFromSuperview();
-}
-
-void VHGuidePageHUD::touchesEnded(ui::Point)
-{
-    finish();
 }

@@ -34,6 +34,13 @@ ui::Rect boundingRect(const ui::AffineTransform& t, ui::Rect r)
     return { x0, y0, x1 - x0, y1 - y0 };
 }
 
+// The shift from a view's bounds to its subviews' space (a scroll view's content offset).
+ui::AffineTransform contentShift(const ui::View& view)
+{
+    auto origin = view.contentOrigin();
+    return ui::AffineTransform::translation(-origin.x, -origin.y);
+}
+
 bool isShown(const ui::View& view) { return !view.isHidden() && view.alpha() > 0; }
 
 int countWebViews(const ui::View& view)
@@ -80,6 +87,7 @@ struct Walk {
                     context.fillRect(view.bounds(), *color);
             }
             view.draw(context);
+            view.drawBorder(context);
         }
         if (isWebView)
             ++current;
@@ -90,10 +98,12 @@ struct Walk {
             else
                 context.clipToRect(view.bounds());
         }
+        const ui::AffineTransform contentToWindow = contentShift(view).concat(toWindow);
+        context.concatTransform(contentShift(view));
         for (auto& child : view.subviews()) {
             if (done())
                 break;
-            ui::Rect childRect = visit(*child, toWindow);
+            ui::Rect childRect = visit(*child, contentToWindow);
             covered = covered.united(childRect);
         }
         if (layered)
@@ -121,8 +131,9 @@ ui::Rect subtreeRect(const ui::View& view, const ui::AffineTransform& parentToWi
 {
     auto toWindow = boundsToSuperview(view).concat(parentToWindow);
     ui::Rect covered = boundingRect(toWindow, view.bounds());
+    const auto contentToWindow = contentShift(view).concat(toWindow);
     for (auto& child : view.subviews())
-        covered = covered.united(subtreeRect(*child, toWindow));
+        covered = covered.united(subtreeRect(*child, contentToWindow));
     return covered;
 }
 
@@ -150,7 +161,7 @@ ui::Rect ViewTreePainter::subtreeRectInWindow(const ui::View& view)
     for (auto parent = view.superview(); parent; parent = parent->superview())
         chain.push_back(parent.get());
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        parentToWindow = boundsToSuperview(**it).concat(parentToWindow);
+        parentToWindow = contentShift(**it).concat(boundsToSuperview(**it).concat(parentToWindow));
     return subtreeRect(view, parentToWindow);
 }
 

@@ -1,14 +1,36 @@
 #include "ui/ScrollView.h"
 
+#include "base/RunLoop.h"
+#include "ui/Animator.h"
+#include "ui/GestureRecognizer.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
+
+namespace {
+
+constexpr double settleDuration = 0.3;
+constexpr double touchpadIdleTime = 0.15;
+// How far a drag must go, as a part of the width, to turn the page.
+constexpr double pageTurnFraction = 0.2;
+// The animator's key of the offset.
+constexpr int offsetAnimationKey = 1;
+
+} // namespace
 
 ScrollView::ScrollView(Rect frame)
     : View(frame)
     // New scroll views take the appearance proxy's inset adjustment.
     , m_insetAdjustment(Application::shared().scrollViewAppearanceInsetAdjustment())
 {
+}
+
+ScrollView::~ScrollView()
+{
+    if (m_touchpadIdle && base::RunLoop::hasMain())
+        base::RunLoop::main().cancel(m_touchpadIdle);
 }
 
 void ScrollView::setContentOffset(Point offset)
@@ -18,7 +40,23 @@ void ScrollView::setContentOffset(Point offset)
     auto observers = m_offsetObservers;
     for (auto& [token, observer] : observers)
         observer(old, offset);
+    if (auto delegate = m_delegate.lock())
+        delegate->scrollViewDidScroll(*this);
     setNeedsDisplay();
+}
+
+void ScrollView::setContentOffset(Point offset, bool animated)
+{
+    if (!animated) {
+        setContentOffset(offset);
+        return;
+    }
+    animateWithDuration(settleDuration, 0, AnimationOptionCurveEaseOut, [this, offset] {
+        const Point from = m_contentOffset;
+        Animator::animateCustom(*this, offsetAnimationKey, [this, from, offset](double f) {
+            setContentOffset({ from.x + (offset.x - from.x) * f, from.y + (offset.y - from.y) * f });
+        });
+    });
 }
 
 void ScrollView::setContentSize(Size size)
@@ -42,6 +80,167 @@ size_t ScrollView::addContentOffsetObserver(OffsetObserver observer)
 void ScrollView::removeContentOffsetObserver(size_t token)
 {
     std::erase_if(m_offsetObservers, [token](auto& entry) { return entry.first == token; });
+}
+
+void ScrollView::setPagingEnabled(bool enabled)
+{
+    m_pagingEnabled = enabled;
+    if (enabled && !m_pan) {
+        m_pan = std::make_shared<PanGestureRecognizer>();
+        m_pan->addHandler([this](GestureRecognizer&) { panned(); });
+        // A drag of the content does not stop taps on the pages from being seen to fail.
+        m_pan->setCancelsTouchesInView(true);
+        addGestureRecognizer(m_pan);
+    }
+}
+
+long ScrollView::pageCount() const
+{
+    const double width = bounds().width();
+    if (width <= 0)
+        return 0;
+    return std::max(1L, static_cast<long>(std::ceil(m_contentSize.width / width - 1e-9)));
+}
+
+long ScrollView::currentPage() const
+{
+    const double width = bounds().width();
+    if (width <= 0)
+        return 0;
+    return std::clamp(static_cast<long>(std::lround(m_contentOffset.x / width)), 0L, std::max(0L, pageCount() - 1));
+}
+
+Point ScrollView::clampedOffset(Point offset) const
+{
+    if (m_bounces)
+        return offset;
+    const double maxX = std::max(0.0, m_contentSize.width - bounds().width());
+    const double maxY = std::max(0.0, m_contentSize.height - bounds().height());
+    return { std::clamp(offset.x, 0.0, maxX), std::clamp(offset.y, 0.0, maxY) };
+}
+
+void ScrollView::settleOnPage(long page)
+{
+    page = std::clamp(page, 0L, std::max(0L, pageCount() - 1));
+    m_decelerating = true;
+    const Point target { page * bounds().width(), m_contentOffset.y };
+    std::weak_ptr<Object> weak = weak_from_this();
+    animateWithDuration(settleDuration, 0, AnimationOptionCurveEaseOut, [this, target] {
+        const Point from = m_contentOffset;
+        Animator::animateCustom(*this, offsetAnimationKey, [this, from, target](double f) {
+            setContentOffset({ from.x + (target.x - from.x) * f, from.y + (target.y - from.y) * f });
+        });
+    }, [weak](bool) {
+        auto self = std::static_pointer_cast<ScrollView>(weak.lock());
+        if (!self)
+            return;
+        self->m_decelerating = false;
+        if (auto delegate = self->m_delegate.lock())
+            delegate->scrollViewDidEndDecelerating(*self);
+    });
+}
+
+void ScrollView::panned()
+{
+    if (!m_scrollEnabled || !m_pagingEnabled)
+        return;
+    const double width = bounds().width();
+    switch (m_pan->state()) {
+    case GestureRecognizer::State::Began:
+        m_dragging = true;
+        m_offsetAtDragStart = m_contentOffset;
+        m_pageAtDragStart = currentPage();
+        if (auto delegate = m_delegate.lock())
+            delegate->scrollViewWillBeginDragging(*this);
+        [[fallthrough]];
+    case GestureRecognizer::State::Changed: {
+        const Point translation = m_pan->translationInView(this);
+        setContentOffset(clampedOffset({ m_offsetAtDragStart.x - translation.x, m_offsetAtDragStart.y }));
+        break;
+    }
+    case GestureRecognizer::State::Ended:
+    case GestureRecognizer::State::Cancelled: {
+        m_dragging = false;
+        if (auto delegate = m_delegate.lock())
+            delegate->scrollViewDidEndDragging(*this, true);
+        const double moved = m_contentOffset.x - m_offsetAtDragStart.x;
+        long page = m_pageAtDragStart;
+        if (width > 0 && moved > width * pageTurnFraction)
+            ++page;
+        else if (width > 0 && moved < -width * pageTurnFraction)
+            --page;
+        settleOnPage(page);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool ScrollView::scrollWheel(const ScrollWheelEvent& event)
+{
+    if (!m_scrollEnabled || !m_pagingEnabled || bounds().width() <= 0)
+        return false;
+    if (!event.precise) {
+        const double step = event.deltaX != 0 ? event.deltaX : event.deltaY;
+        if (step == 0)
+            return true;
+        settleOnPage(currentPage() + (step > 0 ? 1 : -1));
+        return true;
+    }
+    if (!m_dragging && !event.isStop) {
+        m_dragging = true;
+        m_offsetAtDragStart = m_contentOffset;
+        m_pageAtDragStart = currentPage();
+        if (auto delegate = m_delegate.lock())
+            delegate->scrollViewWillBeginDragging(*this);
+    }
+    // A touchpad's vertical scrolling pages too, where it has no horizontal part.
+    const double delta = event.deltaX != 0 ? event.deltaX : event.deltaY;
+    if (m_dragging && delta != 0)
+        setContentOffset(clampedOffset({ m_contentOffset.x + delta, m_contentOffset.y }));
+    if (m_touchpadIdle)
+        base::RunLoop::main().cancel(m_touchpadIdle);
+    m_touchpadIdle = 0;
+    if (event.isStop) {
+        endTouchpadScroll();
+        return true;
+    }
+    std::weak_ptr<Object> weak = weak_from_this();
+    m_touchpadIdle = base::RunLoop::main().post([weak] {
+        if (auto self = std::static_pointer_cast<ScrollView>(weak.lock())) {
+            self->m_touchpadIdle = 0;
+            self->endTouchpadScroll();
+        }
+    }, touchpadIdleTime);
+    return true;
+}
+
+void ScrollView::endTouchpadScroll()
+{
+    if (!m_dragging)
+        return;
+    m_dragging = false;
+    if (auto delegate = m_delegate.lock())
+        delegate->scrollViewDidEndDragging(*this, true);
+    const double width = bounds().width();
+    const double moved = m_contentOffset.x - m_offsetAtDragStart.x;
+    long page = m_pageAtDragStart;
+    if (moved > width * pageTurnFraction)
+        ++page;
+    else if (moved < -width * pageTurnFraction)
+        --page;
+    settleOnPage(page);
+}
+
+bool ScrollView::keyDown(Key key)
+{
+    if (!m_scrollEnabled || !m_pagingEnabled || bounds().width() <= 0)
+        return false;
+    if (key != Key::Left && key != Key::Right)
+        return false;
+    settleOnPage(currentPage() + (key == Key::Right ? 1 : -1));
+    return true;
 }
 
 } // namespace ui

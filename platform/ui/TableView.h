@@ -76,6 +76,8 @@ public:
 
 class TableView : public ScrollView {
 public:
+    // The view places its rows or lines at the offset itself.
+    Point contentOrigin() const override { return {}; }
     using CellFactory = std::function<std::shared_ptr<TableViewCell>()>;
 
     explicit TableView(Rect frame = {});

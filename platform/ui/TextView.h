@@ -13,6 +13,8 @@ namespace ui {
 
 class TextView : public ScrollView {
 public:
+    // The view places its rows or lines at the offset itself.
+    Point contentOrigin() const override { return {}; }
     static std::shared_ptr<TextView> make(Rect frame = {}) { return std::make_shared<TextView>(frame); }
     explicit TextView(Rect frame = {});
     const char* className() const override { return "UITextView"; }

@@ -170,6 +170,33 @@ void View::setCornerRadius(double radius)
     setNeedsDisplay();
 }
 
+void View::setBorderWidth(double width)
+{
+    m_borderWidth = std::max(0.0, width);
+    setNeedsDisplay();
+}
+
+void View::setBorderColor(OptionalColor color)
+{
+    m_borderColor = color;
+    setNeedsDisplay();
+}
+
+void View::drawBorder(GraphicsContext& context) const
+{
+    if (m_borderWidth <= 0)
+        return;
+    // A border without a colour is black, as the platform's layers draw it.
+    const Color color = m_borderColor.value_or(Color::black());
+    if (color.alpha <= 0)
+        return;
+    const double inset = m_borderWidth / 2;
+    const Rect box { inset, inset, m_size.width - m_borderWidth, m_size.height - m_borderWidth };
+    if (box.isEmpty())
+        return;
+    context.strokeRoundedRect(box, std::max(0.0, m_cornerRadius - inset), color, m_borderWidth);
+}
+
 double View::layerValueForKeyPath(std::string_view keyPath) const
 {
     if (keyPath == "transform.rotation.z" || keyPath == "transform.rotation")
@@ -291,8 +318,10 @@ Point View::convertToWindow(Point p) const
     Point local { p.x - m_size.width / 2, p.y - m_size.height / 2 };
     Point transformed = m_transform.apply(local);
     Point inSuper { m_center.x + transformed.x, m_center.y + transformed.y };
-    if (auto parent = superview())
-        return parent->convertToWindow(inSuper);
+    if (auto parent = superview()) {
+        Point origin = parent->contentOrigin();
+        return parent->convertToWindow({ inSuper.x - origin.x, inSuper.y - origin.y });
+    }
     return inSuper;
 }
 
@@ -306,8 +335,11 @@ Rect View::frameInWindow() const
 Point View::convertFromWindow(Point p) const
 {
     Point inSuper = p;
-    if (auto parent = superview())
+    if (auto parent = superview()) {
         inSuper = parent->convertFromWindow(p);
+        Point origin = parent->contentOrigin();
+        inSuper = { inSuper.x + origin.x, inSuper.y + origin.y };
+    }
     // superview -> centred local (inverse transform) -> bounds
     double x = inSuper.x - m_center.x, y = inSuper.y - m_center.y;
     const auto& t = m_transform;
@@ -351,8 +383,11 @@ void View::drawHierarchy(GraphicsContext& context) const
             context.fillRect(bounds(), *m_backgroundColor);
     }
     draw(context);
+    drawBorder(context);
     if (m_clipsToBounds)
         context.clipToRect(bounds());
+    if (Point origin = contentOrigin(); origin != Point {})
+        context.concatTransform(AffineTransform::translation(-origin.x, -origin.y));
     for (auto& child : m_subviews)
         child->drawHierarchy(context);
     if (layer)

@@ -69,6 +69,14 @@ public:
     // the subviews.
     double cornerRadius() const { return m_cornerRadius; }
     void setCornerRadius(double radius);
+    // The layer's border: a line of the width inside the bounds, rounded by the corner radius,
+    // drawn over the view's own content.
+    double borderWidth() const { return m_borderWidth; }
+    void setBorderWidth(double width);
+    OptionalColor borderColor() const { return m_borderColor; }
+    void setBorderColor(OptionalColor color);
+    // Draws the border as the renderer does (after draw()).
+    void drawBorder(GraphicsContext&) const;
 
     // The layer's value at a key path. Known: "transform.rotation.z" (the angle atan2(b, a) of
     // the transform; setting it turns the view to that angle and keeps its scale and
@@ -94,6 +102,10 @@ public:
     std::shared_ptr<View> superview() const { return m_superview.lock(); }
     bool isDescendantOf(const View&) const;
     Window* window() const;
+
+    // Where the subviews' coordinate space starts in this view's bounds: a scroll view's content
+    // offset. Subviews are placed, drawn and hit-tested shifted by minus this point.
+    virtual Point contentOrigin() const { return {}; }
 
     // Converts a point of this view's bounds into the window's coordinates (transforms included).
     Point convertToWindow(Point) const;
@@ -152,6 +164,22 @@ public:
     // taken by the window and not passed to anything under it.
     virtual bool handlesTouches() const { return false; }
 
+    // Wheel and touchpad scrolling over the view, from the host. Deltas are in points for a
+    // precise (touchpad) scroll and in steps of one for a wheel notch; `isStop` ends a touchpad
+    // scroll. True when the view used it; the window offers it to the views under the pointer
+    // from the deepest up.
+    struct ScrollWheelEvent {
+        double deltaX { 0 };
+        double deltaY { 0 };
+        bool precise { false };
+        bool isStop { false };
+    };
+    virtual bool scrollWheel(const ScrollWheelEvent&) { return false; }
+    // A key pressed while the window has the focus. True when the view used it; the window
+    // offers it to its shown views from the frontmost back.
+    enum class Key { Left, Right, Up, Down };
+    virtual bool keyDown(Key) { return false; }
+
     void addGestureRecognizer(std::shared_ptr<GestureRecognizer>);
     void removeGestureRecognizer(const GestureRecognizer&);
     const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return m_gestureRecognizers; }
@@ -199,6 +227,8 @@ private:
     OptionalColor m_tintColor;
     int m_tag { 0 };
     double m_cornerRadius { 0 };
+    double m_borderWidth { 0 };
+    OptionalColor m_borderColor;
     unsigned m_autoresizingMask { 0 };
     bool m_autoresizesSubviews { true };
     bool m_clipsToBounds { false };

@@ -218,6 +218,35 @@ bool Window::handlePointer(TouchPhase phase, Point point)
     return taken;
 }
 
+bool Window::handleScroll(Point point, const ScrollWheelEvent& event)
+{
+    for (View* view = hitTest(convertFromWindow(point)); view; view = view->superview().get()) {
+        if (view->passesPointerToContent())
+            return false;
+        if (view->scrollWheel(event))
+            return true;
+    }
+    return false;
+}
+
+// Offers the key to the view's shown subtree, frontmost first.
+static bool offerKey(View& view, View::Key key)
+{
+    if (view.isHidden() || view.alpha() < 0.01 || !view.isUserInteractionEnabled())
+        return false;
+    for (auto it = view.subviews().rbegin(); it != view.subviews().rend(); ++it) {
+        auto child = *it;
+        if (offerKey(*child, key))
+            return true;
+    }
+    return view.keyDown(key);
+}
+
+bool Window::handleKey(Key key)
+{
+    return offerKey(*this, key);
+}
+
 bool Window::handleTextInput(const std::string& text)
 {
     auto* field = TextField::firstResponder();

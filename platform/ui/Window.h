@@ -55,6 +55,11 @@ public:
     // recognisers of the touched view and its ancestors see the touch, and later phases go to
     // the view the touch began on.
     bool handlePointer(TouchPhase, Point);
+    // Wheel or touchpad scrolling at a point of the window: offered to the view under the point,
+    // then to its ancestors, until one uses it. True when one did.
+    bool handleScroll(Point, const ScrollWheelEvent&);
+    // A pressed key: offered to the shown views from the frontmost back until one uses it.
+    bool handleKey(Key);
     // Typed text and backspace from the host, for the focused text field. True when taken.
     bool handleTextInput(const std::string& text);
     bool handleBackspace();

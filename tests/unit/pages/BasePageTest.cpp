@@ -250,7 +250,7 @@ TEST_P(OverlayGeometry, GuideIsPortraitShapedUprightAndCentred)
     auto guide = page.guideView();
     ASSERT_NE(guide, nullptr);
     EXPECT_EQ(guide->imageNameArray(), (std::vector<std::string> { "guide0", "guide1", "guide2" }));
-    EXPECT_FALSE(guide->buttonIsHidden());
+    EXPECT_FALSE(guide->imageArray().has_value());
     EXPECT_EQ(guide->superview(), m_navigation->view());
     EXPECT_EQ(guide->bounds().size, GetParam().frame.size);
     EXPECT_NEAR(guide->layerValueForKeyPath("transform.rotation.z"), GetParam().angle, 1e-9);

@@ -1,0 +1,213 @@
+#include "chrome/VHGifImageOperation.h"
+
+#include "base/Bundle.h"
+#include "base/Log.h"
+#include "base/RunLoop.h"
+#include "ui/Button.h"
+#include "ui/GraphicsContext.h"
+#include "wk/WebView.h"
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+
+namespace {
+
+constexpr double frameInterval = 0.06;
+
+std::string base64(const std::string& bytes)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        std::uint32_t chunk = std::uint32_t(std::uint8_t(bytes[i])) << 16;
+        if (i + 1 < bytes.size())
+            chunk |= std::uint32_t(std::uint8_t(bytes[i + 1])) << 8;
+        if (i + 2 < bytes.size())
+            chunk |= std::uint8_t(bytes[i + 2]);
+        out += alphabet[(chunk >> 18) & 63];
+        out += alphabet[(chunk >> 12) & 63];
+        out += i + 1 < bytes.size() ? alphabet[(chunk >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? alphabet[chunk & 63] : '=';
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<std::string> VHGifImageOperation::vh_contentTypeForImageData(const std::vector<std::uint8_t>& data)
+{
+    if (data.empty())
+        return std::nullopt;
+    switch (data[0]) {
+    case 0xFF:
+        return "jpeg";
+    case 0x89:
+        return "png";
+    case 0x47:
+        return "gif";
+    case 0x49:
+    case 0x4D:
+        return "tiff";
+    case 0x52: {
+        if (data.size() < 12)
+            return std::nullopt;
+        const std::string head(data.begin(), data.begin() + 12);
+        if (head.compare(0, 4, "RIFF") == 0 && head.compare(8, 4, "WEBP") == 0)
+            return "webp";
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> VHGifImageOperation::vh_contentTypeForImageURL(const std::string& address)
+{
+    // The path of the address: no query or fragment, then the text after its last dot.
+    std::string path = address.substr(0, address.find_first_of("?#"));
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::nullopt;
+    std::string extension = path.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (extension == "jpeg" || extension == "gif" || extension == "png")
+        return extension;
+    return std::nullopt;
+}
+
+VHGifImageOperation::VHGifImageOperation(ui::Rect frame)
+    : ui::View(frame)
+{
+}
+
+VHGifImageOperation::~VHGifImageOperation()
+{
+    stopTimer();
+}
+
+std::shared_ptr<VHGifImageOperation> VHGifImageOperation::initWithFrame(ui::Rect frame, const std::vector<std::uint8_t>& gifImageData)
+{
+    auto view = std::make_shared<VHGifImageOperation>(frame);
+    view->startFramePlayer(ui::ImageSource::createWithData(gifImageData));
+    return view;
+}
+
+std::shared_ptr<VHGifImageOperation> VHGifImageOperation::initWithFrame(ui::Rect frame, const std::filesystem::path& gifImagePath)
+{
+    auto view = std::make_shared<VHGifImageOperation>(frame);
+    view->startFramePlayer(ui::ImageSource::createWithFile(gifImagePath.string()));
+    return view;
+}
+
+std::shared_ptr<VHGifImageOperation> VHGifImageOperation::initWithFrame(ui::Rect frame, const std::string& gifImageName)
+{
+    auto view = std::make_shared<VHGifImageOperation>(frame);
+    std::string name = gifImageName;
+    for (size_t at; (at = name.find(".gif")) != std::string::npos;)
+        name.erase(at, 4);
+    std::string bytes;
+    if (auto path = base::Bundle::mainBundle().pathForResource(name, "gif")) {
+        if (auto text = base::readFile(*path))
+            bytes = std::move(*text);
+    }
+    auto webView = wk::LegacyWebView::make(frame);
+    webView->setBackgroundColor(ui::Color::clear());
+    webView->scrollView()->setScrollEnabled(false);
+    webView->loadRequest(wk::URLRequest::withURL("data:image/gif;base64," + base64(bytes)));
+    auto button = ui::Button::make(webView->bounds());
+    button->setBackgroundColor(ui::Color::clear());
+    std::weak_ptr<VHGifImageOperation> weakView = view;
+    button->addHandler([weakView](ui::Control&) {
+        if (auto view = weakView.lock())
+            view->activiTap(nullptr);
+    }, ui::ControlEventTouchUpInside);
+    webView->addSubview(button);
+    view->addSubview(webView);
+    return view;
+}
+
+void VHGifImageOperation::startFramePlayer(std::shared_ptr<ui::ImageSource> source)
+{
+    m_gif = std::move(source);
+    m_count = m_gif->count();
+    m_index = 0;
+    scheduleTimer();
+    // The first frame is on screen before the view is handed out.
+    play();
+}
+
+void VHGifImageOperation::scheduleTimer()
+{
+    stopTimer();
+    // One frame or none is a still image: nothing to tick for.
+    if (m_count < 2)
+        return;
+    std::weak_ptr<VHGifImageOperation> weakView = std::static_pointer_cast<VHGifImageOperation>(weak_from_this().lock());
+    m_timer = base::Timer::scheduled(frameInterval, true, [weakView](base::Timer& timer) {
+        if (auto view = weakView.lock())
+            view->play();
+        else
+            timer.invalidate();
+    });
+}
+
+void VHGifImageOperation::stopTimer()
+{
+    if (m_timer) {
+        m_timer->invalidate();
+        m_timer.reset();
+    }
+}
+
+bool VHGifImageOperation::isTimerRunning() const
+{
+    return m_timer && m_timer->isValid();
+}
+
+void VHGifImageOperation::play()
+{
+    if (m_count == 0) {
+        static std::once_flag logged;
+        std::call_once(logged, [] { base::log("[VHGifImageOperation]:请检测网络或者http协议"); });
+        return;
+    }
+    m_contents = m_gif->imageAtIndex(m_index);
+    m_index = (m_index + 1) % m_count;
+    setNeedsDisplay();
+}
+
+void VHGifImageOperation::removeFromSuperview()
+{
+    stopTimer();
+    ui::View::removeFromSuperview();
+}
+
+void VHGifImageOperation::activiTap(ui::Object*)
+{
+    base::log("[VHGifImageOperation]:activiTap:recognizer");
+}
+
+void VHGifImageOperation::didMoveToWindow()
+{
+    // A view that was on screen and is no longer (it or an ancestor left the window) stops
+    // ticking; shown again, it goes on.
+    if (window()) {
+        m_wasInWindow = true;
+        if (m_stoppedOffScreen && m_gif) {
+            m_stoppedOffScreen = false;
+            scheduleTimer();
+        }
+    } else if (m_wasInWindow && m_timer) {
+        stopTimer();
+        m_stoppedOffScreen = true;
+    }
+}
+
+void VHGifImageOperation::draw(ui::GraphicsContext& context) const
+{
+    if (m_contents)
+        context.drawImage(*m_contents, bounds());
+}

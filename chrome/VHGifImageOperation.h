@@ -1,0 +1,67 @@
+#pragma once
+
+// A view that plays an animated GIF by showing its frames one after another on a fixed
+// 0.06-second timer, and whose class methods tell an image's type from its first bytes or
+// from its address. The frames come from an image source decoded once; the timer stops when
+// the view leaves the window it was shown in (its guide went away) and when it is destroyed.
+#include "ui/ImageSource.h"
+#include "ui/View.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace base {
+class Timer;
+}
+
+class VHGifImageOperation : public ui::View {
+public:
+    // "jpeg", "png", "gif", "tiff", "webp", or nothing.
+    static std::optional<std::string> vh_contentTypeForImageData(const std::vector<std::uint8_t>&);
+    // "jpeg", "gif" or "png" by the address's path extension, or nothing.
+    static std::optional<std::string> vh_contentTypeForImageURL(const std::string& address);
+
+    // initWithFrame:gifImageData: and initWithFrame:gifImagePath: (frame players, already
+    // playing), initWithFrame:gifImageName: (the bundle GIF shown through a web view).
+    static std::shared_ptr<VHGifImageOperation> initWithFrame(ui::Rect, const std::vector<std::uint8_t>& gifImageData);
+    static std::shared_ptr<VHGifImageOperation> initWithFrame(ui::Rect, const std::filesystem::path& gifImagePath);
+    static std::shared_ptr<VHGifImageOperation> initWithFrame(ui::Rect, const std::string& gifImageName);
+
+    explicit VHGifImageOperation(ui::Rect frame);
+    ~VHGifImageOperation() override;
+    const char* className() const override { return "VHGifImageOperation"; }
+
+    // Shows the next frame (the timer's action).
+    void play();
+    // Stops the timer, then leaves the superview.
+    void removeFromSuperview();
+    void activiTap(ui::Object* sender);
+
+    // What the view shows and how it runs (tests).
+    size_t index() const { return m_index; }
+    size_t count() const { return m_count; }
+    std::shared_ptr<ui::Image> currentImage() const { return m_contents; }
+    bool isTimerRunning() const;
+
+    void draw(ui::GraphicsContext&) const override;
+
+protected:
+    void didMoveToWindow() override;
+
+private:
+    void startFramePlayer(std::shared_ptr<ui::ImageSource>);
+    void scheduleTimer();
+    void stopTimer();
+
+    std::shared_ptr<ui::ImageSource> m_gif;
+    size_t m_index { 0 };
+    size_t m_count { 0 };
+    std::shared_ptr<base::Timer> m_timer;
+    std::shared_ptr<ui::Image> m_contents;
+    bool m_wasInWindow { false };
+    bool m_stoppedOffScreen { false };
+};

@@ -1,0 +1,130 @@
+#include "ui/MoviePlayerController.h"
+
+#include "base/RunLoop.h"
+#include "ui/GraphicsContext.h"
+
+#include <algorithm>
+
+namespace ui {
+
+MoviePlayerView::MoviePlayerView(Rect frame)
+    : View(frame)
+{
+    setBackgroundColor(Color::black());
+}
+
+void MoviePlayerView::setCurrentFrame(std::shared_ptr<Image> frame)
+{
+    m_frame = std::move(frame);
+    setNeedsDisplay();
+}
+
+void MoviePlayerView::draw(GraphicsContext& context) const
+{
+    if (!m_frame || m_frame->size().width <= 0 || m_frame->size().height <= 0)
+        return;
+    const Rect b = bounds();
+    const Size s = m_frame->size();
+    const double scale = std::min(b.width() / s.width, b.height() / s.height);
+    const Size d { s.width * scale, s.height * scale };
+    context.drawImage(*m_frame, { b.midX() - d.width / 2, b.midY() - d.height / 2, d.width, d.height });
+}
+
+static std::shared_ptr<MoviePlaybackBackend>& installedBackend()
+{
+    static std::shared_ptr<MoviePlaybackBackend> backend;
+    return backend;
+}
+
+MoviePlaybackBackend* MoviePlaybackBackend::current() { return installedBackend().get(); }
+
+void MoviePlaybackBackend::install(std::shared_ptr<MoviePlaybackBackend> backend) { installedBackend() = std::move(backend); }
+
+std::shared_ptr<MoviePlayerController> MoviePlayerController::make(std::string contentURL)
+{
+    return std::make_shared<MoviePlayerController>(std::move(contentURL));
+}
+
+MoviePlayerController::MoviePlayerController(std::string contentURL)
+    : m_url(std::move(contentURL))
+    , m_view(std::make_shared<MoviePlayerView>())
+{
+}
+
+MoviePlayerController::~MoviePlayerController() = default;
+
+void MoviePlayerController::prepareToPlay()
+{
+    if (m_playback || !m_failure.empty())
+        return;
+    auto* backend = MoviePlaybackBackend::current();
+    if (!backend) {
+        fail("no movie decoding on this platform");
+        return;
+    }
+    std::weak_ptr<MoviePlayerController> weak = weak_from_this();
+    MoviePlaybackBackend::Callbacks callbacks;
+    callbacks.frame = [weak](std::shared_ptr<Image> frame) {
+        if (auto self = weak.lock())
+            self->m_view->setCurrentFrame(std::move(frame));
+    };
+    callbacks.ended = [weak] {
+        auto self = weak.lock();
+        if (!self || !self->m_playback)
+            return;
+        if (self->m_repeatMode == RepeatMode::One)
+            self->m_playback->rewind();
+        else
+            self->m_playing = false;
+    };
+    callbacks.failed = [weak](const std::string& reason) {
+        if (auto self = weak.lock())
+            self->fail(reason);
+    };
+    m_playback = backend->prepare(m_url, std::move(callbacks));
+    if (!m_playback) {
+        fail("the movie cannot be opened");
+        return;
+    }
+    if (m_autoplay)
+        play();
+}
+
+void MoviePlayerController::play()
+{
+    if (!m_playback)
+        prepareToPlay();
+    if (!m_playback)
+        return;
+    m_playback->play();
+    m_playing = true;
+}
+
+void MoviePlayerController::pause()
+{
+    if (m_playback)
+        m_playback->pause();
+    m_playing = false;
+}
+
+void MoviePlayerController::stop()
+{
+    m_playback.reset();
+    m_playing = false;
+}
+
+void MoviePlayerController::fail(const std::string& reason)
+{
+    if (!m_failure.empty())
+        return;
+    m_failure = reason.empty() ? "the movie cannot be played" : reason;
+    m_playing = false;
+    // The failure may come from within the playback's own callback: let it go afterwards.
+    if (m_playback && base::RunLoop::hasMain())
+        base::MainQueue::async([gone = std::shared_ptr<MoviePlayback>(std::move(m_playback))] { });
+    m_playback.reset();
+    if (m_failureHandler)
+        m_failureHandler(m_failure);
+}
+
+} // namespace ui

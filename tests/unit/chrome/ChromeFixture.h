@@ -1,0 +1,152 @@
+#pragma once
+
+// The overlays on the test backend: a fresh loop and configuration (BackendTest), a bundle of
+// the case's own files, user defaults, a window of the profile's screen to show views in, the
+// log lines written, and pointer input as the window gets it.
+#include "../BackendFixture.h"
+
+#include "base/Bundle.h"
+#include "base/Log.h"
+#include "base/UserDefaults.h"
+#include "ui/Device.h"
+#include "ui/Image.h"
+#include "ui/Window.h"
+
+#include <gif_lib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace chrometest {
+
+// Decodes any PNG as a 2 x 2 image: the overlays only need to tell found images from missing ones.
+class PngSignatureDecoder final : public ui::ImageDecoder {
+public:
+    std::shared_ptr<ui::Image> decode(const std::vector<std::uint8_t>& data, double scale) override
+    {
+        if (data.size() < 8 || data[0] != 0x89 || data[1] != 'P')
+            return nullptr;
+        return std::make_shared<ui::Image>(2, 2, scale, std::vector<std::uint32_t>(4, 0xFF00FF00u));
+    }
+};
+
+inline std::vector<std::uint8_t> pngBytes()
+{
+    return { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0 };
+}
+
+// One frame of a fixture GIF: the whole canvas in one palette colour, shown for `delay`
+// hundredths of a second.
+struct GifFrame {
+    int colorIndex;
+    int delay;
+};
+
+// The palette of fixture GIFs, as premultiplied ARGB pixels.
+inline const std::uint32_t gifPalette[4] = { 0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF000000u };
+
+// Writes a GIF of the frames with giflib's encoder.
+inline std::vector<std::uint8_t> makeGif(int width, int height, const std::vector<GifFrame>& frames)
+{
+    std::vector<std::uint8_t> out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, [](GifFileType* file, const GifByteType* bytes, int length) {
+        auto* sink = static_cast<std::vector<std::uint8_t>*>(file->UserData);
+        sink->insert(sink->end(), bytes, bytes + length);
+        return length;
+    }, &error);
+    GifColorType colors[4] = { { 255, 0, 0 }, { 0, 255, 0 }, { 0, 0, 255 }, { 0, 0, 0 } };
+    ColorMapObject* map = GifMakeMapObject(4, colors);
+    EGifSetGifVersion(gif, true);
+    EGifPutScreenDesc(gif, width, height, 2, 0, map);
+    for (const auto& frame : frames) {
+        GraphicsControlBlock control { DISPOSAL_UNSPECIFIED, false, frame.delay, NO_TRANSPARENT_COLOR };
+        GifByteType extension[4];
+        EGifGCBToExtension(&control, extension);
+        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
+        EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr);
+        std::vector<GifPixelType> row(size_t(width), GifPixelType(frame.colorIndex));
+        for (int y = 0; y < height; ++y)
+            EGifPutLine(gif, row.data(), width);
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return out;
+}
+
+class ChromeTest : public unittest::BackendTest {
+protected:
+    void SetUp() override
+    {
+        BackendTest::SetUp();
+        ui::ImageDecoder::install(std::make_shared<PngSignatureDecoder>());
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+        for (auto& c : name)
+            if (c == '/')
+                c = '_';
+        m_root = std::filesystem::temp_directory_path() / ("chrome-" + std::to_string(::getpid()) + "-" + name);
+        std::filesystem::remove_all(m_root);
+        std::filesystem::create_directories(m_root / "bundle");
+        base::Bundle::setMainBundle(m_root / "bundle");
+        base::UserDefaults::setStandardFile(m_root / "defaults.json");
+        m_previousSink = base::setLogSink([this](const std::string& line) { m_logged.push_back(line); });
+        configure(base::Json::object());
+        showScreen({ 375, 667 });
+    }
+
+    void TearDown() override
+    {
+        m_window.reset();
+        m_loop->runPending();
+        base::setLogSink(m_previousSink);
+        ui::Device::setCurrent(ui::DeviceProfile {});
+        ui::Screen::setMainSize(ui::DeviceProfile {}.screenSize);
+        base::Bundle::setMainBundle(std::filesystem::current_path());
+        ui::ImageDecoder::install(nullptr);
+        std::filesystem::remove_all(m_root);
+        BackendTest::TearDown();
+    }
+
+    // A window of the screen size, for the device profile with that screen and scale.
+    void showScreen(ui::Size screen, double scale = 2)
+    {
+        ui::DeviceProfile profile;
+        profile.screenSize = screen;
+        profile.scale = scale;
+        ui::Device::setCurrent(profile);
+        ui::Screen::setMainSize(screen);
+        m_window = ui::Window::make({ 0, 0, screen.width, screen.height });
+    }
+
+    void writeBundleFile(const std::string& name, const std::vector<std::uint8_t>& bytes)
+    {
+        std::ofstream file(m_root / "bundle" / name, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+
+    void tap(ui::Point point)
+    {
+        m_window->handlePointer(ui::TouchPhase::Began, point);
+        m_window->handlePointer(ui::TouchPhase::Ended, point);
+    }
+    void drag(ui::Point from, ui::Point to, int steps = 8)
+    {
+        m_window->handlePointer(ui::TouchPhase::Began, from);
+        for (int i = 1; i <= steps; ++i)
+            m_window->handlePointer(ui::TouchPhase::Moved, { from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps });
+        m_window->handlePointer(ui::TouchPhase::Ended, to);
+    }
+    size_t loggedCount(const std::string& line) const { return size_t(std::count(m_logged.begin(), m_logged.end(), line)); }
+
+    std::filesystem::path m_root;
+    std::shared_ptr<ui::Window> m_window;
+    std::vector<std::string> m_logged;
+    base::LogSink m_previousSink;
+};
+
+} // namespace chrometest

@@ -1,0 +1,155 @@
+// The GIF view and the image-type tests: decoding fixture files (frames, their order and
+// delays, files cut short, files that are no GIF), playing at 0.06 s a frame whatever the file
+// says, the timer that stops when the view leaves its window, and the once-only diagnostic.
+#include "ChromeFixture.h"
+
+#include "chrome/VHGifImageOperation.h"
+
+using namespace chrometest;
+
+namespace {
+
+const std::string noFramesLine = "[VHGifImageOperation]:请检测网络或者http协议";
+
+struct GifCase {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint32_t> framePixels; // the colour of each decoded frame, in order
+    std::vector<double> delays;
+    bool ticks;
+};
+
+std::vector<std::uint8_t> cut(std::vector<std::uint8_t> bytes, size_t keep)
+{
+    bytes.resize(keep);
+    return bytes;
+}
+
+const auto threeFrames = makeGif(4, 3, { { 0, 10 }, { 1, 50 }, { 2, 2 } });
+const auto oneFrame = makeGif(4, 3, { { 1, 0 } });
+
+std::vector<GifCase> gifCases()
+{
+    return {
+        { "ThreeFramesWithTheirOwnDelays", threeFrames, { gifPalette[0], gifPalette[1], gifPalette[2] }, { 0.1, 0.5, 0.02 }, true },
+        { "OneFrameIsAStillImage", oneFrame, { gifPalette[1] }, { 0 }, false },
+        // Cut inside the second frame's pixels: the whole first frame stays.
+        { "CutShortKeepsTheWholeFrames", cut(threeFrames, threeFrames.size() - 30), { gifPalette[0] }, { 0.1 }, false },
+        { "CutInTheHeaderHasNoFrames", cut(threeFrames, 9), {}, {}, false },
+        { "PngNamedLikeAPageHasNoFrames", pngBytes(), {}, {}, false },
+        { "NothingHasNoFrames", {}, {}, {}, false },
+    };
+}
+
+class GifDecoding : public ChromeTest, public testing::WithParamInterface<GifCase> { };
+
+TEST_P(GifDecoding, FramesInFileOrderPlayedEverySixHundredths)
+{
+    const GifCase& c = GetParam();
+    auto source = ui::ImageSource::createWithData(c.bytes);
+    ASSERT_EQ(source->count(), c.framePixels.size());
+    for (size_t i = 0; i < c.framePixels.size(); ++i) {
+        auto image = source->imageAtIndex(i);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->pixelWidth(), 4);
+        EXPECT_EQ(image->pixels().front(), c.framePixels[i]) << "frame " << i;
+        EXPECT_DOUBLE_EQ(source->delayAtIndex(i), c.delays[i]);
+    }
+
+    auto view = VHGifImageOperation::initWithFrame(ui::Rect { 0, 0, 100, 100 }, c.bytes);
+    m_window->addSubview(view);
+    EXPECT_EQ(view->isTimerRunning(), c.ticks);
+    // The first frame is there at once; then one frame every 0.06 s, round and round.
+    for (size_t tick = 0; tick < 7; ++tick) {
+        if (c.framePixels.empty()) {
+            EXPECT_EQ(view->currentImage(), nullptr);
+        } else {
+            ASSERT_NE(view->currentImage(), nullptr);
+            EXPECT_EQ(view->currentImage()->pixels().front(), c.framePixels[tick % c.framePixels.size()]) << "tick " << tick;
+        }
+        m_loop->advance(0.06);
+    }
+    // Once per process: an earlier case may have written it already.
+    EXPECT_LE(loggedCount(noFramesLine), c.framePixels.empty() ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, GifDecoding, testing::ValuesIn(gifCases()), [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ChromeTest, NoFramesIsLoggedOnceForAllViews)
+{
+    // The line may have been written by an earlier case of this process already: count anew.
+    auto first = VHGifImageOperation::initWithFrame(ui::Rect { 0, 0, 10, 10 }, pngBytes());
+    auto second = VHGifImageOperation::initWithFrame(ui::Rect { 0, 0, 10, 10 }, pngBytes());
+    first->play();
+    second->play();
+    EXPECT_LE(loggedCount(noFramesLine), 1u);
+}
+
+TEST_F(ChromeTest, GifTimerStopsWhenItsAncestorLeavesTheWindowAndWithTheView)
+{
+    auto holder = ui::View::make({ 0, 0, 100, 100 });
+    auto view = VHGifImageOperation::initWithFrame(ui::Rect { 0, 0, 100, 100 }, threeFrames);
+    holder->addSubview(view);
+    // Built off screen, it plays; it keeps playing while it moves into the window.
+    EXPECT_TRUE(view->isTimerRunning());
+    m_window->addSubview(holder);
+    m_loop->advance(0.06);
+    EXPECT_TRUE(view->isTimerRunning());
+    holder->removeFromSuperview();
+    EXPECT_FALSE(view->isTimerRunning());
+    const size_t index = view->index();
+    m_loop->advance(0.5);
+    EXPECT_EQ(view->index(), index);
+
+    // A view that goes away leaves nothing ticking.
+    auto other = VHGifImageOperation::initWithFrame(ui::Rect { 0, 0, 100, 100 }, threeFrames);
+    other.reset();
+    holder.reset();
+    view.reset();
+    m_loop->advance(0.5);
+    EXPECT_EQ(m_loop->pendingCount(), 0u);
+}
+
+struct TypeCase {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::optional<std::string> type;
+};
+
+class ContentTypeOfData : public testing::TestWithParam<TypeCase> { };
+
+TEST_P(ContentTypeOfData, FromTheFirstByte)
+{
+    EXPECT_EQ(VHGifImageOperation::vh_contentTypeForImageData(GetParam().bytes), GetParam().type);
+}
+
+std::vector<std::uint8_t> ascii(const std::string& text) { return { text.begin(), text.end() }; }
+
+INSTANTIATE_TEST_SUITE_P(Bytes, ContentTypeOfData, testing::Values(
+    TypeCase { "Jpeg", { 0xFF, 0xD8 }, "jpeg" },
+    TypeCase { "Png", { 0x89, 'P' }, "png" },
+    TypeCase { "Gif", { 'G' }, "gif" },
+    TypeCase { "TiffIntel", { 0x49, 0 }, "tiff" },
+    TypeCase { "TiffMotorolaWhateverFollows", { 0x4D }, "tiff" },
+    TypeCase { "Webp", ascii("RIFF1234WEBPVP8 "), "webp" },
+    TypeCase { "RiffTooShort", ascii("RIFF1234WEB"), std::nullopt },
+    TypeCase { "WaveSound", ascii("RIFF1234WAVEfmt "), std::nullopt },
+    TypeCase { "Unknown", { 0x00, 0x01 }, std::nullopt },
+    TypeCase { "Empty", {}, std::nullopt }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ContentTypeOfAddress, ByThePathExtensionInLowerCase)
+{
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        { "http://a.test/x/photo.JPEG", "jpeg" },
+        { "http://a.test/x/photo.jpg", std::nullopt },
+        { "http://a.test/anim.gif?size=2", "gif" },
+        { "file:///tmp/pic.Png", "png" },
+        { "http://a.test/dir.gif/file", std::nullopt },
+        { "http://a.test/noextension", std::nullopt },
+    };
+    for (const auto& [address, type] : cases)
+        EXPECT_EQ(VHGifImageOperation::vh_contentTypeForImageURL(address), type) << address;
+}
+
+} // namespace

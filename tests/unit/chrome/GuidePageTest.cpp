@@ -1,0 +1,278 @@
+// The guide pages on the test backend: the parts the image constructor builds, page dots that
+// follow each kind of paging input, skip, the last-page tap, the enter button only when
+// configured, the end-of-guide swipe rules, a completion in place of the fade, the video guide
+// without a decoder, and no timer left once the guide is gone.
+#include "ChromeFixture.h"
+
+#include "chrome/VHGifImageOperation.h"
+#include "chrome/VHGuidePageHUD.h"
+#include "ui/Button.h"
+#include "ui/GestureRecognizer.h"
+#include "ui/ImageView.h"
+#include "ui/MoviePlayerController.h"
+#include "ui/PageControl.h"
+
+using namespace chrometest;
+
+namespace {
+
+class Guide : public ChromeTest {
+public:
+    // Waits out a settling of the pages.
+    void settle() { m_loop->advance(0.35); }
+
+protected:
+    std::shared_ptr<VHGuidePageHUD> show(size_t pages, bool buttonIsHidden = false)
+    {
+        std::vector<std::string> names;
+        for (size_t i = 0; i < pages; ++i)
+            names.push_back("guide" + std::to_string(i));
+        auto guide = VHGuidePageHUD::vh_initWithFrame({ 0, 0, 375, 667 }, names, buttonIsHidden);
+        m_window->addSubview(guide);
+        return guide;
+    }
+    bool dismissedAfterFade(const std::shared_ptr<VHGuidePageHUD>& guide)
+    {
+        m_loop->advance(0.51);
+        return guide->superview() == nullptr;
+    }
+};
+
+TEST_F(Guide, BuildsPagesSkipButtonAndDots)
+{
+    writeBundleFile("guide0", pngBytes());
+    writeBundleFile("guide1", makeGif(4, 4, { { 0, 5 }, { 1, 5 } }));
+    auto guide = show(3);
+    ASSERT_EQ(guide->pages().size(), 3u);
+    EXPECT_NE(std::dynamic_pointer_cast<ui::ImageView>(guide->pages()[0]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<VHGifImageOperation>(guide->pages()[1]), nullptr);
+    // No file and no image: an empty page over the grey.
+    auto missing = std::dynamic_pointer_cast<ui::ImageView>(guide->pages()[2]);
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->image(), nullptr);
+    EXPECT_EQ(guide->pages()[2]->frame(), (ui::Rect { 750, 0, 375, 667 }));
+    EXPECT_EQ(guide->guideScrollView()->contentSize(), (ui::Size { 1125, 667 }));
+    EXPECT_EQ(guide->guideScrollView()->backgroundColor(), ui::Color::gray(2.0 / 3));
+    EXPECT_EQ(guide->skipButton()->frame(), (ui::Rect { 290, 47.5, 50, 25 }));
+    EXPECT_EQ(guide->skipButton()->currentTitle(), "跳过");
+    EXPECT_EQ(guide->imagePageControl()->numberOfPages(), 3);
+    EXPECT_EQ(guide->subviews().back(), guide->imagePageControl());
+    EXPECT_FALSE(guide->imageArray().has_value());
+    EXPECT_EQ(guide->enterButton(), nullptr);
+}
+
+TEST_F(Guide, SkipButtonTopFollowsTheWidth)
+{
+    auto guide = VHGuidePageHUD::vh_initWithFrame({ 0, 0, 414, 896 }, { "guide0" }, false);
+    const ui::Rect frame = guide->skipButton()->frame();
+    EXPECT_NEAR(frame.x(), 321.2, 1e-9);
+    EXPECT_NEAR(frame.y(), 51.4, 1e-9);
+}
+
+struct PagingCase {
+    const char* name;
+    std::function<void(ChromeTest&, ui::Window&)> input;
+    long page;
+};
+
+class GuidePaging : public Guide, public testing::WithParamInterface<PagingCase> { };
+
+TEST_P(GuidePaging, DotsFollowThePage)
+{
+    auto guide = show(3);
+    GetParam().input(*this, *m_window);
+    settle();
+    EXPECT_EQ(guide->imagePageControl()->currentPage(), GetParam().page);
+    EXPECT_EQ(guide->guideScrollView()->contentOffset().x, 375.0 * double(GetParam().page));
+    // Buttons shown: reaching the last page ends nothing.
+    EXPECT_TRUE(!dismissedAfterFade(guide));
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, GuidePaging, testing::Values(
+    PagingCase { "DragLeft", [](ChromeTest&, ui::Window& w) {
+        w.handlePointer(ui::TouchPhase::Began, { 300, 300 });
+        w.handlePointer(ui::TouchPhase::Moved, { 250, 300 });
+        w.handlePointer(ui::TouchPhase::Moved, { 150, 300 });
+        w.handlePointer(ui::TouchPhase::Ended, { 150, 300 });
+    }, 1 },
+    PagingCase { "ShortDragStays", [](ChromeTest&, ui::Window& w) {
+        w.handlePointer(ui::TouchPhase::Began, { 300, 300 });
+        w.handlePointer(ui::TouchPhase::Moved, { 250, 300 });
+        w.handlePointer(ui::TouchPhase::Ended, { 250, 300 });
+    }, 0 },
+    PagingCase { "DragRightAtTheFirstPageStays", [](ChromeTest&, ui::Window& w) {
+        w.handlePointer(ui::TouchPhase::Began, { 50, 300 });
+        w.handlePointer(ui::TouchPhase::Moved, { 300, 300 });
+        w.handlePointer(ui::TouchPhase::Ended, { 300, 300 });
+    }, 0 },
+    PagingCase { "WheelNotchDown", [](ChromeTest&, ui::Window& w) { w.handleScroll({ 100, 100 }, { 0, 1, false, false }); }, 1 },
+    PagingCase { "TouchpadSwipe", [](ChromeTest&, ui::Window& w) {
+        for (int i = 0; i < 10; ++i)
+            w.handleScroll({ 100, 100 }, { 12, 0, true, false });
+        w.handleScroll({ 100, 100 }, { 0, 0, true, true });
+    }, 1 },
+    PagingCase { "ArrowKeys", [](ChromeTest& test, ui::Window& w) {
+        w.handleKey(ui::View::Key::Right);
+        static_cast<Guide&>(test).settle();
+        w.handleKey(ui::View::Key::Right);
+        static_cast<Guide&>(test).settle();
+        w.handleKey(ui::View::Key::Right);
+    }, 2 }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Guide, SkipFadesOutAndRemoves)
+{
+    auto guide = show(2);
+    tap(guide->skipButton()->frame().center());
+    m_loop->advance(0.3);
+    EXPECT_EQ(guide->alpha(), 0);
+    EXPECT_NE(guide->superview(), nullptr);
+    EXPECT_TRUE(dismissedAfterFade(guide));
+}
+
+TEST_F(Guide, CompletionReplacesTheFade)
+{
+    auto guide = show(2);
+    int called = 0;
+    guide->setCompletion([&] { ++called; });
+    tap(guide->skipButton()->frame().center());
+    EXPECT_EQ(called, 1);
+    EXPECT_FALSE(dismissedAfterFade(guide));
+    EXPECT_EQ(guide->alpha(), 1);
+}
+
+TEST_F(Guide, TapOnTheLastPageEndsIt)
+{
+    auto guide = show(2);
+    // A tap on the first page does nothing.
+    tap({ 100, 300 });
+    EXPECT_FALSE(dismissedAfterFade(guide));
+    m_window->handleKey(ui::View::Key::Right);
+    settle();
+    tap({ 100, 300 });
+    EXPECT_EQ(loggedCount("last image tap."), 1u);
+    EXPECT_TRUE(dismissedAfterFade(guide));
+}
+
+struct EnterCase {
+    const char* name;
+    bool configured;
+};
+
+class GuideEnterButton : public Guide, public testing::WithParamInterface<EnterCase> { };
+
+TEST_P(GuideEnterButton, OnlyWhenConfiguredOnTheLastPage)
+{
+    configure({ { "supportGuideEnterMainPageButton", GetParam().configured }, { "guideEnterMainPageButtonColor", "#FF0000" } });
+    auto guide = show(1);
+    if (!GetParam().configured) {
+        EXPECT_EQ(guide->enterButton(), nullptr);
+        return;
+    }
+    auto enter = guide->enterButton();
+    ASSERT_NE(enter, nullptr);
+    EXPECT_EQ(enter->superview(), guide->pages().back());
+    EXPECT_EQ(enter->frame(), (ui::Rect { 112.5, 0.8 * 667, 150, 0.06 * 667 }));
+    EXPECT_EQ(enter->currentTitle(), "立即体验");
+    EXPECT_EQ(enter->titleColorForState(ui::ControlStateNormal), (ui::Color { 1, 0, 0, 1 }));
+    EXPECT_EQ(enter->borderColor(), (ui::Color { 1, 0, 0, 1 }));
+    EXPECT_EQ(enter->borderWidth(), 1.5);
+    tap(enter->frame().center());
+    EXPECT_TRUE(dismissedAfterFade(guide));
+}
+
+INSTANTIATE_TEST_SUITE_P(Config, GuideEnterButton, testing::Values(EnterCase { "Configured", true }, EnterCase { "NotConfigured", false }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SwipeCase {
+    const char* name;
+    size_t pages;
+    bool slideInto;
+    std::vector<long> decelerationPages; // the page each deceleration ends on
+    size_t endsAfter;                     // 0: the guide stays
+};
+
+class EndOfGuideSwipe : public Guide, public testing::WithParamInterface<SwipeCase> { };
+
+TEST_P(EndOfGuideSwipe, EndsByTheRules)
+{
+    const SwipeCase& c = GetParam();
+    auto guide = show(c.pages, true);
+    guide->setSlideInto(c.slideInto);
+    ASSERT_TRUE(guide->imageArray().has_value());
+    // No tap and no enter button when the buttons are hidden.
+    EXPECT_TRUE(guide->pages().back()->gestureRecognizers().empty());
+    size_t ended = 0;
+    for (size_t i = 0; i < c.decelerationPages.size() && !ended; ++i) {
+        guide->guideScrollView()->settleOnPage(c.decelerationPages[i]);
+        // The settling takes 0.3 s; a dismissal then fades over 0.25 s.
+        m_loop->advance(0.4);
+        if (guide->alpha() < 1)
+            ended = i + 1;
+    }
+    EXPECT_EQ(ended, c.endsAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, EndOfGuideSwipe, testing::Values(
+    SwipeCase { "ReachingTheLastPageEnds", 3, false, { 1, 2 }, 2 },
+    SwipeCase { "CountedThreePagesPageByPage", 3, true, { 1, 2, 2, 2 }, 3 },
+    SwipeCase { "CountedTwoPagesStraightToTheLast", 2, true, { 1, 1, 1, 1 }, 3 },
+    SwipeCase { "CountedStaysBeforeTheLast", 3, true, { 1, 0, 1 }, 0 }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Guide, NoWidthStaysOnTheFirstPage)
+{
+    auto guide = VHGuidePageHUD::vh_initWithFrame({}, { "guide0", "guide1" }, true);
+    guide->guideScrollView()->setContentOffset({ 500, 0 });
+    guide->scrollViewDidEndDecelerating(*guide->guideScrollView());
+    EXPECT_EQ(guide->imagePageControl()->currentPage(), 0);
+}
+
+TEST_F(Guide, EmptyNameListStillSkips)
+{
+    auto guide = show(0);
+    EXPECT_TRUE(guide->pages().empty());
+    EXPECT_EQ(guide->imagePageControl()->numberOfPages(), 0);
+    tap(guide->skipButton()->frame().center());
+    EXPECT_TRUE(dismissedAfterFade(guide));
+}
+
+TEST_F(Guide, NothingTicksOnceDismissed)
+{
+    writeBundleFile("guide0", makeGif(4, 4, { { 0, 5 }, { 1, 5 }, { 2, 5 } }));
+    auto guide = show(1);
+    auto gif = std::dynamic_pointer_cast<VHGifImageOperation>(guide->pages()[0]);
+    ASSERT_NE(gif, nullptr);
+    EXPECT_TRUE(gif->isTimerRunning());
+    tap({ 100, 300 });
+    EXPECT_TRUE(dismissedAfterFade(guide));
+    EXPECT_FALSE(gif->isTimerRunning());
+    gif.reset();
+    guide.reset();
+    m_loop->advance(1);
+    EXPECT_EQ(m_loop->pendingCount(), 0u);
+}
+
+TEST_F(Guide, VideoWithoutDecoderShowsTheStartButtonOverBlack)
+{
+    auto guide = VHGuidePageHUD::vh_initWithFrame({ 0, 0, 375, 667 }, std::string("/nowhere/intro.mp4"));
+    m_window->addSubview(guide);
+    auto player = guide->playerController();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->repeatMode(), ui::MoviePlayerController::RepeatMode::One);
+    EXPECT_EQ(player->controlStyle(), ui::MoviePlayerController::ControlStyle::None);
+    EXPECT_FALSE(player->failureReason().empty());
+    EXPECT_EQ(player->view()->backgroundColor(), ui::Color::black());
+    auto start = guide->startButton();
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->superview(), player->view());
+    EXPECT_EQ(start->frame(), (ui::Rect { 20, 597, 335, 40 }));
+    EXPECT_EQ(start->currentTitle(), "开始体验");
+    m_loop->advance(0.3);
+    EXPECT_EQ(start->alpha(), 1);
+    EXPECT_EQ(std::count_if(m_logged.begin(), m_logged.end(), [](const std::string& line) { return line.find("cannot be played") != std::string::npos; }), 1);
+    tap(start->frame().center());
+    EXPECT_TRUE(dismissedAfterFade(guide));
+}
+
+} // namespace
