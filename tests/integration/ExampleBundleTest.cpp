@@ -33,11 +33,13 @@ protected:
             std::filesystem::remove_all(m_root);
     }
 
-    // Points the bundle's home address at the local server, keeping the rest as shipped.
+    // Points the bundle's home address at the local server, keeping the rest as shipped but
+    // the splash time: long enough that the splash is still up when the first page has loaded.
     void serveFrom(const LocalHttpServer& server)
     {
         auto config = nlohmann::json::parse(testsupport::readFile(m_root / "bundle" / "config.json"));
         config["url"] = server.url("/index.html");
+        config["splashTime"] = 60;
         testsupport::writeFile(m_root / "bundle" / "config.json", config.dump(4));
     }
 
@@ -56,18 +58,27 @@ TEST_F(ExampleBundle, RunsToItsFirstPageOnTheFirstAndTheNextLaunch)
     LocalHttpServer server(example / "site");
     serveFrom(server);
 
-    // First launch: the guide pages are due, and the flag that says so is kept.
+    // First launch: the first guide page covers the window, and the flag that says the guide
+    // was shown is kept.
     ASSERT_EQ(testsupport::runProgramWithScreenshot(m_root, 120), 0);
     EXPECT_FALSE(server.requestsFor("/index.html").empty());
-    EXPECT_TRUE(testsupport::Screenshot((m_root / "shot.png").string()).valid());
+    {
+        testsupport::Screenshot shot((m_root / "shot.png").string());
+        ASSERT_TRUE(shot.valid());
+        EXPECT_EQ(shot.at(187, 300), (testsupport::Rgb { 0xA5, 0xD6, 0xA7 })) << "the circle of guide0@2x.png";
+        EXPECT_EQ(shot.at(30, 400), (testsupport::Rgb { 0x2E, 0x7D, 0x32 })) << "the ground of guide0@2x.png";
+    }
     auto flags = defaults();
     ASSERT_TRUE(flags.is_object());
     EXPECT_EQ(flags.value("VFirstView", false), true) << flags.dump();
 
-    // Next launch: the splash is due; the first page loads as before.
+    // Next launch: the first page loads as before, under the splash's launch image.
     std::filesystem::remove(m_root / "shot.png");
     size_t before = server.requestsFor("/index.html").size();
     ASSERT_EQ(testsupport::runProgramWithScreenshot(m_root, 120), 0);
     EXPECT_GT(server.requestsFor("/index.html").size(), before);
-    EXPECT_TRUE(testsupport::Screenshot((m_root / "shot.png").string()).valid());
+    testsupport::Screenshot shot((m_root / "shot.png").string());
+    ASSERT_TRUE(shot.valid());
+    EXPECT_EQ(shot.at(187, 220), (testsupport::Rgb { 0xC8, 0xE6, 0xC9 })) << "the circle of LaunchImage-800-667h@2x.png";
+    EXPECT_EQ(shot.at(30, 600), (testsupport::Rgb { 0x1B, 0x5E, 0x20 })) << "the ground of LaunchImage-800-667h@2x.png";
 }
