@@ -3,6 +3,7 @@
 // (an address, an address with a line break, an empty body, a bad status, a bad content type,
 // no answer at all).
 #include "PolicyTestPage.h"
+#include "common/CaseName.h"
 
 #include "base/UserDefaults.h"
 #include "support/LocalHttpServer.h"
@@ -137,7 +138,7 @@ TEST_P(HomeRoad, LoadsStoresAndReports)
     EXPECT_EQ(m_page->kxWebViewRealURL(), learned ? resolve(c.expectStored) : std::string());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HomeRoad, testing::ValuesIn(homeCases), [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, HomeRoad, testing::ValuesIn(homeCases), testsupport::CaseName());
 
 class HomeRefresh : public HomeRoad { };
 

@@ -2,6 +2,7 @@
 // redirects, the size cap, its own headers, cookies and the URL cache, with the callbacks on the
 // main thread of a GLib run loop.
 #include "base/HTTPCookieStorage.h"
+#include "common/CaseName.h"
 #include "base/HttpClient.h"
 #include "base/URLCache.h"
 #include "support/GtkTestLoop.h"
@@ -94,8 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, HttpAnswer, testing::Values(
     AnswerCase { "NotFound", HttpResponse("gone", 404, "text/plain"), false, Kind::Status },
     AnswerCase { "ServerError", HttpResponse("oops", 500, "text/html"), false, Kind::Status },
     AnswerCase { "NoContent204Empty", HttpResponse("", 204, "text/plain"), true, { } },
-    AnswerCase { "Status300", HttpResponse("choose", 300, "text/plain"), false, Kind::Status }),
-    [](const auto& info) { return std::string(info.param.name); });
+    AnswerCase { "Status300", HttpResponse("choose", 300, "text/plain"), false, Kind::Status }), testsupport::CaseName());
 
 TEST(HttpClient, SendsItsOwnDefaultHeaders)
 {
@@ -156,8 +156,7 @@ INSTANTIATE_TEST_SUITE_P(URLs, HttpRefusedURL, testing::Values(
     RefusedURLCase { "File", "file:///etc/hostname" },
     RefusedURLCase { "Dict", "dict://127.0.0.1:1/x" },
     RefusedURLCase { "NotAURL", "not a url" },
-    RefusedURLCase { "Empty", "" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    RefusedURLCase { "Empty", "" }), testsupport::CaseName());
 
 TEST(HttpClient, FollowsRedirectsOnlyToHttp)
 {

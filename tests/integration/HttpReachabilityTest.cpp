@@ -1,6 +1,7 @@
 // Reachability from GIO's network monitor: the mapping of its two properties to the statuses,
 // and the first report after the start arriving on the main loop.
 #include "gtk/GioNetworkMonitor.h"
+#include "common/CaseName.h"
 #include "support/GtkTestLoop.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,11 @@ struct MappingCase {
     Status status;
 };
 
+std::string caseName(const MappingCase& c)
+{
+    return std::string(c.available ? "Available" : "NotAvailable") + (c.metered ? "Metered" : "NotMetered");
+}
+
 class GioReachabilityMapping : public testing::TestWithParam<MappingCase> { };
 
 TEST_P(GioReachabilityMapping, AvailabilityAndMeteringGiveTheStatus)
@@ -28,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(Properties, GioReachabilityMapping, testing::Values(
     MappingCase { false, false, Status::NotReachable },
     MappingCase { false, true, Status::NotReachable },
     MappingCase { true, true, Status::ReachableViaWWAN },
-    MappingCase { true, false, Status::ReachableViaWiFi }));
+    MappingCase { true, false, Status::ReachableViaWiFi }), testsupport::CaseName());
 
 TEST(GioReachability, FirstReportAfterStartOnTheMainThread)
 {

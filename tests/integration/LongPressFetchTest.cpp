@@ -2,6 +2,7 @@
 // only when it is a network or data: address. A page that points an element at a device file
 // gets nothing read, at once.
 #include "PolicyTestPage.h"
+#include "common/CaseName.h"
 
 #include "base/Log.h"
 #include "support/LocalHttpServer.h"
@@ -82,7 +83,6 @@ TEST_P(LongPressSource, IsReadOnlyFromTheNetworkOrData)
 INSTANTIATE_TEST_SUITE_P(Sources, LongPressSource, testing::Values(
     LongPressCase { "DeviceFile", "file:///dev/zero", "image not read: only http, https and data: addresses are read" },
     LongPressCase { "LocalFile", "file:///etc/passwd", "image not read: only http, https and data: addresses are read" },
-    LongPressCase { "DataPicture", pixelPng, "image url：data:image/png" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    LongPressCase { "DataPicture", pixelPng, "image url：data:image/png" }), testsupport::CaseName());
 
 } // namespace

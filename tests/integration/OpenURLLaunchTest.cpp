@@ -1,6 +1,7 @@
 // An incoming URL given at launch (`siteshell --open-url URL`) reaches the application delegate
 // after launching has finished, and goes to the QQ or WeChat client by its text.
 #include "support/Files.h"
+#include "common/CaseName.h"
 
 #include <chrono>
 #include <csignal>
@@ -81,7 +82,6 @@ TEST_P(OpenURLAtLaunch, ReachesTheClientAfterLaunch)
 
 INSTANTIATE_TEST_SUITE_P(URLs, OpenURLAtLaunch, testing::Values(
     LaunchCase { "QQ", "tencent100200://response?errCode=0", "[service] QQ.handleOpenURL tencent100200://response?errCode=0 delegate=set" },
-    LaunchCase { "WeChat", "wx9f00://platformId=wechat&errCode=-2", "[service] WeChat.handleOpenURL wx9f00://platformId=wechat&errCode=-2 delegate=set" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    LaunchCase { "WeChat", "wx9f00://platformId=wechat&errCode=-2", "[service] WeChat.handleOpenURL wx9f00://platformId=wechat&errCode=-2 delegate=set" }), testsupport::CaseName());
 
 } // namespace

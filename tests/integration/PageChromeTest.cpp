@@ -2,6 +2,7 @@
 // document only when long-press copy is off, and the window shows the navigation-bar colour
 // under the status-bar strip and the tool bar's colour along the bottom.
 #include "support/LocalHttpServer.h"
+#include "common/CaseName.h"
 #include "support/ProgramRun.h"
 #include "support/Screenshot.h"
 
@@ -103,8 +104,7 @@ TEST_P(NoSelectionScript, TurnsSelectionOffOutsideInputsOnlyWithoutLongPressCopy
     EXPECT_EQ(target.find("field=none"), std::string::npos) << target;
 }
 
-INSTANTIATE_TEST_SUITE_P(Configurations, NoSelectionScript, testing::Values(SelectionCase { "LongPressCopyOff", false }, SelectionCase { "LongPressCopyOn", true }),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Configurations, NoSelectionScript, testing::Values(SelectionCase { "LongPressCopyOff", false }, SelectionCase { "LongPressCopyOn", true }), testsupport::CaseName());
 
 TEST_F(PageChromeTest, ScreenshotShowsNavigationBarAndToolbarColours)
 {

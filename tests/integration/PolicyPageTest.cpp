@@ -3,6 +3,7 @@
 // prompts answered through the page's panels reach the script; a link with a new-window target
 // loads in the same page, which can then go back.
 #include "PolicyTestPage.h"
+#include "common/CaseName.h"
 
 #include "support/Files.h"
 #include "support/LocalHttpServer.h"
@@ -105,8 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Panels, ScriptPanels, testing::Values(
     PanelCase { "confirm_cancel", "document.title = 'confirm ' + confirm('Sure?');", "Sure?", 1, nullptr, "confirm false" },
     PanelCase { "prompt_default", "document.title = 'prompt [' + prompt('Name?', '默认') + ']';", "Name?", 0, nullptr, "prompt [默认]" },
     PanelCase { "prompt_typed", "document.title = 'prompt [' + prompt('Name?', 'x') + ']';", "Name?", 0, "typed 值", "prompt [typed 值]" },
-    PanelCase { "prompt_empty", "document.title = 'prompt [' + prompt('Name?') + ']';", "Name?", 0, nullptr, "prompt []" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    PanelCase { "prompt_empty", "document.title = 'prompt [' + prompt('Name?') + ']';", "Name?", 0, nullptr, "prompt []" }), testsupport::CaseName());
 
 // A second panel while one is up is answered at once: the confirmation with NO.
 TEST_F(PolicyPage, PanelOverAPresentedOneIsAnsweredAtOnce)

@@ -1,6 +1,7 @@
 // Images decoded by gdk-pixbuf into premultiplied ARGB32, and drawn by the Cairo context as
 // they are or as a tinted shape.
 #include "gtk/CairoGraphicsContext.h"
+#include "common/CaseName.h"
 #include "gtk/PixbufImageDecoder.h"
 #include "ui/Image.h"
 
@@ -80,7 +81,6 @@ TEST_P(RenderImageDrawTest, ScalesIntoTheRect)
 
 INSTANTIATE_TEST_SUITE_P(Tints, RenderImageDrawTest,
     testing::Values(DrawCase { "AsItIs", std::nullopt, 0xffff0000u, 0x80000080u },
-        DrawCase { "TintedShape", ui::Color { 0, 1, 0, 1 }, 0xff00ff00u, 0x80008000u }),
-    [](const auto& info) { return std::string(info.param.name); });
+        DrawCase { "TintedShape", ui::Color { 0, 1, 0, 1 }, 0xff00ff00u, 0x80008000u }), testsupport::CaseName());
 
 } // namespace

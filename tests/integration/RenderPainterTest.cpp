@@ -2,6 +2,7 @@
 // transforms, alpha, hidden views, clipping, the layers cut at web views, and the drawing
 // context's shapes and text.
 #include "gtk/CairoGraphicsContext.h"
+#include "common/CaseName.h"
 #include "gtk/PangoTextMeasurer.h"
 #include "gtk/ViewTreePainter.h"
 #include "ui/View.h"
@@ -176,7 +177,7 @@ TEST_P(RenderTreeTest, Pixels)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Trees, RenderTreeTest, testing::ValuesIn(kTreeCases), [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Trees, RenderTreeTest, testing::ValuesIn(kTreeCases), testsupport::CaseName());
 
 TEST(RenderDamageTest, ViewsOutsideTheDamageAreNotRedrawn)
 {
@@ -246,8 +247,7 @@ TEST_P(RenderTextTest, AlignsShortText)
 
 INSTANTIATE_TEST_SUITE_P(Alignments, RenderTextTest,
     testing::Values(TextCase { "Left", ui::TextAlignment::Left, 0, 30 }, TextCase { "Center", ui::TextAlignment::Center, 35, 65 },
-        TextCase { "Right", ui::TextAlignment::Right, 70, 100 }),
-    [](const auto& info) { return std::string(info.param.name); });
+        TextCase { "Right", ui::TextAlignment::Right, 70, 100 }), testsupport::CaseName());
 
 TEST(RenderContextTest, LongTextIsCutToItsRect)
 {

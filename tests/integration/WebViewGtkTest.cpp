@@ -1,6 +1,7 @@
 // The web view on WebKitGTK, in process, against a local HTTP server: what only the real engine
 // shows (requests on the wire, injected scripts, script dialogs, script results).
 #include "base/RunLoop.h"
+#include "common/CaseName.h"
 #include "gtk/WebKitEngine.h"
 #include "support/GtkTestLoop.h"
 #include "support/LocalHttpServer.h"
@@ -234,8 +235,7 @@ TEST_P(WebViewPanels, ReachTheUIDelegateAndThePageSeesTheAnswers)
 INSTANTIATE_TEST_SUITE_P(Answers, WebViewPanels, testing::Values(
     PanelCase { "ConfirmedAndTyped", true, "typed", true, R"([true, "typed"])" },
     PanelCase { "RefusedAndEmpty", false, "", true, R"([false, ""])" },
-    PanelCase { "PromptDropped", true, std::nullopt, false, R"([true, null])" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    PanelCase { "PromptDropped", true, std::nullopt, false, R"([true, null])" }), testsupport::CaseName());
 
 TEST_F(WebViewGtk, PanelsWithoutUIDelegateAnswerAtOnce)
 {
@@ -273,8 +273,7 @@ INSTANTIATE_TEST_SUITE_P(Values, WebViewScripts, testing::Values(
     ScriptCase { "Object", "({ a: [1, 'b'] })", base::Json::parse(R"({"a":[1,"b"]})"), false },
     ScriptCase { "Undefined", "undefined", std::nullopt, false },
     ScriptCase { "Null", "null", std::nullopt, false },
-    ScriptCase { "Throws", "throw new Error('boom')", std::nullopt, true }),
-    [](const auto& info) { return std::string(info.param.name); });
+    ScriptCase { "Throws", "throw new Error('boom')", std::nullopt, true }), testsupport::CaseName());
 
 TEST_F(WebViewGtk, ProgressTitleAndFailures)
 {
@@ -365,8 +364,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WebViewNewWindows, testing::Values(
     NewWindowCase { "ScriptDropped", false, "window.open('/popup'); true", false },
     NewWindowCase { "ScriptLoadedInTheSameView", true, "window.open('/popup'); true", false },
     NewWindowCase { "LinkDropped", false, "document.getElementById('blank').click(); true", true },
-    NewWindowCase { "LinkLoadedInTheSameView", true, "document.getElementById('blank').click(); true", true }),
-    [](const auto& info) { return std::string(info.param.name); });
+    NewWindowCase { "LinkLoadedInTheSameView", true, "document.getElementById('blank').click(); true", true }), testsupport::CaseName());
 
 TEST_F(WebViewGtk, RemovingWebsiteDataDropsCookies)
 {

@@ -2,6 +2,7 @@
 // name, sent by name with the button as sender) and through a side-menu row, and what the page
 // then does.
 #include "PageFixture.h"
+#include "common/CaseName.h"
 
 #include "base/Bundle.h"
 #include "base/HTTPCookieStorage.h"
@@ -133,7 +134,7 @@ TEST_P(ActionDispatch, SideMenuRow)
     EXPECT_EQ(effects(), c.sideMenuEffect);
 }
 
-INSTANTIATE_TEST_SUITE_P(Vocabulary, ActionDispatch, testing::ValuesIn(dispatchCases));
+INSTANTIATE_TEST_SUITE_P(Vocabulary, ActionDispatch, testing::ValuesIn(dispatchCases), testsupport::CaseName());
 
 TEST(ActionNames, MissingActionGoesToTheFallback)
 {

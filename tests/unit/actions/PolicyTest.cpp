@@ -1,6 +1,7 @@
 // The WebKit page's link policy as a table of addresses with and without an app that opens
 // them; new-window requests; and the script panels, each answered exactly once.
 #include "PageFixture.h"
+#include "common/CaseName.h"
 
 #include "ui/AlertController.h"
 #include "ui/BarButtonItem.h"
@@ -67,7 +68,7 @@ TEST_P(LinkPolicy, DecidesAndHandsOver)
     EXPECT_EQ(shown, c.showsNotInstalled);
 }
 
-INSTANTIATE_TEST_SUITE_P(Addresses, LinkPolicy, testing::ValuesIn(policyCases));
+INSTANTIATE_TEST_SUITE_P(Addresses, LinkPolicy, testing::ValuesIn(policyCases), testsupport::CaseName());
 
 class Policies : public PageTest { };
 
@@ -150,6 +151,12 @@ struct PanelCase {
     std::optional<std::string> text;
 };
 
+std::string caseName(const PanelCase& c)
+{
+    std::string typed = !c.typed ? "" : *c.typed ? "_typed" : "_cleared";
+    return std::string(c.kind) + "_button" + std::to_string(c.actionIndex) + typed;
+}
+
 class Panels : public PageTest, public testing::WithParamInterface<PanelCase> {
 protected:
     void SetUp() override
@@ -209,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, Panels, testing::Values(
     PanelCase { "confirm", 1, nullptr, false, std::nullopt },
     PanelCase { "prompt", 0, nullptr, false, std::string("默认") },
     PanelCase { "prompt", 0, "typed", false, std::string("typed") },
-    PanelCase { "prompt", 0, "", false, std::string() }));
+    PanelCase { "prompt", 0, "", false, std::string() }), testsupport::CaseName());
 
 TEST_F(Panels, AnsweredAtOnceWhenSomethingIsPresented)
 {

@@ -1,6 +1,7 @@
 // The command line: every option takes its good values and refuses a bad or missing one; the
 // real program ends with status 2, one line naming the option, and the usage, before any window.
 #include "app/CommandLine.h"
+#include "common/CaseName.h"
 
 #include <algorithm>
 #include <array>
@@ -90,8 +91,7 @@ TEST_P(CommandLineOption, RefusesAMissingValue)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, CommandLineOption, testing::ValuesIn(optionCases),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Options, CommandLineOption, testing::ValuesIn(optionCases), testsupport::CaseName());
 
 TEST(CommandLine, EveryOptionHasACaseAndAUsageLine)
 {
@@ -189,8 +189,7 @@ TEST_P(CommandLineRefusal, EndsWithStatusTwoOneLineAndTheUsage)
     EXPECT_EQ(run.out, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineRefusal, testing::ValuesIn(refusalCases),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineRefusal, testing::ValuesIn(refusalCases), testsupport::CaseName());
 
 TEST(CommandLineProgram, HelpAndVersionPrintAndExitZero)
 {

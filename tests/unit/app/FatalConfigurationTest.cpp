@@ -1,6 +1,7 @@
 // A bundle whose configuration cannot be used ends the real program before any page shows:
 // failure status 2 and one line on stderr that names the bundle and the fault.
 #include "app/KXTools.h"
+#include "common/CaseName.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -115,5 +116,4 @@ TEST_P(FatalConfiguration, EndsWithStatusTwoAndOneLine)
     EXPECT_FALSE(std::filesystem::exists(m_root / "shot.png"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Bundles, FatalConfiguration, testing::ValuesIn(fatalCases),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bundles, FatalConfiguration, testing::ValuesIn(fatalCases), testsupport::CaseName());

@@ -1,5 +1,6 @@
 // Colour texts of the configuration.
 #include "app/HexColor.h"
+#include "common/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,13 @@ struct ColorCase {
     Json value;
     ui::Color expected;
 };
+
+std::string caseName(const ColorCase& c)
+{
+    if (!c.value.is_string())
+        return c.value.type_name() + std::string("_") + c.value.dump();
+    return "text_" + testsupport::spelledCaseName(c.value.get<std::string>());
+}
 
 class HexColorCases : public testing::TestWithParam<ColorCase> { };
 
@@ -49,4 +57,4 @@ INSTANTIATE_TEST_SUITE_P(Texts, HexColorCases,
         ColorCase { "#123456789", rgb(0xff, 0xff, 0xff) },   // beyond 32 bits: the largest value
         ColorCase { nullptr, rgb(0, 0, 0) },
         ColorCase { 16711680, rgb(0, 0, 0) },
-        ColorCase { Json::array({ "#ff0000" }), rgb(0, 0, 0) }));
+        ColorCase { Json::array({ "#ff0000" }), rgb(0, 0, 0) }), testsupport::CaseName());

@@ -2,6 +2,7 @@
 // conversion, null reads as absent, names are case-sensitive, and the packed and plain forms
 // of one object give the same configuration.
 #include "app/KXConfig.h"
+#include "common/CaseName.h"
 #include "app/KXTools.h"
 #include "base/Bundle.h"
 #include "base/Log.h"
@@ -209,6 +210,11 @@ struct ConversionCase {
     int integer;
 };
 
+std::string caseName(const ConversionCase& c)
+{
+    return std::string(c.value.type_name()) + "_" + testsupport::spelledCaseName(c.value.dump());
+}
+
 class KXConfigConversion : public testing::TestWithParam<ConversionCase> { };
 
 // Every BOOL key takes the boolean reading, every integer key the integer reading.
@@ -250,12 +256,17 @@ INSTANTIATE_TEST_SUITE_P(Values, KXConfigConversion,
         ConversionCase { "99999999999", true, INT_MAX },
         ConversionCase { Json::array({ 1 }), false, 0 },
         ConversionCase { Json { { "a", 1 } }, false, 0 },
-        ConversionCase { nullptr, false, 0 }));
+        ConversionCase { nullptr, false, 0 }), testsupport::CaseName());
 
 struct DerivedCase {
     int webViewType;
     bool wk, safari, ui;
 };
+
+std::string caseName(const DerivedCase& c)
+{
+    return "type" + std::to_string(c.webViewType);
+}
 
 class KXConfigWebViewType : public testing::TestWithParam<DerivedCase> { };
 
@@ -272,7 +283,7 @@ TEST_P(KXConfigWebViewType, DerivedTests)
 INSTANTIATE_TEST_SUITE_P(Types, KXConfigWebViewType,
     testing::Values(DerivedCase { -1, false, false, false }, DerivedCase { 0, true, false, false },
         DerivedCase { 1, false, true, false }, DerivedCase { 2, false, false, true },
-        DerivedCase { 3, false, false, false }, DerivedCase { 7, false, false, false }));
+        DerivedCase { 3, false, false, false }, DerivedCase { 7, false, false, false }), testsupport::CaseName());
 
 TEST(KXConfigLoadingType, DerivedTests)
 {

@@ -1,5 +1,6 @@
 // The packed form of the configuration (reading and writing steps) and the device test.
 #include "app/KXConfig.h"
+#include "common/CaseName.h"
 #include "app/KXTools.h"
 #include "ui/Application.h"
 #include "ui/Device.h"
@@ -343,5 +344,4 @@ INSTANTIATE_TEST_SUITE_P(Profiles, KXToolsDevice,
         DeviceCase { "phone12NoWindow", ui::UserInterfaceIdiom::Phone, 12, 34, false, false },
         DeviceCase { "pad12Inset", ui::UserInterfaceIdiom::Pad, 12, 20, true, false },
         DeviceCase { "pad10Inset", ui::UserInterfaceIdiom::Pad, 10, 20, true, false },
-        DeviceCase { "pad12NoInset", ui::UserInterfaceIdiom::Pad, 12, 0, true, false }),
-    [](const auto& info) { return std::string(info.param.name); });
+        DeviceCase { "pad12NoInset", ui::UserInterfaceIdiom::Pad, 12, 0, true, false }), testsupport::CaseName());

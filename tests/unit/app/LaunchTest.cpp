@@ -1,6 +1,7 @@
 // The launch sequence on the test backend: the order of the outside-service calls, the status
 // bar, the root page, the user agent, the badge reset and the one-shot location.
 #include "app/AppDelegate.h"
+#include "common/CaseName.h"
 #include "app/KXConfig.h"
 #include "app/KXLocation.h"
 #include "app/KXTools.h"
@@ -164,8 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, LaunchServices,
                        pushRegister, advertising,
                        "PushService.setupWithOption launchOptions={} appKey=J channel=c apsForProduction=YES "
                        "advertisingIdentifier=00000000-0000-0000-0000-000000000000" },
-                { std::begin(location), std::end(location) } }) }),
-    [](const auto& info) { return std::string(info.param.name); });
+                { std::begin(location), std::end(location) } }) }), testsupport::CaseName());
 
 TEST_F(LaunchTest, CrashReporterIdentifierComesFromTheBundle)
 {
@@ -224,8 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LaunchStatusBar,
         StatusBarCase { "Neither12", { { "supportFullScreen", false } }, 12, false, false, ui::StatusBarStyle::LightContent },
         StatusBarCase { "DarkText", { { "statusBarTextColorMode", true } }, 12, false, false, ui::StatusBarStyle::Default },
         StatusBarCase { "LightText", { { "statusBarTextColorMode", false } }, 12, false, false, ui::StatusBarStyle::LightContent },
-        StatusBarCase { "TextModeAsNumber", { { "statusBarTextColorMode", 1 } }, 8, false, false, ui::StatusBarStyle::Default }),
-    [](const auto& info) { return std::string(info.param.name); });
+        StatusBarCase { "TextModeAsNumber", { { "statusBarTextColorMode", 1 } }, 8, false, false, ui::StatusBarStyle::Default }), testsupport::CaseName());
 
 enum class Page { WK, Safari, UI };
 
@@ -234,6 +233,11 @@ struct RootCase {
     int major;
     Page page;
 };
+
+std::string caseName(const RootCase& c)
+{
+    return "type" + std::to_string(c.webViewType) + "_iOS" + std::to_string(c.major);
+}
 
 class LaunchRootPage : public LaunchTest, public testing::WithParamInterface<RootCase> { };
 
@@ -272,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(Types, LaunchRootPage,
     testing::Values(RootCase { 0, 8, Page::WK }, RootCase { 0, 12, Page::WK }, RootCase { 1, 8, Page::WK }, RootCase { 1, 9, Page::Safari },
         RootCase { 1, 10, Page::Safari }, RootCase { 1, 11, Page::Safari }, RootCase { 1, 12, Page::Safari }, RootCase { 2, 8, Page::UI },
         RootCase { 2, 9, Page::UI }, RootCase { 2, 12, Page::UI }, RootCase { 3, 12, Page::WK }, RootCase { 7, 8, Page::WK },
-        RootCase { 7, 12, Page::WK }, RootCase { -1, 12, Page::WK }));
+        RootCase { 7, 12, Page::WK }, RootCase { -1, 12, Page::WK }), testsupport::CaseName());
 
 TEST_F(LaunchTest, UserAgentIsTheEngineAgentAndTheSuffix)
 {
@@ -357,8 +361,7 @@ INSTANTIATE_TEST_SUITE_P(Profiles, LaunchDevice,
         DeviceCase { "Phone12Inset", profile(12, ui::UserInterfaceIdiom::Phone, 34), true },
         DeviceCase { "Pad9", profile(9, ui::UserInterfaceIdiom::Pad), false },
         DeviceCase { "Pad11Inset", profile(11, ui::UserInterfaceIdiom::Pad, 20), false },
-        DeviceCase { "Pad12", profile(12, ui::UserInterfaceIdiom::Pad), false }),
-    [](const auto& info) { return std::string(info.param.name); });
+        DeviceCase { "Pad12", profile(12, ui::UserInterfaceIdiom::Pad), false }), testsupport::CaseName());
 
 TEST_F(LaunchTest, LocationAbsentAsksForNoPermission)
 {

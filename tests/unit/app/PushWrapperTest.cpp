@@ -2,6 +2,7 @@
 // tokens, payloads and badge resets on, and report notifications through the manager to its
 // delegate; the manager finds the wrapper's report slot by its type.
 #include "../svc/SvcFixture.h"
+#include "common/CaseName.h"
 
 #include "app/AppDelegate.h"
 #include "app/FactoryManager.h"
@@ -154,8 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Wrappers, PushWrapperStart,
             { "_delegate----@\"<KXPushMethodProtocol>\"" } },
         StartCase { "UMessageBeforeIOS10", "UMessageFactory", 9,
             { "UMessage.startWithAppkey appKey=jpush-key launchOptions=" + launchText, "UMessage.registerForRemoteNotifications", "UMessage.setLogEnabled YES" },
-            { "_delegate----@\"<KXPushMethodProtocol>\"" } }),
-    [](const auto& info) { return std::string(info.param.name); });
+            { "_delegate----@\"<KXPushMethodProtocol>\"" } }), testsupport::CaseName());
 
 TEST_F(PushWrapperTest, RegistrationIdIsLoggedWhenTheServiceGivesOne)
 {
@@ -212,8 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Operations, PushWrapperOperation,
         OperationCase { "UMessageBadge", "UMessageFactory", [](PushProtocol& w) { w.setApplicationBadgeNumber(ui::Application::shared()); }, {}, 0 },
         OperationCase { "UMessageToken", "UMessageFactory", [](PushProtocol& w) { w.registerDeviceToken("t0k3n"); }, {}, 5 },
         OperationCase { "UMessagePayload", "UMessageFactory", [](PushProtocol& w) { w.handleRemoteNotification(payload); },
-            { "UMessage.setAutoAlert NO", "UMessage.didReceiveRemoteNotification " + payloadText }, 5 }),
-    [](const auto& info) { return std::string(info.param.name); });
+            { "UMessage.setAutoAlert NO", "UMessage.didReceiveRemoteNotification " + payloadText }, 5 }), testsupport::CaseName());
 
 // Notifications delivered to a wrapper (by the JPush client, or by the notification centre to
 // the UMeng wrapper), and what reaches the manager's delegate.
@@ -303,8 +302,7 @@ INSTANTIATE_TEST_SUITE_P(Notifications, PushWrapperReport,
         ReportCase { "UMessageRemoteInFront", "UMessageFactory", true, Callback::WillPresent, { "UMessage.setAutoAlert NO", umengHanded }, { "remote", 1, payload } },
         ReportCase { "UMessageRemoteOpened", "UMessageFactory", true, Callback::DidReceive, { umengHanded }, { "remote", 0, payload } },
         ReportCase { "UMessageLocalInFront", "UMessageFactory", false, Callback::WillPresent, {}, { "local", 1, payload } },
-        ReportCase { "UMessageLocalOpened", "UMessageFactory", false, Callback::DidReceive, {}, { "local", 0, payload } }),
-    [](const auto& info) { return std::string(info.param.name); });
+        ReportCase { "UMessageLocalOpened", "UMessageFactory", false, Callback::DidReceive, {}, { "local", 0, payload } }), testsupport::CaseName());
 
 TEST_F(PushWrapperTest, NameThatIsNoWrapperMakesNothing)
 {

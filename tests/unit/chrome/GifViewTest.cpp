@@ -2,6 +2,7 @@
 // delays, files cut short, files that are no GIF), playing at 0.06 s a frame whatever the file
 // says, the timer that stops when the view leaves its window, and the once-only diagnostic.
 #include "ChromeFixture.h"
+#include "common/CaseName.h"
 
 #include "chrome/VHGifImageOperation.h"
 
@@ -73,7 +74,7 @@ TEST_P(GifDecoding, FramesInFileOrderPlayedEverySixHundredths)
     EXPECT_LE(loggedCount(noFramesLine), c.framePixels.empty() ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, GifDecoding, testing::ValuesIn(gifCases()), [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, GifDecoding, testing::ValuesIn(gifCases()), testsupport::CaseName());
 
 TEST_F(ChromeTest, NoFramesIsLoggedOnceForAllViews)
 {
@@ -135,8 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Bytes, ContentTypeOfData, testing::Values(
     TypeCase { "RiffTooShort", ascii("RIFF1234WEB"), std::nullopt },
     TypeCase { "WaveSound", ascii("RIFF1234WAVEfmt "), std::nullopt },
     TypeCase { "Unknown", { 0x00, 0x01 }, std::nullopt },
-    TypeCase { "Empty", {}, std::nullopt }),
-    [](const auto& info) { return std::string(info.param.name); });
+    TypeCase { "Empty", {}, std::nullopt }), testsupport::CaseName());
 
 TEST(ContentTypeOfAddress, ByThePathExtensionInLowerCase)
 {

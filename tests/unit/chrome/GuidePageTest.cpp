@@ -3,6 +3,7 @@
 // configured, the end-of-guide swipe rules, a completion in place of the fade, the video guide
 // without a decoder, and no timer left once the guide is gone.
 #include "ChromeFixture.h"
+#include "common/CaseName.h"
 
 #include "chrome/VHGifImageOperation.h"
 #include "chrome/VHGuidePageHUD.h"
@@ -117,8 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, GuidePaging, testing::Values(
         w.handleKey(ui::View::Key::Right);
         static_cast<Guide&>(test).settle();
         w.handleKey(ui::View::Key::Right);
-    }, 2 }),
-    [](const auto& info) { return std::string(info.param.name); });
+    }, 2 }), testsupport::CaseName());
 
 TEST_F(Guide, SkipFadesOutAndRemoves)
 {
@@ -181,8 +181,7 @@ TEST_P(GuideEnterButton, OnlyWhenConfiguredOnTheLastPage)
     EXPECT_TRUE(dismissedAfterFade(guide));
 }
 
-INSTANTIATE_TEST_SUITE_P(Config, GuideEnterButton, testing::Values(EnterCase { "Configured", true }, EnterCase { "NotConfigured", false }),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Config, GuideEnterButton, testing::Values(EnterCase { "Configured", true }, EnterCase { "NotConfigured", false }), testsupport::CaseName());
 
 struct SwipeCase {
     const char* name;
@@ -217,8 +216,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, EndOfGuideSwipe, testing::Values(
     SwipeCase { "ReachingTheLastPageEnds", 3, false, { 1, 2 }, 2 },
     SwipeCase { "CountedThreePagesPageByPage", 3, true, { 1, 2, 2, 2 }, 3 },
     SwipeCase { "CountedTwoPagesStraightToTheLast", 2, true, { 1, 1, 1, 1 }, 3 },
-    SwipeCase { "CountedStaysBeforeTheLast", 3, true, { 1, 0, 1 }, 0 }),
-    [](const auto& info) { return std::string(info.param.name); });
+    SwipeCase { "CountedStaysBeforeTheLast", 3, true, { 1, 0, 1 }, 0 }), testsupport::CaseName());
 
 TEST_F(Guide, NoWidthStaysOnTheFirstPage)
 {

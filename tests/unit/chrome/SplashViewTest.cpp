@@ -2,6 +2,7 @@
 // the countdown's texts second by second, skip, the removal at the end, and the view without a
 // skip button.
 #include "ChromeFixture.h"
+#include "common/CaseName.h"
 
 #include "chrome/KXADView.h"
 #include "ui/Button.h"
@@ -43,8 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, LaunchImageTable, testing::Values(
     SizeCase { "XrAtTwo", { 414, 896 }, 2, "LaunchImage-1200-Portrait-1792h@2x.png" },
     SizeCase { "XsMaxAtThree", { 896, 414 }, 3, "LaunchImage-1200-Portrait-2688h@3x.png" },
     SizeCase { "PadHasNone", { 768, 1024 }, 2, "" },
-    SizeCase { "OddWindowHasNone", { 400, 700 }, 2, "" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    SizeCase { "OddWindowHasNone", { 400, 700 }, 2, "" }), testsupport::CaseName());
 
 struct CountdownCase {
     const char* name;
@@ -78,8 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, SplashCountdown, testing::Values(
     CountdownCase { "Three", 3, { "3 跳过", "2 跳过", "1 跳过" } },
     CountdownCase { "One", 1, { "1 跳过" } },
     CountdownCase { "Zero", 0, { "0 跳过" } },
-    CountdownCase { "Negative", -2, { "-2 跳过" } }),
-    [](const auto& info) { return std::string(info.param.name); });
+    CountdownCase { "Negative", -2, { "-2 跳过" } }), testsupport::CaseName());
 
 TEST_F(ChromeTest, SplashSkipRemovesAtOnceAndTheCountEndsUnseen)
 {

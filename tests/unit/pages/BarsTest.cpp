@@ -1,6 +1,7 @@
 // The navigation-bar items by side, the tool bar's items and geometry, hiding the tool bar in
 // landscape, the side-menu buttons and the two items built on request.
 #include "PageFixture.h"
+#include "common/CaseName.h"
 
 #include "chrome/KXRightMenuView.h"
 #include "chrome/PQMLateralSpreadsMenu.h"
@@ -66,8 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Vocabulary, NavigationBarItems, testing::Values(
         { "kxRightBarItemClicked:", "kxScanBarItemClicked:", "refreshButtonClicked:", "kxShareBarItemClicked:", "kxSystemShareBarItemClicked:", "kxRightSideBarItemClicked:" } },
     SideCase { "ArrayOrderIsKept", items({ "@sideBar", "@refresh", "@back" }), items({ "@sideBar", "@home" }),
         { "kxSideBarItemClicked:", "refreshButtonClicked:", "kxNavBackBarItemClicked:" }, { "kxRightSideBarItemClicked:", "kxRightBarItemClicked:" } },
-    SideCase { "NonTextActionsAreSkipped", Json::array({ { { "action", 3 } }, { { "action", "@back" } } }), Json::array({ "x" }), { "kxNavBackBarItemClicked:" }, {} }),
-    [](const auto& info) { return std::string(info.param.name); });
+    SideCase { "NonTextActionsAreSkipped", Json::array({ { { "action", 3 } }, { { "action", "@back" } } }), Json::array({ "x" }), { "kxNavBackBarItemClicked:" }, {} }), testsupport::CaseName());
 
 struct IconCase {
     const char* name;
@@ -96,8 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Names, IconLookup, testing::Values(
     IconCase { "DotDot", "..", false },
     IconCase { "SubFolder", "sub/back", true },
     IconCase { "Empty", "", false },
-    IconCase { "NotAText", 5, false }),
-    [](const auto& info) { return std::string(info.param.name); });
+    IconCase { "NotAText", 5, false }), testsupport::CaseName());
 
 struct ToolbarCase {
     const char* name;
@@ -149,8 +148,7 @@ TEST_P(ToolbarLayout, ButtonsWithFlexibleSpacesBetween)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, ToolbarLayout, testing::Values(ToolbarCase { "One", 1 }, ToolbarCase { "Three", 3 }, ToolbarCase { "Four", 4 }),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Counts, ToolbarLayout, testing::Values(ToolbarCase { "One", 1 }, ToolbarCase { "Three", 3 }, ToolbarCase { "Four", 4 }), testsupport::CaseName());
 
 TEST_F(PageTest, NoToolbarWithoutItems)
 {
@@ -194,8 +192,7 @@ TEST_P(HideToolbar, SlidesOutAndBackOverAQuarterSecond)
     EXPECT_EQ(page.kxWebView()->frame().maxY(), bottom - height);
 }
 
-INSTANTIATE_TEST_SUITE_P(Phones, HideToolbar, testing::Values(HideCase { "Classic", phone(), 44 }, HideCase { "XSeries", phone({ 375, 812 }, 34), 83 }),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Phones, HideToolbar, testing::Values(HideCase { "Classic", phone(), 44 }, HideCase { "XSeries", phone({ 375, 812 }, 34), 83 }), testsupport::CaseName());
 
 struct LandscapeCase {
     const char* name;
@@ -228,8 +225,7 @@ TEST_P(ToolbarOnRotation, HidesInLandscapeWhenConfigured)
 INSTANTIATE_TEST_SUITE_P(Configurations, ToolbarOnRotation, testing::Values(
     LandscapeCase { "HideOnLandscape", true, true, true },
     LandscapeCase { "KeepOnLandscape", true, false, false },
-    LandscapeCase { "NoNavigator", false, true, false }),
-    [](const auto& info) { return std::string(info.param.name); });
+    LandscapeCase { "NoNavigator", false, true, false }), testsupport::CaseName());
 
 struct SideButtonCase {
     const char* name;
@@ -266,8 +262,7 @@ TEST_P(SideMenuButtons, ConfiguredSideBarTogglesThatSidesPanel)
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sides, SideMenuButtons, testing::Values(SideButtonCase { "Left", false }, SideButtonCase { "Right", true }),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sides, SideMenuButtons, testing::Values(SideButtonCase { "Left", false }, SideButtonCase { "Right", true }), testsupport::CaseName());
 
 TEST_F(PageTest, ItemsBuiltOnRequest)
 {

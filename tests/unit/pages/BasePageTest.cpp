@@ -2,6 +2,7 @@
 // builds and in which order, the overlays' frame, transform, centring and rotation, the video
 // and push observers, and the external-link prefix list.
 #include "PageFixture.h"
+#include "common/CaseName.h"
 
 #include "app/KXContentViewController.h"
 #include "base/NotificationCenter.h"
@@ -182,7 +183,7 @@ TEST_P(ViewConstruction, BuildsWhatTheConfigurationAsks)
     GetParam().expect(*this, page, *m_navigation);
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, ViewConstruction, testing::ValuesIn(stepCases), [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Steps, ViewConstruction, testing::ValuesIn(stepCases), testsupport::CaseName());
 
 class BasePage : public PageTest { };
 
@@ -267,8 +268,7 @@ TEST_P(OverlayGeometry, GuideIsPortraitShapedUprightAndCentred)
 
 INSTANTIATE_TEST_SUITE_P(Screens, OverlayGeometry, testing::Values(
     OverlayCase { "Portrait", { 375, 812 }, { 0, 0, 375, 812 }, 0 },
-    OverlayCase { "Landscape", { 812, 375 }, { 0, 0, 375, 812 }, std::numbers::pi / 2 }),
-    [](const auto& info) { return std::string(info.param.name); });
+    OverlayCase { "Landscape", { 812, 375 }, { 0, 0, 375, 812 }, std::numbers::pi / 2 }), testsupport::CaseName());
 
 TEST_F(BasePage, RotationTurnsOverlaysBackAndRoundsTheMatrix)
 {
@@ -310,8 +310,7 @@ TEST_P(VideoNotifications, HideOnEnterAndRestoreOnExit)
     EXPECT_EQ(ui::Application::shared().isStatusBarHidden(), GetParam().fullScreen);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, VideoNotifications, testing::Values(VideoCase { "Normal", false }, VideoCase { "FullScreen", true }),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pages, VideoNotifications, testing::Values(VideoCase { "Normal", false }, VideoCase { "FullScreen", true }), testsupport::CaseName());
 
 struct PushCase {
     const char* name;
@@ -341,8 +340,7 @@ INSTANTIATE_TEST_SUITE_P(Payloads, PushMessage, testing::Values(
     PushCase { "AlertNotAText", { { "aps", { { "alert", 3 } } } }, std::nullopt },
     PushCase { "ExtrasNotADictionary", { { "aps", { { "alert", "hello" }, { "extras", 5 } } } }, "hello" },
     PushCase { "ContentNotAText", { { "aps", { { "alert", "hello" }, { "extras", { { "extras_content", 5 } } } } } }, std::nullopt },
-    PushCase { "NoPayload", nullptr, std::nullopt }),
-    [](const auto& info) { return std::string(info.param.name); });
+    PushCase { "NoPayload", nullptr, std::nullopt }), testsupport::CaseName());
 
 TEST_F(BasePage, PrefixListStartsWithTheAppStoreThenDeclaredSchemes)
 {
@@ -420,7 +418,6 @@ INSTANTIATE_TEST_SUITE_P(Pages, PartialPage, testing::Values(
     BareCase { "WebPageInNavigation", true, true },
     BareCase { "WebPageAlone", true, false },
     BareCase { "NoWebViewInNavigation", false, true },
-    BareCase { "NoWebViewAlone", false, false }),
-    [](const auto& info) { return std::string(info.param.name); });
+    BareCase { "NoWebViewAlone", false, false }), testsupport::CaseName());
 
 } // namespace

@@ -2,6 +2,7 @@
 // each appearance, the loading display by loading type driven by navigation events and
 // progress values on the manual clock, the back item, and the long-press lookup.
 #include "PageFixture.h"
+#include "common/CaseName.h"
 
 #include "base/Log.h"
 #include "ui/BarButtonItem.h"
@@ -59,8 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Configurations, WebViewSetup, testing::Values(
     ConfigurationCase { "Defaults", Json::object(), 12, true, false, true },
     ConfigurationCase { "LongPressCopy", Json::object({ { "isSupportLongPressCopy", true } }), 12, false, false, true },
     ConfigurationCase { "Zoom", Json::object({ { "isSupportZoom", true }, { "supportForwardBackGesture", true } }), 12, true, true, true },
-    ConfigurationCase { "BeforeNine", Json::object(), 8, true, false, false }),
-    [](const auto& info) { return std::string(info.param.name); });
+    ConfigurationCase { "BeforeNine", Json::object(), 8, true, false, false }), testsupport::CaseName());
 
 TEST(NoSelectionScript, IsTheFixedStyleScript)
 {
@@ -103,8 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Configurations, StatusBarOnAppearance, testing::Values(
     StatusBarCase { "DarkText", Json::object({ { "statusBarColor", "#00FF00" }, { "statusBarTextColorMode", true } }), 12, false, ui::Color { 0, 1, 0, 1 }, false, false },
     StatusBarCase { "Extended", Json::object({ { "statusBarColor", "#FF0000" }, { "isSupportStatusBarBackgroundExtend", true } }), 12, false, std::nullopt, true, false },
     StatusBarCase { "ExtendedBeforeEleven", Json::object({ { "isSupportStatusBarBackgroundExtend", true } }), 10, false, std::nullopt, false, true },
-    StatusBarCase { "FullScreen", Json::object({ { "supportFullScreen", true }, { "statusBarColor", "#FF0000" } }), 12, true, std::nullopt, true, false }),
-    [](const auto& info) { return std::string(info.param.name); });
+    StatusBarCase { "FullScreen", Json::object({ { "supportFullScreen", true }, { "statusBarColor", "#FF0000" } }), 12, true, std::nullopt, true, false }), testsupport::CaseName());
 
 struct LoadingCase {
     const char* name;
@@ -212,8 +211,7 @@ TEST_P(LoadingDisplay, FailureAfterCommitDismissesTheOverlay)
     EXPECT_FALSE(ui::ProgressOverlay::isVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, LoadingDisplay, testing::Values(LoadingCase { "Spinner", 0 }, LoadingCase { "Bar", 1 }, LoadingCase { "None", 2 }),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Types, LoadingDisplay, testing::Values(LoadingCase { "Spinner", 0 }, LoadingCase { "Bar", 1 }, LoadingCase { "None", 2 }), testsupport::CaseName());
 
 TEST_F(PageTest, ProgressObserverIsRemovedWithThePage)
 {

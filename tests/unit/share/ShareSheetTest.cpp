@@ -2,6 +2,7 @@
 // (recording pasteboard and URL opener), which activities are offered, how the sheet lays out
 // and draws them, and that its completion runs exactly once.
 #include "../ui/UiTestSupport.h"
+#include "common/CaseName.h"
 
 #include "testing/RecordingPasteboard.h"
 #include "testing/RecordingURLOpener.h"
@@ -103,6 +104,11 @@ struct ActivityCase {
     bool completed;
 };
 
+std::string caseName(const ActivityCase& c)
+{
+    return std::string(c.title) + (c.handledSchemes.empty() ? "" : "_handled") + (c.completed ? "" : "_not_completed");
+}
+
 void PrintTo(const ActivityCase& c, std::ostream* out)
 {
     *out << c.title << (c.handledSchemes.empty() ? " (nothing handles it)" : "");
@@ -136,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Activities, ShareSheetActivity,
         ActivityCase { "Open in Browser", ActivityType::OpenInBrowser, { "https" }, {}, { sharedURL }, true },
         ActivityCase { "Open in Browser", ActivityType::OpenInBrowser, {}, {}, {}, false },
         ActivityCase { "Mail", ActivityType::Mail, { "mailto" }, {}, { mailURL }, true },
-        ActivityCase { "Mail", ActivityType::Mail, {}, {}, {}, false }));
+        ActivityCase { "Mail", ActivityType::Mail, {}, {}, {}, false }), testsupport::CaseName());
 
 TEST_F(ShareSheet, PageExclusionsLeaveCopyAndOpen)
 {

@@ -1,6 +1,7 @@
 // The HTTP client's rules that need no server (content types, default headers), and the shared
 // cookie storage and URL cache that "clear the web caches" empties.
 #include "base/HTTPCookieStorage.h"
+#include "common/CaseName.h"
 #include "base/HttpClient.h"
 #include "base/URLCache.h"
 
@@ -12,6 +13,11 @@ struct ContentTypeCase {
     const char* header;
     bool accepted;
 };
+
+std::string caseName(const ContentTypeCase& c)
+{
+    return c.header;
+}
 
 class ContentType : public testing::TestWithParam<ContentTypeCase> { };
 
@@ -34,12 +40,17 @@ INSTANTIATE_TEST_SUITE_P(Headers, ContentType, testing::Values(
     ContentTypeCase { "text/plainx", false },
     ContentTypeCase { "text/css", false },
     ContentTypeCase { "application/octet-stream", false },
-    ContentTypeCase { "", false }));
+    ContentTypeCase { "", false }), testsupport::CaseName());
 
 struct LocaleCase {
     const char* locale;
     const char* acceptLanguage;
 };
+
+std::string caseName(const LocaleCase& c)
+{
+    return std::string("locale_") + c.locale;
+}
 
 class AcceptLanguage : public testing::TestWithParam<LocaleCase> { };
 
@@ -54,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Locales, AcceptLanguage, testing::Values(
     LocaleCase { "fr", "fr, en;q=0.9" },
     LocaleCase { "C.UTF-8", "en" },
     LocaleCase { "POSIX", "en" },
-    LocaleCase { "", "en" }));
+    LocaleCase { "", "en" }), testsupport::CaseName());
 
 TEST(HttpClientDefaults, OwnUserAgentAndLimits)
 {
@@ -90,8 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Cookies, CookieLine, testing::Values(
     CookieLineCase { "Domain", { "a", "1", ".example.test", "/shop", 4102444800, true, false, true },
         ".example.test\tTRUE\t/shop\tTRUE\t4102444800\ta\t1" },
     CookieLineCase { "HttpOnly", { "h", "x y", "host.test", "/", 0, false, true, false }, "#HttpOnly_host.test\tFALSE\t/\tFALSE\t0\th\tx y" },
-    CookieLineCase { "EmptyValue", { "e", "", "host.test", "/", 0, false, false, false }, "host.test\tFALSE\t/\tFALSE\t0\te\t" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    CookieLineCase { "EmptyValue", { "e", "", "host.test", "/", 0, false, false, false }, "host.test\tFALSE\t/\tFALSE\t0\te\t" }), testsupport::CaseName());
 
 TEST(CookieLineErrors, RejectsCommentsAndShortLines)
 {

@@ -1,6 +1,7 @@
 // Incoming URLs reach the QQ or WeChat client by the "tencent" + QQ id test, through each of the
 // three entry points, with the application delegate as the callback object; share responses show their outcome for one second.
 #include "SvcFixture.h"
+#include "common/CaseName.h"
 
 #include "app/AppDelegate.h"
 #include "ui/Application.h"
@@ -54,8 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Routes, IncomingURL, testing::Values(
     RouteCase { "TencentAloneWithId", "100200", "tencent://x", "WeChat" },
     RouteCase { "NumericId", 100200, "tencent100200://x", "QQ" },
     RouteCase { "NoIdPlainTencent", nullptr, "tencent://x", "WeChat" },
-    RouteCase { "NoIdTencentNull", nullptr, "tencent(null)://x", "QQ" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    RouteCase { "NoIdTencentNull", nullptr, "tencent(null)://x", "QQ" }), testsupport::CaseName());
 
 class IncomingURLResult : public ServiceTest { };
 
@@ -99,8 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Responses, ShareResponse, testing::Values(
     ResponseCase { "QQNoResult", { Kind::QQ, 0, nullptr }, "分享失败" },
     ResponseCase { "QQEmptyResult", { Kind::QQ, 0, "" }, "分享失败" },
     ResponseCase { "QQNumberZeroIsNoText", { Kind::QQ, 0, 0 }, "分享失败" },
-    ResponseCase { "QQErrCodeIgnored", { Kind::QQ, 5, "0" }, "分享成功" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    ResponseCase { "QQErrCodeIgnored", { Kind::QQ, 5, "0" }, "分享成功" }), testsupport::CaseName());
 
 struct RoundTripCase {
     const char* name;
@@ -124,7 +123,6 @@ INSTANTIATE_TEST_SUITE_P(Answers, ShareRoundTrip, testing::Values(
     RoundTripCase { "WeChatOk", "wx9f00://platformId=wechat&errCode=0", "分享成功" },
     RoundTripCase { "WeChatCancel", "wx9f00://platformId=wechat&errCode=-2", "分享失败" },
     RoundTripCase { "QQOk", "tencent100200://response?errCode=0", "分享成功" },
-    RoundTripCase { "QQFail", "tencent100200://response?errCode=3", "分享失败" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    RoundTripCase { "QQFail", "tencent100200://response?errCode=3", "分享失败" }), testsupport::CaseName());
 
 } // namespace

@@ -1,6 +1,7 @@
 // The share actions: the installed test through the URL opener, the request of each scene, the
 // messages when WeChat or QQ is missing.
 #include "SvcFixture.h"
+#include "common/CaseName.h"
 
 #include "app/KXShareConfig.h"
 
@@ -62,8 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Actions, Share, testing::Values(
     ShareCase { "QQMissing", Action::QQ, { "weixin" }, { "QQ.isQQInstalled NO" }, "没有安装QQ" },
     ShareCase { "QQ", Action::QQ, { "mqqapi" },
         { "QQ.isQQInstalled YES", "QQ.sendReq url=https://share.test/p?id=1 title=Demo Shop description=Look at this targetContentType=3" },
-        nullptr }),
-    [](const auto& info) { return std::string(info.param.name); });
+        nullptr }), testsupport::CaseName());
 
 class ShareDetails : public ServiceTest { };
 

@@ -1,6 +1,7 @@
 // The photo album folder: where it lies, the files it writes (the fetched bytes when they are
 // PNG or JPEG, else PNG), made-up names, and a folder that cannot be written.
 #include "SvcFixture.h"
+#include "common/CaseName.h"
 #include "../support/QRImages.h"
 
 #include "base/Bundle.h"
@@ -117,8 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Sources, PhotoAlbumStores, testing::Values(
     StoredCase { "NoSourceBytesEncodesPng", {}, ".png", false },
     StoredCase { "PngBytesKept", pngBytes, ".png", true },
     StoredCase { "JpegBytesKept", jpegBytes, ".jpg", true },
-    StoredCase { "GifEncodedAsPng", gifBytes, ".png", false }),
-    [](const auto& info) { return std::string(info.param.name); });
+    StoredCase { "GifEncodedAsPng", gifBytes, ".png", false }), testsupport::CaseName());
 
 TEST_F(PhotoAlbumTest, EncodedPngHoldsTheImageSize)
 {

@@ -1,6 +1,7 @@
 // The still-picture QR detector over every pixel layout it takes, with and without a search
 // region, and over buffers that do not hold what they claim.
 #include "../support/QRImages.h"
+#include "common/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, QRInLayout, testing::Values(
     LayoutCase { "ABGR", PixelFormat::ABGR, false, 0 },
     LayoutCase { "RGBXPaddingIgnored", PixelFormat::RGBX, false, 8 },
     LayoutCase { "XBGRPaddingIgnored", PixelFormat::XBGR, false, 0 },
-    LayoutCase { "PlatformImageOnTransparent", PixelFormat::PremultipliedARGB32, true, 0 }),
-    [](const auto& info) { return std::string(info.param.name); });
+    LayoutCase { "PlatformImageOnTransparent", PixelFormat::PremultipliedARGB32, true, 0 }), testsupport::CaseName());
 
 TEST(QRDetector, SearchRegionLimitsTheSearchAndIsClipped)
 {

@@ -1,5 +1,6 @@
 // Opening URLs with the system goes through the installed opener.
 #include "SvcFixture.h"
+#include "common/CaseName.h"
 
 #include "ui/Application.h"
 
@@ -13,6 +14,11 @@ struct SchemeCase {
     const char* url;
     const char* scheme;
 };
+
+std::string caseName(const SchemeCase& c)
+{
+    return c.url;
+}
 
 class URLScheme : public testing::TestWithParam<SchemeCase> { };
 
@@ -31,12 +37,17 @@ INSTANTIATE_TEST_SUITE_P(URLs, URLScheme, testing::Values(
     SchemeCase { "://nothing", "" },
     SchemeCase { "1abc://x", "" },
     SchemeCase { "a b://x", "" },
-    SchemeCase { "", "" }));
+    SchemeCase { "", "" }), testsupport::CaseName());
 
 struct OpenCase {
     const char* url;
     bool handled;
 };
+
+std::string caseName(const OpenCase& c)
+{
+    return c.url;
+}
 
 class ApplicationOpenURL : public ServiceTest, public testing::WithParamInterface<OpenCase> { };
 
@@ -63,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(URLs, ApplicationOpenURL, testing::Values(
     OpenCase { "tel:+15550001", true },
     OpenCase { "ABC://item/1", true },
     OpenCase { "weixin://", false },
-    OpenCase { "https://example.test/", false }));
+    OpenCase { "https://example.test/", false }), testsupport::CaseName());
 
 class NoOpener : public ServiceTest { };
 

@@ -1,6 +1,7 @@
 // View animations on the manual clock: interpolation by curve, delay, completion with the
 // finished flag, replacement, and the layer's rotation key path.
 #include "UiTestSupport.h"
+#include "common/CaseName.h"
 
 #include <cmath>
 #include <numbers>
@@ -16,6 +17,11 @@ struct CurveCase {
     unsigned options;
     double expectedAtHalf; // fraction of the way at half the duration
 };
+
+std::string caseName(const CurveCase& c)
+{
+    return "options" + std::to_string(c.options);
+}
 
 class AnimationCurve : public UiTest, public testing::WithParamInterface<CurveCase> { };
 
@@ -36,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(Curves, AnimationCurve, testing::Values(
     CurveCase { AnimationOptionCurveLinear, 0.5 },
     CurveCase { AnimationOptionCurveEaseInOut, 0.5 },
     CurveCase { AnimationOptionCurveEaseOut, 0.875 },
-    CurveCase { AnimationOptionCurveEaseIn, 0.125 }));
+    CurveCase { AnimationOptionCurveEaseIn, 0.125 }), testsupport::CaseName());
 
 TEST_F(Animation, FrameReachesItsTargetAndCompletesFinished)
 {
@@ -124,9 +130,11 @@ TEST_F(Animation, QuarterTurnStaysRigidHalfway)
 }
 
 struct RotationCase {
+    const char* name;
     AffineTransform start;
     double angle;
 };
+
 
 class RotationKeyPath : public UiTest, public testing::WithParamInterface<RotationCase> { };
 
@@ -145,10 +153,10 @@ TEST_P(RotationKeyPath, SetKeepsScaleAndTranslation)
 }
 
 INSTANTIATE_TEST_SUITE_P(Transforms, RotationKeyPath, testing::Values(
-    RotationCase { AffineTransform::identity(), std::numbers::pi / 2 },
-    RotationCase { AffineTransform::rotation(std::numbers::pi / 2), 0.0001 },
-    RotationCase { AffineTransform { 1, 0, 0, 1.5, 0, 0 }, -std::numbers::pi / 2 },
-    RotationCase { AffineTransform { 2, 0, 0, 2, 5, 7 }, std::numbers::pi }));
+    RotationCase { "FromIdentity", AffineTransform::identity(), std::numbers::pi / 2 },
+    RotationCase { "FromQuarterTurn", AffineTransform::rotation(std::numbers::pi / 2), 0.0001 },
+    RotationCase { "FromStretched", AffineTransform { 1, 0, 0, 1.5, 0, 0 }, -std::numbers::pi / 2 },
+    RotationCase { "FromScaledAndMoved", AffineTransform { 2, 0, 0, 2, 5, 7 }, std::numbers::pi }), testsupport::CaseName());
 
 TEST_F(Animation, RotationKeyPathReadsTheTransformAngle)
 {

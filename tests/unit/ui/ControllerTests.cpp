@@ -1,6 +1,7 @@
 // Controllers: modal presentation, navigation stack, and the window's size transition with
 // its coordinator.
 #include "UiTestSupport.h"
+#include "common/CaseName.h"
 
 #include "ui/Application.h"
 #include "ui/Device.h"
@@ -132,6 +133,11 @@ struct TurnCase {
     double angle; // of the coordinator's target transform
 };
 
+std::string caseName(const TurnCase& c)
+{
+    return std::to_string(int(c.from.width)) + "x" + std::to_string(int(c.from.height)) + "_to_" + std::to_string(int(c.to.width)) + "x" + std::to_string(int(c.to.height));
+}
+
 class WindowTransition : public Controllers, public testing::WithParamInterface<TurnCase> { };
 
 TEST_P(WindowTransition, CoordinatorGivesTheTurnAndRunsBlocks)
@@ -159,7 +165,7 @@ TEST_P(WindowTransition, CoordinatorGivesTheTurnAndRunsBlocks)
 INSTANTIATE_TEST_SUITE_P(Turns, WindowTransition, testing::Values(
     TurnCase { { 375, 667 }, { 667, 375 }, -std::numbers::pi / 2 },
     TurnCase { { 667, 375 }, { 375, 667 }, std::numbers::pi / 2 },
-    TurnCase { { 375, 667 }, { 414, 736 }, 0 }));
+    TurnCase { { 375, 667 }, { 414, 736 }, 0 }), testsupport::CaseName());
 
 TEST_F(Controllers, OverlayTurnedAlongsideEndsUpright)
 {

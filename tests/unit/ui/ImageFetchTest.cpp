@@ -1,6 +1,7 @@
 // Images named by outside content: which addresses are read at all, data: addresses, and the
 // size limit checked from the header before any pixel is decoded.
 #include "base/HttpClient.h"
+#include "common/CaseName.h"
 #include "ui/Image.h"
 #include "ui/ImageFetch.h"
 
@@ -101,8 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Headers, DeclaredImageSize, testing::Values(
     SizeCase { "HugeJpeg", jpegHeader(60000, 60000), ui::PixelSize { 60000, 60000 }, true },
     SizeCase { "BottomUpBmp", bmpHeader(100, -50), ui::PixelSize { 100, 50 }, false },
     SizeCase { "HugeBmp", bmpHeader(30000, 30000), ui::PixelSize { 30000, 30000 }, true },
-    SizeCase { "UnknownFormatIsLeftToTheDecoder", bytesOf("plain text"), std::nullopt, false }),
-    [](const auto& info) { return std::string(info.param.name); });
+    SizeCase { "UnknownFormatIsLeftToTheDecoder", bytesOf("plain text"), std::nullopt, false }), testsupport::CaseName());
 
 struct DataCase {
     const char* name;
@@ -136,8 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Addresses, DataAddress, testing::Values(
     DataCase { "DanglingBase64", "data:;base64,aGVsb", std::nullopt },
     DataCase { "PlainAboveTheCap", "data:,hello", std::nullopt, 4 },
     DataCase { "Base64AboveTheCap", "data:;base64,aGVsbG8=", std::nullopt, 4 },
-    DataCase { "NotData", "http://127.0.0.1/x.png", std::nullopt }),
-    [](const auto& info) { return std::string(info.param.name); });
+    DataCase { "NotData", "http://127.0.0.1/x.png", std::nullopt }), testsupport::CaseName());
 
 std::string dataAddressOf(const Bytes& bytes)
 {
@@ -184,7 +183,6 @@ INSTANTIATE_TEST_SUITE_P(Addresses, ImageFetchAddress, testing::Values(
     FetchCase { "Ftp", "ftp://127.0.0.1/a.png", Status::UnsupportedAddress, 0 },
     FetchCase { "Script", "javascript:alert(1)", Status::UnsupportedAddress, 0 },
     FetchCase { "Blob", "blob:http://127.0.0.1/1234", Status::UnsupportedAddress, 0 },
-    FetchCase { "Empty", "", Status::UnsupportedAddress, 0 }),
-    [](const auto& info) { return std::string(info.param.name); });
+    FetchCase { "Empty", "", Status::UnsupportedAddress, 0 }), testsupport::CaseName());
 
 } // namespace

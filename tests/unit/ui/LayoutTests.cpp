@@ -1,6 +1,7 @@
 // Layout pins: edges and sizes against the superview, constants that change, layout passes
 // with the owning controller's callback, and animated constant changes.
 #include "UiTestSupport.h"
+#include "common/CaseName.h"
 
 #include "ui/LayoutConstraint.h"
 #include "ui/ViewController.h"
@@ -43,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LayoutPins, testing::Values(
                  make.height().equalTo(3);
              }, Rect(0, 0, 375, 3) },
     PinCase { "one edge keeps the size", [](ConstraintMaker& make) { make.left().equalToSuperview().offset(10); }, Rect(10, 2, 30, 40) },
-    PinCase { "edges", [](ConstraintMaker& make) { make.edges().equalToSuperview(); }, Rect(0, 0, 375, 600) }));
+    PinCase { "edges", [](ConstraintMaker& make) { make.edges().equalToSuperview(); }, Rect(0, 0, 375, 600) }), testsupport::CaseName());
 
 TEST_F(UiTest, PinsComeBackInDeclarationOrder)
 {

@@ -1,6 +1,7 @@
 // The script-evaluation keep-alive: every evaluation of every web view passes the wrapper, which
 // holds the view until the completion ran and hands result and error on unchanged.
 #include "testing/ScriptedWebEngine.h"
+#include "common/CaseName.h"
 #include "testing/TestBackend.h"
 #include "web/WKWebView+AOP.h"
 
@@ -112,7 +113,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScriptAnswers, testing::Values(
     AnswerCase { "Text", base::Json("https://127.0.0.1/a.png"), std::nullopt },
     AnswerCase { "Object", base::Json::parse(R"({"a":[1,2]})"), std::nullopt },
     AnswerCase { "Absent", std::nullopt, std::nullopt },
-    AnswerCase { "Error", std::nullopt, wk::Error { 4, "WKErrorDomain", "A JavaScript exception occurred" } }),
-    [](const auto& info) { return std::string(info.param.name); });
+    AnswerCase { "Error", std::nullopt, wk::Error { 4, "WKErrorDomain", "A JavaScript exception occurred" } }), testsupport::CaseName());
 
 } // namespace

@@ -1,6 +1,7 @@
 // The web view over the scripted engine: delegates, observers, panels, history, website data
 // and the scroll-view proxy.
 #include "base/UserDefaults.h"
+#include "common/CaseName.h"
 #include "testing/ScriptedWebEngine.h"
 #include "testing/TestBackend.h"
 
@@ -117,8 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Decisions, testing::Values(
     DecisionCase { "Cancel", wk::NavigationActionPolicy::Cancel, true, wk::NavigationActionPolicy::Cancel },
     DecisionCase { "Allow", wk::NavigationActionPolicy::Allow, true, wk::NavigationActionPolicy::Allow },
     DecisionCase { "Kept", std::nullopt, true, std::nullopt },
-    DecisionCase { "NoDelegate", std::nullopt, false, wk::NavigationActionPolicy::Allow }),
-    [](const auto& info) { return std::string(info.param.name); });
+    DecisionCase { "NoDelegate", std::nullopt, false, wk::NavigationActionPolicy::Allow }), testsupport::CaseName());
 
 TEST_F(WebViewTest, KeptHandlerAnswersLaterOrAllowsWhenDropped)
 {
