@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/KXConfig.h"
+#include "app/KXContentViewController.h"
 #include "app/KXLocation.h"
 #include "base/Bundle.h"
 #include "base/Log.h"
@@ -181,4 +182,80 @@ void AppDelegate::onResp(const services::ShareResponse& response)
         : (response.result.is_string() && response.result.get<std::string>() == "0");
     ui::ProgressOverlay::showInfoWithStatus(success ? "分享成功" : "分享失败");
     ui::ProgressOverlay::dismissWithDelay(1.0);
+}
+
+void AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(ui::Application&, const std::string& deviceToken)
+{
+    services::PushServiceClient::shared().registerDeviceToken(deviceToken);
+}
+
+void AppDelegate::didReceiveRemoteNotification(ui::Application&, const base::Json& userInfo)
+{
+    services::PushServiceClient::shared().handleRemoteNotification(userInfo);
+}
+
+void AppDelegate::didReceiveRemoteNotification(ui::Application&, const base::Json& userInfo, std::function<void(ui::BackgroundFetchResult)> completionHandler)
+{
+    base::log("didReceiveRemoteNotification received msg 22222 " + base::json::description(userInfo));
+    receivedPushNotificationWithUserInfo(userInfo);
+    services::PushServiceClient::shared().handleRemoteNotification(userInfo);
+    completionHandler(ui::BackgroundFetchResult::NewData);
+}
+
+void AppDelegate::willPresentNotification(services::UserNotificationCenter&, const services::UserNotification& notification, std::function<void(unsigned)> completionHandler)
+{
+    const base::Json& userInfo = notification.request.content.userInfo;
+    base::log("jpushNotificationCenter received msg 123 " + base::json::description(userInfo));
+    auto& push = services::PushServiceClient::shared();
+    if (ui::Device::systemVersionAtLeast(10)) {
+        if (notification.isRemote())
+            push.handleRemoteNotification(userInfo);
+        // Shown as an alert, without sound or badge.
+        completionHandler(services::UserNotificationOptionAlert);
+    }
+    ui::Application::shared().setApplicationIconBadgeNumber(0);
+    push.setBadge(0);
+}
+
+void AppDelegate::didReceiveNotificationResponse(services::UserNotificationCenter&, const services::UserNotificationResponse& response, std::function<void()> completionHandler)
+{
+    const base::Json& userInfo = response.notification.request.content.userInfo;
+    base::log("didReceiveNotificationResponse received msg 123 11111" + base::json::description(userInfo));
+    auto& push = services::PushServiceClient::shared();
+    if (ui::Device::systemVersionAtLeast(10) && response.notification.isRemote())
+        push.handleRemoteNotification(userInfo);
+    completionHandler();
+    ui::Application::shared().setApplicationIconBadgeNumber(0);
+    push.setBadge(0);
+    base::log("didReceiveNotificationResponse received msg 123 22222 " + base::json::description(userInfo));
+    receivedPushNotificationWithUserInfo(userInfo);
+}
+
+void AppDelegate::receivedPushNotificationWithUserInfo(const base::Json& userInfo)
+{
+    base::log("received msg 123 " + base::json::description(userInfo));
+    base::log("系统要求执行这个方法-" + base::json::description(base::json::member(base::json::member(userInfo, "aps"), "alert")));
+    std::optional<std::string> text = KXContentViewController::messageTextFromPayload(userInfo);
+
+    auto window = ui::Window::keyWindow();
+    auto root = window ? window->rootViewController() : nullptr;
+    if (!root) {
+        base::log("push message: no window to show it in");
+        return;
+    }
+    // The message goes over whatever is shown now. A message page already on top takes the new
+    // text, so a second message is not lost behind the first.
+    std::shared_ptr<ui::ViewController> top = root;
+    while (auto presented = top->presentedViewController())
+        top = presented;
+    if (auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(top)) {
+        if (auto shown = std::dynamic_pointer_cast<KXContentViewController>(navigation->topViewController())) {
+            shown->setPushText(std::move(text));
+            return;
+        }
+    }
+
+    auto message = std::make_shared<KXContentViewController>();
+    message->setPushText(std::move(text));
+    top->presentViewController(ui::NavigationController::make(message), true, [] { base::log("cccc"); });
 }

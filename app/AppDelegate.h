@@ -7,6 +7,7 @@
 #include "services/Clients.h"
 #include "services/Social.h"
 #include "ui/ApplicationMain.h"
+#include "ui/ApplicationRemoteNotifications.h"
 #include "ui/Window.h"
 
 #include <memory>
@@ -15,6 +16,8 @@
 class AppDelegate : public ui::Object
     , public ui::ApplicationDelegate
     , public ui::ApplicationOpenURLDelegate
+    , public ui::ApplicationRemoteNotificationDelegate
+    , public ui::ApplicationRemoteNotificationFetchDelegate
     , public services::PushServiceDelegate
     , public services::ShareResponseDelegate {
 public:
@@ -33,6 +36,15 @@ public:
     bool handleOpenURL(ui::Application&, const std::string& url) override;
 
     void onResp(const services::ShareResponse&) override;
+
+    // Push notifications: the device token and payloads go to the push client; a notification
+    // the user opened shows its text in the message page.
+    void didRegisterForRemoteNotificationsWithDeviceToken(ui::Application&, const std::string& deviceToken) override;
+    void didReceiveRemoteNotification(ui::Application&, const base::Json& userInfo) override;
+    void didReceiveRemoteNotification(ui::Application&, const base::Json& userInfo, std::function<void(ui::BackgroundFetchResult)> completionHandler) override;
+    void willPresentNotification(services::UserNotificationCenter&, const services::UserNotification&, std::function<void(unsigned options)> completionHandler) override;
+    void didReceiveNotificationResponse(services::UserNotificationCenter&, const services::UserNotificationResponse&, std::function<void()> completionHandler) override;
+    void receivedPushNotificationWithUserInfo(const base::Json& userInfo);
 
     std::shared_ptr<ui::Window> window() const { return m_window; }
     void setWindow(std::shared_ptr<ui::Window> window) { m_window = std::move(window); }

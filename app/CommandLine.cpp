@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <fstream>
+#include <sstream>
 #include <optional>
 #include <system_error>
 
@@ -76,6 +78,21 @@ bool applyIncomingURL(std::string_view value, LaunchOptions& options)
     return true;
 }
 
+bool applyPush(std::string_view value, LaunchOptions& options)
+{
+    std::ifstream file { std::string(value), std::ios::binary };
+    if (!file)
+        return false;
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string error;
+    auto envelope = services::PushEnvelope::fromText(text.str(), error);
+    if (!envelope)
+        return false;
+    options.pushes.push_back(std::move(*envelope));
+    return true;
+}
+
 // The options, in the order the usage lists them. Add a row (and a field of LaunchOptions)
 // for a new option, a case to tests/unit/app/CommandLineTest.cpp and a line to the README's
 // table. A row with no value name is a switch, its checker called with an empty value; a row
@@ -96,6 +113,8 @@ const Option optionTable[] = {
         "bottom safe-area inset in points (default 0)" },
     { "--open-url", "URL", applyIncomingURL, "a URL with a scheme, such as wx123://pay",
         "after launch, hand URL to the app as an incoming URL (repeatable)" },
+    { "--push", "FILE", applyPush, "a push file: a JSON object with \"payload\" (see README)",
+        "hand the push in FILE to the running app, or to this one after launch (repeatable)" },
 };
 
 const Option helpRow { "--help", "", nullptr, "", "print this text and exit" };

@@ -5,6 +5,7 @@
 // text is made from the same rows, so an option cannot be accepted without being documented.
 // Anything the table does not know, a missing value or a value its checker refuses ends the
 // program with status 2 before a window opens.
+#include "services/UserNotifications.h"
 #include "ui/Device.h"
 
 #include <filesystem>
@@ -21,6 +22,7 @@ struct LaunchOptions {
     std::string screenshotPath;                  // empty: no screenshot
     ui::DeviceProfile profile;
     std::vector<std::string> incomingURLs;       // handed to the app after launch, in order
+    std::vector<services::PushEnvelope> pushes;  // push files, handed to the running app or this one
 };
 
 struct Option {

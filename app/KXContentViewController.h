@@ -1,17 +1,37 @@
 #pragma once
 
-// The message page: shows the text of a push message.
+// The message page: shows the text of a push message the user opened, under a navigation bar
+// coloured like the app's, with "关闭" to close it.
+#include "base/Json.h"
+#include "ui/TextView.h"
 #include "ui/ViewController.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
 class KXContentViewController : public ui::ViewController {
 public:
+    // The text a push payload shows: "aps" "alert", replaced by "aps" "extras" "extras_content"
+    // when that is present. Only dictionaries are looked into and only texts are taken (a
+    // dictionary alert gives its body); anything else counts as absent.
+    static std::optional<std::string> messageTextFromPayload(const base::Json& userInfo);
+
     // A nil text stays apart from an empty one.
     const std::optional<std::string>& pushText() const { return m_pushText; }
-    void setPushText(std::optional<std::string> text) { m_pushText = std::move(text); }
+    // Stores the text; a changed text replaces the one shown.
+    void setPushText(std::optional<std::string> text);
+
+    // Made on first read.
+    std::shared_ptr<ui::TextView> pushContentText();
+    void setPushContentText(std::shared_ptr<ui::TextView> view) { m_pushContentText = std::move(view); }
+
+    void viewDidLoad() override;
+
+    // The action of the "关闭" item.
+    void rightButtonAction(ui::Object* sender);
 
 private:
     std::optional<std::string> m_pushText;
+    std::shared_ptr<ui::TextView> m_pushContentText;
 };

@@ -4,9 +4,12 @@
 #include "base/Bundle.h"
 #include "base/RunLoop.h"
 #include "base/UserDefaults.h"
+#include "gtk/DBusPush.h"
 #include "gtk/GtkBackend.h"
+#include "services/UserNotifications.h"
 #include "ui/ApplicationMain.h"
 #include "ui/Device.h"
+#include "ui/Window.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +28,16 @@ std::filesystem::path defaultBundle()
         return SITESHELL_DEFAULT_BUNDLE;
 #endif
     return std::filesystem::current_path() / "resources";
+}
+
+// Runs the task once launching has made the key window.
+void deliverWhenLaunched(base::Task task)
+{
+    if (ui::Window::keyWindow()) {
+        task();
+        return;
+    }
+    base::MainQueue::after(std::chrono::duration<double>(0.05), [task = std::move(task)]() mutable { deliverWhenLaunched(std::move(task)); });
 }
 
 } // namespace
@@ -64,6 +77,29 @@ int main(int argc, char** argv)
     std::string identifier = base::Bundle::mainBundle().bundleIdentifier();
     base::UserDefaults::setStandardFile(base::UserDefaults::fileForBundleIdentifier(identifier.empty() ? "siteshell" : identifier));
 
+    // A push goes to the instance of this bundle that runs already, when there is one.
+    const std::string pushBusName = gtkbackend::pushChannelBusName(identifier);
+    if (!launch.pushes.empty()) {
+        bool handedOver = false;
+        for (auto& push : launch.pushes) {
+            std::string error;
+            switch (gtkbackend::forwardPushToRunningInstance(pushBusName, push.toJson().dump(), error)) {
+            case gtkbackend::PushForward::Delivered:
+                handedOver = true;
+                break;
+            case gtkbackend::PushForward::Refused:
+                std::fprintf(stderr, "siteshell: the running app refused the push: %s\n", error.c_str());
+                return 2;
+            case gtkbackend::PushForward::NoRunningInstance:
+                break;
+            }
+        }
+        if (handedOver) {
+            std::fprintf(stderr, "siteshell: push handed to the running app\n");
+            return 0;
+        }
+    }
+
     int restCount = 1;
     char** restArgs = rest.data();
     if (!gtkbackend::install(restCount, restArgs, backend)) {
@@ -75,5 +111,17 @@ int main(int argc, char** argv)
     // the delivery runs once launching has finished.
     for (auto& url : launch.incomingURLs)
         base::MainQueue::async([url] { base::MainQueue::async([url] { ui::deliverIncomingURL(url); }); });
+    // Pushes given at launch arrive once the window is up (the message page goes over it);
+    // later ones come from other starts.
+    for (auto& push : launch.pushes)
+        deliverWhenLaunched([push] { services::deliverNotification(push); });
+    gtkbackend::exportPushChannel(pushBusName, [](const std::string& text) {
+        std::string error;
+        auto envelope = services::PushEnvelope::fromText(text, error);
+        if (!envelope)
+            return error;
+        base::MainQueue::async([push = *envelope] { deliverWhenLaunched([push] { services::deliverNotification(push); }); });
+        return std::string();
+    });
     return ui::ApplicationMain(restCount, restArgs, "", "AppDelegate");
 }

@@ -2,6 +2,7 @@
 
 #include "base/Log.h"
 #include "gtk/CairoImageContext.h"
+#include "gtk/DBusPush.h"
 #include "gtk/GLibRunLoop.h"
 #include "gtk/GioNetworkMonitor.h"
 #include "gtk/GioURLOpener.h"
@@ -60,6 +61,7 @@ bool install(int& argc, char**& argv, const Options& options)
     ui::URLOpener::install(std::make_shared<GioURLOpener>());
     ui::Pasteboard::install(std::make_shared<GtkPasteboard>());
     services::Reachability::installSource(std::make_shared<GioNetworkMonitor>());
+    services::DesktopNotifier::install(std::make_shared<FreedesktopNotifier>("siteshell"));
     // The album lies in the desktop's own pictures folder; without one it stays in ~/Pictures.
     if (const char* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES))
         services::PhotoAlbum::shared().setPicturesDirectory(pictures);

@@ -2,6 +2,8 @@
 
 #include "base/RunLoop.h"
 #include "services/ServiceLog.h"
+#include "ui/Device.h"
+#include "ui/Object.h"
 
 namespace services {
 
@@ -25,12 +27,37 @@ public:
     }
 };
 
-class PushServiceStandIn final : public PushServiceClient {
+// From the system version 10 on, registering with a delegate makes the client the notification
+// centre's delegate; it passes both callbacks on to its own delegate.
+class PushServiceStandIn final : public PushServiceClient
+    , public UserNotificationCenterDelegate
+    , public std::enable_shared_from_this<PushServiceStandIn> {
 public:
     void registerForRemoteNotificationConfig(const PushRegistrationEntity& entity, PushServiceDelegate* delegate) override
     {
         ServiceLog::record("PushService.registerForRemoteNotificationConfig types=" + std::to_string(entity.types)
             + " delegate=" + (delegate ? "set" : "none"));
+        m_delegate = delegate;
+        // A shared-owned delegate is held weakly: once it is gone, it hears nothing.
+        auto* object = dynamic_cast<ui::Object*>(delegate);
+        m_delegateOwner = object ? object->weak_from_this() : std::weak_ptr<ui::Object>();
+        m_delegateShared = object && !m_delegateOwner.expired();
+        if (delegate && ui::Device::systemVersionAtLeast(10))
+            UserNotificationCenter::current().setDelegate(std::static_pointer_cast<UserNotificationCenterDelegate>(shared_from_this()));
+    }
+    void willPresentNotification(UserNotificationCenter& centre, const UserNotification& notification, std::function<void(unsigned)> completionHandler) override
+    {
+        if (liveDelegate())
+            m_delegate->willPresentNotification(centre, notification, std::move(completionHandler));
+        else
+            completionHandler(0);
+    }
+    void didReceiveNotificationResponse(UserNotificationCenter& centre, const UserNotificationResponse& response, std::function<void()> completionHandler) override
+    {
+        if (liveDelegate())
+            m_delegate->didReceiveNotificationResponse(centre, response, std::move(completionHandler));
+        else
+            completionHandler();
     }
     void setupWithOption(const base::Json& launchOptions, const base::Json& appKey, const base::Json& channel,
         bool apsForProduction, const std::string& advertisingIdentifier) override
@@ -55,6 +82,13 @@ public:
     }
 
     static constexpr int noServiceCode = 1;
+
+private:
+    bool liveDelegate() const { return m_delegate && (!m_delegateShared || !m_delegateOwner.expired()); }
+
+    PushServiceDelegate* m_delegate { nullptr };
+    std::weak_ptr<ui::Object> m_delegateOwner;
+    bool m_delegateShared { false };
 };
 
 class AdvertisingIdentifierStandIn final : public AdvertisingIdentifier {
@@ -68,6 +102,7 @@ public:
     }
 };
 
+// Installing nothing puts the stand-in back.
 template<typename Interface, typename StandIn>
 std::shared_ptr<Interface>& slot()
 {
@@ -78,12 +113,12 @@ std::shared_ptr<Interface>& slot()
 } // namespace
 
 CrashReporter& CrashReporter::shared() { return *slot<CrashReporter, CrashReporterStandIn>(); }
-void CrashReporter::install(std::shared_ptr<CrashReporter> value) { slot<CrashReporter, CrashReporterStandIn>() = std::move(value); }
+void CrashReporter::install(std::shared_ptr<CrashReporter> value) { slot<CrashReporter, CrashReporterStandIn>() = value ? std::move(value) : std::make_shared<CrashReporterStandIn>(); }
 Analytics& Analytics::shared() { return *slot<Analytics, AnalyticsStandIn>(); }
-void Analytics::install(std::shared_ptr<Analytics> value) { slot<Analytics, AnalyticsStandIn>() = std::move(value); }
+void Analytics::install(std::shared_ptr<Analytics> value) { slot<Analytics, AnalyticsStandIn>() = value ? std::move(value) : std::make_shared<AnalyticsStandIn>(); }
 PushServiceClient& PushServiceClient::shared() { return *slot<PushServiceClient, PushServiceStandIn>(); }
-void PushServiceClient::install(std::shared_ptr<PushServiceClient> value) { slot<PushServiceClient, PushServiceStandIn>() = std::move(value); }
+void PushServiceClient::install(std::shared_ptr<PushServiceClient> value) { slot<PushServiceClient, PushServiceStandIn>() = value ? std::move(value) : std::make_shared<PushServiceStandIn>(); }
 AdvertisingIdentifier& AdvertisingIdentifier::shared() { return *slot<AdvertisingIdentifier, AdvertisingIdentifierStandIn>(); }
-void AdvertisingIdentifier::install(std::shared_ptr<AdvertisingIdentifier> value) { slot<AdvertisingIdentifier, AdvertisingIdentifierStandIn>() = std::move(value); }
+void AdvertisingIdentifier::install(std::shared_ptr<AdvertisingIdentifier> value) { slot<AdvertisingIdentifier, AdvertisingIdentifierStandIn>() = value ? std::move(value) : std::make_shared<AdvertisingIdentifierStandIn>(); }
 
 } // namespace services

@@ -43,6 +43,9 @@ const OptionCase optionCases[] = {
         [](const LaunchOptions& o) { return o.profile.bottomSafeAreaInset == 34; }, "-3" },
     { "OpenUrl", "--open-url", "wx123://pay?ret=0",
         [](const LaunchOptions& o) { return o.incomingURLs == std::vector<std::string> { "wx123://pay?ret=0" }; }, "no scheme here" },
+    { "Push", "--push", std::string(SITESHELL_SOURCE_DIR) + "/tests/unit/app/push-opened.json",
+        [](const LaunchOptions& o) { return o.pushes.size() == 1 && o.pushes[0].opened && o.pushes[0].notification.request.content.userInfo["aps"]["alert"] == "A"; },
+        std::string(SITESHELL_SOURCE_DIR) + "/resources/Info.plist" },
 };
 
 commandline::Result parse(std::vector<std::string> words, LaunchOptions& options)

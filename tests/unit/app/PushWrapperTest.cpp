@@ -138,8 +138,9 @@ const std::string launchText = R"({"remoteNotification":{"k":1}})";
 
 INSTANTIATE_TEST_SUITE_P(Wrappers, PushWrapperStart,
     testing::Values(
+        // The push client registered with a callback object becomes the notification centre's delegate.
         StartCase { "JPushOnIOS10", "JPushFactory", 10,
-            { "AdvertisingIdentifier.uuidString", "PushService.registerForRemoteNotificationConfig types=7 delegate=set",
+            { "AdvertisingIdentifier.uuidString", "PushService.registerForRemoteNotificationConfig types=7 delegate=set", "UserNotificationCenter.setDelegate set",
                 "PushService.setupWithOption launchOptions=" + launchText + " appKey=jpush-key channel=store apsForProduction=YES advertisingIdentifier=" + zeroAdvertisingId,
                 "PushService.registrationIDCompletionHandler" },
             { "_delegate----@\"<KXPushMethodProtocol>\"", "registrationID获取失败，code：1" } },

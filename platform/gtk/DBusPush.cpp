@@ -1,0 +1,204 @@
+#include "gtk/DBusPush.h"
+
+#include "base/Log.h"
+#include "base/RunLoop.h"
+
+#include <gio/gio.h>
+
+#include <memory>
+
+namespace gtkbackend {
+
+namespace {
+
+constexpr const char* channelPath = "/org/siteshell/Push";
+constexpr const char* channelInterface = "org.siteshell.Push";
+constexpr const char* channelXML =
+    "<node><interface name='org.siteshell.Push'>"
+    "<method name='Deliver'><arg type='s' name='envelope' direction='in'/><arg type='s' name='error' direction='out'/></method>"
+    "</interface></node>";
+
+constexpr const char* notificationsName = "org.freedesktop.Notifications";
+constexpr const char* notificationsPath = "/org/freedesktop/Notifications";
+constexpr int callTimeoutMs = 5000;
+
+struct ErrorFree {
+    void operator()(GError* error) const { g_error_free(error); }
+};
+using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+
+struct Channel {
+    std::function<std::string(const std::string&)> deliver;
+    GDBusNodeInfo* node { nullptr };
+};
+
+void channelMethod(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* parameters,
+    GDBusMethodInvocation* invocation, gpointer data)
+{
+    auto* channel = static_cast<Channel*>(data);
+    if (g_strcmp0(method, "Deliver") != 0) {
+        g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod", "unknown method");
+        return;
+    }
+    const gchar* envelope = nullptr;
+    g_variant_get(parameters, "(&s)", &envelope);
+    std::string error = channel->deliver(envelope ? envelope : "");
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(s)", error.c_str()));
+}
+
+const GDBusInterfaceVTable channelVTable = { channelMethod, nullptr, nullptr, { nullptr } };
+
+} // namespace
+
+std::string pushChannelBusName(const std::string& bundleIdentifier)
+{
+    // A bus name element takes letters, digits and underscores only.
+    std::string element = "b_";
+    for (char c : bundleIdentifier)
+        element += g_ascii_isalnum(c) ? c : '_';
+    return std::string("org.siteshell.Push.") + element;
+}
+
+PushForward forwardPushToRunningInstance(const std::string& busName, const std::string& envelopeJson, std::string& error)
+{
+    GError* raw = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw);
+    ErrorPtr busError(raw);
+    if (!bus)
+        return PushForward::NoRunningInstance;
+    raw = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(bus, busName.c_str(), channelPath, channelInterface, "Deliver",
+        g_variant_new("(s)", envelopeJson.c_str()), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, callTimeoutMs, nullptr, &raw);
+    ErrorPtr callError(raw);
+    g_object_unref(bus);
+    if (!reply) {
+        if (g_error_matches(callError.get(), G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) || g_error_matches(callError.get(), G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER))
+            return PushForward::NoRunningInstance;
+        error = callError ? callError->message : "no answer";
+        return PushForward::Refused;
+    }
+    const gchar* answer = nullptr;
+    g_variant_get(reply, "(&s)", &answer);
+    error = answer ? answer : "";
+    g_variant_unref(reply);
+    return error.empty() ? PushForward::Delivered : PushForward::Refused;
+}
+
+void exportPushChannel(const std::string& busName, std::function<std::string(const std::string&)> deliver)
+{
+    // Lives as long as the process, like the name it serves.
+    auto* channel = new Channel { std::move(deliver), g_dbus_node_info_new_for_xml(channelXML, nullptr) };
+    g_bus_own_name(G_BUS_TYPE_SESSION, busName.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
+        [](GDBusConnection* connection, const gchar*, gpointer data) {
+            auto* channel = static_cast<Channel*>(data);
+            GError* raw = nullptr;
+            if (!g_dbus_connection_register_object(connection, channelPath, channel->node->interfaces[0], &channelVTable, channel, nullptr, &raw)) {
+                ErrorPtr error(raw);
+                base::log(std::string("push channel: ") + (error ? error->message : "cannot register"));
+            }
+        },
+        [](GDBusConnection*, const gchar* name, gpointer) { base::log(std::string("push channel ready on ") + name); },
+        [](GDBusConnection* connection, const gchar* name, gpointer) {
+            if (connection)
+                base::log(std::string("push channel: ") + name + " is taken by another instance");
+        },
+        channel, nullptr);
+}
+
+FreedesktopNotifier::FreedesktopNotifier(std::string applicationName)
+    : m_applicationName(std::move(applicationName))
+{
+}
+
+FreedesktopNotifier::~FreedesktopNotifier()
+{
+    if (!m_connection)
+        return;
+    auto* connection = static_cast<GDBusConnection*>(m_connection);
+    g_dbus_connection_signal_unsubscribe(connection, m_actionSubscription);
+    g_dbus_connection_signal_unsubscribe(connection, m_closedSubscription);
+    g_object_unref(connection);
+}
+
+bool FreedesktopNotifier::ensureConnection()
+{
+    if (m_connection)
+        return true;
+    GError* raw = nullptr;
+    GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw);
+    ErrorPtr error(raw);
+    if (!connection) {
+        base::log(std::string("desktop notification: no session bus: ") + (error ? error->message : ""));
+        return false;
+    }
+    m_connection = connection;
+    m_actionSubscription = g_dbus_connection_signal_subscribe(connection, nullptr, notificationsName, "ActionInvoked", notificationsPath,
+        nullptr, G_DBUS_SIGNAL_FLAGS_NONE, reinterpret_cast<GDBusSignalCallback>(&FreedesktopNotifier::actionInvoked), this, nullptr);
+    m_closedSubscription = g_dbus_connection_signal_subscribe(connection, nullptr, notificationsName, "NotificationClosed", notificationsPath,
+        nullptr, G_DBUS_SIGNAL_FLAGS_NONE, reinterpret_cast<GDBusSignalCallback>(&FreedesktopNotifier::notificationClosed), this, nullptr);
+    return true;
+}
+
+void FreedesktopNotifier::show(const std::string& title, const std::string& body, std::function<void()> activated)
+{
+    if (!ensureConnection())
+        return;
+    GVariantBuilder actions;
+    g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+    g_variant_builder_add(&actions, "s", "default");
+    g_variant_builder_add(&actions, "s", "打开");
+    GVariantBuilder hints;
+    g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+    GVariant* parameters = g_variant_new("(susssasa{sv}i)", m_applicationName.c_str(), 0u, "", title.c_str(), body.c_str(), &actions, &hints, -1);
+
+    struct Pending {
+        FreedesktopNotifier* notifier;
+        std::function<void()> activated;
+    };
+    // The notifier is installed for the life of the process; the reply finds it there.
+    auto* pending = new Pending { this, std::move(activated) };
+    g_dbus_connection_call(static_cast<GDBusConnection*>(m_connection), notificationsName, notificationsPath, notificationsName, "Notify",
+        parameters, G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, callTimeoutMs, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+            GError* raw = nullptr;
+            GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw);
+            ErrorPtr error(raw);
+            if (!reply) {
+                base::log(std::string("desktop notification: the notification service did not answer: ") + (error ? error->message : ""));
+                return;
+            }
+            guint32 id = 0;
+            g_variant_get(reply, "(u)", &id);
+            g_variant_unref(reply);
+            base::log("desktop notification shown: " + std::to_string(id));
+            pending->notifier->m_shown[id] = std::move(pending->activated);
+        },
+        pending);
+}
+
+void FreedesktopNotifier::actionInvoked(void*, const char*, const char*, const char*, const char*, void* parameters, void* self)
+{
+    auto* notifier = static_cast<FreedesktopNotifier*>(self);
+    guint32 id = 0;
+    const gchar* action = nullptr;
+    g_variant_get(static_cast<GVariant*>(parameters), "(u&s)", &id, &action);
+    auto shown = notifier->m_shown.find(id);
+    if (shown == notifier->m_shown.end() || g_strcmp0(action, "default") != 0)
+        return;
+    auto activated = std::move(shown->second);
+    notifier->m_shown.erase(shown);
+    if (activated)
+        base::MainQueue::async(std::move(activated));
+}
+
+void FreedesktopNotifier::notificationClosed(void*, const char*, const char*, const char*, const char*, void* parameters, void* self)
+{
+    auto* notifier = static_cast<FreedesktopNotifier*>(self);
+    guint32 id = 0;
+    guint32 reason = 0;
+    g_variant_get(static_cast<GVariant*>(parameters), "(uu)", &id, &reason);
+    notifier->m_shown.erase(id);
+}
+
+} // namespace gtkbackend

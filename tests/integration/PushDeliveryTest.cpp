@@ -1,0 +1,167 @@
+// Push notifications on the desktop, through the real program on a session bus of the test's
+// own: a push file handed to the running app by a second start shows the message page, and a
+// notification arriving in front is shown through the desktop's notification service, whose
+// activation opens it.
+#include "support/Files.h"
+#include "support/GtkTestLoop.h"
+#include "support/RunningProgram.h"
+#include "support/Screenshot.h"
+#include "support/SessionBus.h"
+#include "support/WindowGrab.h"
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using testsupport::RunningProgram;
+
+namespace {
+
+// The page loads from a closed local port: no network is needed, and the app keeps running.
+const char* config = R"({ "name": "Push", "url": "http://127.0.0.1:9/", "jPushId": "J1", "supportActionBar": true })";
+
+// The desktop's notification service, as far as the app uses it: Notify is recorded and
+// answered with an id; the test may then emit the default action of that id.
+class FakeNotificationService {
+public:
+    explicit FakeNotificationService(const std::string& address)
+    {
+        m_connection = g_dbus_connection_new_for_address_sync(address.c_str(),
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION), nullptr, nullptr, nullptr);
+        if (!m_connection)
+            return;
+        m_node = g_dbus_node_info_new_for_xml(
+            "<node><interface name='org.freedesktop.Notifications'><method name='Notify'>"
+            "<arg type='s' direction='in'/><arg type='u' direction='in'/><arg type='s' direction='in'/><arg type='s' direction='in'/>"
+            "<arg type='s' direction='in'/><arg type='as' direction='in'/><arg type='a{sv}' direction='in'/><arg type='i' direction='in'/>"
+            "<arg type='u' direction='out'/></method></interface></node>",
+            nullptr);
+        static const GDBusInterfaceVTable table = { &FakeNotificationService::call, nullptr, nullptr, { nullptr } };
+        g_dbus_connection_register_object(m_connection, "/org/freedesktop/Notifications", m_node->interfaces[0], &table, this, nullptr, nullptr);
+        m_owner = g_bus_own_name_on_connection(m_connection, "org.freedesktop.Notifications", G_BUS_NAME_OWNER_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, gpointer self) { static_cast<FakeNotificationService*>(self)->m_named = true; }, nullptr, this, nullptr);
+    }
+    ~FakeNotificationService()
+    {
+        if (m_owner)
+            g_bus_unown_name(m_owner);
+        if (m_node)
+            g_dbus_node_info_unref(m_node);
+        if (m_connection)
+            g_object_unref(m_connection);
+    }
+
+    bool ready() const { return m_named; }
+    const std::vector<std::string>& shown() const { return m_shown; }
+    void activateDefault(unsigned id)
+    {
+        g_dbus_connection_emit_signal(m_connection, nullptr, "/org/freedesktop/Notifications", "org.freedesktop.Notifications", "ActionInvoked",
+            g_variant_new("(us)", id, "default"), nullptr);
+        g_dbus_connection_flush_sync(m_connection, nullptr, nullptr);
+    }
+    static constexpr unsigned id = 41;
+
+private:
+    static void call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data)
+    {
+        auto* self = static_cast<FakeNotificationService*>(data);
+        const gchar* summary = nullptr;
+        const gchar* body = nullptr;
+        g_variant_get_child(parameters, 3, "&s", &summary);
+        g_variant_get_child(parameters, 4, "&s", &body);
+        self->m_shown.push_back(std::string(summary) + "|" + body);
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", id));
+    }
+
+    GDBusConnection* m_connection { nullptr };
+    GDBusNodeInfo* m_node { nullptr };
+    unsigned m_owner { 0 };
+    bool m_named { false };
+    std::vector<std::string> m_shown;
+};
+
+class PushDelivery : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs a display (ctest runs under xvfb-run)";
+        ASSERT_TRUE(m_bus.valid()) << "no dbus-daemon";
+        m_root = fs::temp_directory_path() / ("siteshell-push-" + std::to_string(::getpid()) + "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_root);
+        testsupport::writeFile(m_root / "bundle/config.json", config);
+        fs::copy_file(fs::path(SITESHELL_SOURCE_DIR) / "resources/Info.plist", m_root / "bundle/Info.plist");
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+
+    RunningProgram::Environment environment() const
+    {
+        return { { "DBUS_SESSION_BUS_ADDRESS", m_bus.address() }, { "XDG_CONFIG_HOME", (m_root / "config").string() },
+            { "XDG_DATA_HOME", (m_root / "data").string() }, { "XDG_CACHE_HOME", (m_root / "cache").string() } };
+    }
+    std::vector<std::string> arguments(std::vector<std::string> more = {}) const
+    {
+        std::vector<std::string> all { SITESHELL_BINARY, "--bundle", (m_root / "bundle").string() };
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    }
+
+    testsupport::PrivateSessionBus m_bus;
+    fs::path m_root;
+};
+
+TEST_F(PushDelivery, AnOpenedPushHandedToTheRunningAppShowsTheMessagePage)
+{
+    RunningProgram app(arguments(), environment(), m_root / "app.txt");
+    ASSERT_TRUE(app.waitForLog("push channel ready")) << app.log();
+    ASSERT_TRUE(app.waitForLog("application icon badge: 0")) << "launched: " << app.log();
+
+    testsupport::writeFile(m_root / "push.json", R"({ "kind": "remote", "state": "opened",
+        "payload": { "aps": { "alert": "A", "extras": { "extras_content": "Message text from the push" } } } })");
+    int status = testsupport::runProgram(arguments({ "--push", (m_root / "push.json").string() }), environment(), m_root / "second.txt");
+    EXPECT_EQ(status, 0) << testsupport::readFile(m_root / "second.txt");
+    EXPECT_NE(testsupport::readFile(m_root / "second.txt").find("push handed to the running app"), std::string::npos);
+    ASSERT_TRUE(app.waitForLog("cccc")) << app.log();
+    EXPECT_NE(app.log().find("didReceiveNotificationResponse received msg 123 22222"), std::string::npos) << app.log();
+
+    // The message page: the text just below the top of the page (status strip 20, bar 44, offset 44).
+    std::this_thread::sleep_for(std::chrono::seconds(1)); // the page fades in over 0.3 s
+    std::string shot = (m_root / "shot.png").string();
+    ASSERT_TRUE(testsupport::grabWindowOfProcess(app.pid(), shot));
+    testsupport::Screenshot picture(shot);
+    ASSERT_TRUE(picture.valid());
+    EXPECT_GT(picture.darkPixels(0, 112, 200, 140), 30) << "message text drawn";
+    EXPECT_EQ(picture.darkPixels(0, 160, 375, 600), 0) << "the rest of the page is blank";
+
+    // A refused file says why and changes nothing.
+    testsupport::writeFile(m_root / "bad.json", R"({ "payload": "A" })");
+    EXPECT_EQ(testsupport::runProgram(arguments({ "--push", (m_root / "bad.json").string() }), environment(), m_root / "bad.txt"), 2);
+}
+
+TEST_F(PushDelivery, APushInFrontIsShownByTheNotificationServiceAndActivationOpensIt)
+{
+    FakeNotificationService service(m_bus.address());
+    ASSERT_TRUE(testsupport::runUntil([&] { return service.ready(); }, 10));
+    testsupport::writeFile(m_root / "push.json", R"({ "kind": "remote", "state": "front", "payload": { "aps": { "alert": "In front" } } })");
+    RunningProgram app(arguments({ "--push", (m_root / "push.json").string() }), environment(), m_root / "app.txt");
+
+    ASSERT_TRUE(testsupport::runUntil([&] { return !service.shown().empty(); }, 30)) << app.log();
+    EXPECT_EQ(service.shown(), std::vector<std::string> { "siteshell|In front" });
+    EXPECT_NE(app.log().find("jpushNotificationCenter received msg 123"), std::string::npos) << app.log();
+    ASSERT_TRUE(app.waitForLog("desktop notification shown: 41")) << app.log();
+    EXPECT_EQ(app.log().find("\nreceived msg 123 "), std::string::npos) << "no page while in front";
+
+    service.activateDefault(FakeNotificationService::id);
+    ASSERT_TRUE(app.waitForLog("cccc")) << app.log();
+    EXPECT_NE(app.log().find("didReceiveNotificationResponse received msg 123 11111"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,36 @@
+#include "WindowGrab.h"
+
+#include <cstdio>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <string>
+
+namespace testsupport {
+
+bool grabWindowOfProcess(int pid, const std::string& pngPath)
+{
+    if (!gdk_display_get_default() && !gtk_init_check(nullptr, nullptr))
+        return false;
+    std::string command = "xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null";
+    std::FILE* out = ::popen(command.c_str(), "r");
+    if (!out)
+        return false;
+    unsigned long xid = 0;
+    int found = std::fscanf(out, "%lu", &xid);
+    ::pclose(out);
+    if (found != 1)
+        return false;
+    GdkDisplay* display = gdk_display_get_default();
+    GdkWindow* window = gdk_x11_window_foreign_new_for_display(display, xid);
+    if (!window)
+        return false;
+    GdkPixbuf* picture = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window), gdk_window_get_height(window));
+    g_object_unref(window);
+    if (!picture)
+        return false;
+    bool written = gdk_pixbuf_save(picture, pngPath.c_str(), "png", nullptr, nullptr);
+    g_object_unref(picture);
+    return written;
+}
+
+} // namespace testsupport
