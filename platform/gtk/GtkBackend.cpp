@@ -4,6 +4,7 @@
 #include "gtk/CairoImageContext.h"
 #include "gtk/DBusPush.h"
 #include "gtk/GLibRunLoop.h"
+#include "gtk/GeoClueLocationSource.h"
 #include "gtk/GioNetworkMonitor.h"
 #include "gtk/GioURLOpener.h"
 #include "gtk/GtkPasteboard.h"
@@ -62,6 +63,7 @@ bool install(int& argc, char**& argv, const Options& options)
     ui::Pasteboard::install(std::make_shared<GtkPasteboard>());
     services::Reachability::installSource(std::make_shared<GioNetworkMonitor>());
     services::DesktopNotifier::install(std::make_shared<FreedesktopNotifier>("siteshell"));
+    services::LocationSource::installFactory([] { return std::make_shared<GeoClueLocationSource>("siteshell"); });
     // The album lies in the desktop's own pictures folder; without one it stays in ~/Pictures.
     if (const char* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES))
         services::PhotoAlbum::shared().setPicturesDirectory(pictures);

@@ -1,0 +1,36 @@
+#pragma once
+
+// Location fixes from the GeoClue2 service on the system bus: a client of the service's manager,
+// asked for the exact accuracy level, started, and read at each LocationUpdated signal. When the
+// bus or the service does not answer, the source reports one error.
+#include "services/Location.h"
+
+#include <memory>
+#include <string>
+
+namespace gtkbackend {
+
+class GeoClueLocationSource final : public services::LocationSource, public std::enable_shared_from_this<GeoClueLocationSource> {
+public:
+    explicit GeoClueLocationSource(std::string desktopId);
+    ~GeoClueLocationSource() override;
+
+    void start(Handler) override;
+    void stop() override;
+
+private:
+    struct Call;
+    void fail(const std::string& error);
+    void clientReady(const std::string& path);
+    void readLocation(const std::string& path);
+    void call(const std::string& path, const char* interface, const char* method, void* parameters, std::function<void(void* reply, const std::string& error)>);
+
+    std::string m_desktopId;
+    Handler m_handler;
+    bool m_running { false };
+    void* m_bus { nullptr };          // GDBusConnection
+    std::string m_clientPath;
+    unsigned m_subscription { 0 };
+};
+
+} // namespace gtkbackend
