@@ -60,6 +60,7 @@ GtkWindowHost::~GtkWindowHost()
         g_source_remove(m_resizeSource);
     if (m_clockSource)
         g_source_remove(m_clockSource);
+    releaseContentPress();
     ui::Application::shared().setStatusBarObserver({});
     gdk_event_handler_set(+[](GdkEvent* event, gpointer) { gtk_main_do_event(event); }, nullptr, nullptr);
     for (auto* widget : m_webWidgets)
@@ -361,42 +362,87 @@ bool GtkWindowHost::handlePointerEvent(GdkEvent* event)
 {
     if (!window())
         return false;
+    // Whether the window keeps events of the sequence in progress from GTK.
+    auto kept = [this] { return m_pointerOwner == PointerOwner::Chrome || m_pointerOwner == PointerOwner::Taken; };
     switch (event->type) {
-    case GDK_BUTTON_PRESS:
+    case GDK_BUTTON_PRESS: {
         if (event->button.button != GDK_BUTTON_PRIMARY)
-            return m_pointerOwner == PointerOwner::Chrome;
-        if (m_pointerOwner == PointerOwner::Chrome)
-            return true;
-        m_pointerOwner = window()->handlePointer(ui::TouchPhase::Began, pointInWindow(event)) ? PointerOwner::Chrome : PointerOwner::Web;
-        return m_pointerOwner == PointerOwner::Chrome;
+            return kept();
+        // A sequence whose release never came (a grab elsewhere took it) gives way.
+        if (m_pointerOwner != PointerOwner::None)
+            window()->handlePointer(ui::TouchPhase::Cancelled, {});
+        releaseContentPress();
+        m_contentPress = gdk_event_copy(event);
+        // The owner is set before the window sees the press: a recogniser may take the
+        // sequence from inside it.
+        m_pointerOwner = PointerOwner::Web;
+        bool chrome = window()->handlePointer(ui::TouchPhase::Began, pointInWindow(event));
+        if (chrome && m_pointerOwner == PointerOwner::Web)
+            m_pointerOwner = window()->isPointerSequenceWithContent() ? PointerOwner::Web : PointerOwner::Chrome;
+        if (m_pointerOwner != PointerOwner::Web)
+            releaseContentPress();
+        return kept();
+    }
     case GDK_2BUTTON_PRESS:
     case GDK_3BUTTON_PRESS:
-        return m_pointerOwner == PointerOwner::Chrome;
+        return kept();
     case GDK_MOTION_NOTIFY:
-        if (m_pointerOwner != PointerOwner::Chrome)
+        if (m_pointerOwner == PointerOwner::None)
             return false;
         window()->handlePointer(ui::TouchPhase::Moved, pointInWindow(event));
-        return true;
+        // While a swipe or a pan may still recognise, the content sees no motion: it would
+        // start dragging an image or a link a few points in and grab the pointer from the
+        // recognisers. Once they fail, the next motion brings the content up to date.
+        return kept() || (m_pointerOwner == PointerOwner::Web && window()->mayRecognizeMovement());
     case GDK_BUTTON_RELEASE: {
-        if (event->button.button != GDK_BUTTON_PRIMARY)
-            return m_pointerOwner == PointerOwner::Chrome;
-        bool chrome = m_pointerOwner == PointerOwner::Chrome;
+        if (event->button.button != GDK_BUTTON_PRIMARY || m_pointerOwner == PointerOwner::None)
+            return kept();
+        bool keep = kept();
+        window()->handlePointer(ui::TouchPhase::Ended, pointInWindow(event));
+        keep = keep || kept();
         m_pointerOwner = PointerOwner::None;
-        if (chrome)
-            window()->handlePointer(ui::TouchPhase::Ended, pointInWindow(event));
-        return chrome;
+        releaseContentPress();
+        return keep;
     }
     case GDK_SCROLL:
         // The wheel scrolls the page only where no chrome lies over it.
         return isOverChrome(pointInWindow(event));
     case GDK_GRAB_BROKEN:
-        if (m_pointerOwner == PointerOwner::Chrome)
+        if (m_pointerOwner != PointerOwner::None)
             window()->handlePointer(ui::TouchPhase::Cancelled, {});
         m_pointerOwner = PointerOwner::None;
+        releaseContentPress();
         return false;
     default:
         return false;
     }
+}
+
+void GtkWindowHost::pointerSequenceTakenFromContent(ui::Window& taker)
+{
+    if (&taker != window() || m_pointerOwner != PointerOwner::Web)
+        return;
+    m_pointerOwner = PointerOwner::Taken;
+    if (!m_contentPress)
+        return;
+    // The engine has seen the press (and maybe motion): a release far outside every element
+    // ends its sequence with no click, no link followed and the selection left as it was.
+    GdkEvent* release = gdk_event_copy(m_contentPress);
+    release->type = GDK_BUTTON_RELEASE;
+    release->button.x = release->button.y = -100000;
+    release->button.x_root = release->button.y_root = -100000;
+    release->button.state |= GDK_BUTTON1_MASK;
+    release->button.time = gtk_get_current_event_time() ? gtk_get_current_event_time() : release->button.time;
+    gtk_main_do_event(release);
+    gdk_event_free(release);
+    releaseContentPress();
+}
+
+void GtkWindowHost::releaseContentPress()
+{
+    if (m_contentPress)
+        gdk_event_free(m_contentPress);
+    m_contentPress = nullptr;
 }
 
 bool GtkWindowHost::isOverChrome(ui::Point point) const

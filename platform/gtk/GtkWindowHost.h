@@ -8,10 +8,15 @@
 // paints the status-bar strip. Drawing layers take no input (overlay pass-through, no window of
 // their own), so GTK delivers pointer events to the web view under the point.
 //
-// Input: the host sees every pointer event before GTK dispatches it. A press goes to the
-// window's chrome; when the chrome takes it, the press and its moves and release stop there,
-// otherwise all of them reach the web content untouched. Wheel events over interactive chrome
-// stop there too.
+// Input: the host sees every pointer event before GTK dispatches it and shows every phase of
+// a primary-button sequence to the window (ui::Window::handlePointer). A sequence the chrome
+// takes at its press stops there. One over web content reaches the web view as usual while the
+// window's recognisers observe it; when a recogniser takes it, the web view gets a release far
+// outside itself (so the engine ends its click, selection or drag with nothing under it) and
+// the rest of the sequence stays with the window. While a swipe or pan recogniser may still
+// recognise, the motion is kept from the web view, so the engine does not start a drag of an
+// image or a link that would grab the pointer from the recognisers. Wheel events over interactive chrome stop
+// there too.
 #include "ui/GraphicsContext.h"
 #include "ui/Window.h"
 
@@ -31,6 +36,7 @@ public:
 
     void windowDidBecomeVisible(ui::Window&) override;
     void viewNeedsDisplay(ui::Window&, ui::View&) override;
+    void pointerSequenceTakenFromContent(ui::Window&) override;
 
     GtkWidget* toplevel() const { return m_toplevel; }
     // Writes a PNG of the whole window; false on failure.
@@ -41,7 +47,8 @@ public:
     size_t layerCount() const { return m_layers.size(); }
 
 private:
-    enum class PointerOwner { None, Chrome, Web };
+    // Web: the sequence reaches the web content; Taken: it began there and a recogniser took it.
+    enum class PointerOwner { None, Chrome, Web, Taken };
 
     static gboolean drawLayer(GtkWidget*, cairo_t*, gpointer);
     static void filterEvent(GdkEvent*, gpointer);
@@ -77,6 +84,9 @@ private:
     guint m_clockSource { 0 };
     ui::Size m_pendingSize;
     PointerOwner m_pointerOwner { PointerOwner::None };
+    // The press of the sequence the web content receives (to end it there when it is taken).
+    GdkEvent* m_contentPress { nullptr };
+    void releaseContentPress();
     unsigned m_damageSerial { 1 };
     unsigned m_drawnSerial { 0 };
 };

@@ -5,6 +5,16 @@
 // on state changes. When one recognises, the others of the same touch stop unless a delegate
 // lets them recognise simultaneously; a recogniser that cancels touches in its view sends
 // touchesCancelled to the touched view.
+//
+// Over web content: a recogniser attached to a web view, or to any view a web view lies in,
+// gets the whole pointer sequence that starts over the page (touchBegan, every touchMoved,
+// touchEnded, or touchCancelled when the pointer's grab breaks), while the page receives the
+// same sequence. Recognising (Began, or Ended for a swipe) with cancelsTouchesInView on (the
+// default) takes the rest of the sequence from the page: no click, link or selection comes of
+// it. Failing leaves it to the page. While a swipe or a pan is still possible the page is not
+// shown the motion, so it cannot start dragging an image or a link under the pointer; a
+// recogniser that should not take the page's ordinary drags (a pull only at the top, a pan
+// only one way) says no in gestureRecognizerShouldBegin and fails early.
 #include "ui/Runtime.h"
 #include "ui/View.h"
 
@@ -65,6 +75,8 @@ public:
     virtual void touchCancelled();
     // Back to Possible, ready for the next touch.
     virtual void reset();
+    // True for recognisers that recognise by following a move (swipes, pans).
+    virtual bool followsMovement() const { return false; }
 
     // The window calls these while it sorts out recognisers of one touch.
     bool canRecognizeSimultaneouslyWith(GestureRecognizer& other);
@@ -142,6 +154,7 @@ public:
     void touchBegan(Point) override;
     void touchMoved(Point) override;
     void touchEnded(Point) override;
+    bool followsMovement() const override { return true; }
 
 private:
     bool matches(Point) const;
@@ -165,6 +178,7 @@ public:
     void touchBegan(Point) override;
     void touchMoved(Point) override;
     void touchEnded(Point) override;
+    bool followsMovement() const override { return true; }
 
 protected:
     virtual bool mayBegin() const { return true; }

@@ -127,9 +127,12 @@ bool Window::handlePointer(TouchPhase phase, Point point)
         m_touchView = std::static_pointer_cast<View>(hit->weak_from_this().lock());
         m_touchViewCancelled = false;
         m_touchTaken = false;
+        m_touchOverContent = false;
         for (View* v = hit; v; v = v->superview().get()) {
-            if (v->passesPointerToContent())
+            if (v->passesPointerToContent()) {
+                m_touchOverContent = true;
                 break;
+            }
             if (v->handlesTouches()) {
                 m_touchTaken = true;
                 break;
@@ -163,6 +166,13 @@ bool Window::handlePointer(TouchPhase phase, Point point)
                     m_touchViewCancelled = true;
                     if (auto view = m_touchView.lock())
                         view->touchesCancelled();
+                    // The web content has had the sequence so far: from now on it is the
+                    // recognisers' alone.
+                    if (m_touchOverContent && !m_touchTaken) {
+                        m_touchTaken = true;
+                        if (auto* h = WindowHost::current())
+                            h->pointerSequenceTakenFromContent(*this);
+                    }
                 }
             });
             recognizer->touchBegan(point);
@@ -214,8 +224,19 @@ bool Window::handlePointer(TouchPhase phase, Point point)
         m_touchRecognizers.clear();
         m_touchView.reset();
         m_touchTaken = false;
+        m_touchOverContent = false;
     }
     return taken;
+}
+
+bool Window::mayRecognizeMovement() const
+{
+    for (auto& weak : m_touchRecognizers) {
+        auto recognizer = weak.lock();
+        if (recognizer && recognizer->followsMovement() && recognizer->state() == GestureRecognizer::State::Possible)
+            return true;
+    }
+    return false;
 }
 
 bool Window::handleScroll(Point point, const ScrollWheelEvent& event)

@@ -17,12 +17,18 @@ class ViewController;
 
 enum class TouchPhase { Began, Moved, Ended, Cancelled };
 
-// What a backend does with a window: show it, redraw what changed.
+// What a backend does with a window: show it, redraw what changed, and give up a pointer
+// sequence over web content that a gesture recogniser took.
 class WindowHost {
 public:
     virtual ~WindowHost() = default;
     virtual void windowDidBecomeVisible(Window&) { }
     virtual void viewNeedsDisplay(Window&, View&) { }
+    // A recogniser recognised during a pointer sequence that the web content has been
+    // receiving: the host makes the content drop the sequence (so no click, selection or drag
+    // comes of it) and keeps the rest of the sequence from it. Called at most once a sequence,
+    // possibly between two events (a long press recognises on a timer).
+    virtual void pointerSequenceTakenFromContent(Window&) { }
 
     static WindowHost* current();
     static void install(std::shared_ptr<WindowHost>);
@@ -49,12 +55,29 @@ public:
     // The view that draws the progress overlay; the window keeps it above every other subview.
     std::shared_ptr<ProgressOverlayView> progressOverlayView();
 
-    // A pointer event from the host, in window points. True when the window's chrome took it;
-    // false when it falls through to the web content under the point (a view that passes
-    // pointers to its content) or lands on no interactive chrome. Either way the gesture
-    // recognisers of the touched view and its ancestors see the touch, and later phases go to
-    // the view the touch began on.
+    // A pointer event from the host, in window points; the host sends every phase of a
+    // sequence (press, each motion, release, or a cancel when its grab breaks). The result
+    // says who owns the event:
+    // - true: the window took it. A sequence that starts on interactive chrome (bars, buttons,
+    //   panels, sheets, overlays) belongs to the chrome from its press to its release.
+    // - false: it goes on to the web content under the point (a view that passes pointers to its
+    //   content), or it lands on no interactive chrome.
+    // Whoever owns it, the gesture recognisers of the touched view and of its ancestors observe
+    // the whole sequence, and later phases go to the view the sequence began on. Over web
+    // content this is the phone's model: recognisers attached to the web view or to any view
+    // it lies in see press, motion and release while the content receives them too. When one
+    // of them recognises (a long press held still, a swipe, a pull, an edge pan) and cancels
+    // touches in its view, it takes the rest of the sequence: the host is told at once
+    // (WindowHost::pointerSequenceTakenFromContent) and every later event of the sequence
+    // returns true, so the content gets no click from it. Recognisers that fail leave the
+    // sequence to the content: clicks, selection and drags in the page work as in a browser.
     bool handlePointer(TouchPhase, Point);
+    // True while a sequence is in progress that began over web content and no recogniser has
+    // taken yet.
+    bool isPointerSequenceWithContent() const { return m_touchOverContent && !m_touchTaken; }
+    // True while a recogniser of the sequence in progress that follows movement (a swipe, a
+    // pan) may still recognise: the host keeps the content from grabbing the pointer then.
+    bool mayRecognizeMovement() const;
     // Wheel or touchpad scrolling at a point of the window: offered to the view under the point,
     // then to its ancestors, until one uses it. True when one did.
     bool handleScroll(Point, const ScrollWheelEvent&);
@@ -88,6 +111,7 @@ private:
     std::weak_ptr<View> m_touchView;
     std::vector<std::weak_ptr<GestureRecognizer>> m_touchRecognizers;
     bool m_touchTaken { false };
+    bool m_touchOverContent { false };
     bool m_touchViewCancelled { false };
 };
 

@@ -343,3 +343,106 @@ TEST_F(Touches, TableSelectsTheTappedRowAndScrollsByDragging)
 }
 
 } // namespace
+
+namespace {
+
+// What the backend hears: each sequence over web content that a recogniser took from it.
+class RecordingHost : public WindowHost {
+public:
+    void pointerSequenceTakenFromContent(Window&) override { ++taken; }
+    int taken { 0 };
+};
+
+// Lets its pan begin only on a move mostly downwards, as a pull from the top of a page does.
+class PullDelegate : public GestureRecognizerDelegate {
+public:
+    bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) override
+    {
+        auto t = static_cast<PanGestureRecognizer&>(recognizer).translationInView(nullptr);
+        return t.y > 0 && t.y > std::abs(t.x);
+    }
+};
+
+// The recognisers the chrome puts over a page: a long press and an edge pan on the web view, a
+// pull on it, a side-menu swipe on the view it lies in. Each sequence shows which of them
+// recognise (the actions they send), who owns each event, and whether the content lost the
+// sequence.
+TEST_F(Touches, SequencesOverWebContent)
+{
+    struct Step {
+        TouchPhase phase;
+        Point point;
+        bool owned; // the window keeps the event from the content
+        bool moveMayRecognize; // a swipe or pan may still recognise after it
+        double after { 0 }; // seconds that pass on the clock after the step
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<std::string> actions;
+        int taken;
+    };
+    using P = TouchPhase;
+    const Case cases[] = {
+        { "click", { { P::Began, { 100, 300 }, false, true, 0.1 }, { P::Ended, { 100, 300 }, false, false } }, {}, 0 },
+        { "click with a jitter", { { P::Began, { 100, 300 }, false, true, 0.05 }, { P::Moved, { 103, 303 }, false, true }, { P::Ended, { 103, 303 }, false, false } }, {}, 0 },
+        { "press held still", { { P::Began, { 100, 300 }, false, true, 0.6 }, { P::Ended, { 100, 300 }, true, false } },
+            { "longPress:Began", "longPress:Ended" }, 1 },
+        { "press held, then moved", { { P::Began, { 100, 300 }, false, true, 0.6 }, { P::Moved, { 100, 340 }, true, false }, { P::Ended, { 100, 340 }, true, false } },
+            { "longPress:Began", "longPress:Changed", "longPress:Ended" }, 1 },
+        { "held press cancelled by a broken grab", { { P::Began, { 100, 300 }, false, true, 0.6 }, { P::Cancelled, {}, true, false } },
+            { "longPress:Began", "longPress:Cancelled" }, 1 },
+        { "swipe to the left", { { P::Began, { 300, 300 }, false, true, 0.05 }, { P::Moved, { 260, 302 }, false, true, 0.05 }, { P::Moved, { 200, 303 }, true, false }, { P::Ended, { 200, 303 }, true, false } },
+            { "swipe:Ended" }, 1 },
+        { "pull down from the top", { { P::Began, { 200, 100 }, false, true, 0.05 }, { P::Moved, { 200, 130 }, true, false }, { P::Moved, { 201, 200 }, true, false }, { P::Ended, { 201, 200 }, true, false } },
+            { "pull:Began", "pull:Changed", "pull:Ended" }, 1 },
+        { "edge pan from the left", { { P::Began, { 5, 300 }, false, true, 0.05 }, { P::Moved, { 30, 301 }, true, false }, { P::Moved, { 120, 302 }, true, false }, { P::Ended, { 120, 302 }, true, false } },
+            { "edge:Began", "edge:Changed", "edge:Ended" }, 1 },
+        { "slow drag that no recogniser wants", { { P::Began, { 200, 400 }, false, true, 0.1 }, { P::Moved, { 180, 390 }, false, true, 0.5 }, { P::Moved, { 100, 380 }, false, false }, { P::Ended, { 100, 380 }, false, false } },
+            {}, 0 },
+    };
+
+    auto host = std::make_shared<RecordingHost>();
+    WindowHost::install(host);
+    std::vector<std::string> actions;
+    auto named = [&](const char* name, std::shared_ptr<GestureRecognizer> recognizer) {
+        recognizer->addHandler([&actions, name](GestureRecognizer& r) {
+            static const char* states[] = { "Possible", "Began", "Changed", "Ended", "Cancelled", "Failed" };
+            actions.push_back(std::string(name) + ":" + states[static_cast<int>(r.state())]);
+        });
+        return recognizer;
+    };
+    web->addGestureRecognizer(named("longPress", std::make_shared<LongPressGestureRecognizer>()));
+    auto edge = std::make_shared<ScreenEdgePanGestureRecognizer>();
+    edge->setEdges(ScreenEdgePanGestureRecognizer::EdgeLeft);
+    web->addGestureRecognizer(named("edge", edge));
+    auto pull = std::make_shared<PanGestureRecognizer>();
+    auto pullDelegate = std::make_shared<PullDelegate>();
+    pull->setDelegate(pullDelegate);
+    web->addGestureRecognizer(named("pull", pull));
+    auto swipe = std::make_shared<SwipeGestureRecognizer>();
+    swipe->setDirection(SwipeGestureRecognizer::Left);
+    root->addGestureRecognizer(named("swipe", swipe));
+
+    for (const auto& c : cases) {
+        actions.clear();
+        host->taken = 0;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const auto& step = c.steps[i];
+            EXPECT_EQ(window->handlePointer(step.phase, step.point), step.owned) << c.what << ", step " << i;
+            bool ended = step.phase == P::Ended || step.phase == P::Cancelled;
+            if (!ended) {
+                EXPECT_EQ(window->mayRecognizeMovement(), step.moveMayRecognize) << c.what << ", step " << i;
+            }
+            loop->advance(step.after);
+        }
+        EXPECT_EQ(actions, c.actions) << c.what;
+        EXPECT_EQ(host->taken, c.taken) << c.what;
+        EXPECT_FALSE(window->isPointerSequenceWithContent()) << c.what;
+        loop->advance(1);
+        EXPECT_EQ(actions, c.actions) << c.what << ": nothing fires after the release";
+    }
+    WindowHost::install(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,204 @@
+// Pointer sequences over the real engine, driven with xdotool as a user would: the page's
+// long-press recogniser observes every click but recognises only a press held still, and then
+// the engine gets no click from it; a click on a link still follows it; swipes, drags down from
+// the top and edge pans over the page reach recognisers, which take them from the engine.
+#include "PolicyTestPage.h"
+
+#include "base/Log.h"
+#include "support/Files.h"
+#include "support/GtkTestLoop.h"
+#include "support/LocalHttpServer.h"
+#include "ui/GestureRecognizer.h"
+
+#include <atomic>
+#include <thread>
+
+using namespace policytest;
+using testsupport::HttpResponse;
+using testsupport::LocalHttpServer;
+
+namespace {
+
+// The page's own long-press action, counted before it runs its lookup.
+class CountingPage : public TestPage {
+public:
+    void longPressed(ui::GestureRecognizer& recognizer) override
+    {
+        if (recognizer.state() == ui::GestureRecognizer::State::Began)
+            ++lookups;
+        TestPage::longPressed(recognizer);
+    }
+    int lookups { 0 };
+};
+
+constexpr const char* startPage = "<!doctype html><html><head><title>start</title><style>"
+                                  "body { margin: 0 } img { display: block; width: 375px; height: 150px }"
+                                  "a { display: block; height: 100px; background: #ccf } p { height: 300px; margin: 0 }"
+                                  "</style></head><body><img id=\"pic\" src=\"/pic.png\"><a href=\"/second.html\">second page</a>"
+                                  "<p>Plain text to drag over, long enough to select a few words of it with the mouse.</p></body></html>";
+
+class PointerRouting : public PageOnDesktop {
+protected:
+    void SetUp() override
+    {
+        PageOnDesktop::SetUp();
+        if (IsSkipped())
+            return;
+        server.setResponse("/start.html", HttpResponse(startPage));
+        server.setResponse("/second.html", HttpResponse("<!doctype html><title>second</title><p>second</p>"));
+        server.setResponse("/pic.png", HttpResponse(testsupport::readFile(std::filesystem::path(SITESHELL_SOURCE_DIR) / "resources/NavBack@2x.png"), 200, "image/png"));
+        configure({ { "url", server.url("/start.html") }, { "supportLongPressSavePicture", true }, { "isSupportLongPressCopy", true } });
+        previousSink = base::setLogSink([this](const std::string& line) { logged.push_back(line); });
+
+        m_page = std::make_shared<CountingPage>();
+        page = std::static_pointer_cast<CountingPage>(m_page);
+        m_navigation = ui::NavigationController::make(m_page);
+        m_window = ui::Window::make({ 0, 0, 375, 667 });
+        m_window->setRootViewController(m_navigation);
+        m_window->makeKeyAndVisible();
+        m_page->view();
+        ASSERT_NE(m_page->kxWebView(), nullptr);
+        m_page->kxWebView()->setNavigationDelegate(std::static_pointer_cast<wk::NavigationDelegate>(m_page));
+        m_page->kxWebView()->setUIDelegate(std::static_pointer_cast<wk::UIDelegate>(m_page));
+        loadStart();
+    }
+
+    void TearDown() override
+    {
+        base::setLogSink(previousSink);
+        PageOnDesktop::TearDown();
+    }
+
+    void loadStart()
+    {
+        m_page->kxWebView()->loadRequest(wk::URLRequest::withURL(server.url("/start.html")));
+        ASSERT_TRUE(runUntil([&] { return m_page->kxWebView()->title() == "start" && m_page->kxWebView()->estimatedProgress() >= 1; }));
+        runFor(0.3);
+    }
+
+    // A point of the page (CSS pixels from its top left) in the window, as xdotool takes it.
+    std::string at(double x, double y) const
+    {
+        ui::Point p = m_page->kxWebView()->convertToWindow({ x, y });
+        return "mousemove --window %1 " + std::to_string(static_cast<int>(p.x)) + " " + std::to_string(static_cast<int>(p.y)) + " ";
+    }
+
+    // Runs xdotool on this process's window while the main loop keeps turning, so timers (the
+    // long press's) fire while a button is held as they would for a user.
+    void drive(const std::string& steps)
+    {
+        std::string command = "xdotool search --sync --onlyvisible --pid " + std::to_string(::getpid()) + " '' " + steps;
+        std::atomic<bool> finished { false };
+        int status = -1;
+        std::thread runner([&] {
+            status = std::system(command.c_str());
+            finished = true;
+        });
+        bool ended = runUntil([&] { return finished.load(); }, 30);
+        runner.join();
+        ASSERT_TRUE(ended) << command;
+        ASSERT_EQ(status, 0) << command;
+        // Let the last events and what they start (a navigation, a lookup) arrive.
+        runFor(0.6);
+    }
+
+    size_t lookupLines() const
+    {
+        return static_cast<size_t>(std::count_if(logged.begin(), logged.end(), [&](const std::string& line) { return line == "image url：" + server.url("/pic.png"); }));
+    }
+
+    LocalHttpServer server;
+    std::shared_ptr<CountingPage> page;
+    std::vector<std::string> logged;
+    base::LogSink previousSink;
+};
+
+TEST_F(PointerRouting, ClickOnImageRunsNoLookupAndAHeldPressDoes)
+{
+    drive(at(180, 75) + "click 1");
+    EXPECT_EQ(page->lookups, 0) << "a plain click is no long press";
+    EXPECT_EQ(lookupLines(), 0u);
+
+    drive(at(180, 75) + "mousedown 1 sleep 0.8 mouseup 1");
+    EXPECT_EQ(page->lookups, 1);
+    ASSERT_TRUE(runUntil([&] { return lookupLines() == 1; }, 10)) << "the lookup found the image under the press";
+}
+
+TEST_F(PointerRouting, ClickOnLinkFollowsItAndAHeldPressDoesNot)
+{
+    drive(at(180, 200) + "mousedown 1 sleep 0.8 mouseup 1");
+    EXPECT_EQ(page->lookups, 1) << "the long press recognised over the link";
+    runFor(0.5);
+    EXPECT_EQ(m_page->kxWebView()->URL(), server.url("/start.html")) << "the engine got no click from the taken press";
+
+    drive(at(180, 200) + "click 1");
+    ASSERT_TRUE(runUntil([&] { return m_page->kxWebView()->title() == "second"; })) << "a plain click after it follows the link";
+    EXPECT_EQ(page->lookups, 1);
+}
+
+// Recognisers for the moves the chrome watches over the page: a side-menu swipe on the page's
+// view, a pan on the web view (as a pull from the top is followed), and an edge pan.
+TEST_F(PointerRouting, SwipesPullsAndEdgePansReachRecognisers)
+{
+    struct Seen {
+        std::vector<ui::GestureRecognizer::State> states;
+        void record(ui::GestureRecognizer& r) { states.push_back(r.state()); }
+        bool ended() const { return !states.empty() && states.back() == ui::GestureRecognizer::State::Ended; }
+    };
+    auto swipeSeen = std::make_shared<Seen>(), panSeen = std::make_shared<Seen>(), edgeSeen = std::make_shared<Seen>();
+    auto swipe = std::make_shared<ui::SwipeGestureRecognizer>();
+    swipe->setDirection(ui::SwipeGestureRecognizer::Left);
+    swipe->addHandler([swipeSeen](ui::GestureRecognizer& r) { swipeSeen->record(r); });
+    m_page->view()->addGestureRecognizer(swipe);
+    auto edge = std::make_shared<ui::ScreenEdgePanGestureRecognizer>();
+    edge->setEdges(ui::ScreenEdgePanGestureRecognizer::EdgeLeft);
+    edge->addHandler([edgeSeen](ui::GestureRecognizer& r) { edgeSeen->record(r); });
+    m_page->kxWebView()->addGestureRecognizer(edge);
+
+    struct Case {
+        const char* what;
+        std::string steps;
+        std::shared_ptr<Seen> seen;
+    };
+    auto pan = std::make_shared<ui::PanGestureRecognizer>();
+    pan->addHandler([panSeen](ui::GestureRecognizer& r) { panSeen->record(r); });
+    // Moves a few points at a time, as a hand does, so the engine sees motion between them.
+    auto moves = [&](std::vector<std::pair<double, double>> points) {
+        std::string steps = at(points[0].first, points[0].second) + "mousedown 1 ";
+        for (size_t i = 1; i < points.size(); ++i)
+            steps += "sleep 0.03 " + at(points[i].first, points[i].second);
+        return steps + "mouseup 1";
+    };
+    for (auto& c : { Case { "a swipe to the left over text", moves({ { 330, 400 }, { 320, 401 }, { 300, 402 }, { 260, 403 }, { 200, 404 } }), swipeSeen },
+             Case { "a swipe to the left over an image", moves({ { 330, 80 }, { 320, 81 }, { 300, 82 }, { 260, 83 }, { 200, 84 } }), swipeSeen },
+             Case { "an edge pan from the left", moves({ { 4, 420 }, { 10, 420 }, { 30, 421 }, { 80, 422 }, { 140, 422 } }), edgeSeen },
+             Case { "a drag down from the top of the page", moves({ { 180, 260 }, { 180, 265 }, { 181, 280 }, { 182, 320 }, { 182, 380 } }), panSeen } }) {
+        c.seen->states.clear();
+        if (c.seen == panSeen) {
+            // Swipes and edge pans are out of the way; the pull is followed by a plain pan.
+            m_page->view()->removeGestureRecognizer(*swipe);
+            m_page->kxWebView()->removeGestureRecognizer(*edge);
+            m_page->kxWebView()->addGestureRecognizer(pan);
+        }
+        drive(c.steps);
+        EXPECT_TRUE(c.seen->ended()) << c.what << ": " << c.seen->states.size() << " actions";
+        EXPECT_EQ(m_page->kxWebView()->URL(), server.url("/start.html")) << c.what << ": the recognised move is no click";
+    }
+    EXPECT_GE(panSeen->states.size(), 3u) << "the pan followed the drag: began, changed, ended";
+    EXPECT_EQ(page->lookups, 0);
+
+    // The engine dropped the taken sequences: with nothing left to recognise a move, a drag
+    // selects text and a plain click still follows the link.
+    m_page->kxWebView()->removeGestureRecognizer(*pan);
+    drive(moves({ { 10, 258 }, { 40, 258 }, { 120, 259 }, { 200, 259 } }));
+    std::optional<std::string> selected;
+    m_page->kxWebView()->evaluateJavaScript("window.getSelection().toString()", [&](const std::optional<base::Json>& result, const std::optional<wk::Error>&) {
+        selected = result && result->is_string() ? result->get<std::string>() : std::string();
+    });
+    ASSERT_TRUE(runUntil([&] { return selected.has_value(); }));
+    EXPECT_FALSE(selected->empty()) << "the drag selected text in the page";
+    drive(at(180, 200) + "click 1");
+    ASSERT_TRUE(runUntil([&] { return m_page->kxWebView()->title() == "second"; }));
+}
+
+} // namespace
