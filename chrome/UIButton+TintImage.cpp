@@ -46,16 +46,15 @@ std::shared_ptr<ui::Image> UIButtonTintImage::tintedImageWithColor(const ui::Col
     if (!image)
         return nullptr;
     const ui::Size size = image->size();
-    auto bitmap = ui::ImageContext::begin(size, false, ui::Device::current().scale);
-    if (!bitmap)
+    ui::ImageContext bitmap(size, false, ui::Device::current().scale);
+    if (!bitmap.isValid())
         return nullptr;
     const ui::Rect area { 0, 0, size.width, size.height };
     // The context's origin is at the top left and images draw upright in it, so no flip is
     // needed before drawing the bitmap.
-    bitmap->setBlendMode(ui::BlendMode::Normal);
-    bitmap->context().drawImage(*image, area);
+    bitmap.drawImage(*image, area);
     // Source-in: every pixel keeps the image's alpha and takes the colour.
-    bitmap->setBlendMode(ui::BlendMode::SourceIn);
-    bitmap->context().fillRect(area, color);
-    return bitmap->makeImage();
+    bitmap.setBlendMode(ui::BlendMode::SourceIn);
+    bitmap.fillRect(area, color);
+    return bitmap.image();
 }

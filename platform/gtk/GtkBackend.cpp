@@ -1,7 +1,6 @@
 #include "gtk/GtkBackend.h"
 
 #include "base/Log.h"
-#include "gtk/CairoImageContext.h"
 #include "gtk/DBusPush.h"
 #include "gtk/GLibRunLoop.h"
 #include "gtk/GeoClueLocationSource.h"
@@ -55,7 +54,6 @@ bool install(int& argc, char**& argv, const Options& options)
     base::RunLoop::setMain(std::make_shared<GLibRunLoop>());
     ui::TextMeasurer::install(std::make_shared<PangoTextMeasurer>());
     ui::ImageDecoder::install(std::make_shared<PixbufImageDecoder>());
-    ui::ImageContext::install(&CairoImageContext::make);
     auto host = std::make_shared<GtkWindowHost>();
     ui::WindowHost::install(host);
     wk::WebViewEngineFactory::install(std::make_shared<WebKitEngineFactory>());

@@ -1,8 +1,6 @@
-// Buttons recoloured per state and drawn by the Cairo renderer: the pixels under the image
-// take each state's colour through the image's shape, and the tint itself is drawn on a Cairo
-// image surface.
+// Buttons recoloured per state and rendered into an image: the pixels under the image take
+// each state's colour through the image's shape, and the tint keeps each pixel's alpha.
 #include "chrome/UIButton+TintImage.h"
-#include "gtk/CairoImageContext.h"
 #include "ui/Device.h"
 #include "ui/Image.h"
 #include "ui/ImageContext.h"
@@ -52,14 +50,12 @@ class ButtonTintRender : public testing::TestWithParam<StateCase> {
 protected:
     void SetUp() override
     {
-        ui::ImageContext::install(&gtkbackend::CairoImageContext::make);
         ui::DeviceProfile device;
         device.scale = 2;
         ui::Device::setCurrent(device);
     }
     void TearDown() override
     {
-        ui::ImageContext::install(nullptr);
         ui::Device::setCurrent(ui::DeviceProfile {});
     }
 };
@@ -80,9 +76,9 @@ TEST_P(ButtonTintRender, StateColourFillsTheImageShape)
     button->setHighlighted(c.highlighted);
     button->setSelected(c.selected);
 
-    gtkbackend::CairoImageContext canvas({ 40, 40 }, false, 1);
-    button->drawHierarchy(canvas.context());
-    auto shot = canvas.makeImage();
+    ui::ImageContext canvas({ 40, 40 }, false, 1);
+    canvas.renderView(*button);
+    auto shot = canvas.image();
     auto at = [&](int x, int y) { return shot->pixels()[static_cast<size_t>(y * shot->pixelWidth() + x)]; };
     // The 8-point image is centred: (16, 16) to (24, 24), the disc's centre at (20, 20).
     EXPECT_PRED2(closeTo, at(20, 20), c.centre);
@@ -97,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(States, ButtonTintRender,
         StateCase { "Selected", false, true, 0xff00ff00u }),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ButtonTintRender, CairoTintKeepsTheAlphaOfEachPixel)
+TEST_F(ButtonTintRender, TintKeepsTheAlphaOfEachPixel)
 {
     // One opaque, one half-transparent, one clear point, at the screen's scale.
     std::vector<std::uint32_t> pixels;
