@@ -1,6 +1,7 @@
 #include "gtk/GtkBackend.h"
 
 #include "base/Log.h"
+#include "base/NotificationCenter.h"
 #include "gtk/DBusPush.h"
 #include "gtk/GLibRunLoop.h"
 #include "gtk/GeoClueLocationSource.h"
@@ -60,6 +61,13 @@ bool install(int& argc, char**& argv, const Options& options)
     ui::URLOpener::install(std::make_shared<GioURLOpener>());
     ui::Pasteboard::install(std::make_shared<GtkPasteboard>());
     services::Reachability::installSource(std::make_shared<GioNetworkMonitor>());
+    // Memory pressure of the system reaches the app as the platform's memory warning. The
+    // monitor is kept for the life of the process.
+    if (GMemoryMonitor* monitor = g_memory_monitor_dup_default()) {
+        g_signal_connect(monitor, "low-memory-warning", G_CALLBACK(+[](GMemoryMonitor*, GMemoryMonitorWarningLevel, gpointer) {
+            base::NotificationCenter::defaultCenter().post("UIApplicationDidReceiveMemoryWarningNotification");
+        }), nullptr);
+    }
     services::DesktopNotifier::install(std::make_shared<FreedesktopNotifier>("siteshell"));
     services::LocationSource::installFactory([] { return std::make_shared<GeoClueLocationSource>("siteshell"); });
     // The album lies in the desktop's own pictures folder; without one it stays in ~/Pictures.

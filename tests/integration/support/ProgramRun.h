@@ -11,6 +11,7 @@ void prepareProgramRoot(const std::filesystem::path& root);
 
 // Runs the program on the root's bundle until it exits after its first load and screenshot;
 // its exit status, or -1 when it did not exit normally or was killed after timeoutSeconds.
-int runProgramWithScreenshot(const std::filesystem::path& root, double timeoutSeconds);
+// With `errors`, the program's standard error goes to that file instead of the test's.
+int runProgramWithScreenshot(const std::filesystem::path& root, double timeoutSeconds, const std::filesystem::path& errors = {});
 
 } // namespace testsupport
