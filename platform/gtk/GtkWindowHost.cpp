@@ -405,8 +405,9 @@ bool GtkWindowHost::handlePointerEvent(GdkEvent* event)
         return keep;
     }
     case GDK_SCROLL:
-        // The wheel scrolls the page only where no chrome lies over it.
-        return isOverChrome(pointInWindow(event));
+        return handleScrollEvent(event);
+    case GDK_KEY_PRESS:
+        return handleKeyEvent(event);
     case GDK_GRAB_BROKEN:
         if (m_pointerOwner != PointerOwner::None)
             window()->handlePointer(ui::TouchPhase::Cancelled, {});
@@ -443,6 +444,49 @@ void GtkWindowHost::releaseContentPress()
     if (m_contentPress)
         gdk_event_free(m_contentPress);
     m_contentPress = nullptr;
+}
+
+bool GtkWindowHost::handleScrollEvent(GdkEvent* event)
+{
+    // A wheel notch is one step; a touchpad gives fractions of a step. Chrome under the
+    // pointer takes both (paging scroll views use them, in points: 10 a step); over the page
+    // they scroll the page, unless they pull it down past its top.
+    ui::View::ScrollWheelEvent wheel;
+    GdkScrollDirection direction;
+    double dx = 0, dy = 0;
+    if (gdk_event_get_scroll_direction(event, &direction)) {
+        dx = direction == GDK_SCROLL_LEFT ? -1 : direction == GDK_SCROLL_RIGHT ? 1 : 0;
+        dy = direction == GDK_SCROLL_UP ? -1 : direction == GDK_SCROLL_DOWN ? 1 : 0;
+    } else if (gdk_event_get_scroll_deltas(event, &dx, &dy)) {
+        GdkDevice* device = gdk_event_get_source_device(event);
+        wheel.precise = device && gdk_device_get_source(device) == GDK_SOURCE_TOUCHPAD;
+        wheel.isStop = gdk_event_is_scroll_stop_event(event);
+    }
+    const ui::Point point = pointInWindow(event);
+    if (isOverChrome(point)) {
+        wheel.deltaX = wheel.precise ? dx * 10 : dx;
+        wheel.deltaY = wheel.precise ? dy * 10 : dy;
+        window()->handleScroll(point, wheel);
+        return true;
+    }
+    for (ui::View* view = window()->hitTest(window()->convertFromWindow(point)); view; view = view->superview().get()) {
+        if (auto* webView = dynamic_cast<wk::WebView*>(view))
+            return webView->scrollWheelOverContent(dy, wheel.isStop);
+    }
+    return false;
+}
+
+bool GtkWindowHost::handleKeyEvent(GdkEvent* event)
+{
+    static const std::pair<guint, ui::View::Key> keys[] = {
+        { GDK_KEY_Left, ui::View::Key::Left }, { GDK_KEY_Right, ui::View::Key::Right },
+        { GDK_KEY_Up, ui::View::Key::Up }, { GDK_KEY_Down, ui::View::Key::Down },
+    };
+    for (const auto& [keyval, key] : keys) {
+        if (event->key.keyval == keyval)
+            return window()->handleKey(key);
+    }
+    return false;
 }
 
 bool GtkWindowHost::isOverChrome(ui::Point point) const

@@ -15,8 +15,12 @@
 // outside itself (so the engine ends its click, selection or drag with nothing under it) and
 // the rest of the sequence stays with the window. While a swipe or pan recogniser may still
 // recognise, the motion is kept from the web view, so the engine does not start a drag of an
-// image or a link that would grab the pointer from the recognisers. Wheel events over interactive chrome stop
-// there too.
+// image or a link that would grab the pointer from the recognisers. Wheel events over
+// interactive chrome go to the window (ui::Window::handleScroll) and stop there; over a web
+// view they scroll the page unless the web view takes them as a pull beyond the page's top
+// (wk::WebView::scrollWheelOverContent). The arrow keys go to the window first
+// (ui::Window::handleKey); the ones it does not use reach the page. A web view whose content is
+// pulled down shows its engine's widget shifted down by the pull.
 #include "ui/GraphicsContext.h"
 #include "ui/Window.h"
 
@@ -64,6 +68,8 @@ private:
     bool handlePointerEvent(GdkEvent*);
     ui::Point pointInWindow(GdkEvent*) const;
     bool isOverChrome(ui::Point) const;
+    bool handleScrollEvent(GdkEvent*);
+    bool handleKeyEvent(GdkEvent*);
     void paintLayer(GtkWidget*, cairo_t*);
     void paintStatusBar(ui::GraphicsContext&);
 

@@ -121,6 +121,8 @@ void collectWebViews(ui::View& view, double alpha, bool visible, std::vector<Vie
     alpha *= view.alpha();
     if (auto* webView = dynamic_cast<wk::WebView*>(&view)) {
         auto frame = view.frameInWindow();
+        // Content pulled below its top shows shifted down by the pull.
+        frame.origin.y += webView->contentShift();
         out.push_back({ webView, frame, alpha, visible && !frame.isEmpty() });
     }
     for (auto& child : view.subviews())

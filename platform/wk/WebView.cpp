@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -112,6 +113,8 @@ WebView::~WebView()
     // The scroll view may outlive its web view in other hands: it stops reaching back here.
     if (m_scrollView)
         m_scrollView->removeContentOffsetObserver(m_scrollObserver);
+    if (m_wheelIdle && base::RunLoop::hasMain())
+        base::RunLoop::main().cancel(m_wheelIdle);
 }
 
 WebViewEngine* WebView::engine()
@@ -223,19 +226,138 @@ void WebView::setAllowsBackForwardNavigationGestures(bool value)
         m_engine->setAllowsBackForwardNavigationGestures(value);
 }
 
+namespace {
+
+// A drag that starts with the page at its top and first moves downward: it pulls the content.
+class PullGestureRecognizer final : public ui::PanGestureRecognizer {
+public:
+    explicit PullGestureRecognizer(std::weak_ptr<ui::ScrollView> scrollView)
+        : m_scrollView(std::move(scrollView))
+    {
+    }
+
+    void touchMoved(ui::Point p) override
+    {
+        if (state() == State::Possible) {
+            const double dx = p.x - m_startLocation.x, dy = p.y - m_startLocation.y;
+            if (std::hypot(dx, dy) >= 10 && dy <= std::abs(dx)) {
+                forceFail();
+                return;
+            }
+        }
+        ui::PanGestureRecognizer::touchMoved(p);
+    }
+
+protected:
+    bool mayBegin() const override
+    {
+        auto scrollView = m_scrollView.lock();
+        return scrollView && scrollView->contentOffset().y <= -scrollView->contentInset().top + 0.5;
+    }
+
+private:
+    std::weak_ptr<ui::ScrollView> m_scrollView;
+};
+
+// The pull goes along with the page's other recognisers (a long press, a side menu's pan), as
+// a scroll view's drag does.
+class PullDelegate final : public ui::GestureRecognizerDelegate {
+public:
+    bool shouldRecognizeSimultaneouslyWithGestureRecognizer(ui::GestureRecognizer&, ui::GestureRecognizer&) override { return true; }
+};
+
+std::shared_ptr<PullDelegate> pullDelegate()
+{
+    static auto delegate = std::make_shared<PullDelegate>();
+    return delegate;
+}
+
+constexpr double wheelPullStep = 20;
+constexpr double wheelIdleTime = 0.2;
+
+} // namespace
+
 std::shared_ptr<ui::ScrollView> WebView::scrollView()
 {
     if (!m_scrollView) {
         m_scrollView = std::make_shared<ui::ScrollView>(bounds());
+        m_scrollView->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+        m_scrollView->setClipsToBounds(true);
         m_scrollObserver = m_scrollView->addContentOffsetObserver([this](ui::Point, ui::Point offset) {
-            if (m_applyingPageScroll || !m_engine)
+            // Offsets above the content's top are the pull's: the page stays at its top.
+            if (m_applyingPageScroll || !m_engine || offset.y < 0 || offset.x < 0)
                 return;
             char script[96];
             std::snprintf(script, sizeof script, "window.scrollTo(%f, %f);", offset.x, offset.y);
             m_engine->evaluateJavaScript(script, {});
         });
+        auto pull = std::make_shared<PullGestureRecognizer>(m_scrollView);
+        std::weak_ptr<ui::ScrollView> weakScrollView = m_scrollView;
+        pull->addHandler([weakScrollView](ui::GestureRecognizer& recognizer) {
+            auto scrollView = weakScrollView.lock();
+            if (!scrollView)
+                return;
+            switch (recognizer.state()) {
+            case ui::GestureRecognizer::State::Began:
+                scrollView->beginPull();
+                [[fallthrough]];
+            case ui::GestureRecognizer::State::Changed:
+                scrollView->pullTo(static_cast<ui::PanGestureRecognizer&>(recognizer).translationInView(nullptr).y);
+                break;
+            case ui::GestureRecognizer::State::Ended:
+            case ui::GestureRecognizer::State::Cancelled:
+                scrollView->endPull();
+                break;
+            default:
+                break;
+            }
+        });
+        pull->setDelegate(pullDelegate());
+        m_pullRecognizer = pull;
+        m_scrollView->addGestureRecognizer(pull);
+        // A view being made cannot hold subviews yet; the proxy joins it once it is shared.
+        if (!weak_from_this().expired())
+            addSubview(m_scrollView);
+    } else if (!m_scrollView->superview() && !weak_from_this().expired()) {
+        addSubview(m_scrollView);
     }
     return m_scrollView;
+}
+
+double WebView::contentShift() const
+{
+    return m_scrollView ? std::max(0.0, -m_scrollView->contentOffset().y) : 0.0;
+}
+
+bool WebView::scrollWheelOverContent(double deltaY, bool isStop)
+{
+    auto scroll = scrollView();
+    if (!scroll->isPulling()) {
+        const bool atTop = scroll->contentOffset().y <= -scroll->contentInset().top + 0.5;
+        if (isStop || deltaY >= 0 || !atTop)
+            return false;
+        scroll->beginPull();
+        m_wheelPull = 0;
+    }
+    if (m_wheelIdle && base::RunLoop::hasMain())
+        base::RunLoop::main().cancel(m_wheelIdle);
+    m_wheelIdle = 0;
+    m_wheelPull = std::max(0.0, m_wheelPull - deltaY * wheelPullStep);
+    scroll->pullTo(m_wheelPull);
+    if (isStop || m_wheelPull <= 0) {
+        scroll->endPull();
+        return true;
+    }
+    std::weak_ptr<ui::Object> weak = weak_from_this();
+    m_wheelIdle = base::RunLoop::main().post([weak] {
+        auto self = std::static_pointer_cast<WebView>(weak.lock());
+        if (!self)
+            return;
+        self->m_wheelIdle = 0;
+        if (self->m_scrollView)
+            self->m_scrollView->endPull();
+    }, wheelIdleTime);
+    return true;
 }
 
 void WebView::pageDidScroll(const ScriptMessage& message)
@@ -249,7 +371,10 @@ void WebView::pageDidScroll(const ScriptMessage& message)
     auto scroll = scrollView();
     m_applyingPageScroll = true;
     scroll->setContentSize(ui::Size { number("width"), number("height") });
-    scroll->setContentOffset(ui::Point { number("x"), number("y") });
+    // A page at its top leaves a pull or a held refresh where it is.
+    const ui::Point reported { number("x"), number("y") };
+    if (!scroll->isDragging() && (reported.y > 0 || scroll->contentOffset().y >= 0))
+        scroll->setContentOffset(reported);
     m_applyingPageScroll = false;
 }
 

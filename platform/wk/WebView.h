@@ -5,6 +5,7 @@
 // and page panels are answered by a navigation delegate and a UI delegate, held weakly.
 #include "base/HTTPCookieStorage.h"
 #include "base/Json.h"
+#include "ui/GestureRecognizer.h"
 #include "ui/ScrollView.h"
 #include "ui/View.h"
 
@@ -355,9 +356,26 @@ public:
     bool allowsBackForwardNavigationGestures() const { return m_allowsBackForwardNavigationGestures; }
     void setAllowsBackForwardNavigationGestures(bool);
 
-    // A proxy of the page's scrolling: the page reports its scroll position and content size;
-    // a new content offset set here scrolls the page.
+    // A proxy of the page's scrolling, lying over the content as the web view's subview (what
+    // is added to it shows over the page, at the offset): the page reports its scroll position
+    // and content size; a new content offset of zero or more set here scrolls the page.
+    //
+    // The pull beyond the top (ui/ScrollView.h) comes from the user:
+    // - a drag with the primary button that starts while the page is scrolled to its top and
+    //   first moves downward (10 points, more down than sideways) pulls by its downward
+    //   distance; it takes the rest of the drag from the page (no click or selection comes of
+    //   it) and ends at the release. A drag that starts lower, or first moves another way,
+    //   stays the page's own;
+    // - wheel or touchpad scrolling upward while the page is at its top pulls by 20 points a
+    //   wheel notch (or a touchpad unit); scrolling back down lessens the pull; the pull ends
+    //   when the touchpad stops or after 0.2 s without a further event.
+    // While the content is pulled or held below its top (a negative offset), the page shows
+    // shifted down by that much (contentShift()); the page's own reports of lying at its top
+    // leave such a shift as it is.
     std::shared_ptr<ui::ScrollView> scrollView();
+    double contentShift() const;
+    // Wheel or touchpad scrolling over the content (deltaY < 0: upward). True when it pulled.
+    bool scrollWheelOverContent(double deltaY, bool isStop);
 
     // Key-value observing of "estimatedProgress", "title", "URL", "canGoBack" and
     // "canGoForward": the observer gets the key path and the new value.
@@ -408,7 +426,10 @@ private:
     std::string m_customUserAgent;
     bool m_allowsBackForwardNavigationGestures { false };
     std::shared_ptr<ui::ScrollView> m_scrollView;
+    std::shared_ptr<ui::GestureRecognizer> m_pullRecognizer;
     std::size_t m_scrollObserver { 0 };
+    double m_wheelPull { 0 };
+    std::uint64_t m_wheelIdle { 0 };
     bool m_applyingPageScroll { false };
     std::vector<std::tuple<std::size_t, std::string, KeyValueObserver>> m_observers;
     std::size_t m_nextObserverToken { 1 };

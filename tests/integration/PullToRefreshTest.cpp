@@ -1,0 +1,98 @@
+// Pull-to-refresh over the real engine, driven with xdotool as a user would: at the top of the
+// page, a drag down or wheel scrolling up past the 60-point threshold reloads the page once,
+// with the content held 60 points down meanwhile; less than the threshold reloads nothing.
+#include "PolicyTestPage.h"
+
+#include "chrome/UIScrollView+RefreshControl.h"
+#include "support/LocalHttpServer.h"
+
+#include <atomic>
+#include <thread>
+
+using namespace policytest;
+using testsupport::HttpResponse;
+using testsupport::LocalHttpServer;
+
+namespace {
+
+constexpr const char* page = "<!doctype html><html><head><title>pull</title><style>body { margin: 0 } p { height: 2000px; margin: 0 }</style>"
+                             "</head><body><p>A long page to pull down from its top.</p></body></html>";
+
+struct PullCase {
+    const char* name;
+    std::string steps; // xdotool steps after the pointer is over the page at (180, 150)
+    size_t reloads;
+};
+
+std::string dragDown(int distance)
+{
+    std::string steps = "mousedown 1 ";
+    for (int moved = 5; moved <= distance; moved += 5)
+        steps += "sleep 0.02 mousemove_relative 0 5 ";
+    return steps + "sleep 0.05 mouseup 1";
+}
+
+std::string wheelUp(int notches)
+{
+    std::string steps;
+    for (int i = 0; i < notches; ++i)
+        steps += "click 4 sleep 0.03 ";
+    return steps;
+}
+
+class PullToRefresh : public PageOnDesktop, public testing::WithParamInterface<PullCase> {
+protected:
+    void SetUp() override
+    {
+        PageOnDesktop::SetUp();
+        if (IsSkipped())
+            return;
+        server.setResponse("/pull.html", HttpResponse(page));
+        configure({ { "url", server.url("/pull.html") }, { "supportPullToRefresh", true } });
+        makePage();
+        ASSERT_TRUE(runUntil([&] { return m_page->kxWebView()->title() == "pull" && m_page->kxWebView()->estimatedProgress() >= 1; }));
+        runFor(0.3);
+    }
+
+    void drive(const std::string& steps)
+    {
+        ui::Point p = m_page->kxWebView()->convertToWindow({ 180, 150 });
+        std::string command = "xdotool search --sync --onlyvisible --pid " + std::to_string(::getpid()) + " '' mousemove --window %1 "
+            + std::to_string(int(p.x)) + " " + std::to_string(int(p.y)) + " " + steps;
+        std::atomic<bool> finished { false };
+        int status = -1;
+        std::thread runner([&] {
+            status = std::system(command.c_str());
+            finished = true;
+        });
+        bool ended = runUntil([&] { return finished.load(); }, 30);
+        runner.join();
+        ASSERT_TRUE(ended) << command;
+        ASSERT_EQ(status, 0) << command;
+    }
+
+    LocalHttpServer server;
+};
+
+TEST_P(PullToRefresh, ReloadsOnlyPastTheThreshold)
+{
+    const size_t before = server.requestsFor("/pull.html").size();
+    drive(GetParam().steps);
+    runFor(0.5);
+    auto scrollView = m_page->kxWebView()->scrollView();
+    // Still refreshing: the content is held 60 points down.
+    EXPECT_NEAR(m_page->kxWebView()->contentShift(), GetParam().reloads ? 60 : 0, 1);
+    runFor(1.5);
+    EXPECT_EQ(server.requestsFor("/pull.html").size(), before + GetParam().reloads);
+    EXPECT_NE(UIScrollViewRefreshControl::topRefreshControlState(*scrollView), 3);
+    EXPECT_NEAR(m_page->kxWebView()->contentShift(), 0, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, PullToRefresh, testing::Values(
+    PullCase { "DragPastTheThreshold", dragDown(110), 1 },
+    PullCase { "DragShortOfIt", dragDown(40), 0 },
+    PullCase { "WheelUpPastTheThreshold", wheelUp(5), 1 },
+    PullCase { "WheelUpShortOfIt", wheelUp(2), 0 }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
