@@ -2,6 +2,7 @@
 
 #include "base/Log.h"
 #include "base/HttpClient.h"
+#include "base/NotificationCenter.h"
 #include "base/RunLoop.h"
 #include "ui/Application.h"
 #include "ui/Runtime.h"
@@ -31,6 +32,7 @@ int ApplicationMain(int, char**, const std::string&, const std::string& delegate
     }
     base::MainQueue::async([delegate, launchOptions = std::move(launchOptions)] {
         delegate->didFinishLaunchingWithOptions(Application::shared(), launchOptions);
+        base::NotificationCenter::defaultCenter().post("UIApplicationDidFinishLaunchingNotification");
         // The first activation follows the launch.
         sendLifeCycleEvent(LifeCycleEvent::DidBecomeActive);
     });
