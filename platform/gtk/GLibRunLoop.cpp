@@ -23,7 +23,18 @@ GLibRunLoop::GLibRunLoop()
 
 GLibRunLoop::~GLibRunLoop()
 {
+    // Workers finish first (they may still post here), then every task still waiting goes:
+    // its source would otherwise fire later on the default context with this loop gone.
     g_thread_pool_free(static_cast<GThreadPool*>(m_pool), FALSE, TRUE);
+    std::map<base::TaskId, unsigned> sources;
+    {
+        std::lock_guard lock(m_mutex);
+        sources.swap(m_sources);
+    }
+    for (auto& [id, sourceId] : sources) {
+        if (GSource* source = g_main_context_find_source_by_id(g_main_context_default(), sourceId))
+            g_source_destroy(source);
+    }
     g_main_loop_unref(static_cast<GMainLoop*>(m_loop));
 }
 
