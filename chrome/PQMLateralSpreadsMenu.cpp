@@ -1,13 +1,16 @@
 #include "chrome/PQMLateralSpreadsMenu.h"
 
+#include "ui/Device.h"
+
 PQMLateralSpreadsMenu::PQMLateralSpreadsMenu(ui::Rect frame)
-    : ui::View(frame)
+    : SideMenuPanel(frame)
 {
-    setHidden(true);
 }
 
-void PQMLateralSpreadsMenu::switchMenu()
+std::shared_ptr<PQMLateralSpreadsMenu> PQMLateralSpreadsMenu::initWithController(ui::ViewController& controller)
 {
-    m_open = !m_open;
-    setHidden(!m_open);
+    const double height = ui::Screen::mainBounds().height();
+    auto panel = std::make_shared<PQMLateralSpreadsMenu>(ui::Rect { -width, 0, width, height });
+    panel->buildViews(controller);
+    return panel;
 }

@@ -1,20 +1,22 @@
 #pragma once
 
-// The left side-menu panel over the page. switchMenu opens it when closed and closes it when
-// open.
-#include "ui/View.h"
+// The left side-menu panel: 230 points wide, closed just beyond the left edge, open at it. A
+// swipe to the right on the page's view opens it, one to the left closes it.
+#include "chrome/SideMenuPanel.h"
 
-#include <memory>
-
-class PQMLateralSpreadsMenu : public ui::View {
+class PQMLateralSpreadsMenu : public SideMenuPanel {
 public:
-    static std::shared_ptr<PQMLateralSpreadsMenu> make(ui::Rect frame = {}) { return std::make_shared<PQMLateralSpreadsMenu>(frame); }
-    explicit PQMLateralSpreadsMenu(ui::Rect frame = {});
+    // The closed panel, full screen height, with its recognisers on the controller's view.
+    static std::shared_ptr<PQMLateralSpreadsMenu> initWithController(ui::ViewController&);
     const char* className() const override { return "PQMLateralSpreadsMenu"; }
 
-    bool isOpen() const { return m_open; }
-    void switchMenu();
+    static constexpr double width = 230;
 
-private:
-    bool m_open { false };
+    explicit PQMLateralSpreadsMenu(ui::Rect frame);
+
+protected:
+    double panelWidth() const override { return width; }
+    double openX() const override { return 0; }
+    double closedX() const override { return -width; }
+    unsigned openingSwipeDirection() const override { return ui::SwipeGestureRecognizer::Right; }
 };

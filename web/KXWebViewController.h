@@ -13,7 +13,9 @@
 #include "ui/ViewController.h"
 #include "wk/WebView.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,10 @@ class LayoutConstraint;
 class ProgressView;
 class Toolbar;
 class GestureRecognizer;
+}
+
+namespace services {
+struct PhotoAlbumError;
 }
 
 class VHGuidePageHUD;
@@ -103,6 +109,12 @@ public:
     // Image long press.
     virtual void longPressed(ui::GestureRecognizer&);
     void showImageOptionsWithUrl(const std::string& url, std::shared_ptr<ui::Image> image);
+    bool isAvailableQRcodeIn(const ui::Image&);
+    void processQRCodeDetect();
+    void saveImageToDiskWithUrl(const std::string& url);
+    // The photo album's completion of a save.
+    void didFinishSavingWithError(std::shared_ptr<ui::Image>, const std::optional<services::PhotoAlbumError>&, void* contextInfo);
+    const std::string& qrCodeString() const { return m_qrCodeString; }
 
     // Side menus.
     void layoutLateralSpreadsMenu();

@@ -217,7 +217,10 @@ void KXWkWebViewController::longPressed(ui::GestureRecognizer& recognizer)
         return;
 
     // 1.
-    const ui::Point touch = recognizer.locationInView(m_kxWebView.get());
+    // The page places elements in CSS pixels: the point in the view, divided by the zoom.
+    const ui::Point inView = recognizer.locationInView(m_kxWebView.get());
+    const double zoom = m_kxWebView->pageZoom();
+    const ui::Point touch { inView.x / zoom, inView.y / zoom };
     // 2.
     std::weak_ptr<KXWkWebViewController> weakPage = weakFromThis<KXWkWebViewController>();
     m_kxWebView->evaluateJavaScript(format("document.elementFromPoint(%f, %f).src", touch.x, touch.y),

@@ -318,6 +318,11 @@ double WebKitEngine::estimatedProgress() const
     return webkit_web_view_get_estimated_load_progress(m_webView);
 }
 
+double WebKitEngine::pageZoom() const
+{
+    return webkit_web_view_get_zoom_level(m_webView);
+}
+
 void WebKitEngine::setCustomUserAgent(const std::string& agent)
 {
     WebKitSettings* settings = webkit_web_view_get_settings(m_webView);

@@ -23,6 +23,7 @@ public:
     std::string url() const override;
     std::string title() const override;
     double estimatedProgress() const override;
+    double pageZoom() const override;
     void setCustomUserAgent(const std::string&) override;
     void setAllowsBackForwardNavigationGestures(bool) override;
     void addUserScript(const wk::UserScript&) override;

@@ -27,6 +27,8 @@ public:
     std::string url() const override { return m_url; }
     std::string title() const override { return m_title; }
     double estimatedProgress() const override { return m_progress; }
+    double pageZoom() const override { return m_zoom; }
+    void setPageZoom(double zoom) { m_zoom = zoom; }
     void addUserScript(const wk::UserScript& script) override { m_userScripts.push_back(script); }
     void addScriptMessageHandler(const std::string& name, wk::ScriptMessageHandler handler) override { m_handlers[name] = std::move(handler); }
     void evaluateJavaScript(const std::string& script, wk::ScriptCompletion) override;
@@ -94,6 +96,7 @@ private:
     std::string m_title;
     std::string m_userAgent;
     double m_progress { 0 };
+    double m_zoom { 1 };
     bool m_gestures { false };
     bool m_committed { false };
     int m_reloads { 0 };

@@ -19,6 +19,13 @@ Image::Image(int pixelWidth, int pixelHeight, double scale, std::vector<std::uin
     m_pixels.resize(static_cast<size_t>(m_pixelWidth) * static_cast<size_t>(m_pixelHeight), 0);
 }
 
+std::shared_ptr<Image> Image::imageWithRenderingMode(RenderingMode mode) const
+{
+    auto copy = std::make_shared<Image>(*this);
+    copy->m_renderingMode = mode;
+    return copy;
+}
+
 static std::shared_ptr<ImageDecoder>& installedDecoder()
 {
     static std::shared_ptr<ImageDecoder> decoder;

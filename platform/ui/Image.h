@@ -24,6 +24,13 @@ public:
     Size size() const { return { m_pixelWidth / m_scale, m_pixelHeight / m_scale }; }
     const std::vector<std::uint32_t>& pixels() const { return m_pixels; }
 
+    // How an image view draws the image: as it is, or (template) only its shape in the view's
+    // tint colour.
+    enum class RenderingMode { Automatic, AlwaysOriginal, AlwaysTemplate };
+    RenderingMode renderingMode() const { return m_renderingMode; }
+    // A copy drawn in that mode.
+    std::shared_ptr<Image> imageWithRenderingMode(RenderingMode) const;
+
     // The bundle image of that name: "name", "name.png", then "name@2x.png" and "name@3x.png"
     // (scale from the suffix). Names that would leave the bundle find nothing.
     static std::shared_ptr<Image> imageNamed(std::string_view name);
@@ -37,6 +44,7 @@ private:
     int m_pixelHeight;
     double m_scale;
     std::vector<std::uint32_t> m_pixels;
+    RenderingMode m_renderingMode { RenderingMode::Automatic };
 };
 
 // The largest image the app decodes. Decoded pixels take four bytes each, so a small file that

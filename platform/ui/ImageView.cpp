@@ -59,15 +59,19 @@ void ImageView::draw(GraphicsContext& context) const
     Rect r = imageRect();
     if (r.isEmpty())
         return;
+    // A template image is only a shape, drawn in the tint colour.
+    OptionalColor tint;
+    if (m_image->renderingMode() == Image::RenderingMode::AlwaysTemplate)
+        tint = tintColor().value_or(Color { 0, 122.0 / 255, 1, 1 });
     // Aspect fill spills over the bounds; it is cut at the edges.
     if (m_contentMode == ContentMode::ScaleAspectFill) {
         context.save();
         context.clipToRect(bounds());
-        context.drawImage(*m_image, r);
+        context.drawImage(*m_image, r, tint);
         context.restore();
         return;
     }
-    context.drawImage(*m_image, r);
+    context.drawImage(*m_image, r, tint);
 }
 
 } // namespace ui

@@ -144,6 +144,12 @@ double WebView::estimatedProgress() const
     return m_engine ? m_engine->estimatedProgress() : 0.0;
 }
 
+double WebView::pageZoom() const
+{
+    const double zoom = m_engine ? m_engine->pageZoom() : 1.0;
+    return zoom > 0 ? zoom : 1.0;
+}
+
 void WebView::setCustomUserAgent(std::string agent)
 {
     m_customUserAgent = std::move(agent);

@@ -188,6 +188,8 @@ public:
     virtual std::string url() const = 0;
     virtual std::string title() const = 0;
     virtual double estimatedProgress() const = 0;
+    // Points of the web view per CSS pixel (the page's zoom; 1 when it is not zoomed).
+    virtual double pageZoom() const { return 1; }
     virtual void setCustomUserAgent(const std::string&) = 0;
     virtual void setAllowsBackForwardNavigationGestures(bool) { }
     // Added after creation: the web view's own scripts (the scroll-view proxy).
@@ -250,6 +252,9 @@ public:
     std::string URL() const;
     std::string title() const;
     double estimatedProgress() const;
+    // Points of the view per CSS pixel of the page: a point in the view divided by it is the
+    // point the page's own coordinates (elementFromPoint) use.
+    double pageZoom() const;
 
     const std::string& customUserAgent() const { return m_customUserAgent; }
     void setCustomUserAgent(std::string);

@@ -255,9 +255,11 @@ TEST_P(SideMenuButtons, ConfiguredSideBarTogglesThatSidesPanel)
     auto otherOpen = [&] { return GetParam().right ? page.sideSlipView()->isOpen() : page.rightMenuView()->isOpen(); };
     ASSERT_FALSE(isOpen());
     ASSERT_TRUE(ui::Runtime::sendAction(selector, page, nullptr));
+    m_loop->advance(0.31); // the panel's movement
     EXPECT_TRUE(isOpen());
     EXPECT_FALSE(otherOpen());
     ASSERT_TRUE(ui::Runtime::sendAction(selector, page, nullptr));
+    m_loop->advance(0.31);
     EXPECT_FALSE(isOpen());
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
 }

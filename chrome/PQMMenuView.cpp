@@ -1,0 +1,148 @@
+#include "chrome/PQMMenuView.h"
+
+#include "app/HexColor.h"
+#include "app/KXConfig.h"
+#include "base/Log.h"
+#include "ui/Image.h"
+
+#include <cstdio>
+
+namespace {
+
+// A row's text under a key; anything but a string (absent, null, another type) reads as none.
+std::string rowText(const base::Json& row, const char* key)
+{
+    if (!row.is_object())
+        return {};
+    auto it = row.find(key);
+    return it != row.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::string describe(const ui::View& view)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "<%s: %p>", view.className(), static_cast<const void*>(&view));
+    return text;
+}
+
+} // namespace
+
+PQMMenuCell::PQMMenuCell()
+    : ui::TableViewCell(reuseIdentifier)
+{
+}
+
+std::shared_ptr<PQMMenuCell> PQMMenuCell::loadFromNib()
+{
+    auto cell = std::make_shared<PQMMenuCell>();
+    auto icon = std::make_shared<ui::ImageView>();
+    icon->setContentMode(ui::ImageView::ContentMode::ScaleAspectFit);
+    auto label = std::make_shared<ui::Label>();
+    cell->addSubview(icon);
+    cell->addSubview(label);
+    cell->setIcon(icon);
+    cell->setLable(label);
+    return cell;
+}
+
+void PQMMenuCell::layoutSubviews()
+{
+    ui::TableViewCell::layoutSubviews();
+    const ui::Rect b = bounds();
+    if (auto icon = m_icon.lock())
+        icon->setFrame({ 16, b.midY() - 11, 22, 22 });
+    if (auto label = m_lable.lock())
+        label->setFrame({ 50, 0, std::max(0.0, b.width() - 60), b.height() });
+}
+
+PQMMenuView::PQMMenuView() = default;
+
+std::shared_ptr<PQMMenuView> PQMMenuView::menuView()
+{
+    // 1. The nib: the menu view with its logo image view and its table, the table's delegate
+    // and data source connected to the menu view.
+    auto menu = std::make_shared<PQMMenuView>();
+    auto header = std::make_shared<ui::ImageView>();
+    header->setContentMode(ui::ImageView::ContentMode::ScaleAspectFit);
+    auto table = ui::TableView::make();
+    menu->addSubview(header);
+    menu->addSubview(table);
+    menu->setHeaderImg(header);
+    menu->setMyTableView(table);
+    table->setDelegate(menu);
+    table->setDataSource(menu);
+    const std::shared_ptr<ui::View> topLevelObjects[] = { menu };
+
+    auto& config = KXConfig::sharedInstance();
+    // 2.
+    for (const auto& object : topLevelObjects) {
+        base::log("subview " + describe(*object));
+        object->setBackgroundColor(HexColor(config.sideBarBackgroundColor()));
+    }
+    // 4.
+    if (config.supportSideBarLogo())
+        header->setImage(ui::Image::imageNamed("AppIcon60x60@3x.png"));
+    // 5.
+    table->registerCellFactory(PQMMenuCell::reuseIdentifier, [] { return PQMMenuCell::loadFromNib(); });
+    auto footer = std::make_shared<ui::View>();
+    table->setTableFooterView(footer);
+    table->setSeparatorColor(ui::Color::lightGray());
+    table->setBackgroundColor(HexColor(config.sideBarBackgroundColor()));
+    footer->setBackgroundColor(HexColor(config.sideBarBackgroundColor()));
+    // 6.
+    return menu;
+}
+
+void PQMMenuView::layoutSubviews()
+{
+    ui::View::layoutSubviews();
+    const ui::Rect b = bounds();
+    if (auto header = m_headerImg.lock())
+        header->setFrame({ b.midX() - 30, 30, 60, 60 });
+    if (auto table = m_myTableView.lock())
+        table->setFrame({ 0, headerHeight, b.width(), std::max(0.0, b.height() - headerHeight) });
+}
+
+long PQMMenuView::numberOfRowsInSection(ui::TableView&, long)
+{
+    return m_items.is_array() ? static_cast<long>(m_items.size()) : 0;
+}
+
+std::shared_ptr<ui::TableViewCell> PQMMenuView::cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& path)
+{
+    // 1.
+    auto cell = std::dynamic_pointer_cast<PQMMenuCell>(table.dequeueReusableCellWithIdentifier(PQMMenuCell::reuseIdentifier));
+    if (!cell)
+        cell = PQMMenuCell::loadFromNib();
+    const base::Json row = m_items.is_array() && path.row >= 0 && path.row < static_cast<long>(m_items.size()) ? m_items[static_cast<size_t>(path.row)] : base::Json();
+    auto& config = KXConfig::sharedInstance();
+    const ui::Color textAndIcon = HexColor(config.sideBarTextAndIconColor());
+    // 2.
+    if (auto label = cell->lable()) {
+        label->setText(rowText(row, "title"));
+        label->setTextColor(textAndIcon);
+        label->setFont(ui::Font::systemFont(14));
+    }
+    // 3. A missing name, or one that names no bundle image, shows no icon.
+    if (auto icon = cell->icon()) {
+        const std::string name = rowText(row, "imagename");
+        auto image = name.empty() ? nullptr : ui::Image::imageNamed("AssetsBundle.bundle/" + name);
+        icon->setImage(image ? image->imageWithRenderingMode(ui::Image::RenderingMode::AlwaysTemplate) : nullptr);
+        icon->setTintColor(textAndIcon);
+    }
+    // 4.
+    cell->setBackgroundColor(HexColor(config.sideBarBackgroundColor()));
+    return cell;
+}
+
+void PQMMenuView::didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& path)
+{
+    // 1.
+    if (m_didSelectRowAtIndexPath) {
+        auto cell = table.cellForRowAtIndexPath(path);
+        m_didSelectRowAtIndexPath(cell.get(), path, m_items);
+    }
+    // 2.
+    if (auto myTable = m_myTableView.lock())
+        myTable->deselectRowAtIndexPath(path, true);
+}
