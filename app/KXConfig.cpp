@@ -35,15 +35,18 @@ std::optional<KXConfig>& sharedSlot()
 // bundle from a normal exit.
 KXConfig readOrExit()
 {
-    auto path = base::Bundle::mainBundle().pathForResource("config", "json");
-    if (!path)
-        endProcess("no configuration file config.json");
-    auto text = base::readFile(*path);
-    if (!text)
-        endProcess("configuration file " + path->string() + " cannot be read");
-    auto config = KXConfig::fromText(text);
+    // The file is examined before it is read, so that a folder, a FIFO or a link loop in its
+    // place is named for what it is (and a FIFO never blocks the launch).
+    auto path = base::Bundle::mainBundle().bundlePath() / "config.json";
+    auto read = base::readRegularFile(path, KXConfig::maximumFileSize);
+    if (auto* problem = std::get_if<base::FileReadProblem>(&read)) {
+        if (problem->kind == base::FileReadProblem::Kind::Missing)
+            endProcess("no configuration file config.json");
+        endProcess("configuration file " + path.string() + " " + problem->message);
+    }
+    auto config = KXConfig::fromText(std::get<std::string>(std::move(read)));
     if (!config)
-        endProcess("configuration file " + path->string() + " holds no JSON object, packed or plain");
+        endProcess("configuration file " + path.string() + " holds no JSON object, packed or plain");
     return std::move(*config);
 }
 
@@ -123,6 +126,13 @@ KXConfig KXConfig::fromObject(const base::Json& object)
 #undef KX_ARRAY
 #undef KX_BOOL
 #undef KX_INT
+    // Every guide page is a named image and a view: a count beyond any real guide would only
+    // build names without end.
+    if (config.m_guidePageCount > maximumGuidePageCount) {
+        base::log("KXConfig: guide " + std::to_string(config.m_guidePageCount) + " is above the most pages shown, "
+            + std::to_string(maximumGuidePageCount));
+        config.m_guidePageCount = maximumGuidePageCount;
+    }
     return config;
 }
 

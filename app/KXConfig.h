@@ -18,6 +18,11 @@ public:
     // Reads a configuration text: the packed form first, then plain JSON. Nothing when neither
     // yields a JSON object.
     static std::optional<KXConfig> fromText(const std::optional<std::string>& text);
+    // A configuration file above this size is refused as unusable (the packed form of a real
+    // configuration is a few kilobytes).
+    static constexpr size_t maximumFileSize = 4 << 20;
+    // The most guide pages shown; a larger "guide" reads as this many.
+    static constexpr int maximumGuidePageCount = 100;
     // Makes a configuration of an already parsed object (a non-object gives the empty one).
     static KXConfig fromObject(const base::Json& object);
 

@@ -158,11 +158,14 @@ std::optional<std::string> KXTools::stringFromHexString(const std::string& hex)
     auto units = toUTF16(hex);
     std::string bytes;
     bytes.reserve(units.size() / 2);
-    for (size_t i = 0; i + 1 < units.size(); i += 2)
-        bytes += static_cast<char>(scanHexPair(units[i], units[i + 1]));
-    // Up to the first zero byte.
-    if (auto zero = bytes.find('\0'); zero != std::string::npos)
-        bytes.resize(zero);
+    // Up to the first zero byte: the text ends there, so nothing after it is converted (a
+    // plain JSON file ends at its first pair).
+    for (size_t i = 0; i + 1 < units.size(); i += 2) {
+        auto byte = static_cast<char>(scanHexPair(units[i], units[i + 1]));
+        if (byte == '\0')
+            break;
+        bytes += byte;
+    }
     // The decoded text is the configuration itself, service keys included: log its size only.
     if (!isValidUTF8(bytes)) {
         base::log("------字符串=======(null)");

@@ -5,8 +5,13 @@
 
 #include "app/KXConfig.h"
 #include "base/HttpClient.h"
+#include "base/Log.h"
 #include "base/UserDefaults.h"
 #include "ui/ProgressOverlay.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
 
 namespace {
 
@@ -18,13 +23,33 @@ std::string configuredAddress()
     return url.is_string() ? url.get<std::string>() : std::string();
 }
 
-// The stored real address, when present and not empty.
+// Whether a real address is one the page may load: an http or https address. The lookup often
+// runs over plain http, so its answer is outside input: a file or data: address would load
+// local files or run the answer's own script, and be kept for every later launch.
+bool isWebAddress(std::string_view text)
+{
+    for (std::string_view scheme : { "http://", "https://" }) {
+        if (text.size() > scheme.size() && std::equal(scheme.begin(), scheme.end(), text.begin(), [](char a, char b) {
+                return a == std::tolower(static_cast<unsigned char>(b));
+            }))
+            return true;
+    }
+    return false;
+}
+
+// The stored real address, when present, not empty and a web address.
 std::optional<std::string> storedRealAddress()
 {
     auto value = base::UserDefaults::standardUserDefaults().objectForKey(realURLKey);
-    if (!value.is_string() || value.get_ref<const std::string&>().empty())
+    if (!value.is_string() || !isWebAddress(value.get_ref<const std::string&>()))
         return std::nullopt;
     return value.get<std::string>();
+}
+
+void showLookupFailure()
+{
+    ui::ProgressOverlay::showErrorWithStatus("获取失败,请点击刷新重试");
+    ui::ProgressOverlay::dismissWithDelay(1.0);
 }
 
 // The body as text, taken whole: no white space is trimmed, so a trailing line break stays
@@ -105,6 +130,11 @@ void KXWebViewController::requestGetWebViewRealURLString()
             if (!page)
                 return;
             std::string text = bodyText(body);
+            if (!text.empty() && !isWebAddress(text)) {
+                base::log("real address refused: not an http or https address");
+                showLookupFailure();
+                return;
+            }
             if (!text.empty()) {
                 page->setKxWebViewRealURL(text);
                 auto& defaults = base::UserDefaults::standardUserDefaults();
@@ -113,10 +143,7 @@ void KXWebViewController::requestGetWebViewRealURLString()
             }
             page->kxWebViewStartLoadRealURLWith(text);
         },
-        [](const base::HTTPError&) {
-            ui::ProgressOverlay::showErrorWithStatus("获取失败,请点击刷新重试");
-            ui::ProgressOverlay::dismissWithDelay(1.0);
-        });
+        [](const base::HTTPError&) { showLookupFailure(); });
 }
 
 void KXWebViewController::getRealURLString()
@@ -125,7 +152,7 @@ void KXWebViewController::getRealURLString()
     base::HttpClient::make()->GET(configuredAddress(),
         [weakPage](const base::HTTPURLResponse&, const base::HttpClient::Body& body) {
             std::string text = bodyText(body);
-            if (text.empty())
+            if (!isWebAddress(text))
                 return;
             if (auto page = weakPage.lock())
                 page->setKxWebViewRealURL(text);

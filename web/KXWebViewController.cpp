@@ -141,7 +141,7 @@ void KXWebViewController::viewDidLoad()
                 page->m_kxWebView->reload();
                 UIScrollViewRefreshControl::topRefreshControlStopRefreshing(*page->m_kxWebView->scrollView());
             });
-        }, RefreshControlPullType::Pull, RefreshControlStatusType::Text);
+        }, RefreshControlPullType::Pull, RefreshControlStatusType::ArrowAndText);
     }
 
     // 14. Every report with a network goes home, the first one after the start included. The

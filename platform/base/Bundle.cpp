@@ -2,9 +2,13 @@
 
 #include "base/Log.h"
 
-#include <fstream>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
-#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace base {
 
@@ -55,8 +59,11 @@ const Json& Bundle::infoDictionary() const
     if (!m_info) {
         m_info = Json::object();
         if (auto path = pathForResource("Info", "plist")) {
-            if (auto text = readFile(*path)) {
-                auto parsed = parsePropertyList(*text);
+            auto read = readRegularFile(*path, maximumPropertyListSize);
+            if (auto* problem = std::get_if<FileReadProblem>(&read))
+                log("Bundle: Info.plist " + problem->message);
+            else {
+                auto parsed = parsePropertyList(std::get<std::string>(read));
                 if (parsed && parsed->is_object())
                     m_info = *parsed;
                 else
@@ -77,16 +84,62 @@ std::string Bundle::bundleIdentifier() const
     return json::stringOr(objectForInfoDictionaryKey("CFBundleIdentifier"));
 }
 
-std::optional<std::string> readFile(const std::filesystem::path& path)
+std::variant<std::string, FileReadProblem> readRegularFile(const std::filesystem::path& path, size_t maximumBytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return buffer.str();
+    using Kind = FileReadProblem::Kind;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return FileReadProblem { Kind::Missing, "does not exist" };
+        if (error == ELOOP)
+            return FileReadProblem { Kind::NotAFile, "is a symbolic link loop" };
+        return FileReadProblem { Kind::Unreadable, std::string("cannot be opened: ") + std::strerror(error) };
+    }
+    struct stat info { };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        const char* what = S_ISDIR(info.st_mode) ? "is a directory" : S_ISFIFO(info.st_mode) ? "is a FIFO, not a file"
+            : S_ISSOCK(info.st_mode) ? "is a socket, not a file" : (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) ? "is a device, not a file"
+            : "is not a regular file";
+        return FileReadProblem { Kind::NotAFile, what };
+    }
+    auto tooLarge = [&] { return FileReadProblem { Kind::TooLarge, "is larger than " + std::to_string(maximumBytes) + " bytes" }; };
+    if (static_cast<std::uint64_t>(info.st_size) > maximumBytes) {
+        ::close(fd);
+        return tooLarge();
+    }
+    std::string text;
+    text.reserve(static_cast<size_t>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            int error = errno;
+            ::close(fd);
+            return FileReadProblem { Kind::Unreadable, std::string("cannot be read: ") + std::strerror(error) };
+        }
+        if (n == 0)
+            break;
+        // A file that grows while it is read is held to the same bound.
+        if (text.size() + static_cast<size_t>(n) > maximumBytes) {
+            ::close(fd);
+            return tooLarge();
+        }
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+std::optional<std::string> readFile(const std::filesystem::path& path, size_t maximumBytes)
+{
+    auto result = readRegularFile(path, maximumBytes);
+    if (auto* text = std::get_if<std::string>(&result))
+        return std::move(*text);
+    return std::nullopt;
 }
 
 namespace {
@@ -104,7 +157,7 @@ public:
             return std::nullopt;
         if (tag->selfClosing)
             return Json::object();
-        auto value = readValue();
+        auto value = readValue(0);
         if (!value)
             return std::nullopt;
         return value;
@@ -205,8 +258,11 @@ private:
         return out;
     }
 
-    std::optional<Json> readValue()
+    std::optional<Json> readValue(size_t depth)
     {
+        // Each level of nesting is a level of recursion here.
+        if (depth >= json::maximumDepth)
+            return std::nullopt;
         auto tag = nextTag();
         if (!tag || tag->closing)
             return std::nullopt;
@@ -231,7 +287,7 @@ private:
                 auto key = readText("key");
                 if (!key)
                     return std::nullopt;
-                auto value = readValue();
+                auto value = readValue(depth + 1);
                 if (!value)
                     return std::nullopt;
                 object[*key] = std::move(*value);
@@ -249,7 +305,7 @@ private:
                 if (next->closing && next->name == "array")
                     return array;
                 m_pos = mark;
-                auto value = readValue();
+                auto value = readValue(depth + 1);
                 if (!value)
                     return std::nullopt;
                 array.push_back(std::move(*value));

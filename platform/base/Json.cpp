@@ -145,10 +145,33 @@ std::string description(const Json& value)
     return value.dump();
 }
 
+std::string shortDescription(const Json& value, size_t maximumBytes)
+{
+    std::string text = description(value);
+    if (text.size() <= maximumBytes)
+        return text;
+    size_t cut = maximumBytes;
+    // Never split a UTF-8 sequence.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return text.substr(0, cut) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
 std::optional<Json> parse(std::string_view text)
 {
-    Json value = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (value.is_discarded())
+    bool tooDeep = false;
+    // The callback sees every value with its depth; a container that opens too deep is
+    // dropped, which also keeps the parser from building what lies inside it.
+    Json::parser_callback_t limitDepth = [&tooDeep](int depth, Json::parse_event_t event, Json&) {
+        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start)
+            && static_cast<size_t>(depth) >= maximumDepth) {
+            tooDeep = true;
+            return false;
+        }
+        return !tooDeep;
+    };
+    Json value = Json::parse(text.begin(), text.end(), limitDepth, false);
+    if (tooDeep || value.is_discarded())
         return std::nullopt;
     return value;
 }

@@ -41,8 +41,16 @@ int intValue(const Json&);
 
 // The text "%@" gives for a value: a string as it is, null as "(null)", other values as JSON.
 std::string description(const Json&);
+// The same for a log line: at most `maximumBytes` of it, then the whole size, so a huge value
+// from outside input never fills the log.
+std::string shortDescription(const Json&, size_t maximumBytes = 200);
 
-// Parses without throwing; nothing on a syntax error.
+// Arrays and objects nested deeper than this are refused by parse(): every reader of outside
+// JSON (configuration, stored defaults, page messages) goes through it, and deeper values
+// would only exhaust the stack of whatever walks them later.
+constexpr size_t maximumDepth = 256;
+
+// Parses without throwing; nothing on a syntax error or nesting deeper than maximumDepth.
 std::optional<Json> parse(std::string_view text);
 
 } // namespace json

@@ -2,11 +2,15 @@
 
 #include "base/Log.h"
 
+#include "base/Bundle.h"
+
+#include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
+#include <pwd.h>
 #include <unistd.h>
+#include <vector>
 
 namespace base {
 
@@ -36,8 +40,11 @@ std::filesystem::path UserDefaults::fileForBundleIdentifier(std::string_view ide
         root = config;
     else if (const char* home = std::getenv("HOME"); home && *home)
         root = std::filesystem::path(home) / ".config";
-    else
-        root = std::filesystem::temp_directory_path();
+    else if (const struct passwd* account = ::getpwuid(::getuid()); account && account->pw_dir && *account->pw_dir)
+        root = std::filesystem::path(account->pw_dir) / ".config";
+    // Never a folder other accounts share: without a home the defaults stay in memory.
+    if (root.empty())
+        return {};
     // The identifier names a file: keep it to one plain path component.
     std::string name;
     for (char c : identifier)
@@ -50,16 +57,23 @@ std::filesystem::path UserDefaults::fileForBundleIdentifier(std::string_view ide
 UserDefaults::UserDefaults(std::filesystem::path file)
     : m_file(std::move(file))
 {
-    std::ifstream in(m_file, std::ios::binary);
-    if (!in)
+    if (m_file.empty())
         return;
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    auto parsed = json::parse(buffer.str());
+    auto read = readRegularFile(m_file, maximumFileSize);
+    if (auto* problem = std::get_if<FileReadProblem>(&read)) {
+        if (problem->kind != FileReadProblem::Kind::Missing) {
+            m_unreadable = true;
+            log("UserDefaults: ignoring " + m_file.string() + ": it " + problem->message);
+        }
+        return;
+    }
+    auto parsed = json::parse(std::get<std::string>(read));
     if (parsed && parsed->is_object())
         m_standard = parsed->get<Json::object_t>();
-    else
+    else {
+        m_unreadable = true;
         log("UserDefaults: ignoring unreadable file " + m_file.string());
+    }
 }
 
 Json UserDefaults::objectForKey(std::string_view key) const
@@ -104,35 +118,56 @@ void UserDefaults::registerDefaults(const Json::object_t& defaults)
 
 bool UserDefaults::synchronize()
 {
-    std::error_code error;
-    std::filesystem::create_directories(m_file.parent_path(), error);
-    auto temporary = m_file;
-    temporary += ".tmp";
-    std::string text = Json(m_standard).dump(2);
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        log("UserDefaults: cannot write " + temporary.string());
+    if (m_file.empty()) {
+        log("UserDefaults: no home folder; the defaults are kept for this run only");
         return false;
     }
+    std::error_code error;
+    std::filesystem::create_directories(m_file.parent_path(), error);
+    // A fresh temporary name of our own in the target folder: mkstemp creates it exclusively,
+    // so a planted link is never written through and two processes never share one.
+    std::string pattern = (m_file.parent_path() / ("." + m_file.filename().string() + ".XXXXXX")).string();
+    std::vector<char> temporary(pattern.begin(), pattern.end());
+    temporary.push_back('\0');
+    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        log("UserDefaults: cannot write in " + m_file.parent_path().string());
+        return false;
+    }
+    std::string text = Json(m_standard).dump(2);
     size_t written = 0;
     while (written < text.size()) {
         ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0) {
             ::close(fd);
-            ::unlink(temporary.c_str());
-            log("UserDefaults: write failed for " + temporary.string());
+            ::unlink(temporary.data());
+            log("UserDefaults: write failed for " + m_file.string());
             return false;
         }
         written += static_cast<size_t>(n);
     }
     bool synced = ::fsync(fd) == 0;
     ::close(fd);
-    if (!synced || ::rename(temporary.c_str(), m_file.c_str()) != 0) {
-        ::unlink(temporary.c_str());
+    if (synced && m_unreadable)
+        keepUnreadableFileAside();
+    if (!synced || ::rename(temporary.data(), m_file.c_str()) != 0) {
+        ::unlink(temporary.data());
         log("UserDefaults: cannot replace " + m_file.string());
         return false;
     }
     return true;
+}
+
+void UserDefaults::keepUnreadableFileAside()
+{
+    // The file that could not be read is kept next to the new one, under a name that says when,
+    // rather than replaced: whatever it held may still be recovered by hand.
+    m_unreadable = false;
+    std::string aside = m_file.string() + ".unreadable-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+    if (::rename(m_file.c_str(), aside.c_str()) == 0)
+        log("UserDefaults: the unreadable file was kept as " + aside);
 }
 
 } // namespace base

@@ -18,7 +18,8 @@ public:
     // read at once when it exists.
     static void setStandardFile(std::filesystem::path);
     // The file the standard defaults of a bundle identifier live in, under the user's config
-    // directory ($XDG_CONFIG_HOME, else ~/.config).
+    // directory ($XDG_CONFIG_HOME, else ~/.config of $HOME or of the account's home folder).
+    // Empty when there is no home at all: such defaults live in memory only.
     static std::filesystem::path fileForBundleIdentifier(std::string_view identifier);
 
     Json objectForKey(std::string_view key) const;      // null when absent in both domains
@@ -28,7 +29,12 @@ public:
     void setBool(bool value, std::string_view key) { setObject(value, key); }
     void removeObjectForKey(std::string_view key);
     void registerDefaults(const Json::object_t&);
-    bool synchronize();                                  // atomic write: temp file, fsync, rename
+    // Atomic write: a temporary file of its own (mkstemp) in the target folder, fsync, rename.
+    // A file that could not be read at start is kept aside under a suffixed name first.
+    bool synchronize();
+
+    // A defaults file above this size is not read (and is kept aside at the next write).
+    static constexpr size_t maximumFileSize = 16 << 20;
 
     const std::filesystem::path& file() const { return m_file; }
 
@@ -38,6 +44,9 @@ private:
     std::filesystem::path m_file;
     Json::object_t m_standard;
     Json::object_t m_registered;
+    bool m_unreadable { false };
+
+    void keepUnreadableFileAside();
 };
 
 } // namespace base

@@ -1,9 +1,12 @@
 #include "gtk/GtkBackend.h"
 
 #include "base/Log.h"
+#include "base/NotificationCenter.h"
 #include "gtk/DBusPush.h"
 #include "gtk/GLibRunLoop.h"
 #include "gtk/GeoClueLocationSource.h"
+#include "gtk/GstCamera.h"
+#include "gtk/GtkImageChooser.h"
 #include "gtk/GioNetworkMonitor.h"
 #include "gtk/GioURLOpener.h"
 #include "gtk/GtkPasteboard.h"
@@ -60,7 +63,17 @@ bool install(int& argc, char**& argv, const Options& options)
     ui::URLOpener::install(std::make_shared<GioURLOpener>());
     ui::Pasteboard::install(std::make_shared<GtkPasteboard>());
     services::Reachability::installSource(std::make_shared<GioNetworkMonitor>());
+    // Memory pressure of the system reaches the app as the platform's memory warning. The
+    // monitor is kept for the life of the process.
+    if (GMemoryMonitor* monitor = g_memory_monitor_dup_default()) {
+        g_signal_connect(monitor, "low-memory-warning", G_CALLBACK(+[](GMemoryMonitor*, GMemoryMonitorWarningLevel, gpointer) {
+            base::NotificationCenter::defaultCenter().post("UIApplicationDidReceiveMemoryWarningNotification");
+        }), nullptr);
+    }
     services::DesktopNotifier::install(std::make_shared<FreedesktopNotifier>("siteshell"));
+    ui::ImageChooser::install(std::make_shared<GtkImageChooser>());
+    if (GstCamera::initialize())
+        services::Camera::install(std::make_shared<GstCamera>());
     services::LocationSource::installFactory([] { return std::make_shared<GeoClueLocationSource>("siteshell"); });
     // The album lies in the desktop's own pictures folder; without one it stays in ~/Pictures.
     if (const char* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES))

@@ -4,10 +4,16 @@
 #include "gtk/GLibRunLoop.h"
 #include "gtk/GtkBackend.h"
 
+#include "wk/URLSchemeHandler.h"
+
+#include <cctype>
 #include <cstdio>
 #include <map>
+#include <utility>
 
 namespace gtkbackend {
+
+static bool isAppScheme(const std::string& scheme);
 
 static std::map<wk::WebView*, WebKitEngine*>& engines()
 {
@@ -19,6 +25,7 @@ static std::map<wk::WebView*, WebKitEngine*>& engines()
 struct WebKitEngine::MessageHandler {
     std::string name;
     wk::ScriptMessageHandler handler;
+    std::weak_ptr<wk::WebView> webView;
     gulong signal { 0 };
 };
 
@@ -39,7 +46,7 @@ WebKitEngine::WebKitEngine(wk::WebView& owner, const wk::WebViewConfiguration& c
     : m_owner(owner)
 {
     m_content = webkit_user_content_manager_new();
-    m_webView = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", m_content, nullptr)));
+    m_webView = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", WebKitEngineFactory::webContext(), "user-content-manager", m_content, nullptr)));
     if (auto& controller = configuration.userContentController) {
         for (auto& script : controller->userScripts())
             addUserScript(script);
@@ -57,6 +64,7 @@ WebKitEngine::WebKitEngine(wk::WebView& owner, const wk::WebViewConfiguration& c
     g_signal_connect(m_webView, "create", G_CALLBACK(&WebKitEngine::create), this);
     g_signal_connect(m_webView, "script-dialog", G_CALLBACK(&WebKitEngine::scriptDialog), this);
     g_signal_connect(webkit_web_view_get_back_forward_list(m_webView), "changed", G_CALLBACK(&WebKitEngine::backForwardChanged), this);
+    g_signal_connect(m_webView, "web-process-terminated", G_CALLBACK(&WebKitEngine::webProcessTerminated), this);
     // No accelerated compositing: without a GPU the engine composites with a software GL
     // driver, which costs the web process a third of its memory and slows the first paint,
     // while pages render the same without it.
@@ -83,6 +91,22 @@ WebKitEngine* WebKitEngine::forView(wk::WebView& view)
 {
     auto it = engines().find(&view);
     return it == engines().end() ? nullptr : it->second;
+}
+
+WebKitEngine* WebKitEngine::forWebKitView(WebKitWebView* webView)
+{
+    for (auto& [view, engine] : engines()) {
+        if (engine->m_webView == webView)
+            return engine;
+    }
+    return nullptr;
+}
+
+void WebKitEngine::webProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data)
+{
+    auto* self = static_cast<WebKitEngine*>(data);
+    auto keep = self->protectOwner();
+    wk::WebView::Client::webContentProcessDidTerminate(self->m_owner);
 }
 
 wk::FrameInfo WebKitEngine::mainFrame() const
@@ -267,13 +291,115 @@ void WebKitEngine::scriptMessageReceived(WebKitUserContentManager*, WebKitJavasc
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     G_GNUC_END_IGNORE_DEPRECATIONS
     if (handler->handler)
-        handler->handler(wk::ScriptMessage { handler->name, jsonOf(value).value_or(base::Json()) });
+        handler->handler(wk::ScriptMessage { handler->name, jsonOf(value).value_or(base::Json()), handler->webView });
 }
 
 void WebKitEngine::load(const wk::URLRequest& request)
 {
     m_loadedAnything = true;
-    webkit_web_view_load_uri(m_webView, request.url.c_str());
+    if (request.allHTTPHeaderFields.empty()) {
+        webkit_web_view_load_uri(m_webView, request.url.c_str());
+        return;
+    }
+    WebKitURIRequest* uriRequest = webkit_uri_request_new(request.url.c_str());
+    // The engine does not carry a load's own header fields to an app-handled scheme: they are
+    // kept here and handed to the scheme's handler with the request.
+    if (const char* scheme = g_uri_peek_scheme(request.url.c_str()); scheme && isAppScheme(scheme))
+        m_schemeLoadHeaders[webkit_uri_request_get_uri(uriRequest)] = request.allHTTPHeaderFields;
+    if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest)) {
+        for (auto& [name, value] : request.allHTTPHeaderFields)
+            soup_message_headers_replace(headers, name.c_str(), value.c_str());
+    }
+    webkit_web_view_load_request(m_webView, uriRequest);
+    g_object_unref(uriRequest);
+}
+
+std::optional<wk::HTTPHeaderFields> WebKitEngine::takeSchemeLoadHeaders(const std::string& uri)
+{
+    auto it = m_schemeLoadHeaders.find(uri);
+    if (it == m_schemeLoadHeaders.end())
+        return std::nullopt;
+    auto headers = std::move(it->second);
+    m_schemeLoadHeaders.erase(it);
+    return headers;
+}
+
+void WebKitEngine::stopLoading()
+{
+    webkit_web_view_stop_loading(m_webView);
+}
+
+void WebKitEngine::loadHTMLString(const std::string& html, const std::string& baseURL)
+{
+    m_loadedAnything = true;
+    webkit_web_view_load_html(m_webView, html.c_str(), baseURL.empty() ? nullptr : baseURL.c_str());
+}
+
+bool WebKitEngine::removeAllBackForwardItems()
+{
+    // The engine has no call that empties the list, and restoring an empty session state leaves
+    // the list as it is. A session state holds the list, though: the state of this web view,
+    // cut down to its current item, restored, leaves that item alone in the list while the page
+    // shown stays as it is. The state's serialised form (version 2) is read as a GVariant;
+    // another version is not touched, and the list is then left as it is.
+    static const GVariantType* sessionType = G_VARIANT_TYPE("(qa(ts(ssssasmayxx(ii)dm(sa(uaysxmxmds))av)u)mu)");
+    WebKitWebViewSessionState* state = webkit_web_view_get_session_state(m_webView);
+    if (!state)
+        return false;
+    GBytes* bytes = webkit_web_view_session_state_serialize(state);
+    webkit_web_view_session_state_unref(state);
+    GVariant* session = g_variant_ref_sink(g_variant_new_from_bytes(sessionType, bytes, FALSE));
+    g_bytes_unref(bytes);
+    guint16 version = 0;
+    g_variant_get_child(session, 0, "q", &version);
+    GVariant* items = g_variant_get_child_value(session, 1);
+    GVariant* current = g_variant_get_child_value(session, 2);
+    GVariant* index = g_variant_get_maybe(current);
+    bool cleared = false;
+    if (version == 2 && !index && g_variant_n_children(items) == 0) {
+        cleared = true; // nothing to remove
+    } else if (version == 2 && index && g_variant_get_uint32(index) < g_variant_n_children(items)) {
+        GVariant* item = g_variant_get_child_value(items, g_variant_get_uint32(index));
+        GVariant* parts[3] = {
+            g_variant_new_uint16(version),
+            g_variant_new_array(g_variant_get_type(item), &item, 1),
+            g_variant_new_maybe(G_VARIANT_TYPE_UINT32, g_variant_new_uint32(0)),
+        };
+        GVariant* trimmed = g_variant_ref_sink(g_variant_new_tuple(parts, 3));
+        GBytes* trimmedBytes = g_variant_get_data_as_bytes(trimmed);
+        if (WebKitWebViewSessionState* trimmedState = webkit_web_view_session_state_new(trimmedBytes)) {
+            webkit_web_view_restore_session_state(m_webView, trimmedState);
+            webkit_web_view_session_state_unref(trimmedState);
+            cleared = true;
+        }
+        g_bytes_unref(trimmedBytes);
+        g_variant_unref(trimmed);
+        g_variant_unref(item);
+    }
+    if (index)
+        g_variant_unref(index);
+    g_variant_unref(current);
+    g_variant_unref(items);
+    g_variant_unref(session);
+    return cleared;
+}
+
+static std::optional<std::string> itemURL(WebKitBackForwardListItem* item)
+{
+    if (!item)
+        return std::nullopt;
+    const char* uri = webkit_back_forward_list_item_get_uri(item);
+    return std::string(uri ? uri : "");
+}
+
+std::optional<std::string> WebKitEngine::backItemURL() const
+{
+    return itemURL(webkit_back_forward_list_get_back_item(webkit_web_view_get_back_forward_list(m_webView)));
+}
+
+std::optional<std::string> WebKitEngine::forwardItemURL() const
+{
+    return itemURL(webkit_back_forward_list_get_forward_item(webkit_web_view_get_back_forward_list(m_webView)));
 }
 
 void WebKitEngine::reload()
@@ -346,6 +472,7 @@ void WebKitEngine::addScriptMessageHandler(const std::string& name, wk::ScriptMe
     auto entry = std::make_unique<MessageHandler>();
     entry->name = name;
     entry->handler = std::move(handler);
+    entry->webView = std::dynamic_pointer_cast<wk::WebView>(m_owner.weak_from_this().lock());
     std::string signal = "script-message-received::" + name;
     entry->signal = g_signal_connect(m_content, signal.c_str(), G_CALLBACK(&WebKitEngine::scriptMessageReceived), entry.get());
     if (!webkit_user_content_manager_register_script_message_handler(m_content, name.c_str())) {
@@ -435,6 +562,11 @@ void WebKitEngineFactory::removeWebsiteData(const std::set<wk::WebsiteDataType>&
         case wk::WebsiteDataType::DiskCache: mask |= WEBKIT_WEBSITE_DATA_DISK_CACHE; break;
         case wk::WebsiteDataType::MemoryCache: mask |= WEBKIT_WEBSITE_DATA_MEMORY_CACHE; break;
         case wk::WebsiteDataType::Cookies: mask |= WEBKIT_WEBSITE_DATA_COOKIES; break;
+        case wk::WebsiteDataType::SessionStorage: mask |= WEBKIT_WEBSITE_DATA_SESSION_STORAGE; break;
+        case wk::WebsiteDataType::OfflineWebApplicationCache: mask |= WEBKIT_WEBSITE_DATA_OFFLINE_APPLICATION_CACHE; break;
+        case wk::WebsiteDataType::LocalStorage: mask |= WEBKIT_WEBSITE_DATA_LOCAL_STORAGE; break;
+        case wk::WebsiteDataType::IndexedDBDatabases: mask |= WEBKIT_WEBSITE_DATA_INDEXEDDB_DATABASES; break;
+        case wk::WebsiteDataType::WebSQLDatabases: mask |= WEBKIT_WEBSITE_DATA_WEBSQL_DATABASES; break;
         }
     }
     // The engine takes a span back from now; 0 stands for all data, which the start of the
@@ -444,7 +576,7 @@ void WebKitEngineFactory::removeWebsiteData(const std::set<wk::WebsiteDataType>&
         auto back = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now() - since).count();
         span = back > 0 ? back : 1;
     }
-    WebKitWebsiteDataManager* manager = webkit_web_context_get_website_data_manager(webkit_web_context_get_default());
+    WebKitWebsiteDataManager* manager = webkit_web_context_get_website_data_manager(webContext());
     auto* done = new std::function<void()>(std::move(completion));
     webkit_website_data_manager_clear(manager, static_cast<WebKitWebsiteDataTypes>(mask), span, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
@@ -457,6 +589,206 @@ void WebKitEngineFactory::removeWebsiteData(const std::set<wk::WebsiteDataType>&
             if (*done)
                 (*done)();
         }, done);
+}
+
+WebKitWebContext* WebKitEngineFactory::webContext()
+{
+    return webkit_web_context_get_default();
+}
+
+namespace {
+
+// One request of a registered scheme. WebKit takes the whole answer at once, so the data is
+// gathered until the handler finishes; an unanswered request fails when the task goes.
+class SchemeTask final : public wk::URLSchemeTask {
+public:
+    explicit SchemeTask(WebKitURISchemeRequest* request)
+        : m_request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)))
+    {
+        m_urlRequest.url = webkit_uri_scheme_request_get_uri(request);
+        if (const char* method = webkit_uri_scheme_request_get_http_method(request))
+            m_urlRequest.HTTPMethod = method;
+        if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+            soup_message_headers_foreach(headers, [](const char* name, const char* value, gpointer data) {
+                static_cast<wk::HTTPHeaderFields*>(data)->emplace_back(name, value);
+            }, &m_urlRequest.allHTTPHeaderFields);
+        }
+        if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
+            std::vector<std::uint8_t> bytes;
+            std::uint8_t buffer[16384];
+            gssize read = 0;
+            while ((read = g_input_stream_read(body, buffer, sizeof buffer, nullptr, nullptr)) > 0)
+                bytes.insert(bytes.end(), buffer, buffer + read);
+            g_object_unref(body);
+            m_urlRequest.HTTPBody = std::move(bytes);
+        }
+        if (WebKitWebView* webView = webkit_uri_scheme_request_get_web_view(request)) {
+            if (auto* engine = WebKitEngine::forWebKitView(webView)) {
+                m_webView = std::dynamic_pointer_cast<wk::WebView>(engine->owner().weak_from_this().lock());
+                if (auto headers = engine->takeSchemeLoadHeaders(m_urlRequest.url)) {
+                    for (auto& [name, value] : *headers) {
+                        if (!m_urlRequest.valueForHTTPHeaderField(name))
+                            m_urlRequest.allHTTPHeaderFields.emplace_back(name, value);
+                    }
+                }
+            }
+        }
+    }
+
+    ~SchemeTask() override
+    {
+        if (!m_ended)
+            didFailWithError(wk::Error { -1, "NSURLErrorDomain", "the request was not answered" });
+        g_object_unref(m_request);
+    }
+
+    const wk::URLRequest& request() const override { return m_urlRequest; }
+    std::shared_ptr<wk::WebView> webView() const override { return m_webView.lock(); }
+
+    void didReceiveResponse(const wk::URLResponse& response) override
+    {
+        if (!m_ended)
+            m_response = response;
+    }
+
+    void didReceiveData(const std::vector<std::uint8_t>& data) override
+    {
+        if (!m_ended)
+            m_data.insert(m_data.end(), data.begin(), data.end());
+    }
+
+    void didFinish() override
+    {
+        if (std::exchange(m_ended, true))
+            return;
+        GBytes* bytes = g_bytes_new(m_data.data(), m_data.size());
+        GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+        WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(m_data.size()));
+        webkit_uri_scheme_response_set_status(response, static_cast<guint>(m_response.statusCode), nullptr);
+        std::string contentType = m_response.MIMEType.empty() ? "application/octet-stream" : m_response.MIMEType;
+        if (!m_response.textEncodingName.empty())
+            contentType += "; charset=" + m_response.textEncodingName;
+        webkit_uri_scheme_response_set_content_type(response, contentType.c_str());
+        if (!m_response.allHeaderFields.empty()) {
+            SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+            for (auto& [name, value] : m_response.allHeaderFields)
+                soup_message_headers_append(headers, name.c_str(), value.c_str());
+            webkit_uri_scheme_response_set_http_headers(response, headers);
+        }
+        webkit_uri_scheme_request_finish_with_response(m_request, response);
+        g_object_unref(response);
+        g_object_unref(stream);
+        g_bytes_unref(bytes);
+    }
+
+    void didFailWithError(const wk::Error& error) override
+    {
+        if (std::exchange(m_ended, true))
+            return;
+        GError* failure = g_error_new_literal(g_quark_from_string(error.domain.empty() ? "NSURLErrorDomain" : error.domain.c_str()),
+            error.code, error.description.c_str());
+        webkit_uri_scheme_request_finish_error(m_request, failure);
+        g_error_free(failure);
+    }
+
+private:
+    WebKitURISchemeRequest* m_request;
+    wk::URLRequest m_urlRequest;
+    std::weak_ptr<wk::WebView> m_webView;
+    wk::URLResponse m_response;
+    std::vector<std::uint8_t> m_data;
+    bool m_ended { false };
+};
+
+std::map<std::string, std::shared_ptr<wk::URLSchemeHandler>>& schemeHandlers()
+{
+    static auto* handlers = new std::map<std::string, std::shared_ptr<wk::URLSchemeHandler>>;
+    return *handlers;
+}
+
+} // namespace
+
+static bool isAppScheme(const std::string& scheme)
+{
+    return schemeHandlers().contains(scheme);
+}
+
+namespace {
+
+void startSchemeRequest(WebKitURISchemeRequest* request, gpointer)
+{
+    auto task = std::make_shared<SchemeTask>(request);
+    auto it = schemeHandlers().find(webkit_uri_scheme_request_get_scheme(request));
+    if (it == schemeHandlers().end() || !it->second) {
+        task->didFailWithError(wk::Error { -1002, "NSURLErrorDomain", "unsupported URL" });
+        return;
+    }
+    it->second->startURLSchemeTask(task);
+}
+
+} // namespace
+
+bool WebKitEngineFactory::registerURLSchemeHandler(const std::string& scheme, std::shared_ptr<wk::URLSchemeHandler> handler)
+{
+    // The engine serves these itself and aborts when asked to hand them over.
+    static const char* const ownSchemes[] = { "http", "https", "file", "about", "data", "blob", "javascript", "ws", "wss" };
+    std::string name;
+    for (char c : scheme)
+        name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* own : ownSchemes) {
+        if (name == own) {
+            std::fprintf(stderr, "siteshell: the scheme \"%s\" belongs to the web engine; it cannot be handed to the app\n", name.c_str());
+            return false;
+        }
+    }
+    if (name.empty() || schemeHandlers().contains(name)) {
+        // A scheme is registered once per web context; the first handler keeps it.
+        return !name.empty() && schemeHandlers()[name] == handler;
+    }
+    schemeHandlers()[name] = std::move(handler);
+    webkit_web_context_register_uri_scheme(webContext(), name.c_str(), &startSchemeRequest, nullptr, nullptr);
+    return true;
+}
+
+void WebKitEngineFactory::setCookies(const std::vector<base::HTTPCookie>& cookies, std::function<void()> completion)
+{
+    WebKitCookieManager* manager = webkit_website_data_manager_get_cookie_manager(webkit_web_context_get_website_data_manager(webContext()));
+    struct Pending {
+        size_t remaining;
+        std::function<void()> completion;
+    };
+    auto* pending = new Pending { cookies.size(), std::move(completion) };
+    if (cookies.empty()) {
+        std::unique_ptr<Pending> done(pending);
+        if (done->completion)
+            done->completion();
+        return;
+    }
+    for (auto& cookie : cookies) {
+        SoupCookie* soupCookie = soup_cookie_new(cookie.name.c_str(), cookie.value.c_str(), cookie.domain.c_str(),
+            cookie.path.empty() ? "/" : cookie.path.c_str(), -1);
+        if (cookie.expiresDate > 0) {
+            GDateTime* expires = g_date_time_new_from_unix_utc(cookie.expiresDate);
+            soup_cookie_set_expires(soupCookie, expires);
+            g_date_time_unref(expires);
+        }
+        soup_cookie_set_secure(soupCookie, cookie.isSecure);
+        soup_cookie_set_http_only(soupCookie, cookie.isHTTPOnly);
+        webkit_cookie_manager_add_cookie(manager, soupCookie, nullptr, [](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* pending = static_cast<Pending*>(data);
+            GError* error = nullptr;
+            if (!webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, &error)) {
+                std::fprintf(stderr, "siteshell: a cookie could not be stored: %s\n", error ? error->message : "");
+                g_clear_error(&error);
+            }
+            if (--pending->remaining == 0) {
+                std::unique_ptr<Pending> done(pending);
+                if (done->completion)
+                    done->completion();
+            }
+        }, pending);
+        soup_cookie_free(soupCookie);
+    }
 }
 
 } // namespace gtkbackend

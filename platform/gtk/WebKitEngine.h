@@ -6,6 +6,9 @@
 
 #include <webkit2/webkit2.h>
 
+#include <map>
+#include <optional>
+
 namespace gtkbackend {
 
 class WebKitEngine final : public wk::WebViewEngine {
@@ -30,9 +33,20 @@ public:
     void addScriptMessageHandler(const std::string& name, wk::ScriptMessageHandler) override;
     void evaluateJavaScript(const std::string& script, wk::ScriptCompletion) override;
     std::optional<base::Json> evaluateJavaScriptSynchronously(const std::string& script, double timeout) override;
+    void stopLoading() override;
+    void loadHTMLString(const std::string& html, const std::string& baseURL) override;
+    bool removeAllBackForwardItems() override;
+    std::optional<std::string> backItemURL() const override;
+    std::optional<std::string> forwardItemURL() const override;
 
     GtkWidget* widget() const { return GTK_WIDGET(m_webView); }
     static WebKitEngine* forView(wk::WebView&);
+    // The engine of a WebKit web view, when one of ours made it.
+    static WebKitEngine* forWebKitView(WebKitWebView*);
+    wk::WebView& owner() const { return m_owner; }
+    // The header fields of this web view's last load of the address, when the address has an
+    // app-handled scheme; each is handed over once.
+    std::optional<wk::HTTPHeaderFields> takeSchemeLoadHeaders(const std::string& uri);
 
 private:
     struct MessageHandler;
@@ -45,6 +59,7 @@ private:
     static GtkWidget* create(WebKitWebView*, WebKitNavigationAction*, gpointer);
     static gboolean scriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer);
     static void scriptMessageReceived(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer);
+    static void webProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
 
     wk::NavigationAction navigationAction(WebKitNavigationAction*, bool newWindow) const;
     wk::FrameInfo mainFrame() const;
@@ -54,6 +69,7 @@ private:
     WebKitWebView* m_webView { nullptr };
     WebKitUserContentManager* m_content { nullptr };
     std::vector<std::unique_ptr<MessageHandler>> m_messageHandlers;
+    std::map<std::string, wk::HTTPHeaderFields> m_schemeLoadHeaders;
     bool m_loadedAnything { false };
     bool m_loading { false };
     bool m_committed { false };
@@ -65,6 +81,12 @@ public:
     std::unique_ptr<wk::WebViewEngine> makeEngine(wk::WebView&, const wk::WebViewConfiguration&) override;
     std::string defaultUserAgent() override;
     void removeWebsiteData(const std::set<wk::WebsiteDataType>&, std::chrono::system_clock::time_point since, std::function<void()> completion) override;
+    bool registerURLSchemeHandler(const std::string& scheme, std::shared_ptr<wk::URLSchemeHandler>) override;
+    void setCookies(const std::vector<base::HTTPCookie>&, std::function<void()> completion) override;
+
+    // The one web context of the app's web views: they share its processes, its registered
+    // schemes and its website data.
+    static WebKitWebContext* webContext();
 };
 
 } // namespace gtkbackend

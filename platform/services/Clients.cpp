@@ -11,7 +11,7 @@ namespace {
 
 std::string text(const base::Json& value)
 {
-    return base::json::description(value);
+    return base::json::shortDescription(value);
 }
 
 class CrashReporterStandIn final : public CrashReporter {

@@ -14,7 +14,7 @@ std::function<bool(const std::string&)>& openableTest()
     return test;
 }
 
-std::string text(const base::Json& value) { return base::json::description(value); }
+std::string text(const base::Json& value) { return base::json::shortDescription(value); }
 
 // Reads "errCode=N" from an incoming URL's query, as the client apps answer a share.
 std::optional<int> errCodeOf(const std::string& url)

@@ -38,7 +38,24 @@ void ScriptedWebEngine::load(const wk::URLRequest& request)
 {
     m_url = request.url;
     m_loads.push_back(request.url);
-    m_loadRecords.push_back({ request.url, m_userAgent });
+    m_loadRecords.push_back({ request.url, m_userAgent, request });
+}
+
+void ScriptedWebEngine::loadHTMLString(const std::string& html, const std::string& baseURL)
+{
+    m_url = baseURL;
+    m_loads.push_back(baseURL);
+    m_loadRecords.push_back({ baseURL, m_userAgent, wk::URLRequest::withURL(baseURL), html });
+}
+
+bool ScriptedWebEngine::removeAllBackForwardItems()
+{
+    // The current entry stays; everything before and after it goes.
+    if (m_index >= 0) {
+        m_backForward = { m_backForward[static_cast<size_t>(m_index)] };
+        m_index = 0;
+    }
+    return true;
 }
 
 void ScriptedWebEngine::goBack()
@@ -200,7 +217,7 @@ std::optional<base::Json> ScriptedWebEngine::evaluateJavaScriptSynchronously(con
 void ScriptedWebEngine::postScriptMessage(const std::string& name, base::Json body)
 {
     if (auto it = m_handlers.find(name); it != m_handlers.end() && it->second)
-        it->second(wk::ScriptMessage { name, std::move(body) });
+        it->second(wk::ScriptMessage { name, std::move(body), std::dynamic_pointer_cast<wk::WebView>(m_owner.weak_from_this().lock()) });
 }
 
 std::shared_ptr<ScriptedWebEngine::PanelAnswer> ScriptedWebEngine::runAlert(const std::string& message)
@@ -250,6 +267,51 @@ std::vector<ScriptedWebEngineFactory::DataRemoval>& ScriptedWebEngineFactory::we
 {
     static auto* removals = new std::vector<DataRemoval>;
     return *removals;
+}
+
+static std::map<std::string, std::shared_ptr<wk::URLSchemeHandler>>& schemeHandlers()
+{
+    static auto* handlers = new std::map<std::string, std::shared_ptr<wk::URLSchemeHandler>>;
+    return *handlers;
+}
+
+bool ScriptedWebEngineFactory::registerURLSchemeHandler(const std::string& scheme, std::shared_ptr<wk::URLSchemeHandler> handler)
+{
+    if (scheme.empty() || scheme == "http" || scheme == "https")
+        return false;
+    if (schemeHandlers().contains(scheme))
+        return schemeHandlers()[scheme] == handler;
+    schemeHandlers()[scheme] = std::move(handler);
+    registeredSchemes().push_back(scheme);
+    return true;
+}
+
+std::shared_ptr<wk::URLSchemeHandler> ScriptedWebEngineFactory::schemeHandler(const std::string& scheme)
+{
+    auto it = schemeHandlers().find(scheme);
+    return it == schemeHandlers().end() ? nullptr : it->second;
+}
+
+std::vector<std::string>& ScriptedWebEngineFactory::registeredSchemes()
+{
+    static auto* schemes = new std::vector<std::string>;
+    return *schemes;
+}
+
+void ScriptedWebEngineFactory::setCookies(const std::vector<base::HTTPCookie>& cookies, std::function<void()> completion)
+{
+    for (auto& cookie : cookies)
+        engineCookies().push_back(cookie);
+    base::MainQueue::async([completion = std::move(completion)] {
+        if (completion)
+            completion();
+    });
+}
+
+std::vector<base::HTTPCookie>& ScriptedWebEngineFactory::engineCookies()
+{
+    static auto* cookies = new std::vector<base::HTTPCookie>;
+    return *cookies;
 }
 
 const std::string& ScriptedWebEngineFactory::engineUserAgent()

@@ -2,6 +2,7 @@
 
 // The test backend's web engine: no page is rendered; tests drive it through the requests it
 // records, the navigation events they emit and the answers they script.
+#include "wk/URLSchemeHandler.h"
 #include "wk/WebView.h"
 
 #include <functional>
@@ -33,16 +34,30 @@ public:
     void addScriptMessageHandler(const std::string& name, wk::ScriptMessageHandler handler) override { m_handlers[name] = std::move(handler); }
     void evaluateJavaScript(const std::string& script, wk::ScriptCompletion) override;
     std::optional<base::Json> evaluateJavaScriptSynchronously(const std::string& script, double timeout) override;
+    void stopLoading() override { ++m_stops; }
+    void loadHTMLString(const std::string& html, const std::string& baseURL) override;
+    bool removeAllBackForwardItems() override;
+    std::optional<std::string> backItemURL() const override
+    {
+        return canGoBack() ? std::optional(m_backForward[static_cast<size_t>(m_index - 1)]) : std::nullopt;
+    }
+    std::optional<std::string> forwardItemURL() const override
+    {
+        return canGoForward() ? std::optional(m_backForward[static_cast<size_t>(m_index + 1)]) : std::nullopt;
+    }
 
     // What the view asked for.
     struct Load {
         std::string url;
         std::string userAgent; // the custom user agent at the moment of the load
+        wk::URLRequest request {};
+        std::optional<std::string> html {}; // for an HTML text shown at the address
     };
     const std::vector<Load>& loads() const { return m_loadRecords; }
     const std::vector<std::string>& loadedURLs() const { return m_loads; }
     const std::string& userAgent() const { return m_userAgent; }
     int reloadCount() const { return m_reloads; }
+    int stopCount() const { return m_stops; }
     bool allowsBackForwardNavigationGestures() const { return m_gestures; }
     // The configuration's scripts followed by those the view added itself.
     const std::vector<wk::UserScript>& userScripts() const { return m_userScripts; }
@@ -100,6 +115,7 @@ private:
     bool m_gestures { false };
     bool m_committed { false };
     int m_reloads { 0 };
+    int m_stops { 0 };
     std::vector<std::string> m_backForward;
     long m_index { -1 };
     std::vector<Load> m_loadRecords;
@@ -127,6 +143,16 @@ public:
     };
     // Every removal asked of the engine in this process, in order; tests may clear it.
     static std::vector<DataRemoval>& websiteDataRemovals();
+
+    // Schemes are taken once each, never "http" or "https"; tests start tasks through the
+    // handler found here.
+    bool registerURLSchemeHandler(const std::string& scheme, std::shared_ptr<wk::URLSchemeHandler>) override;
+    static std::shared_ptr<wk::URLSchemeHandler> schemeHandler(const std::string& scheme);
+    static std::vector<std::string>& registeredSchemes();
+
+    // Cookies stored in the engine's cookie store, in order; the completion runs on the loop.
+    void setCookies(const std::vector<base::HTTPCookie>&, std::function<void()> completion) override;
+    static std::vector<base::HTTPCookie>& engineCookies();
 };
 
 } // namespace testbackend

@@ -1,6 +1,7 @@
 #include "ui/ApplicationMain.h"
 
 #include "base/Log.h"
+#include "base/NotificationCenter.h"
 #include "base/RunLoop.h"
 #include "ui/Application.h"
 #include "ui/Runtime.h"
@@ -30,6 +31,7 @@ int ApplicationMain(int, char**, const std::string&, const std::string& delegate
     }
     base::MainQueue::async([delegate, launchOptions = std::move(launchOptions)] {
         delegate->didFinishLaunchingWithOptions(Application::shared(), launchOptions);
+        base::NotificationCenter::defaultCenter().post("UIApplicationDidFinishLaunchingNotification");
         // The first activation follows the launch.
         sendLifeCycleEvent(LifeCycleEvent::DidBecomeActive);
     });

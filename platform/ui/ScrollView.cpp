@@ -15,8 +15,9 @@ constexpr double settleDuration = 0.3;
 constexpr double touchpadIdleTime = 0.15;
 // How far a drag must go, as a part of the width, to turn the page.
 constexpr double pageTurnFraction = 0.2;
-// The animator's key of the offset.
+// The animator's keys of the offset and the inset.
 constexpr int offsetAnimationKey = 1;
+constexpr int insetAnimationKey = 2;
 
 } // namespace
 
@@ -35,6 +36,19 @@ ScrollView::~ScrollView()
 
 void ScrollView::setContentOffset(Point offset)
 {
+    if (isCapturingAnimation()) {
+        const Point from = m_contentOffset;
+        Animator::animateCustom(*this, offsetAnimationKey, [this, from, offset](double f) {
+            applyContentOffset({ from.x + (offset.x - from.x) * f, from.y + (offset.y - from.y) * f });
+        });
+        return;
+    }
+    // A new offset stops a running move of it.
+    Animator::animateCustom(*this, offsetAnimationKey, [this, offset](double) { applyContentOffset(offset); });
+}
+
+void ScrollView::applyContentOffset(Point offset)
+{
     Point old = m_contentOffset;
     m_contentOffset = offset;
     auto observers = m_offsetObservers;
@@ -51,23 +65,66 @@ void ScrollView::setContentOffset(Point offset, bool animated)
         setContentOffset(offset);
         return;
     }
-    animateWithDuration(settleDuration, 0, AnimationOptionCurveEaseOut, [this, offset] {
-        const Point from = m_contentOffset;
-        Animator::animateCustom(*this, offsetAnimationKey, [this, from, offset](double f) {
-            setContentOffset({ from.x + (offset.x - from.x) * f, from.y + (offset.y - from.y) * f });
-        });
-    });
+    animateWithDuration(settleDuration, 0, AnimationOptionCurveEaseOut, [this, offset] { setContentOffset(offset); });
 }
 
 void ScrollView::setContentSize(Size size)
 {
     m_contentSize = size;
+    auto observers = m_sizeObservers;
+    for (auto& [token, observer] : observers)
+        observer(size);
 }
 
 void ScrollView::setContentInset(EdgeInsets inset)
 {
+    if (isCapturingAnimation()) {
+        const EdgeInsets from = m_contentInset;
+        Animator::animateCustom(*this, insetAnimationKey, [this, from, inset](double f) {
+            auto mix = [f](double a, double b) { return a + (b - a) * f; };
+            applyContentInset({ mix(from.top, inset.top), mix(from.left, inset.left), mix(from.bottom, inset.bottom), mix(from.right, inset.right) });
+        });
+        return;
+    }
+    Animator::animateCustom(*this, insetAnimationKey, [this, inset](double) { applyContentInset(inset); });
+}
+
+void ScrollView::applyContentInset(EdgeInsets inset)
+{
     m_contentInset = inset;
+    // Content above its top springs back with the inset, unless the user holds it there.
+    if (!m_dragging && m_contentOffset.y < -inset.top)
+        applyContentOffset({ m_contentOffset.x, -inset.top });
     setNeedsDisplay();
+}
+
+void ScrollView::beginPull()
+{
+    m_pulling = true;
+    m_dragging = true;
+}
+
+void ScrollView::pullTo(double distance)
+{
+    if (!m_pulling)
+        return;
+    setContentOffset({ m_contentOffset.x, -(m_contentInset.top + std::max(0.0, distance)) });
+}
+
+void ScrollView::endPull()
+{
+    if (!m_pulling)
+        return;
+    m_pulling = false;
+    m_dragging = false;
+    applyContentOffset(m_contentOffset);
+    const Point from = m_contentOffset;
+    animateWithDuration(settleDuration, 0, AnimationOptionCurveEaseOut, [this, from] {
+        Animator::animateCustom(*this, offsetAnimationKey, [this, from](double f) {
+            const double top = -m_contentInset.top;
+            applyContentOffset({ from.x, from.y + (top - from.y) * f });
+        });
+    });
 }
 
 size_t ScrollView::addContentOffsetObserver(OffsetObserver observer)
@@ -80,6 +137,18 @@ size_t ScrollView::addContentOffsetObserver(OffsetObserver observer)
 void ScrollView::removeContentOffsetObserver(size_t token)
 {
     std::erase_if(m_offsetObservers, [token](auto& entry) { return entry.first == token; });
+}
+
+size_t ScrollView::addContentSizeObserver(SizeObserver observer)
+{
+    size_t token = m_nextToken++;
+    m_sizeObservers.emplace_back(token, std::move(observer));
+    return token;
+}
+
+void ScrollView::removeContentSizeObserver(size_t token)
+{
+    std::erase_if(m_sizeObservers, [token](auto& entry) { return entry.first == token; });
 }
 
 void ScrollView::setPagingEnabled(bool enabled)
@@ -125,16 +194,14 @@ void ScrollView::settleOnPage(long page)
     m_decelerating = true;
     const Point target { page * bounds().width(), m_contentOffset.y };
     std::weak_ptr<Object> weak = weak_from_this();
-    animateWithDuration(settleDuration, 0, AnimationOptionCurveEaseOut, [this, target] {
-        const Point from = m_contentOffset;
-        Animator::animateCustom(*this, offsetAnimationKey, [this, from, target](double f) {
-            setContentOffset({ from.x + (target.x - from.x) * f, from.y + (target.y - from.y) * f });
-        });
-    }, [weak](bool) {
+    animateWithDuration(settleDuration, 0, AnimationOptionCurveEaseOut, [this, target] { setContentOffset(target); }, [weak](bool finished) {
         auto self = std::static_pointer_cast<ScrollView>(weak.lock());
         if (!self)
             return;
         self->m_decelerating = false;
+        // A drag that caught the content on its way ends no deceleration.
+        if (!finished)
+            return;
         if (auto delegate = self->m_delegate.lock())
             delegate->scrollViewDidEndDecelerating(*self);
     });

@@ -16,6 +16,18 @@
 // - the left and right arrow keys step one page.
 // Without bouncing the content stays within its size. Each settling moves the offset in
 // 0.3 s and then tells the delegate that deceleration ended, also when the page stayed.
+//
+// Inside an animation block (View::animateWithDuration) new content offsets and insets move
+// there over the animation. A new top inset that leaves the offset above the content's top
+// (offset y below minus the top inset) takes the offset along while the view is not dragged,
+// as the content springs back to the top.
+//
+// Pull beyond the top: input that the scroll view does not track itself (a web view's pointer
+// and wheel, see wk/WebView.h) pulls the content down past its top with beginPull, pullTo and
+// endPull. While pulling the view is dragging and the offset's y is minus (top inset + pull);
+// at the end dragging stops, the observers see the offset once more, and the content springs
+// back to the top inset in 0.3 s (toward the inset as it is at each step, so an inset that an
+// observer widens at that moment holds the content lower).
 #include "ui/Application.h"
 #include "ui/View.h"
 
@@ -76,10 +88,20 @@ public:
     // The drag recogniser of a paging scroll view (nothing before paging is turned on).
     std::shared_ptr<PanGestureRecognizer> panGestureRecognizer() const { return m_pan; }
 
-    // Observers of the content offset (key-value observing of "contentOffset").
+    // Observers of the content offset (key-value observing of "contentOffset") and of the
+    // content size ("contentSize"). Each is told of every new value, changed or not.
     using OffsetObserver = std::function<void(Point oldOffset, Point newOffset)>;
     size_t addContentOffsetObserver(OffsetObserver);
     void removeContentOffsetObserver(size_t token);
+    using SizeObserver = std::function<void(Size newSize)>;
+    size_t addContentSizeObserver(SizeObserver);
+    void removeContentSizeObserver(size_t token);
+
+    // Pulling the content down past its top (see above).
+    void beginPull();
+    void pullTo(double distance);
+    void endPull();
+    bool isPulling() const { return m_pulling; }
 
     // ^View
     Point contentOrigin() const override { return m_contentOffset; }
@@ -92,6 +114,8 @@ public:
     void settleOnPage(long page);
 
 private:
+    void applyContentOffset(Point);
+    void applyContentInset(EdgeInsets);
     void panned();
     Point clampedOffset(Point) const;
     long pageCount() const;
@@ -114,7 +138,9 @@ private:
     Point m_offsetAtDragStart;
     long m_pageAtDragStart { 0 };
     std::uint64_t m_touchpadIdle { 0 };
+    bool m_pulling { false };
     std::vector<std::pair<size_t, OffsetObserver>> m_offsetObservers;
+    std::vector<std::pair<size_t, SizeObserver>> m_sizeObservers;
     size_t m_nextToken { 1 };
 };
 

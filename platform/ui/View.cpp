@@ -246,8 +246,12 @@ void View::insertSubview(std::shared_ptr<View> view, size_t index)
         }
     }
     index = std::min(index, m_subviews.size());
+    view->willMoveToSuperview(this);
+    if (Window* newWindow = window(); newWindow != view->window())
+        view->notifyWillMoveToWindow(newWindow);
     m_subviews.insert(m_subviews.begin() + static_cast<long>(index), view);
     view->m_superview = std::static_pointer_cast<View>(shared_from_this());
+    view->didMoveToSuperview();
     view->notifyMovedToWindow();
     view->setNeedsLayout();
     if (!view->m_constraints.empty())
@@ -263,9 +267,13 @@ void View::removeFromSuperview()
         return;
     parent->willRemoveSubview(*this);
     auto self = std::static_pointer_cast<View>(shared_from_this());
+    willMoveToSuperview(nullptr);
+    if (window())
+        notifyWillMoveToWindow(nullptr);
     auto& siblings = parent->m_subviews;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), self), siblings.end());
     m_superview.reset();
+    didMoveToSuperview();
     notifyMovedToWindow();
     parent->setNeedsDisplay();
 }
@@ -303,6 +311,13 @@ Window* View::window() const
     while (auto parent = top->superview())
         top = parent.get();
     return dynamic_cast<Window*>(const_cast<View*>(top));
+}
+
+void View::notifyWillMoveToWindow(Window* newWindow)
+{
+    willMoveToWindow(newWindow);
+    for (auto& child : std::vector(m_subviews))
+        child->notifyWillMoveToWindow(newWindow);
 }
 
 void View::notifyMovedToWindow()

@@ -200,10 +200,17 @@ public:
     static size_t runningAnimationCount();
 
 protected:
+    // Moves in the tree: before a view gets a new superview (nothing: it leaves its superview),
+    // after it got it, and before and after its window changes (for the view and every
+    // descendant, when the window really changes).
+    virtual void willMoveToSuperview(View* newSuperview) { }
+    virtual void didMoveToSuperview() { }
+    virtual void willMoveToWindow(Window* newWindow) { }
     virtual void didMoveToWindow() { }
     virtual void willRemoveSubview(View&) { }
     virtual void didAddSubview(View&) { }
     void notifyMovedToWindow();
+    void notifyWillMoveToWindow(Window* newWindow);
 
     std::weak_ptr<View> m_superview;
     std::vector<std::shared_ptr<View>> m_subviews;

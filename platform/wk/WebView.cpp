@@ -4,6 +4,7 @@
 #include "base/UserDefaults.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -27,6 +28,34 @@ WebViewEngineFactory& WebViewEngineFactory::current()
 void WebViewEngineFactory::install(std::shared_ptr<WebViewEngineFactory> value)
 {
     factory() = std::move(value);
+}
+
+static bool equalIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+std::optional<std::string> URLRequest::valueForHTTPHeaderField(std::string_view name) const
+{
+    for (auto& [field, value] : allHTTPHeaderFields) {
+        if (equalIgnoringCase(field, name))
+            return value;
+    }
+    return std::nullopt;
+}
+
+void URLRequest::setValue(std::string value, std::string_view name)
+{
+    std::erase_if(allHTTPHeaderFields, [name](auto& field) { return equalIgnoringCase(field.first, name); });
+    allHTTPHeaderFields.emplace_back(std::string(name), std::move(value));
+}
+
+bool respondsTo(const NavigationDelegate& delegate, NavigationDelegateMethod method)
+{
+    auto* methods = dynamic_cast<const NavigationDelegateMethods*>(&delegate);
+    return !methods || methods->respondsToNavigationMethod(method);
 }
 
 WebsiteDataStore& WebsiteDataStore::defaultDataStore()
@@ -109,9 +138,39 @@ void WebView::loadRequest(const URLRequest& request)
     engine()->load(request);
 }
 
+void WebView::loadHTMLString(const std::string& html, const std::string& baseURL)
+{
+    engine()->loadHTMLString(html, baseURL);
+}
+
 void WebView::reload()
 {
     engine()->reload();
+}
+
+void WebView::stopLoading()
+{
+    if (m_engine)
+        m_engine->stopLoading();
+}
+
+std::optional<std::string> WebView::backItemURL() const
+{
+    return m_engine ? m_engine->backItemURL() : std::nullopt;
+}
+
+std::optional<std::string> WebView::forwardItemURL() const
+{
+    return m_engine ? m_engine->forwardItemURL() : std::nullopt;
+}
+
+bool WebView::removeAllBackForwardItems()
+{
+    if (!engine()->removeAllBackForwardItems())
+        return false;
+    Client::valueChanged(*this, "canGoBack");
+    Client::valueChanged(*this, "canGoForward");
+    return true;
 }
 
 void WebView::goBack()
@@ -306,6 +365,20 @@ void WebView::Client::didFailNavigation(WebView& view, const Error& error)
     auto keep = protect(view);
     if (auto delegate = view.navigationDelegate())
         delegate->didFailNavigation(view, view.m_navigation, error);
+}
+
+void WebView::Client::decidePolicyForResponse(WebView& view, const NavigationResponse& response, ResponseDecisionHandler handler)
+{
+    auto keep = protect(view);
+    if (auto delegate = view.navigationDelegate())
+        delegate->decidePolicyForNavigationResponse(view, response, std::move(handler));
+}
+
+void WebView::Client::webContentProcessDidTerminate(WebView& view)
+{
+    auto keep = protect(view);
+    if (auto delegate = view.navigationDelegate())
+        delegate->webViewWebContentProcessDidTerminate(view);
 }
 
 void WebView::Client::valueChanged(WebView& view, const std::string& keyPath)

@@ -3,6 +3,7 @@
 // The WebKit-style web view of the platform: a view that shows web content from an engine that
 // the backend provides (WebKitGTK in the application, a scripted engine in tests). Navigation
 // and page panels are answered by a navigation delegate and a UI delegate, held weakly.
+#include "base/HTTPCookieStorage.h"
 #include "base/Json.h"
 #include "ui/ScrollView.h"
 #include "ui/View.h"
@@ -14,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -21,9 +23,20 @@ namespace wk {
 
 class WebView;
 
+using HTTPHeaderFields = std::vector<std::pair<std::string, std::string>>;
+
 struct URLRequest {
     std::string url;
+    std::string HTTPMethod { "GET" };
+    HTTPHeaderFields allHTTPHeaderFields {};
+    // The body, as bytes; absent for none.
+    std::optional<std::vector<std::uint8_t>> HTTPBody {};
+
     static URLRequest withURL(std::string url) { return { std::move(url) }; }
+    // The first field of that name (case-insensitive), or nothing.
+    std::optional<std::string> valueForHTTPHeaderField(std::string_view name) const;
+    // Replaces every field of that name (case-insensitive) with one holding the value.
+    void setValue(std::string value, std::string_view name);
 };
 
 struct Error {
@@ -125,6 +138,8 @@ struct UserScript {
 struct ScriptMessage {
     std::string name;
     base::Json body;
+    // The web view whose page posted the message (filled by the web view's engine).
+    std::weak_ptr<WebView> webView {};
 };
 using ScriptMessageHandler = std::function<void(const ScriptMessage&)>;
 
@@ -151,11 +166,53 @@ struct WebViewConfiguration {
     std::shared_ptr<UserContentController> userContentController { UserContentController::make() };
 };
 
+enum class NavigationResponsePolicy { Cancel = 0, Allow = 1 };
+
+// The answer to a main-frame load, before its content is shown.
+struct NavigationResponse {
+    std::string url;
+    std::string MIMEType;
+    int statusCode { 0 };
+    bool isForMainFrame { true };
+    bool canShowMIMEType { true };
+};
+
+// Called exactly once; dropped without an answer it allows what the engine can show and
+// cancels the rest.
+using ResponseDecisionHandler = AnswerOnce<NavigationResponsePolicy>;
+
+// The optional methods of a navigation delegate, for callers that must know which of them a
+// delegate implements (the fan-out of one web view's events to several delegates).
+enum class NavigationDelegateMethod {
+    DecidePolicyForNavigationAction,
+    DecidePolicyForNavigationResponse,
+    DidStartProvisionalNavigation,
+    DidReceiveServerRedirectForProvisionalNavigation,
+    DidFailProvisionalNavigation,
+    DidCommitNavigation,
+    DidFinishNavigation,
+    DidFailNavigation,
+    WebContentProcessDidTerminate,
+};
+
+// Implemented by a delegate that tells which methods it implements; a delegate without it is
+// taken to implement them all.
+class NavigationDelegateMethods {
+public:
+    virtual ~NavigationDelegateMethods() = default;
+    virtual bool respondsToNavigationMethod(NavigationDelegateMethod) const = 0;
+};
+
+class NavigationDelegate;
+bool respondsTo(const NavigationDelegate&, NavigationDelegateMethod);
+
 // Every method is optional; the empty bodies answer nothing, so dropped handlers allow.
 class NavigationDelegate {
 public:
     virtual ~NavigationDelegate() = default;
     virtual void decidePolicyForNavigationAction(WebView&, const NavigationAction&, DecisionHandler) { }
+    virtual void decidePolicyForNavigationResponse(WebView&, const NavigationResponse&, ResponseDecisionHandler) { }
+    virtual void webViewWebContentProcessDidTerminate(WebView&) { }
     virtual void didStartProvisionalNavigation(WebView&, const Navigation&) { }
     virtual void didReceiveServerRedirectForProvisionalNavigation(WebView&, const Navigation&) { }
     virtual void didCommitNavigation(WebView&, const Navigation&) { }
@@ -199,9 +256,28 @@ public:
     // Evaluates and waits for the result (the legacy view's synchronous road); nothing on
     // failure or time-out.
     virtual std::optional<base::Json> evaluateJavaScriptSynchronously(const std::string& script, double timeout) = 0;
+    virtual void stopLoading() { }
+    // Shows the HTML text as the document of the base address.
+    virtual void loadHTMLString(const std::string& html, const std::string& baseURL) { (void)html; (void)baseURL; }
+    // Empties the back-forward list; false when the engine cannot.
+    virtual bool removeAllBackForwardItems() { return false; }
+    // The addresses of the back and forward items; nothing when there is none.
+    virtual std::optional<std::string> backItemURL() const { return std::nullopt; }
+    virtual std::optional<std::string> forwardItemURL() const { return std::nullopt; }
 };
 
-enum class WebsiteDataType { DiskCache, MemoryCache, Cookies };
+enum class WebsiteDataType {
+    DiskCache,
+    MemoryCache,
+    Cookies,
+    SessionStorage,
+    OfflineWebApplicationCache,
+    LocalStorage,
+    IndexedDBDatabases,
+    WebSQLDatabases,
+};
+
+class URLSchemeHandler;
 
 class WebViewEngineFactory {
 public:
@@ -212,6 +288,17 @@ public:
     // Removes the engine's stored website data of the types, modified since the time; the
     // completion runs on the main loop when done.
     virtual void removeWebsiteData(const std::set<WebsiteDataType>&, std::chrono::system_clock::time_point since, std::function<void()> completion) = 0;
+    // Hands the requests of a scheme in every web view to the handler, from now on. False when
+    // the engine refuses the scheme ("http" and "https" are the engine's own) or has already
+    // given it a handler.
+    virtual bool registerURLSchemeHandler(const std::string& scheme, std::shared_ptr<URLSchemeHandler>) { (void)scheme; return false; }
+    // Stores the cookies in the engine's own cookie store; the completion runs on the main loop
+    // once web views send them.
+    virtual void setCookies(const std::vector<base::HTTPCookie>&, std::function<void()> completion)
+    {
+        if (completion)
+            completion();
+    }
 
     static WebViewEngineFactory& current();
     static void install(std::shared_ptr<WebViewEngineFactory>);
@@ -244,11 +331,18 @@ public:
     void setUIDelegate(std::weak_ptr<wk::UIDelegate> delegate) { m_uiDelegate = std::move(delegate); }
 
     void loadRequest(const URLRequest&);
+    void loadHTMLString(const std::string& html, const std::string& baseURL);
     void reload();
+    void stopLoading();
     void goBack();
     void goForward();
-    bool canGoBack() const;
-    bool canGoForward() const;
+    virtual bool canGoBack() const;
+    virtual bool canGoForward() const;
+    // Empties the back-forward list; false when the engine offers no way to.
+    bool removeAllBackForwardItems();
+    // The addresses of the back-forward list's back and forward items, when there are any.
+    std::optional<std::string> backItemURL() const;
+    std::optional<std::string> forwardItemURL() const;
     std::string URL() const;
     std::string title() const;
     double estimatedProgress() const;
@@ -296,6 +390,8 @@ public:
         static void didFinishNavigation(WebView&);
         static void didFailProvisionalNavigation(WebView&, const Error&);
         static void didFailNavigation(WebView&, const Error&);
+        static void decidePolicyForResponse(WebView&, const NavigationResponse&, ResponseDecisionHandler);
+        static void webContentProcessDidTerminate(WebView&);
         // Notifies the observers of the key path with the engine's current value.
         static void valueChanged(WebView&, const std::string& keyPath);
         static std::shared_ptr<WebView> createWebView(WebView&, const NavigationAction&, const WindowFeatures&);

@@ -50,6 +50,10 @@ const HomeCase homeCases[] = {
     { "home_with_stored_no_fetch", true, "/stored.html", body(fresh), 0, true, "/stored.html", "/stored.html", 0, false, nullptr },
     { "home_without_stored_fetches", true, nullptr, body(fresh), 0, true, "/fresh.html", "/fresh.html", 1, true, nullptr },
     { "home_off_loads_url", false, "/stored.html", body(fresh), 0, true, "/home.html", "/stored.html", 0, false, nullptr },
+    { "file_answer_refused", true, nullptr, body("file:///etc/hostname"), 0, false, "/blank.html", nullptr, 1, true, "获取失败,请点击刷新重试" },
+    { "script_answer_refused", true, nullptr, body("data:text/html,<script>document.title='run'</script>"), 0, false, "/blank.html", nullptr, 1, true, "获取失败,请点击刷新重试" },
+    { "refresh_keeps_stored_over_file", true, "/stored.html", body("file:///etc/hostname"), 0, false, "/stored.html", "/stored.html", 1, false, nullptr },
+    { "stored_file_is_no_address", true, "file:///etc/hostname", body(fresh), 0, false, "/fresh.html", "/fresh.html", 1, true, nullptr },
     { "no_answer_times_out", true, nullptr, HttpResponse().withoutAnswer(), 0, false, "/blank.html", nullptr, 1, true, "获取失败,请点击刷新重试", 75 },
 };
 

@@ -55,7 +55,7 @@ protected:
     }
 
     // Runs the program until it exits after its first load; its exit status, or -1.
-    int runProgram(double timeoutSeconds) { return testsupport::runProgramWithScreenshot(m_root, timeoutSeconds, { "--ios", GetParam().ios }); }
+    int runProgram(double timeoutSeconds) { return testsupport::runProgramWithScreenshot(m_root, timeoutSeconds, {}, { "--ios", GetParam().ios }); }
 
     std::filesystem::path m_root;
 };

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
@@ -20,10 +21,12 @@ void prepareProgramRoot(const fs::path& root)
     fs::copy_file(fs::path(SITESHELL_SOURCE_DIR) / "resources" / "Info.plist", root / "bundle" / "Info.plist");
 }
 
-int runProgramWithScreenshot(const fs::path& root, double timeoutSeconds, const std::vector<std::string>& extraArguments)
+int runProgramWithScreenshot(const fs::path& root, double timeoutSeconds, const fs::path& errors, const std::vector<std::string>& extraArguments)
 {
     pid_t pid = ::fork();
     if (pid == 0) {
+        if (!errors.empty() && !std::freopen(errors.c_str(), "w", stderr))
+            ::_exit(120);
         ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
         std::string bundle = (root / "bundle").string();
         std::string shot = (root / "shot.png").string();

@@ -13,7 +13,9 @@ void prepareProgramRoot(const std::filesystem::path& root);
 
 // Runs the program on the root's bundle until it exits after its first load and screenshot;
 // its exit status, or -1 when it did not exit normally or was killed after timeoutSeconds.
+// With `errors`, the program's standard error goes to that file instead of the test's.
 // `extraArguments` follow the bundle and screenshot options (a device profile, for example).
-int runProgramWithScreenshot(const std::filesystem::path& root, double timeoutSeconds, const std::vector<std::string>& extraArguments = {});
+int runProgramWithScreenshot(const std::filesystem::path& root, double timeoutSeconds, const std::filesystem::path& errors = {},
+    const std::vector<std::string>& extraArguments = {});
 
 } // namespace testsupport

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -34,7 +35,12 @@ std::string packed(const std::string& json)
 
 const FatalCase fatalCases[] = {
     { "Missing", [](const std::filesystem::path&) { }, "no configuration file config.json" },
-    { "Folder", [](const std::filesystem::path& b) { std::filesystem::create_directory(b / "config.json"); }, "no configuration file config.json" },
+    { "Folder", [](const std::filesystem::path& b) { std::filesystem::create_directory(b / "config.json"); }, "config.json is a directory" },
+    { "Fifo", [](const std::filesystem::path& b) { ::mkfifo((b / "config.json").c_str(), 0600); }, "config.json is a FIFO, not a file" },
+    { "LinkLoop", [](const std::filesystem::path& b) { std::filesystem::create_symlink(b / "config.json", b / "config.json"); }, "config.json is a symbolic link loop" },
+    { "TooLarge", [](const std::filesystem::path& b) { writeText(b / "config.json", "{\"wxAppId\": \"wx-secret-id\", \"name\": \"" + std::string(5 << 20, 'x') + "\"}"); }, "config.json is larger than 4194304 bytes" },
+    { "NestedDeep", [](const std::filesystem::path& b) { writeText(b / "config.json", "{\"wxAppId\": \"wx-secret-id\", \"qqAppId\": " + std::string(100000, '[') + std::string(100000, ']') + "}"); }, "holds no JSON object, packed or plain" },
+    { "PackedNestedDeep", [](const std::filesystem::path& b) { writeText(b / "config.json", packed("{\"qqAppId\": " + std::string(100000, '[') + std::string(100000, ']') + "}")); }, "holds no JSON object, packed or plain" },
     { "Empty", [](const std::filesystem::path& b) { writeText(b / "config.json", ""); }, "holds no JSON object, packed or plain" },
     { "Garbled", [](const std::filesystem::path& b) { writeText(b / "config.json", "{\"wxAppId\": \"wx-secret-id\", \"name\": "); }, "holds no JSON object, packed or plain" },
     { "TopLevelArray", [](const std::filesystem::path& b) { writeText(b / "config.json", "[{\"wxAppId\": \"wx-secret-id\"}]"); }, "holds no JSON object, packed or plain" },

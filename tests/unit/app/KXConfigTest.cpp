@@ -7,6 +7,7 @@
 #include "base/Bundle.h"
 #include "base/Log.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <filesystem>
@@ -226,10 +227,12 @@ TEST_P(KXConfigConversion, BoolAndIntegerKeys)
             continue;
         SCOPED_TRACE(entry.key);
         auto config = KXConfig::fromObject(Json { { entry.key, param.value } });
+        // The guide count alone is capped (see KXConfigLimits).
+        int integer = std::string(entry.key) == "guide" ? std::min(param.integer, KXConfig::maximumGuidePageCount) : param.integer;
         if (entry.kind == Kind::B)
             EXPECT_EQ(entry.read(config), Json(param.boolean));
         else
-            EXPECT_EQ(entry.read(config), Json(param.integer));
+            EXPECT_EQ(entry.read(config), Json(integer));
     }
 }
 
@@ -421,4 +424,35 @@ TEST_F(KXConfigBundle, PlainReaderLogsTheSizeNotTheContent)
     KXConfig::initJSONFromFile();
     base::setLogSink(previous);
     EXPECT_EQ(logged, (std::vector<std::string> { "current dict 2 keys", "current dict (null)", "current dict (null)" }));
+}
+
+// The guide count builds one named page each: a count beyond any real guide is capped, and
+// the cap is logged.
+TEST(KXConfigLimits, GuideCountIsCapped)
+{
+    std::vector<std::string> lines;
+    auto previous = base::setLogSink([&](const std::string& line) { lines.push_back(line); });
+    struct {
+        Json value;
+        int expected;
+    } cases[] = { { 3, 3 }, { KXConfig::maximumGuidePageCount, KXConfig::maximumGuidePageCount },
+        { 2147483647, KXConfig::maximumGuidePageCount }, { "99999999999", KXConfig::maximumGuidePageCount }, { -5, -5 } };
+    for (const auto& c : cases)
+        EXPECT_EQ(KXConfig::fromObject(Json { { "guide", c.value } }).guidePageCount(), c.expected) << c.value.dump();
+    base::setLogSink(previous);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "KXConfig: guide 2147483647 is above the most pages shown, 100");
+}
+
+// Deep nesting in either form is no configuration, without exhausting the stack; the packed
+// reader stops at the text's end marker instead of decoding what follows it.
+TEST(KXConfigLimits, DeepNestingIsNoConfiguration)
+{
+    const std::string deep = "{\"qqAppId\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+    EXPECT_FALSE(KXConfig::fromText(deep));
+    EXPECT_FALSE(KXConfig::fromText(pack(deep)));
+    const std::string shallow = "{\"qqAppId\": [[[\"id\"]]]}";
+    EXPECT_EQ(KXConfig::fromText(pack(shallow))->QQAppID(), Json::parse("[[[\"id\"]]]"));
+    // "61" then a pair of no digits (a zero byte): the text is "a", whatever follows.
+    EXPECT_EQ(KXTools::stringFromHexString("61zz" + std::string(100000, '6')), "a");
 }

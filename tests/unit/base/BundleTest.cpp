@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using base::Json;
@@ -115,4 +116,60 @@ TEST(PropertyList, Parse)
 TEST(ReadFile, MissingFileGivesNothing)
 {
     EXPECT_FALSE(base::readFile("/nonexistent/siteshell/file"));
+}
+
+TEST(PropertyList, RefusesDeepNesting)
+{
+    auto nested = [](size_t depth, const char* open, const char* close) {
+        std::string text = "<plist>";
+        for (size_t i = 0; i < depth; ++i)
+            text += open;
+        for (size_t i = 0; i < depth; ++i)
+            text += close;
+        return text + "</plist>";
+    };
+    EXPECT_TRUE(base::parsePropertyList(nested(base::json::maximumDepth, "<array>", "</array>")));
+    EXPECT_FALSE(base::parsePropertyList(nested(base::json::maximumDepth + 1, "<array>", "</array>")));
+    EXPECT_FALSE(base::parsePropertyList(nested(100000, "<array>", "</array>")));
+    EXPECT_FALSE(base::parsePropertyList(nested(100000, "<dict><key>k</key>", "</dict>")));
+}
+
+// What stands at a file's place is named, and nothing blocks or grows without bound.
+TEST(ReadFile, NamesWhatStandsInPlaceOfAFile)
+{
+    auto dir = std::filesystem::temp_directory_path() / ("readfile-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "folder");
+    std::ofstream(dir / "small") << "text";
+    std::ofstream(dir / "large") << std::string(2000, 'x');
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir / "loop", dir / "loop");
+    std::filesystem::create_symlink(dir / "small", dir / "link");
+
+    using Kind = base::FileReadProblem::Kind;
+    struct {
+        const char* name;
+        std::optional<Kind> problem;
+        const char* message;
+    } cases[] = {
+        { "small", std::nullopt, "" },
+        { "link", std::nullopt, "" },
+        { "missing", Kind::Missing, "does not exist" },
+        { "folder", Kind::NotAFile, "is a directory" },
+        { "fifo", Kind::NotAFile, "is a FIFO, not a file" },
+        { "loop", Kind::NotAFile, "is a symbolic link loop" },
+        { "large", Kind::TooLarge, "is larger than 1000 bytes" },
+    };
+    for (const auto& c : cases) {
+        auto result = base::readRegularFile(dir / c.name, 1000);
+        auto* problem = std::get_if<base::FileReadProblem>(&result);
+        ASSERT_EQ(problem != nullptr, c.problem.has_value()) << c.name;
+        if (problem) {
+            EXPECT_EQ(problem->kind, *c.problem) << c.name;
+            EXPECT_EQ(problem->message, c.message) << c.name;
+        } else {
+            EXPECT_EQ(std::get<std::string>(result), "text") << c.name;
+        }
+    }
+    std::filesystem::remove_all(dir);
 }

@@ -81,3 +81,39 @@ TEST(Json, Parse)
     for (const char* text : broken)
         EXPECT_FALSE(json::parse(text)) << text;
 }
+
+// Outside JSON nested deeper than the bound is refused by the one parser, so no later walk of a
+// value (a log line, a write) can run out of stack.
+TEST(Json, ParseRefusesDeepNesting)
+{
+    auto nested = [](size_t depth, char open, char close) {
+        return std::string(depth, open) + std::string(depth, close);
+    };
+    struct {
+        const char* name;
+        std::string text;
+        bool parsed;
+    } cases[] = {
+        { "ArraysAtTheBound", nested(base::json::maximumDepth, '[', ']'), true },
+        { "ArraysOneBeyond", nested(base::json::maximumDepth + 1, '[', ']'), false },
+        { "HundredThousandArrays", nested(100000, '[', ']'), false },
+        { "UnclosedHundredThousand", std::string(100000, '['), false },
+        { "DeepInsideAKey", "{\"qqAppId\": " + nested(100000, '[', ']') + "}", false },
+        { "DeepObjects", [] { std::string t; for (int i = 0; i < 1000; ++i) t += "{\"a\":"; t += "1"; return t + std::string(1000, '}'); }(), false },
+        { "ShallowObject", "{\"a\": [1, {\"b\": [2]}]}", true },
+    };
+    for (const auto& c : cases) {
+        auto value = base::json::parse(c.text);
+        EXPECT_EQ(value.has_value(), c.parsed) << c.name;
+    }
+}
+
+TEST(Json, ShortDescriptionCapsLongValues)
+{
+    EXPECT_EQ(json::shortDescription(Json("short")), "short");
+    EXPECT_EQ(json::shortDescription(Json(nullptr)), "(null)");
+    EXPECT_EQ(json::shortDescription(Json(std::string(300, 'x')), 10), "xxxxxxxxxx... (300 bytes)");
+    // A cut never splits a character: "中" is three bytes.
+    EXPECT_EQ(json::shortDescription(Json("a中中"), 2), "a... (7 bytes)");
+    EXPECT_EQ(json::shortDescription(Json::array({ 1, 2, 3 }), 4), "[1,2... (7 bytes)");
+}

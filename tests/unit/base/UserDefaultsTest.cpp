@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <pwd.h>
+#include <thread>
 #include <unistd.h>
 
 using base::Json;
@@ -108,4 +111,109 @@ TEST_F(UserDefaultsTest, FileForBundleIdentifierStaysInsideTheConfigFolder)
     for (const auto& c : cases)
         EXPECT_EQ(UserDefaults::fileForBundleIdentifier(c.identifier), m_dir / "siteshell" / c.file) << c.identifier;
     ::setenv("XDG_CONFIG_HOME", restore.c_str(), 1);
+}
+
+// The writer makes its temporary file exclusively: a link planted where a temporary file could
+// be (the name an older writer used, the file itself) is never written through.
+TEST_F(UserDefaultsTest, PlantedLinksAreNotFollowed)
+{
+    auto victim = m_dir / "victim";
+    std::ofstream(victim) << "untouched";
+    std::filesystem::create_symlink(victim, m_dir / "app.json.tmp");
+    for (int i = 0; i < 3; ++i) {
+        UserDefaults defaults(file());
+        defaults.setObject(i, "round");
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "untouched");
+    EXPECT_EQ(UserDefaults(file()).objectForKey("round"), Json(2));
+    // The file itself as a link: replaced by the new file, its target left alone.
+    std::filesystem::remove(file());
+    std::filesystem::create_symlink(victim, file());
+    UserDefaults defaults(file());
+    defaults.setObject("new", "key");
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_FALSE(std::filesystem::is_symlink(file()));
+    std::ifstream again(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), "untouched");
+}
+
+// Two writers of one file, each with its own temporary file: a reader always finds one whole
+// file, never a torn or missing one.
+TEST_F(UserDefaultsTest, TwoWritersNeverLeaveATornFile)
+{
+    {
+        UserDefaults first(file());
+        first.setObject("start", "writer");
+        ASSERT_TRUE(first.synchronize());
+    }
+    std::atomic<int> running { 2 };
+    auto writer = [&](std::string name) {
+        UserDefaults defaults(file());
+        for (int i = 0; i < 100; ++i) {
+            defaults.setObject(name, "writer");
+            defaults.setObject(std::string(1000 + i, 'x'), "padding");
+            defaults.synchronize();
+        }
+        --running;
+    };
+    std::thread a(writer, "a"), b(writer, "b");
+    int reads = 0, bad = 0;
+    while (running > 0 || reads < 10) {
+        std::ifstream in(file(), std::ios::binary);
+        std::string text(std::istreambuf_iterator<char>(in), {});
+        auto parsed = base::json::parse(text);
+        bad += !(in.is_open() && parsed && parsed->is_object() && parsed->contains("writer"));
+        ++reads;
+    }
+    a.join();
+    b.join();
+    EXPECT_EQ(bad, 0) << "of " << reads << " reads";
+    std::vector<std::string> names;
+    for (auto& entry : std::filesystem::directory_iterator(m_dir))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string> { "app.json" }) << "no temporary file is left";
+}
+
+// A file that cannot be read is not silently replaced: it is kept aside at the next write.
+TEST_F(UserDefaultsTest, UnreadableFileIsKeptAside)
+{
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    for (const std::string& content : { std::string("{ not json"), deep }) {
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::create_directories(m_dir);
+        std::ofstream(file()) << content;
+        UserDefaults defaults(file());
+        EXPECT_TRUE(defaults.objectForKey("key").is_null());
+        defaults.setObject("fresh", "key");
+        ASSERT_TRUE(defaults.synchronize());
+        EXPECT_EQ(UserDefaults(file()).stringForKey("key"), "fresh");
+        std::vector<std::filesystem::path> aside;
+        for (auto& entry : std::filesystem::directory_iterator(m_dir))
+            if (entry.path().filename().string().rfind("app.json.unreadable-", 0) == 0)
+                aside.push_back(entry.path());
+        ASSERT_EQ(aside.size(), 1u);
+        std::ifstream in(aside[0]);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content);
+    }
+}
+
+// Without HOME and XDG_CONFIG_HOME the account's own home folder is used, never a folder
+// that other accounts share.
+TEST_F(UserDefaultsTest, WithoutHomeTheAccountsHomeIsUsed)
+{
+    std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    std::string config = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+    ::unsetenv("HOME");
+    ::unsetenv("XDG_CONFIG_HOME");
+    auto path = UserDefaults::fileForBundleIdentifier("com.example.app");
+    if (!home.empty())
+        ::setenv("HOME", home.c_str(), 1);
+    if (!config.empty())
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const struct passwd* account = ::getpwuid(::getuid());
+    ASSERT_TRUE(account);
+    EXPECT_EQ(path, std::filesystem::path(account->pw_dir) / ".config" / "siteshell" / "com.example.app.json");
+    EXPECT_NE(path.string().rfind(std::filesystem::temp_directory_path().string(), 0), 0u);
 }

@@ -125,14 +125,25 @@ const StepCase stepCases[] = {
             ASSERT_TRUE(UIScrollViewRefreshControl::hasTopRefreshControl(scrollView));
             page.kxWebView()->engine();
             auto& engine = *testbackend::ScriptedWebEngine::forView(*page.kxWebView());
-            UIScrollViewRefreshControl::beginTopRefreshing(scrollView);
-            auto* loop = static_cast<testbackend::ManualRunLoop*>(&base::RunLoop::main());
-            loop->advance(0.69);
-            EXPECT_EQ(engine.reloadCount(), 0);
+            auto control = UIScrollViewRefreshControl::topRefreshControl(scrollView);
+            EXPECT_EQ(control->refreshControlPullType(), 1);
+            EXPECT_EQ(control->refreshControlStatusType(), 0);
+            // A pull past the threshold: the inset opens in 0.3 s, then the begin block reloads
+            // 0.7 s later and stops the refresh.
+            scrollView.beginPull();
+            scrollView.pullTo(61);
+            scrollView.endPull();
             EXPECT_TRUE(UIScrollViewRefreshControl::isTopRefreshing(scrollView));
+            auto* loop = static_cast<testbackend::ManualRunLoop*>(&base::RunLoop::main());
+            loop->advance(0.3 + 0.69);
+            EXPECT_EQ(engine.reloadCount(), 0);
+            EXPECT_EQ(scrollView.contentInset().top, 60);
             loop->advance(0.02);
             EXPECT_EQ(engine.reloadCount(), 1);
+            loop->advance(0.6);
             EXPECT_FALSE(UIScrollViewRefreshControl::isTopRefreshing(scrollView));
+            EXPECT_EQ(scrollView.contentInset().top, 0);
+            EXPECT_EQ(scrollView.contentOffset().y, 0);
         } },
     { "SplashAfterFirstRun", Json::object({ { "supportSplash", true }, { "splashTime", 3 } }), phone(),
         [](PageFixture&, KXWkWebViewController& page, ui::NavigationController& navigation) {

@@ -1,0 +1,61 @@
+#pragma once
+
+// The shared URL session: data tasks for requests of any method with headers and a body, run
+// on a background worker (libcurl). Only http and https are spoken, for the request and for
+// every redirect. The completion runs on the worker that ran the task, once, also when the task
+// is cancelled (with an error then). The test backend installs a session of its own.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace base {
+
+struct URLSessionRequest {
+    std::string url;
+    std::string method { "GET" };
+    std::vector<std::pair<std::string, std::string>> headers {};
+    std::optional<std::vector<std::uint8_t>> body {};
+    double timeoutInterval { 60 };
+};
+
+struct URLSessionResponse {
+    std::string url; // after redirects
+    long statusCode { 0 };
+    std::vector<std::pair<std::string, std::string>> headers {};
+    std::string MIMEType;
+    std::string textEncodingName;
+};
+
+struct URLSessionError {
+    int code { 0 }; // the platform's URL error codes: -999 cancelled, -1002 unsupported URL, ...
+    std::string message;
+};
+
+using DataTaskCompletion = std::function<void(const std::optional<URLSessionResponse>&, const std::vector<std::uint8_t>& data, const std::optional<URLSessionError>&)>;
+
+class URLSessionDataTask {
+public:
+    virtual ~URLSessionDataTask() = default;
+    virtual void resume() = 0;
+    virtual void cancel() = 0;
+};
+
+class URLSession {
+public:
+    virtual ~URLSession() = default;
+    static URLSession& sharedSession();
+    // Replaces the shared session (null: the real one again).
+    static void setSharedSession(std::shared_ptr<URLSession>);
+
+    virtual std::shared_ptr<URLSessionDataTask> dataTaskWithRequest(URLSessionRequest, DataTaskCompletion) = 0;
+
+    // The real session over libcurl.
+    static std::shared_ptr<URLSession> makeCurlSession();
+};
+
+} // namespace base

@@ -1,0 +1,226 @@
+// The web-view kit on WebKitGTK, in process, against a local HTTP server: the website-data wipe
+// and the history clear as the real engine does them, and kit web views shown in the real
+// window by the test harness page (POST loads, the post scheme's refusals, the page bridge,
+// the pool's reuse).
+#include "base/Bundle.h"
+#include "base/Log.h"
+#include "base/RunLoop.h"
+#include "support/GtkTestLoop.h"
+#include "support/KitHarness.h"
+#include "support/LocalHttpServer.h"
+#include "ui/Runtime.h"
+#include "web/kit/WKCallNativeMethodMessageHandler.h"
+#include "web/kit/WKMessageHandlerDispatch.h"
+#include "web/kit/WKWebView+ClearWebCache.h"
+#include "web/kit/ZBNWKWebViewPool.h"
+#include "wk/WebView.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::HttpResponse;
+using testsupport::LocalHttpServer;
+using testsupport::runUntil;
+
+// Counts the ends of loads, so a test can wait for the next one.
+struct LoadWatcher : wk::NavigationDelegate {
+    int finished { 0 };
+    int failed { 0 };
+    void didFinishNavigation(wk::WebView&, const wk::Navigation&) override { ++finished; }
+    void didFailProvisionalNavigation(wk::WebView&, const wk::Navigation&, const wk::Error&) override { ++failed; }
+    void didFailNavigation(wk::WebView&, const wk::Navigation&, const wk::Error&) override { ++failed; }
+    int ends() const { return finished + failed; }
+};
+
+class KitGtk : public testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(testsupport::installGtkBackend()) << "no display"; }
+
+    void SetUp() override
+    {
+        base::Bundle::setMainBundle(SITESHELL_SOURCE_DIR "/resources");
+        m_previousSink = base::setLogSink([this](const std::string& line) { logged.push_back(line); });
+    }
+    void TearDown() override
+    {
+        base::setLogSink(m_previousSink);
+        if (HasFailure()) {
+            for (auto& line : logged)
+                std::fprintf(stderr, "logged: %s\n", line.c_str());
+        }
+    }
+
+    std::shared_ptr<wk::WebView> makeView()
+    {
+        auto view = wk::WebView::make({ 0, 0, 400, 300 });
+        view->setNavigationDelegate(watcher);
+        return view;
+    }
+
+    bool waitForLoad(const std::function<void()>& start)
+    {
+        int ends = watcher->ends();
+        start();
+        return runUntil([&] { return watcher->ends() > ends; });
+    }
+
+    std::optional<base::Json> evaluate(wk::WebView& view, const std::string& script)
+    {
+        bool done = false;
+        std::optional<base::Json> value;
+        view.evaluateJavaScript(script, [&](const std::optional<base::Json>& result, const std::optional<wk::Error>&) {
+            value = result;
+            done = true;
+        });
+        runUntil([&] { return done; });
+        return value;
+    }
+
+    bool wasLogged(const std::string& line) const { return std::find(logged.begin(), logged.end(), line) != logged.end(); }
+
+    LocalHttpServer server;
+    std::shared_ptr<LoadWatcher> watcher = std::make_shared<LoadWatcher>();
+    std::vector<std::string> logged;
+    base::LogSink m_previousSink;
+};
+
+TEST_F(KitGtk, WipeDropsCookiesAndLocalStorage)
+{
+    server.setResponse("/page", HttpResponse("<html><body>page</body></html>").withHeader("Set-Cookie", "session=abc; Path=/"));
+    auto page = testsupport::KitHarnessPage::open(server.url("/page"));
+    ASSERT_TRUE(page->waitForLoads(1));
+    page->evaluate("localStorage.setItem('kept', 'yes'); 1");
+    page->webView()->reload();
+    ASSERT_TRUE(page->waitForLoads(2));
+    ASSERT_EQ(server.requestsFor("/page").back().header("Cookie"), "session=abc");
+    ASSERT_EQ(page->evaluate("localStorage.getItem('kept')"), base::Json("yes"));
+
+    server.setResponse("/page", HttpResponse("<html><body>page</body></html>"));
+    ZBNWKWebView::zbn_clearAllWebCache();
+    ASSERT_TRUE(runUntil([&] { return wasLogged("WKWebView (ClearWebCache) Clear All Cache Done"); }));
+    page->webView()->reload();
+    ASSERT_TRUE(page->waitForLoads(3));
+    EXPECT_FALSE(server.requestsFor("/page").back().header("Cookie").has_value());
+    EXPECT_EQ(page->evaluate("localStorage.length"), base::Json(0));
+    page->close();
+}
+
+TEST_F(KitGtk, HistoryClearLeavesNoWayBack)
+{
+    server.setResponse("/a", HttpResponse("<html><body>a</body></html>"));
+    server.setResponse("/b", HttpResponse("<html><body>b</body></html>"));
+    server.setResponse("/c", HttpResponse("<html><body>c</body></html>"));
+    auto view = makeView();
+    ASSERT_TRUE(waitForLoad([&] { view->loadRequest(wk::URLRequest::withURL(server.url("/a"))); }));
+    ASSERT_TRUE(waitForLoad([&] { view->loadRequest(wk::URLRequest::withURL(server.url("/b"))); }));
+    ASSERT_TRUE(view->canGoBack());
+
+    WKWebView_ClearWebCache::clearBrowseHistory(*view);
+    EXPECT_FALSE(view->canGoBack());
+    EXPECT_FALSE(view->canGoForward());
+    EXPECT_EQ(view->URL(), server.url("/b"));
+    view->goBack();
+    runUntil([] { return false; }, 0.3);
+    EXPECT_EQ(server.requestsFor("/a").size(), 1u);
+    EXPECT_EQ(view->URL(), server.url("/b"));
+
+    ASSERT_TRUE(waitForLoad([&] { view->loadRequest(wk::URLRequest::withURL(server.url("/c"))); }));
+    EXPECT_TRUE(view->canGoBack());
+}
+
+TEST_F(KitGtk, PostReachesTheServerOnceWithItsBody)
+{
+    server.setResponse("/form", HttpResponse("<html><head><title>posted</title></head><body>done</body></html>"));
+    auto page = testsupport::KitHarnessPage::openPost(server.url("/form?x=1"), "a=1&b=2");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(page->waitForLoads(1));
+    EXPECT_EQ(page->finishedLoads(), 1) << page->lastError();
+    auto posts = server.requestsFor("/form");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].method, "POST");
+    EXPECT_EQ(posts[0].target, "/form?x=1");
+    EXPECT_EQ(posts[0].body, "a=1&b=2");
+    EXPECT_TRUE(runUntil([&] { return page->webView()->title() == "posted"; }, 5)) << page->webView()->title();
+    page->close();
+}
+
+TEST_F(KitGtk, PageFetchOfThePostSchemeReadsNoFile)
+{
+    // The page tries the post scheme with a file target, with and without the app's headers,
+    // and reports what it got.
+    server.setResponse("/page", HttpResponse("<html><body>page</body></html>"));
+    server.setResponse("/report", HttpResponse("ok", 200, "text/plain"));
+    auto page = testsupport::KitHarnessPage::open(server.url("/page"));
+    ASSERT_TRUE(page->waitForLoads(1));
+    std::string target = server.url("/etc/passwd").replace(0, 4, "post");
+    page->evaluate("fetch('" + target + "', { method: 'POST', headers: { oldScheme: 'file' }, body: 'a=1' })"
+        ".then(function (r) { return r.text().then(function (t) { return 'got:' + t; }); }, function (e) { return 'error:' + e; })"
+        ".then(function (text) { return fetch('/report', { method: 'POST', body: text }); }); 1");
+    ASSERT_TRUE(server.waitForRequests("/report", 1, 20));
+    auto report = server.requestsFor("/report")[0].body;
+    EXPECT_EQ(report.rfind("error:", 0), 0u) << report;
+    EXPECT_EQ(report.find("root:"), std::string::npos);
+    EXPECT_TRUE(server.requestsFor("/etc/passwd").empty());
+    page->close();
+}
+
+// The bridge target of these tests: "Echo" answers "ping" with the text it was given.
+struct EchoTarget final : WKMessageHandlerTarget {
+    std::map<std::string, Action> actions() override
+    {
+        return { { "func_ping:", [](WKMessageParams& params) -> WKActionResult {
+            params.success({ { "echo", params.fields.value("text", base::Json()) } });
+            return std::monostate {};
+        } } };
+    }
+};
+
+TEST_F(KitGtk, BridgeCallComesBackToThePageCallback)
+{
+    ui::Runtime::registerClass("Service_Echo", [] { return std::make_shared<EchoTarget>(); });
+    WKCallNativeMethodMessageHandler::allowedHosts() = { "127.0.0.1" };
+    server.setResponse("/bridge", HttpResponse(R"(<html><body><script>
+        window.addEventListener('load', function () {
+            ZBNJSBridge.call('Echo', 'ping', { identifier: "7'x", text: 'hi' }, function (result, data) {
+                fetch('/report?result=' + result + '&echo=' + data.echo + '&kind=' + data.result);
+            });
+            ZBNJSBridge.call('Nobody', 'ping', { text: 'lost' }, function () { fetch('/report?unknown'); });
+        });
+    </script></body></html>)"));
+    server.setResponse("/report", HttpResponse("ok", 200, "text/plain"));
+    auto page = testsupport::KitHarnessPage::open(server.url("/bridge"));
+    ASSERT_TRUE(page->waitForLoads(1));
+    ASSERT_TRUE(server.waitForRequests("/report", 1, 20));
+    runUntil([] { return false; }, 0.3);
+    auto reports = server.requestsFor("/report");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].target, "/report?result=success&echo=hi&kind=success");
+    page->close();
+}
+
+TEST_F(KitGtk, OpenAndCloseTwiceBuildsNoSecondView)
+{
+    auto& pool = ZBNWKWebViewPool::sharedInstance();
+    pool.cleanReusableViews();
+    auto built = pool.builtCount();
+    ZBNWKWebViewPool::prepareWebView();
+    ASSERT_TRUE(runUntil([&] { return pool.reusableWebViewSet().size() == 1; }));
+    auto prewarmed = pool.reusableWebViewSet()[0];
+    ASSERT_TRUE(runUntil([&] { return prewarmed->title() == "ZBNWebKit-Reuse"; }));
+
+    server.setResponse("/page", HttpResponse("<html><body>page</body></html>"));
+    for (int round = 0; round < 2; ++round) {
+        auto page = testsupport::KitHarnessPage::open(server.url("/page"));
+        ASSERT_TRUE(page->waitForLoads(1));
+        EXPECT_EQ(page->webView(), prewarmed);
+        EXPECT_FALSE(page->webView()->canGoBack());
+        page->close();
+        ASSERT_TRUE(runUntil([&] { return prewarmed->title() == "ZBNWebKit-Reuse"; }));
+        EXPECT_FALSE(prewarmed->canGoBack());
+    }
+    EXPECT_EQ(pool.builtCount() - built, 1u);
+    EXPECT_EQ(server.requestsFor("/page").size(), 2u);
+}
+
+} // namespace

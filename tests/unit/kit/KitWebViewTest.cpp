@@ -1,0 +1,318 @@
+// The reusable kit web view, its cookie texts and user-agent sync, and the pool that lends it.
+#include "base/HTTPCookieStorage.h"
+#include "base/Log.h"
+#include "base/NotificationCenter.h"
+#include "testing/ScriptedWebEngine.h"
+#include "testing/TestBackend.h"
+#include "ui/Device.h"
+#include "web/kit/WKWebView+CookiesManager.h"
+#include "web/kit/WKWebView+ExternalNavigationDelegates.h"
+#include "web/kit/ZBNWKWebViewPool.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testbackend::ScriptedWebEngine;
+using testbackend::ScriptedWebEngineFactory;
+
+struct CookieCase {
+    const char* name;
+    base::HTTPCookie cookie;
+    std::string host;
+    std::string path;
+    bool secure;
+    bool sent;
+};
+
+base::HTTPCookie cookie(std::string domain, std::string path = "/", bool secure = false, std::int64_t expires = 0, std::string name = "c")
+{
+    base::HTTPCookie value;
+    value.name = std::move(name);
+    value.value = "v";
+    value.domain = std::move(domain);
+    value.path = std::move(path);
+    value.isSecure = secure;
+    value.expiresDate = expires;
+    return value;
+}
+
+class CookieChoice : public testing::TestWithParam<CookieCase> {
+protected:
+    void SetUp() override
+    {
+        for (auto& stored : base::HTTPCookieStorage::sharedHTTPCookieStorage().cookies())
+            base::HTTPCookieStorage::sharedHTTPCookieStorage().deleteCookie(stored);
+    }
+};
+
+TEST_P(CookieChoice, MatchesAsBrowsersDo)
+{
+    base::HTTPCookieStorage::sharedHTTPCookieStorage().setCookie(GetParam().cookie);
+    auto text = WKWebView_CookiesManager::cookieStringWithValidDomain(GetParam().host, GetParam().path, GetParam().secure);
+    EXPECT_EQ(text, GetParam().sent ? GetParam().cookie.name + "=v" : "");
+}
+
+std::int64_t fromNow(std::int64_t seconds) { return static_cast<std::int64_t>(std::time(nullptr)) + seconds; }
+
+INSTANTIATE_TEST_SUITE_P(Cookies, CookieChoice, testing::Values(
+    CookieCase { "SameHost", cookie("example.com"), "example.com", "/", false, true },
+    CookieCase { "DomainCookieForSubdomain", cookie(".example.com"), "www.example.com", "/", false, true },
+    CookieCase { "HostOnlyCookieNotForSubdomain", cookie("example.com"), "www.example.com", "/", false, false },
+    CookieCase { "NoDotBoundary", cookie(".example.com"), "badexample.com", "/", false, false },
+    CookieCase { "LongerCookieDomain", cookie(".www.example.com"), "example.com", "/", false, false },
+    CookieCase { "HostCaseIgnored", cookie(".Example.com"), "WWW.example.COM", "/", false, true },
+    CookieCase { "PathPrefixOnSlash", cookie("example.com", "/app"), "example.com", "/app/page", false, true },
+    CookieCase { "PathPrefixWithoutSlash", cookie("example.com", "/app"), "example.com", "/application", false, false },
+    CookieCase { "SecureOverHttps", cookie("example.com", "/", true), "example.com", "/", true, true },
+    CookieCase { "SecureNotOverHttp", cookie("example.com", "/", true), "example.com", "/", false, false },
+    CookieCase { "ExpiresInSevenHours", cookie("example.com", "/", false, fromNow(7 * 3600)), "example.com", "/", false, true },
+    CookieCase { "ExpiredAnHourAgo", cookie("example.com", "/", false, fromNow(-3600)), "example.com", "/", false, false },
+    CookieCase { "QuoteInName", cookie("example.com", "/", false, 0, "it's"), "example.com", "/", false, false }),
+    [](const testing::TestParamInfo<CookieCase>& info) { return std::string(info.param.name); });
+
+TEST(CookieTexts, FromADictionaryAndAsScript)
+{
+    EXPECT_EQ(WKWebView_CookiesManager::cookieStringWithParam({ { "a", 1 }, { "b", "2" } }), "a=1;b=2");
+    EXPECT_EQ(WKWebView_CookiesManager::cookieStringWithParam(base::Json()), "");
+    for (auto& stored : base::HTTPCookieStorage::sharedHTTPCookieStorage().cookies())
+        base::HTTPCookieStorage::sharedHTTPCookieStorage().deleteCookie(stored);
+    auto quoted = cookie("example.com");
+    quoted.value = "x'y";
+    base::HTTPCookieStorage::sharedHTTPCookieStorage().setCookie(quoted);
+    EXPECT_EQ(WKWebView_CookiesManager::jsCookieStringWithValidDomain("example.com"), R"(document.cookie = "c=x'y";)");
+}
+
+class KitWebView : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_loop = testbackend::installDefaults();
+        m_previousSink = base::setLogSink([this](const std::string& line) { logged.push_back(line); });
+    }
+    void TearDown() override { base::setLogSink(m_previousSink); }
+
+    std::shared_ptr<testbackend::ManualRunLoop> m_loop;
+    std::vector<std::string> logged;
+    base::LogSink m_previousSink;
+};
+
+TEST_F(KitWebView, CarriesTheBridgeInItsMainFrame)
+{
+    auto webView = ZBNWKWebView::make({});
+    webView->loadRequest(wk::URLRequest::withURL("https://example.test/"));
+    auto* engine = ScriptedWebEngine::forView(*webView);
+    auto bridge = std::find_if(engine->userScripts().begin(), engine->userScripts().end(),
+        [](auto& script) { return script.source.rfind("(function (frameToken)", 0) == 0; });
+    ASSERT_NE(bridge, engine->userScripts().end());
+    EXPECT_EQ(bridge->injectionTime, wk::UserScript::InjectionTime::AtDocumentStart);
+    EXPECT_TRUE(bridge->forMainFrameOnly);
+}
+
+TEST_F(KitWebView, GivenBackItIsEmptiedAndTheReusePageIsNoHistory)
+{
+    struct Holder : ui::Object { };
+    auto holder = std::make_shared<Holder>();
+    auto delegate = std::make_shared<wk::NavigationDelegate>();
+    auto webView = ZBNWKWebView::make({});
+    webView->setHolderObject(holder);
+    webView->loadRequest(wk::URLRequest::withURL("https://example.test/a"));
+    auto* engine = ScriptedWebEngine::forView(*webView);
+    engine->completeNavigation("https://example.test/a");
+    engine->completeNavigation("https://example.test/b");
+    webView->setNavigationDelegate(delegate);
+    WKWebView_ExternalNavigationDelegates::useExternalNavigationDelegate(*webView);
+
+    webView->webViewEndReuse();
+    EXPECT_EQ(webView->holderObject(), nullptr);
+    EXPECT_EQ(webView->navigationDelegate(), delegate);
+    EXPECT_EQ(engine->stopCount(), 1);
+    EXPECT_EQ(engine->loads().back().url, "kwebkit://reuse-webView");
+    auto scripts = engine->evaluatedScripts();
+    ASSERT_FALSE(scripts.empty());
+    EXPECT_EQ(scripts.back(), "JSCallBackMethodManager.removeAllCallBacks();");
+    engine->completeNavigation("kwebkit://reuse-webView");
+    EXPECT_FALSE(webView->canGoBack());
+
+    webView->webViewWillReuse();
+    EXPECT_TRUE(WKWebView_ExternalNavigationDelegates::isUseExternalDelegate(*webView));
+    engine->completeNavigation("https://example.test/next");
+    EXPECT_FALSE(webView->canGoBack());
+    EXPECT_FALSE(webView->canGoForward());
+    engine->completeNavigation("https://example.test/next2");
+    EXPECT_TRUE(webView->canGoBack());
+}
+
+TEST_F(KitWebView, CookiesForALoadGoToTheEngineFirst)
+{
+    ScriptedWebEngineFactory::engineCookies().clear();
+    auto webView = ZBNWKWebView::make({});
+    webView->zbn_loadRequestURL("https://shop.example.test:8443/cart", { { "a", 1 } });
+    webView->engine();
+    auto* engine = ScriptedWebEngine::forView(*webView);
+    EXPECT_TRUE(engine->loads().empty());
+    m_loop->runPending();
+    ASSERT_EQ(ScriptedWebEngineFactory::engineCookies().size(), 1u);
+    EXPECT_EQ(ScriptedWebEngineFactory::engineCookies()[0].domain, "shop.example.test");
+    EXPECT_EQ(ScriptedWebEngineFactory::engineCookies()[0].value, "1");
+    ASSERT_EQ(engine->loads().size(), 1u);
+    EXPECT_FALSE(engine->loads()[0].request.valueForHTTPHeaderField("Cookie"));
+
+    webView->zbn_loadRequestURL("https://example.test/plain");
+    EXPECT_EQ(engine->loads().size(), 2u);
+    EXPECT_FALSE(engine->loads()[1].request.valueForHTTPHeaderField("Cookie"));
+}
+
+struct AgentCase {
+    const char* name;
+    long type;
+    std::string text;
+    int system;
+    std::string expectedAgent; // "" : unchanged
+    std::string expectedLog;
+};
+
+class KitUserAgent : public KitWebView, public testing::WithParamInterface<AgentCase> { };
+
+TEST_P(KitUserAgent, SyncsByType)
+{
+    auto profile = ui::Device::current();
+    profile.systemMajor = GetParam().system;
+    ui::Device::setCurrent(profile);
+    auto webView = ZBNWKWebView::make({});
+    logged.clear();
+    webView->zbn_syncCustomUserAgentWithType(GetParam().type, GetParam().text);
+    auto system = ScriptedWebEngineFactory::engineUserAgent();
+    std::string expected = GetParam().expectedAgent;
+    if (expected.rfind("SYSTEM", 0) == 0)
+        expected = system + expected.substr(6);
+    EXPECT_EQ(webView->customUserAgent(), GetParam().system >= 9 ? expected : "");
+    if (!GetParam().expectedLog.empty()) {
+        EXPECT_EQ(logged, (std::vector<std::string> { GetParam().expectedLog }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, KitUserAgent, testing::Values(
+    AgentCase { "SystemAgent", 0, "x", 12, "SYSTEM", "" },
+    AgentCase { "TextAlone", 1, "Kit/1", 12, "Kit/1", "" },
+    AgentCase { "SystemAndText", 2, "Kit/1", 12, "SYSTEM-Kit/1", "" },
+    AgentCase { "EmptyText", 0, "", 12, "", "WKWebView (SyncConfigUserAgent) config with invalid string" },
+    AgentCase { "UnknownType", 3, "Kit/1", 12, "", "WKWebView (SyncConfigUA) config with invalid type :3" },
+    AgentCase { "BeforeNineRegistersTheDefault", 1, "Kit/1", 8, "", "" }),
+    [](const testing::TestParamInfo<AgentCase>& info) { return std::string(info.param.name); });
+
+class KitPool : public KitWebView {
+protected:
+    struct Holder : ui::Object { };
+    ZBNWKWebViewPool pool;
+};
+
+TEST_F(KitPool, LendsTheIdleViewThenBuildsOne)
+{
+    EXPECT_EQ(pool.getReusedWebViewForHolder(nullptr), nullptr);
+    pool._prepareReuseWebView();
+    EXPECT_TRUE(pool.reusableWebViewSet().empty());
+    m_loop->runPending();
+    ASSERT_EQ(pool.reusableWebViewSet().size(), 1u);
+    auto idle = pool.reusableWebViewSet()[0];
+    auto* engine = ScriptedWebEngine::forView(*idle);
+    ASSERT_NE(engine, nullptr); // its engine runs already: it loaded the reuse page
+    EXPECT_EQ(engine->loads().back().url, "kwebkit://reuse-webView");
+
+    auto first = std::make_shared<Holder>();
+    auto second = std::make_shared<Holder>();
+    auto lentFirst = pool.getReusedWebViewForHolder(first);
+    EXPECT_EQ(lentFirst, idle);
+    EXPECT_TRUE(WKWebView_ExternalNavigationDelegates::isUseExternalDelegate(*lentFirst));
+    auto lentSecond = pool.getReusedWebViewForHolder(second);
+    EXPECT_NE(lentSecond, idle);
+    EXPECT_FALSE(WKWebView_ExternalNavigationDelegates::isUseExternalDelegate(*lentSecond));
+    EXPECT_EQ(lentSecond->holderObject(), second);
+    EXPECT_EQ(pool.builtCount(), 2u);
+    EXPECT_EQ(pool.visiableWebViewSet().size(), 2u);
+}
+
+TEST_F(KitPool, GoneHolderGivesTheViewBackAtTheNextLend)
+{
+    auto holder = std::make_shared<Holder>();
+    auto webView = pool.getReusedWebViewForHolder(holder);
+    holder.reset();
+    auto next = std::make_shared<Holder>();
+    auto lent = pool.getReusedWebViewForHolder(next);
+    EXPECT_EQ(lent, webView);
+    EXPECT_EQ(pool.builtCount(), 1u);
+    EXPECT_EQ(ScriptedWebEngine::forView(*lent)->loads().back().url, "kwebkit://reuse-webView");
+}
+
+TEST_F(KitPool, GiveBackTwiceOrUnknownChangesNothing)
+{
+    auto holder = std::make_shared<Holder>();
+    auto webView = pool.getReusedWebViewForHolder(holder);
+    pool.recycleReusedWebView(webView);
+    pool.recycleReusedWebView(webView);
+    pool.recycleReusedWebView(ZBNWKWebView::make({}));
+    pool.recycleReusedWebView(nullptr);
+    EXPECT_EQ(pool.reusableWebViewSet(), (std::vector<std::shared_ptr<ZBNWKWebView>> { webView }));
+    EXPECT_TRUE(pool.visiableWebViewSet().empty());
+}
+
+TEST_F(KitPool, MemoryWarningDropsOnlyIdleViews)
+{
+    auto holder = std::make_shared<Holder>();
+    auto kept = pool.getReusedWebViewForHolder(holder);
+    auto idle = pool.getReusedWebViewForHolder(std::make_shared<Holder>()); // its holder is gone at once
+    std::weak_ptr<ZBNWKWebView> idleWeak = idle;
+    idle.reset();
+    base::NotificationCenter::defaultCenter().post(ZBNWKWebViewPool::memoryWarningNotification);
+    m_loop->runPending(); // the parked page's last script completes
+    EXPECT_TRUE(pool.reusableWebViewSet().empty());
+    EXPECT_EQ(pool.visiableWebViewSet(), (std::vector<std::shared_ptr<ZBNWKWebView>> { kept }));
+    EXPECT_TRUE(idleWeak.expired());
+    EXPECT_NE(std::find(logged.begin(), logged.end(), "RTWKWebView dealloc"), logged.end());
+    pool.getReusedWebViewForHolder(std::make_shared<Holder>());
+    EXPECT_EQ(pool.builtCount(), 3u);
+}
+
+TEST_F(KitPool, GiveBackFromInsideAGiveBackIsHandled)
+{
+    // A delegate told of the stopped load gives another web view back at that moment.
+    struct Recycler : wk::NavigationDelegate {
+        ZBNWKWebViewPool* pool;
+        std::shared_ptr<ZBNWKWebView> other;
+        void didFailProvisionalNavigation(wk::WebView&, const wk::Navigation&, const wk::Error&) override
+        {
+            if (auto view = std::exchange(other, nullptr))
+                pool->recycleReusedWebView(view);
+        }
+    };
+    auto holderA = std::make_shared<Holder>();
+    auto holderB = std::make_shared<Holder>();
+    auto a = pool.getReusedWebViewForHolder(holderA);
+    auto b = pool.getReusedWebViewForHolder(holderB);
+    auto recycler = std::make_shared<Recycler>();
+    recycler->pool = &pool;
+    recycler->other = b;
+    a->setNavigationDelegate(recycler);
+    a->loadRequest(wk::URLRequest::withURL("https://example.test/"));
+    ScriptedWebEngine::forView(*a)->startProvisionalNavigation("https://example.test/");
+    // Stopping fails the load in progress, synchronously, as engines do.
+    ScriptedWebEngine::forView(*a)->failNavigation(wk::Error { -999, "NSURLErrorDomain", "cancelled" });
+    pool.recycleReusedWebView(a);
+    EXPECT_TRUE(pool.visiableWebViewSet().empty());
+    EXPECT_EQ(pool.reusableWebViewSet().size(), 2u);
+}
+
+TEST_F(KitPool, LaunchHookIsInstalledAndRunsOnce)
+{
+    EXPECT_TRUE(ZBNWKWebViewPool::isLoaded());
+    auto& shared = ZBNWKWebViewPool::sharedInstance();
+    auto before = shared.reusableWebViewSet().size();
+    base::NotificationCenter::defaultCenter().post(ZBNWKWebViewPool::launchNotification);
+    base::NotificationCenter::defaultCenter().post(ZBNWKWebViewPool::launchNotification);
+    m_loop->runPending();
+    EXPECT_EQ(shared.reusableWebViewSet().size(), before + 1);
+    EXPECT_FALSE(ZBNWKWebViewPool::isLoaded()); // the observer removed itself
+    shared.cleanReusableViews();
+}
+
+} // namespace

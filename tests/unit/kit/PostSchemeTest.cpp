@@ -1,0 +1,178 @@
+// The kit's URL protocol: POST loads carried by the "post" scheme and the reuse page, through
+// the scheme routing of the engine.
+#include "KitTestSupport.h"
+#include "testing/RecordingURLSession.h"
+#include "testing/ScriptedWebEngine.h"
+#include "testing/TestBackend.h"
+#include "web/kit/ZBNWKCustomProtocol.h"
+#include "web/kit/ZBNWKWebView.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testbackend::ScriptedWebEngineFactory;
+using unittest::RecordingSchemeTask;
+
+std::vector<std::uint8_t> bytes(std::string_view text) { return { text.begin(), text.end() }; }
+
+class PostSchemeFixture {
+protected:
+    PostSchemeFixture()
+    {
+        m_loop = testbackend::installDefaults();
+        m_session = testbackend::RecordingURLSession::install();
+        ZBNWKWebView::zbn_registerProtocolWithHTTP(false, { "post", "kwebkit" }, wk::URLProtocol::Class::of<ZBNWKCustomProtocol>("ZBNWKCustomProtocol"));
+    }
+    ~PostSchemeFixture() { base::URLSession::setSharedSession(nullptr); }
+
+    std::shared_ptr<RecordingSchemeTask> run(const wk::URLRequest& request)
+    {
+        auto task = std::make_shared<RecordingSchemeTask>(request);
+        auto colon = request.url.find(':');
+        // Engines read schemes without regard to case.
+        std::string scheme = request.url.substr(0, colon);
+        std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        auto handler = ScriptedWebEngineFactory::schemeHandler(scheme);
+        EXPECT_NE(handler, nullptr);
+        if (handler)
+            handler->startURLSchemeTask(task);
+        m_loop->runPending();
+        return task;
+    }
+
+    static wk::URLRequest post(std::string url, std::optional<std::vector<std::uint8_t>> body)
+    {
+        auto request = wk::URLRequest::withURL(std::move(url));
+        request.HTTPMethod = "POST";
+        request.HTTPBody = std::move(body);
+        return request;
+    }
+
+    std::shared_ptr<testbackend::ManualRunLoop> m_loop;
+    std::shared_ptr<testbackend::RecordingURLSession> m_session;
+};
+
+struct BodyCase {
+    const char* name;
+    std::string url;
+    std::optional<std::vector<std::uint8_t>> body;
+};
+
+class PostSchemeBodies : public PostSchemeFixture, public testing::TestWithParam<BodyCase> { };
+
+TEST_P(PostSchemeBodies, ReachTheTargetAsOnePostWithTheSameBytes)
+{
+    auto written = ZBNWKCustomProtocol::postSchemeRequestForRequest(post(GetParam().url, GetParam().body));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->url.substr(0, 5), "post:");
+    for (auto& [name, value] : written->allHTTPHeaderFields)
+        EXPECT_EQ(value.find_first_of("\r\n"), std::string::npos) << name;
+
+    auto task = run(*written);
+    auto requests = m_session->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].url, GetParam().url);
+    EXPECT_EQ(requests[0].body, GetParam().body);
+    EXPECT_TRUE(task->finished);
+    EXPECT_EQ(task->bodyText(), "ok");
+    ASSERT_TRUE(task->response);
+    EXPECT_EQ(task->response->url, written->url);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, PostSchemeBodies, testing::Values(
+    BodyCase { "FormBody", "https://example.test/form?x=1", bytes("a=1&b=2") },
+    BodyCase { "JsonWithLineBreaks", "http://example.test/api", bytes("{\n  \"a\": 1,\r\n  \"b\": \"two\"\n}") },
+    BodyCase { "BinaryBody", "https://example.test/upload", std::vector<std::uint8_t> { 0, 255, 13, 10, 128, 0, 'x' } },
+    BodyCase { "NoBody", "https://example.test/empty", std::nullopt }),
+    [](const testing::TestParamInfo<BodyCase>& info) { return std::string(info.param.name); });
+
+struct RefusalCase {
+    const char* name;
+    std::function<void(wk::URLRequest&)> alter; // applied to a request the app wrote
+};
+
+class PostSchemeRefusals : public PostSchemeFixture, public testing::TestWithParam<RefusalCase> { };
+
+TEST_P(PostSchemeRefusals, FailWithAnErrorAndSendNothing)
+{
+    auto written = ZBNWKCustomProtocol::postSchemeRequestForRequest(post("https://example.test/form", bytes("a=1")));
+    ASSERT_TRUE(written);
+    GetParam().alter(*written);
+    auto task = run(*written);
+    EXPECT_TRUE(m_session->requests().empty());
+    EXPECT_TRUE(task->error);
+    EXPECT_FALSE(task->finished);
+    EXPECT_TRUE(task->body.empty());
+    EXPECT_EQ(task->ends, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, PostSchemeRefusals, testing::Values(
+    RefusalCase { "TargetSchemeFile", [](wk::URLRequest& r) { r.setValue("file", "oldScheme"); } },
+    RefusalCase { "TargetSchemeFtp", [](wk::URLRequest& r) { r.setValue("ftp", "oldScheme"); } },
+    RefusalCase { "NoTargetScheme", [](wk::URLRequest& r) { std::erase_if(r.allHTTPHeaderFields, [](auto& f) { return f.first == "oldScheme"; }); } },
+    RefusalCase { "NotMadeByTheApp", [](wk::URLRequest& r) { std::erase_if(r.allHTTPHeaderFields, [](auto& f) { return f.first == "postToken"; }); } },
+    RefusalCase { "ForgedToken", [](wk::URLRequest& r) { r.setValue("0123", "postToken"); } },
+    RefusalCase { "UnreadableBody", [](wk::URLRequest& r) { r.setValue("not base64!", "bodyParam"); } }),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+class PostScheme : public PostSchemeFixture, public testing::Test { };
+
+TEST_F(PostScheme, WriterRefusesOtherSchemesAndOversizedBodies)
+{
+    EXPECT_FALSE(ZBNWKCustomProtocol::postSchemeRequestForRequest(post("file:///etc/passwd", bytes("a=1"))));
+    EXPECT_FALSE(ZBNWKCustomProtocol::postSchemeRequestForRequest(post("ftp://example.test/x", bytes("a=1"))));
+    EXPECT_FALSE(ZBNWKCustomProtocol::postSchemeRequestForRequest(post("https://example.test/x",
+        std::vector<std::uint8_t>(ZBNWKCustomProtocol::maximumBodySize + 1, 'a'))));
+}
+
+TEST_F(PostScheme, CookieHeaderTravelsWithThePost)
+{
+    auto request = post("https://example.test/form", bytes("a=1"));
+    request.setValue("sid=7", "Cookie");
+    auto written = ZBNWKCustomProtocol::postSchemeRequestForRequest(request);
+    ASSERT_TRUE(written);
+    run(*written);
+    auto requests = m_session->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    auto cookie = std::find_if(requests[0].headers.begin(), requests[0].headers.end(), [](auto& h) { return h.first == "Cookie"; });
+    ASSERT_NE(cookie, requests[0].headers.end());
+    EXPECT_EQ(cookie->second, "sid=7");
+}
+
+TEST_F(PostScheme, ReusePageIsAnsweredInAnyCaseWithoutATask)
+{
+    for (const char* address : { "kwebkit://reuse-webView", "KWEBKIT://reuse-webview" }) {
+        auto task = run(wk::URLRequest::withURL(address));
+        ASSERT_TRUE(task->response) << address;
+        EXPECT_EQ(task->response->MIMEType, "text/html");
+        EXPECT_EQ(task->response->textEncodingName, "UTF-8");
+        EXPECT_EQ(task->response->expectedContentLength, static_cast<long long>(task->body.size()));
+        EXPECT_NE(task->bodyText().find("<title>ZBNWebKit-Reuse</title>"), std::string::npos);
+        EXPECT_TRUE(task->finished);
+    }
+    EXPECT_TRUE(m_session->requests().empty());
+    EXPECT_FALSE(ZBNWKCustomProtocol::canInitWithRequest(wk::URLRequest::withURL("POST://example.test/")));
+    EXPECT_FALSE(ZBNWKCustomProtocol::canInitWithRequest(wk::URLRequest::withURL("kwebkit://other")));
+}
+
+TEST_F(PostScheme, RegistrationRefusesTheEnginesOwnSchemes)
+{
+    ScriptedWebEngineFactory::registeredSchemes().clear();
+    ZBNWKWebView::zbn_registerProtocolWithHTTP(true, { }, wk::URLProtocol::Class::of<ZBNWKCustomProtocol>("ZBNWKCustomProtocol"));
+    EXPECT_FALSE(wk::URLProtocol::isRouted("http"));
+    EXPECT_FALSE(wk::URLProtocol::isRouted("https"));
+    ZBNWKWebView::zbn_registerProtocolWithHTTP(false, { }, std::nullopt);
+    ZBNWKWebView::zbn_registerProtocolWithHTTP(false, { "post" }, wk::URLProtocol::Class::of<ZBNWKCustomProtocol>("ZBNWKCustomProtocol"));
+    EXPECT_TRUE(ScriptedWebEngineFactory::registeredSchemes().empty()); // taken once per process
+    EXPECT_TRUE(wk::URLProtocol::isRouted("post"));
+
+    ZBNWKWebView::zbn_unregisterProtocolWithHTTP(false, { "kwebkit" }, wk::URLProtocol::Class::of<ZBNWKCustomProtocol>("ZBNWKCustomProtocol"));
+    auto task = run(wk::URLRequest::withURL("kwebkit://reuse-webView"));
+    EXPECT_TRUE(task->error);
+    ZBNWKWebView::zbn_registerProtocolWithHTTP(false, { "kwebkit" }, wk::URLProtocol::Class::of<ZBNWKCustomProtocol>("ZBNWKCustomProtocol"));
+    EXPECT_TRUE(run(wk::URLRequest::withURL("kwebkit://reuse-webView"))->finished);
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+#include "web/kit/WKCallNativeMethodMessageHandler.h"
+
+#include "base/Log.h"
+#include "web/kit/WKMessageHandlerDispatch.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <random>
+
+WKCallNativeMethodMessageHandler::WKCallNativeMethodMessageHandler(std::string frameToken, std::function<std::uint64_t()> currentSession)
+    : m_frameToken(std::move(frameToken))
+    , m_currentSession(std::move(currentSession))
+{
+    // Handlers are made on the main thread, where messages arrive.
+    WKMessageHandlerHelper::noteMainThread();
+}
+
+std::set<std::string>& WKCallNativeMethodMessageHandler::allowedHosts()
+{
+    static std::set<std::string> hosts;
+    return hosts;
+}
+
+bool WKCallNativeMethodMessageHandler::isAllowedAddress(const std::string& url)
+{
+    auto separator = url.find("://");
+    if (separator == std::string::npos)
+        return false;
+    std::string scheme = url.substr(0, separator);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (scheme != "http" && scheme != "https")
+        return false;
+    auto authority = url.substr(separator + 3);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (authority.find('@') != std::string::npos)
+        authority = authority.substr(authority.rfind('@') + 1);
+    if (authority.empty())
+        return false;
+    std::string host = authority.front() == '[' ? authority.substr(0, authority.find(']') + 1) : authority.substr(0, authority.find(':'));
+    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return !host.empty() && allowedHosts().contains(host);
+}
+
+std::string WKCallNativeMethodMessageHandler::makeFrameToken()
+{
+    std::random_device random;
+    std::string token;
+    for (int i = 0; i < 4; ++i) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
+        token += part;
+    }
+    return token;
+}
+
+void WKCallNativeMethodMessageHandler::didReceiveScriptMessage(const wk::ScriptMessage& message)
+{
+    if (!message.body.is_object()) {
+        base::log("WKCallNativeMethodMessageHandler: a message that is no JSON object is ignored");
+        return;
+    }
+    auto webView = message.webView.lock();
+    auto token = message.body.find("frameToken");
+    if (!webView || token == message.body.end() || !token->is_string() || m_frameToken.empty() || token->get<std::string>() != m_frameToken) {
+        base::log("WKCallNativeMethodMessageHandler: a message that does not come from the page's main frame is ignored");
+        return;
+    }
+    if (!isAllowedAddress(webView->URL())) {
+        base::log("WKCallNativeMethodMessageHandler: a message from a page whose address is not allowed is ignored");
+        return;
+    }
+
+    WKMessageParams params;
+    params.fields = message.body;
+    params.fields.erase("frameToken");
+    base::Json identifier = message.body.value("identifier", base::Json());
+    WKMessageHandlerHelper::Origin origin { webView, m_currentSession ? m_currentSession() : 0, m_currentSession };
+    auto answer = [identifier, origin](const char* kind) {
+        return [identifier, origin, kind](const base::Json& resultData) {
+            WKMessageHandlerHelper::callbackWithResult(kind, resultData, identifier, origin);
+        };
+    };
+    params.success = answer("success");
+    params.fail = answer("fail");
+    params.progress = answer("progress");
+    params.isFromH5 = true;
+    params.webview = webView;
+
+    auto targetName = message.body.value("targetName", base::Json());
+    auto actionName = message.body.value("actionName", base::Json());
+    if (!actionName.is_string() || actionName.get<std::string>().empty())
+        return;
+    WKMessageHandlerDispatch::sharedInstance().performTarget(targetName.is_string() ? targetName.get<std::string>() : std::string(),
+        actionName.get<std::string>(), params, true);
+}

@@ -1,0 +1,91 @@
+#include "web/kit/WKWebView+ClearWebCache.h"
+
+#include "base/Bundle.h"
+#include "base/Log.h"
+#include "ui/Device.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <system_error>
+
+namespace {
+
+// The app's data folder, where the older systems keep what web views store.
+std::filesystem::path libraryDirectory()
+{
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
+        return std::filesystem::path(data) / "siteshell";
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home && *home ? home : ".") / ".local/share/siteshell";
+}
+
+// A bundle identifier names one folder: no separators, no "." or "..", nothing that a path
+// would read as a way up or out.
+bool isSafeFolderName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (char c : name) {
+        if (c == '/' || c == '\\' || c == '\0')
+            return false;
+    }
+    return true;
+}
+
+bool isInside(const std::filesystem::path& path, const std::filesystem::path& folder)
+{
+    auto normalFolder = folder.lexically_normal();
+    auto relative = path.lexically_normal().lexically_relative(normalFolder);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+} // namespace
+
+std::map<std::string, std::filesystem::path> WKWebView_ClearWebCache::websiteDataFiles(const std::filesystem::path& library, const std::string& bundleIdentifier)
+{
+    std::map<std::string, std::filesystem::path> files {
+        { "WKWebsiteDataTypeCookies", library / "Cookies" / "Cookies.binarycookies" },
+    };
+    auto websiteData = library / "WebKit" / bundleIdentifier / "WebsiteData";
+    if (!isSafeFolderName(bundleIdentifier) || !isInside(websiteData, library)) {
+        base::log("WKWebView (ClearWebCache) bundle identifier \"" + bundleIdentifier + "\" cannot name a folder; its website data is left alone");
+        return files;
+    }
+    files.emplace("WKWebsiteDataTypeLocalStorage", websiteData / "LocalStorage");
+    files.emplace("WKWebsiteDataTypeIndexedDBDatabases", websiteData / "IndexedDB");
+    files.emplace("WKWebsiteDataTypeWebSQLDatabases", websiteData / "WebSQL");
+    return files;
+}
+
+void WKWebView_ClearWebCache::clearAllWebCache()
+{
+    if (ui::Device::current().systemMajor >= 10) {
+        std::set<wk::WebsiteDataType> types {
+            wk::WebsiteDataType::MemoryCache,
+            wk::WebsiteDataType::SessionStorage,
+            wk::WebsiteDataType::DiskCache,
+            wk::WebsiteDataType::OfflineWebApplicationCache,
+            wk::WebsiteDataType::Cookies,
+            wk::WebsiteDataType::LocalStorage,
+            wk::WebsiteDataType::IndexedDBDatabases,
+            wk::WebsiteDataType::WebSQLDatabases,
+        };
+        wk::WebsiteDataStore::defaultDataStore().removeDataOfTypes(types, std::chrono::system_clock::time_point {}, [] {
+            base::log("WKWebView (ClearWebCache) Clear All Cache Done");
+        });
+        return;
+    }
+    for (auto& [type, path] : websiteDataFiles(libraryDirectory(), base::Bundle::mainBundle().bundleIdentifier())) {
+        std::error_code error;
+        if (path.empty() || !std::filesystem::exists(path, error))
+            continue;
+        std::filesystem::remove_all(path, error);
+        if (error)
+            base::log("removed file fail: " + path.filename().string() + " ,error " + error.message());
+    }
+}
+
+void WKWebView_ClearWebCache::clearBrowseHistory(wk::WebView& webView)
+{
+    webView.removeAllBackForwardItems();
+}

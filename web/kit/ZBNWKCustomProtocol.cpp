@@ -1,0 +1,219 @@
+#include "web/kit/ZBNWKCustomProtocol.h"
+
+#include "base/Log.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+namespace {
+
+bool equalIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+std::string schemeOf(const std::string& url)
+{
+    auto colon = url.find(':');
+    return colon == std::string::npos ? std::string() : url.substr(0, colon);
+}
+
+bool isWebScheme(const std::string& scheme)
+{
+    return scheme == "http" || scheme == "https";
+}
+
+// Known only to this process: a page cannot write a post-scheme request that passes for one of
+// the app's own.
+const std::string& postToken()
+{
+    static const std::string token = [] {
+        std::random_device random;
+        std::string text;
+        for (int i = 0; i < 4; ++i) {
+            char part[9];
+            std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
+            text += part;
+        }
+        return text;
+    }();
+    return token;
+}
+
+constexpr char base64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string base64Encode(const std::vector<std::uint8_t>& bytes)
+{
+    std::string text;
+    text.reserve((bytes.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        std::uint32_t chunk = static_cast<std::uint32_t>(bytes[i]) << 16;
+        if (i + 1 < bytes.size())
+            chunk |= static_cast<std::uint32_t>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size())
+            chunk |= bytes[i + 2];
+        text += base64Alphabet[(chunk >> 18) & 63];
+        text += base64Alphabet[(chunk >> 12) & 63];
+        text += i + 1 < bytes.size() ? base64Alphabet[(chunk >> 6) & 63] : '=';
+        text += i + 2 < bytes.size() ? base64Alphabet[chunk & 63] : '=';
+    }
+    return text;
+}
+
+std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text)
+{
+    if (text.size() % 4)
+        return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(text.size() / 4 * 3);
+    for (size_t i = 0; i < text.size(); i += 4) {
+        std::uint32_t chunk = 0;
+        int padding = 0;
+        for (size_t j = 0; j < 4; ++j) {
+            char c = text[i + j];
+            std::uint32_t value = 0;
+            if (c == '=' && i + 4 == text.size() && j >= 2) {
+                ++padding;
+            } else if (padding) {
+                return std::nullopt;
+            } else if (const char* found = std::strchr(base64Alphabet, c); found && c) {
+                value = static_cast<std::uint32_t>(found - base64Alphabet);
+            } else {
+                return std::nullopt;
+            }
+            chunk = chunk << 6 | value;
+        }
+        bytes.push_back(static_cast<std::uint8_t>(chunk >> 16));
+        if (padding < 2)
+            bytes.push_back(static_cast<std::uint8_t>(chunk >> 8));
+        if (padding < 1)
+            bytes.push_back(static_cast<std::uint8_t>(chunk));
+    }
+    return bytes;
+}
+
+wk::Error loadError(int code, std::string description)
+{
+    return wk::Error { code, "NSURLErrorDomain", std::move(description) };
+}
+
+} // namespace
+
+bool ZBNWKCustomProtocol::canInitWithRequest(const wk::URLRequest& request)
+{
+    if (schemeOf(request.url) == "post")
+        return true;
+    return equalIgnoringCase(request.url, reuseAddress);
+}
+
+std::optional<wk::URLRequest> ZBNWKCustomProtocol::rebuiltRequest(const wk::URLRequest& request, std::string* reason)
+{
+    auto fail = [reason](std::string why) -> std::optional<wk::URLRequest> {
+        if (reason)
+            *reason = std::move(why);
+        return std::nullopt;
+    };
+    if (schemeOf(request.url) != "post")
+        return fail("not a post-scheme request");
+    if (request.valueForHTTPHeaderField("postToken") != postToken())
+        return fail("a post-scheme request that the app did not make");
+    auto oldScheme = request.valueForHTTPHeaderField("oldScheme").value_or("");
+    // Only the web's own protocols: never a file, nor another protocol of the native client.
+    if (!isWebScheme(oldScheme))
+        return fail("a post-scheme request whose target scheme \"" + oldScheme + "\" is not http or https");
+    wk::URLRequest rebuilt;
+    rebuilt.url = oldScheme + request.url.substr(std::string_view("post").size());
+    rebuilt.HTTPMethod = "POST";
+    if (auto body = request.valueForHTTPHeaderField("bodyParam")) {
+        auto bytes = base64Decode(*body);
+        if (!bytes)
+            return fail("a post-scheme request whose body cannot be read");
+        rebuilt.HTTPBody = std::move(bytes);
+    }
+    if (auto cookie = request.valueForHTTPHeaderField("Cookie"))
+        rebuilt.setValue(*cookie, "Cookie");
+    return rebuilt;
+}
+
+wk::URLRequest ZBNWKCustomProtocol::canonicalRequestForRequest(const wk::URLRequest& request)
+{
+    if (auto rebuilt = rebuiltRequest(request))
+        return *rebuilt;
+    return request;
+}
+
+std::optional<wk::URLRequest> ZBNWKCustomProtocol::postSchemeRequestForRequest(const wk::URLRequest& post)
+{
+    auto scheme = schemeOf(post.url);
+    if (!isWebScheme(scheme)) {
+        base::log("ZBNWKCustomProtocol: a POST to \"" + post.url + "\" is not sent: only http and https addresses are");
+        return std::nullopt;
+    }
+    if (post.HTTPBody && post.HTTPBody->size() > maximumBodySize) {
+        base::log("ZBNWKCustomProtocol: a POST to \"" + post.url + "\" is not sent: its body is too large to be carried");
+        return std::nullopt;
+    }
+    wk::URLRequest request = wk::URLRequest::withURL("post" + post.url.substr(scheme.size()));
+    if (post.HTTPBody)
+        request.setValue(base64Encode(*post.HTTPBody), "bodyParam");
+    request.setValue(scheme, "oldScheme");
+    if (auto cookie = post.valueForHTTPHeaderField("Cookie"))
+        request.setValue(*cookie, "Cookie");
+    request.setValue(postToken(), "postToken");
+    return request;
+}
+
+std::string ZBNWKCustomProtocol::_getWebViewReuseLoadString()
+{
+    return "<html><head><meta name=\"viewport\" content=\"initial-scale=1.0,width=device-width,user-scalable=no\"/><title>ZBNWebKit-Reuse</title></head><body></body></html>";
+}
+
+void ZBNWKCustomProtocol::startLoading()
+{
+    if (equalIgnoringCase(request().url, reuseAddress)) {
+        auto text = _getWebViewReuseLoadString();
+        std::vector<std::uint8_t> data(text.begin(), text.end());
+        client()->didReceiveResponse(wk::URLResponse { request().url, "text/html", static_cast<long long>(data.size()), "UTF-8" }, false);
+        client()->didLoadData(std::move(data));
+        client()->didFinishLoading();
+        return;
+    }
+    std::string reason;
+    auto rebuilt = rebuiltRequest(request(), &reason);
+    if (!rebuilt) {
+        base::log("ZBNWKCustomProtocol: refused " + reason);
+        client()->didFailWithError(loadError(-1002, reason));
+        return;
+    }
+    base::URLSessionRequest sessionRequest { rebuilt->url, rebuilt->HTTPMethod, rebuilt->allHTTPHeaderFields, rebuilt->HTTPBody };
+    auto task = base::URLSession::sharedSession().dataTaskWithRequest(std::move(sessionRequest),
+        [client = client(), url = request().url](const std::optional<base::URLSessionResponse>& response, const std::vector<std::uint8_t>& data, const std::optional<base::URLSessionError>& error) {
+            if (error || !response) {
+                client->didFailWithError(loadError(error ? error->code : -1, error ? error->message : "no response"));
+                return;
+            }
+            wk::URLResponse answer { url, response->MIMEType, static_cast<long long>(data.size()), response->textEncodingName, static_cast<int>(response->statusCode) };
+            // The body arrives decoded and whole: its original length and coding no longer hold.
+            for (auto& [name, value] : response->headers) {
+                if (!equalIgnoringCase(name, "Content-Encoding") && !equalIgnoringCase(name, "Content-Length") && !equalIgnoringCase(name, "Transfer-Encoding"))
+                    answer.allHeaderFields.emplace_back(name, value);
+            }
+            client->didReceiveResponse(answer, true);
+            client->didLoadData(data);
+            client->didFinishLoading();
+        });
+    task->resume();
+    setDataTask(std::move(task));
+}
+
+void ZBNWKCustomProtocol::stopLoading()
+{
+    if (m_dataTask)
+        m_dataTask->cancel();
+}

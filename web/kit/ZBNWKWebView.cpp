@@ -1,0 +1,216 @@
+#include "web/kit/ZBNWKWebView.h"
+
+#include "base/Bundle.h"
+#include "base/Log.h"
+#include "web/kit/WKWebView+ClearWebCache.h"
+#include "web/kit/WKWebView+CookiesManager.h"
+#include "web/kit/WKWebView+ExternalNavigationDelegates.h"
+#include "web/kit/WKWebView+SupportProtocol.h"
+#include "web/kit/WKWebView+SyncUserAgent.h"
+#include "web/kit/ZBNWKCustomProtocol.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+bool equalIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+std::string bridgeScriptText()
+{
+    // The script file inside the resource bundle "JSResources" of type "bundle".
+    auto path = base::Bundle::mainBundle().pathForResource(std::string(ZBNWKWebView::bridgeResourceBundle) + ".bundle/" + ZBNWKWebView::bridgeScriptName);
+    std::optional<std::string> text;
+    if (path)
+        text = base::readFile(*path);
+    if (!text) {
+        base::log("ZBNWKWebView: the bridge script JSResources.bundle/ZBNJSBridge.js is missing; pages get no bridge");
+        return {};
+    }
+    return *text;
+}
+
+} // namespace
+
+std::shared_ptr<ZBNWKWebView> ZBNWKWebView::make(ui::Rect frame)
+{
+    auto webView = std::make_shared<ZBNWKWebView>(frame);
+    webView->config();
+    return webView;
+}
+
+ZBNWKWebView::ZBNWKWebView(ui::Rect frame)
+    : wk::WebView(frame, wk::WebViewConfiguration {})
+{
+}
+
+void ZBNWKWebView::config()
+{
+    if (m_messageHandler)
+        return;
+    setBackgroundColor(ui::Color::clear());
+    scrollView()->setBackgroundColor(ui::Color::clear());
+    // The bridge goes to the main frame only, wrapped with the frame's token: a message from
+    // any other frame cannot carry it.
+    auto frameToken = WKCallNativeMethodMessageHandler::makeFrameToken();
+    auto& content = *configuration().userContentController;
+    content.addUserScript(wk::UserScript { "(function (frameToken) {\n" + bridgeScriptText() + "\n})('" + frameToken + "');",
+        wk::UserScript::InjectionTime::AtDocumentStart, true });
+    std::weak_ptr<ZBNWKWebView> weakSelf = std::static_pointer_cast<ZBNWKWebView>(shared_from_this());
+    m_messageHandler = std::make_shared<WKCallNativeMethodMessageHandler>(frameToken, [weakSelf]() -> std::uint64_t {
+        auto self = weakSelf.lock();
+        return self ? self->reuseSession() : 0;
+    });
+    std::weak_ptr<WKCallNativeMethodMessageHandler> handler = m_messageHandler;
+    content.addScriptMessageHandler([handler](const wk::ScriptMessage& message) {
+        if (auto alive = handler.lock())
+            alive->didReceiveScriptMessage(message);
+    }, WKCallNativeMethodMessageHandler::name);
+    // Inline playback and playback without a gesture: the desktop engine plays media inline;
+    // the configuration keeps what the kit asks for.
+    const_cast<wk::WebViewConfiguration&>(configuration()).allowsInlineMediaPlayback = true;
+}
+
+ZBNWKWebView::~ZBNWKWebView()
+{
+    stopLoading();
+    WKWebView_ExternalNavigationDelegates::unUseExternalNavigationDelegate(*this);
+    WKWebView_ExternalNavigationDelegates::forget(this);
+    setUIDelegate({});
+    setNavigationDelegate({});
+    m_holderObject.reset();
+    base::log("RTWKWebView dealloc");
+}
+
+void ZBNWKWebView::webViewWillReuse()
+{
+    ++m_reuseSession;
+    // The new holder starts with the reuse page as the only entry: nothing of the last
+    // holder's pages stays reachable through the history.
+    WKWebView_ClearWebCache::clearBrowseHistory(*this);
+    WKWebView_ExternalNavigationDelegates::useExternalNavigationDelegate(*this);
+}
+
+void ZBNWKWebView::webViewEndReuse()
+{
+    ++m_reuseSession;
+    m_holderObject.reset();
+    stopLoading();
+    WKWebView_ExternalNavigationDelegates::unUseExternalNavigationDelegate(*this);
+    setUIDelegate({});
+    WKWebView_ClearWebCache::clearBrowseHistory(*this);
+    // Told before the reuse page starts, so it reaches the page that holds the callbacks.
+    evaluateJavaScript("JSCallBackMethodManager.removeAllCallBacks();", [](const std::optional<base::Json>&, const std::optional<wk::Error>&) { });
+    loadReusePage();
+}
+
+void ZBNWKWebView::loadReusePage()
+{
+    if (wk::URLProtocol::isRouted("kwebkit"))
+        loadRequest(wk::URLRequest::withURL(ZBNWKCustomProtocol::reuseAddress));
+    else
+        loadHTMLString(ZBNWKCustomProtocol::_getWebViewReuseLoadString(), ZBNWKCustomProtocol::reuseAddress);
+}
+
+bool ZBNWKWebView::canGoBack() const
+{
+    auto back = backItemURL();
+    if (!back || equalIgnoringCase(*back, ZBNWKCustomProtocol::reuseAddress))
+        return false;
+    if (URL() == ZBNWKCustomProtocol::reuseAddress)
+        return false;
+    return wk::WebView::canGoBack();
+}
+
+bool ZBNWKWebView::canGoForward() const
+{
+    auto forward = forwardItemURL();
+    if (!forward || equalIgnoringCase(*forward, ZBNWKCustomProtocol::reuseAddress))
+        return false;
+    if (URL() == ZBNWKCustomProtocol::reuseAddress)
+        return false;
+    return wk::WebView::canGoForward();
+}
+
+void ZBNWKWebView::zbn_loadRequestURLString(const std::string& address)
+{
+    zbn_loadRequestURL(address);
+}
+
+void ZBNWKWebView::zbn_loadRequestURL(const std::string& url)
+{
+    zbn_loadRequestURL(url, base::Json());
+}
+
+void ZBNWKWebView::zbn_loadRequestURL(const std::string& url, const base::Json& cookie)
+{
+    // A Cookie header on a main-frame load is the engine's to write: the cookies go to the
+    // engine's cookie store for the address's host, and the load follows once they are there.
+    std::vector<base::HTTPCookie> cookies;
+    if (cookie.is_object()) {
+        auto start = url.find("://");
+        std::string host = start == std::string::npos ? std::string() : url.substr(start + 3);
+        host = host.substr(0, host.find_first_of("/?#"));
+        if (auto at = host.rfind('@'); at != std::string::npos)
+            host = host.substr(at + 1);
+        if (host.empty() || host.front() != '[')
+            host = host.substr(0, host.find(':'));
+        for (auto& [name, value] : cookie.items()) {
+            base::HTTPCookie stored;
+            stored.name = name;
+            stored.value = value.is_string() ? value.get<std::string>() : value.dump();
+            stored.domain = host;
+            cookies.push_back(std::move(stored));
+        }
+    }
+    if (cookies.empty()) {
+        zbn_loadRequest(wk::URLRequest::withURL(url));
+        return;
+    }
+    std::weak_ptr<ZBNWKWebView> weakSelf = std::static_pointer_cast<ZBNWKWebView>(shared_from_this());
+    wk::WebViewEngineFactory::current().setCookies(cookies, [weakSelf, url] {
+        if (auto self = weakSelf.lock())
+            self->zbn_loadRequest(wk::URLRequest::withURL(url));
+    });
+}
+
+void ZBNWKWebView::zbn_loadRequest(const wk::URLRequest& request)
+{
+    loadRequest(request);
+}
+
+void ZBNWKWebView::zbn_loadHTMLTemplate(const std::string& html)
+{
+    loadHTMLString(html, {});
+}
+
+void ZBNWKWebView::zbn_clearAllWebCache()
+{
+    WKWebView_ClearWebCache::clearAllWebCache();
+}
+
+void ZBNWKWebView::zbn_syncCustomUserAgentWithType(long type, const std::string& customUserAgent)
+{
+    WKWebView_SyncUserAgent::syncCustomUserAgentWithType(*this, type, customUserAgent);
+}
+
+void ZBNWKWebView::zbn_registerProtocolWithHTTP(bool supportHTTP, const std::vector<std::string>& customSchemeArray, const std::optional<wk::URLProtocol::Class>& urlProtocolClass)
+{
+    if (!urlProtocolClass)
+        return;
+    wk::URLProtocol::registerClass(*urlProtocolClass);
+    WKWebView_SupportProtocol::registerSupportProtocolWithHTTP(supportHTTP, customSchemeArray);
+}
+
+void ZBNWKWebView::zbn_unregisterProtocolWithHTTP(bool supportHTTP, const std::vector<std::string>& customSchemeArray, const std::optional<wk::URLProtocol::Class>& urlProtocolClass)
+{
+    if (!urlProtocolClass)
+        return;
+    wk::URLProtocol::unregisterClass(urlProtocolClass->name);
+    WKWebView_SupportProtocol::unregisterSupportProtocolWithHTTP(supportHTTP, customSchemeArray);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+// The kit's reusable web view: built once by the pool and lent to one holder at a time. Every
+// instance carries the page bridge (the bridge script in its main frame and the
+// "WKNativeMethodMessage" handler). When given back it is emptied and parked on the blank
+// reuse page, and answers for the page it showed before are dropped.
+#include "base/Json.h"
+#include "web/kit/WKCallNativeMethodMessageHandler.h"
+#include "wk/URLProtocol.h"
+#include "wk/WebView.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class ZBNWKWebViewReuseProtocol {
+public:
+    virtual ~ZBNWKWebViewReuseProtocol() = default;
+    virtual void webViewWillReuse() = 0;
+    virtual void webViewEndReuse() = 0;
+};
+
+class ZBNWKWebView : public wk::WebView, public ZBNWKWebViewReuseProtocol {
+public:
+    // The web view with its configuration set up (initWithFrame: followed by config).
+    static std::shared_ptr<ZBNWKWebView> make(ui::Rect frame);
+    explicit ZBNWKWebView(ui::Rect frame);
+    ~ZBNWKWebView() override;
+    const char* className() const override { return "ZBNWKWebView"; }
+
+    void config();
+
+    // ^ZBNWKWebViewReuseProtocol
+    void webViewWillReuse() override;
+    void webViewEndReuse() override;
+
+    // The reuse page never counts as a history entry.
+    bool canGoBack() const override;
+    bool canGoForward() const override;
+
+    void zbn_loadRequestURLString(const std::string& address);
+    void zbn_loadRequestURL(const std::string& url);
+    // Stores the cookies for the address's host in the engine's cookie store, then loads it.
+    void zbn_loadRequestURL(const std::string& url, const base::Json& cookie);
+    void zbn_loadRequest(const wk::URLRequest&);
+    void zbn_loadHTMLTemplate(const std::string& html);
+    // Shows the blank reuse page: through the app's URL protocol when "kwebkit" is routed to
+    // it, else as the same text at the same address.
+    void loadReusePage();
+
+    static void zbn_clearAllWebCache();
+    void zbn_syncCustomUserAgentWithType(long type, const std::string& customUserAgent);
+    static void zbn_registerProtocolWithHTTP(bool supportHTTP, const std::vector<std::string>& customSchemeArray, const std::optional<wk::URLProtocol::Class>& urlProtocolClass);
+    static void zbn_unregisterProtocolWithHTTP(bool supportHTTP, const std::vector<std::string>& customSchemeArray, const std::optional<wk::URLProtocol::Class>& urlProtocolClass);
+
+    std::shared_ptr<ui::Object> holderObject() const { return m_holderObject.lock(); }
+    void setHolderObject(std::weak_ptr<ui::Object> holder) { m_holderObject = std::move(holder); }
+
+    // Names what the web view shows now for the bridge: it changes whenever the web view is
+    // taken or given back.
+    std::uint64_t reuseSession() const { return m_reuseSession; }
+
+    static constexpr const char* bridgeResourceBundle = "JSResources";
+    static constexpr const char* bridgeScriptName = "ZBNJSBridge.js";
+
+private:
+    std::weak_ptr<ui::Object> m_holderObject;
+    std::shared_ptr<WKCallNativeMethodMessageHandler> m_messageHandler;
+    std::uint64_t m_reuseSession { 1 };
+};
