@@ -5,6 +5,8 @@
 #include "gtk/DBusPush.h"
 #include "gtk/GLibRunLoop.h"
 #include "gtk/GeoClueLocationSource.h"
+#include "gtk/GstCamera.h"
+#include "gtk/GtkImageChooser.h"
 #include "gtk/GioNetworkMonitor.h"
 #include "gtk/GioURLOpener.h"
 #include "gtk/GtkPasteboard.h"
@@ -69,6 +71,9 @@ bool install(int& argc, char**& argv, const Options& options)
         }), nullptr);
     }
     services::DesktopNotifier::install(std::make_shared<FreedesktopNotifier>("siteshell"));
+    ui::ImageChooser::install(std::make_shared<GtkImageChooser>());
+    if (GstCamera::initialize())
+        services::Camera::install(std::make_shared<GstCamera>());
     services::LocationSource::installFactory([] { return std::make_shared<GeoClueLocationSource>("siteshell"); });
     // The album lies in the desktop's own pictures folder; without one it stays in ~/Pictures.
     if (const char* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES))

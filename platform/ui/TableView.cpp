@@ -118,6 +118,7 @@ void TableView::setTableFooterView(std::shared_ptr<View> view)
 
 void TableView::reloadData()
 {
+    m_loaded = true;
     for (auto& section : m_sections) {
         for (auto& row : section) {
             if (!row.cell)
@@ -240,6 +241,11 @@ bool TableView::tapRowAtIndexPath(const IndexPath& path)
 void TableView::layoutSubviews()
 {
     ScrollView::layoutSubviews();
+    // A table asks its data source for the first time when it is first laid out.
+    if (!m_loaded && dataSource()) {
+        reloadData();
+        return;
+    }
     double width = bounds().width();
     double offset = contentOffset().y;
     if (m_header)

@@ -105,7 +105,7 @@ public:
     // A footer view (even an empty one) also ends the separators after the last row.
     void setTableFooterView(std::shared_ptr<View>);
 
-    // Asks the data source for every row again.
+    // Asks the data source for every row again. Without a call, the first layout pass asks.
     void reloadData();
     long numberOfSections() const { return static_cast<long>(m_sections.size()); }
     long numberOfRowsInSection(long section) const;
@@ -147,6 +147,7 @@ private:
     std::shared_ptr<View> m_header;
     std::shared_ptr<View> m_footer;
     std::optional<IndexPath> m_selected;
+    bool m_loaded { false };
     size_t m_offsetToken { 0 };
     // Touch tracking.
     Point m_touchStart;

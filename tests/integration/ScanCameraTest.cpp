@@ -1,0 +1,142 @@
+// QR scanning on the desktop: "@scan" in the real program on a machine without a camera shows
+// the no-camera alert; and with the camera's source replaced by a still QR picture, the whole
+// road (GStreamer pipeline, frames, detector inside the scan rectangle, scanner view, page)
+// ends in the result alert with the code's text.
+#include "../unit/support/QRImages.h"
+#include "support/Files.h"
+#include "support/GtkTestLoop.h"
+#include "support/RunningProgram.h"
+#include "support/Screenshot.h"
+#include "support/WindowGrab.h"
+
+#include "chrome/KXScanViewController.h"
+#include "gtk/GtkWindowHost.h"
+#include "ui/AlertController.h"
+#include "ui/CaptureVideoPreviewView.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A PNG of the code, black on white, `module` pixels a module, in a picture of the given size.
+bool writeCodePicture(const fs::path& path, const std::string& text, int width, int height, int module)
+{
+    auto code = qrtest::encode(text, module);
+    GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+    gdk_pixbuf_fill(picture, 0xffffffff);
+    const int left = (width - code.size) / 2, top = (height - code.size) / 2;
+    guint8* pixels = gdk_pixbuf_get_pixels(picture);
+    const int stride = gdk_pixbuf_get_rowstride(picture);
+    for (int y = 0; y < code.size; ++y) {
+        for (int x = 0; x < code.size; ++x) {
+            if (code.at(x, y)) {
+                guint8* p = pixels + (top + y) * stride + (left + x) * 3;
+                p[0] = p[1] = p[2] = 0;
+            }
+        }
+    }
+    bool written = gdk_pixbuf_save(picture, path.c_str(), "png", nullptr, nullptr);
+    g_object_unref(picture);
+    return written;
+}
+
+class ScanCamera : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs a display (ctest runs under xvfb-run)";
+        m_root = fs::temp_directory_path() / ("siteshell-scan-" + std::to_string(::getpid()) + "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_root);
+        fs::create_directories(m_root);
+    }
+    void TearDown() override
+    {
+        ::unsetenv("SITESHELL_CAMERA");
+        fs::remove_all(m_root);
+    }
+
+    fs::path m_root;
+};
+
+TEST_F(ScanCamera, ScanWithoutACameraShowsTheNoCameraAlert)
+{
+    testsupport::writeFile(m_root / "bundle/config.json",
+        R"({ "name": "Scan", "url": "http://127.0.0.1:9/", "supportNavigator": true,
+        "menuBackgroundColor": "#FFFFFF", "menu": [ { "action": "@scan", "text": "扫一扫", "icon": "none" } ] })");
+    fs::copy_file(fs::path(SITESHELL_SOURCE_DIR) / "resources/Info.plist", m_root / "bundle/Info.plist");
+    testsupport::RunningProgram app({ SITESHELL_BINARY, "--bundle", (m_root / "bundle").string() },
+        { { "SITESHELL_CAMERA", "none" }, { "XDG_CONFIG_HOME", (m_root / "config").string() }, { "XDG_CACHE_HOME", (m_root / "cache").string() } },
+        m_root / "app.txt");
+    ASSERT_TRUE(app.waitForLog("application icon badge: 0")) << app.log();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    // The tool bar's one item, at the left of the bottom bar.
+    std::string click = "xdotool search --sync --onlyvisible --pid " + std::to_string(app.pid()) + " '' mousemove --window %1 30 645 click 1";
+    ASSERT_EQ(std::system(click.c_str()), 0) << click;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::string shot = (m_root / "shot.png").string();
+    ASSERT_TRUE(testsupport::grabWindowOfProcess(app.pid(), shot));
+    if (const char* keep = std::getenv("SITESHELL_KEEP_SHOT"))
+        fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
+
+    testsupport::Screenshot picture(shot);
+    ASSERT_TRUE(picture.valid());
+    // The alert's light panel in the middle of a black page (the scan page without a camera),
+    // with its text drawn on it.
+    auto panel = picture.at(187, 333);
+    EXPECT_GT(panel.r + panel.g + panel.b, 3 * 200) << panel;
+    auto page = picture.at(20, 500);
+    EXPECT_LT(page.r + page.g + page.b, 3 * 40) << "the scan page is black under the dimming: " << page;
+    EXPECT_GT(picture.darkPixels(60, 280, 315, 390), 100) << "the message is drawn";
+}
+
+TEST_F(ScanCamera, AStillCodeAsTheCameraEndsInTheResultAlert)
+{
+    const std::string text = "https://example.test/scanned";
+    // A frame wider than the view: the code in the middle lies inside the scan rectangle.
+    ASSERT_TRUE(writeCodePicture(m_root / "code.png", text, 640, 480, 6));
+    ::setenv("SITESHELL_CAMERA", ("image:" + (m_root / "code.png").string()).c_str(), 1);
+    ASSERT_TRUE(testsupport::installGtkBackend()) << "no display";
+
+    auto window = ui::Window::make({ {}, { 375, 667 } });
+    auto navigation = ui::NavigationController::make(std::make_shared<ui::ViewController>());
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    auto page = std::make_shared<KXScanViewController>();
+    navigation->pushViewController(page, false);
+
+    std::shared_ptr<ui::AlertController> alert;
+    ASSERT_TRUE(testsupport::runUntil([&] {
+        alert = std::dynamic_pointer_cast<ui::AlertController>(page->presentedViewController());
+        return alert != nullptr;
+    }, 30));
+    EXPECT_EQ(alert->message(), text);
+    ASSERT_EQ(alert->actions().size(), 2u);
+    EXPECT_EQ(alert->actions()[0]->title(), "复制");
+    EXPECT_EQ(alert->actions()[1]->title(), "打开");
+    ASSERT_TRUE(page->scanView()->previewLayer());
+    EXPECT_TRUE(page->scanView()->previewLayer()->currentFrame()) << "the preview shows the camera's picture";
+    EXPECT_FALSE(page->scanView()->session()->isRunning()) << "a code stops the camera";
+    if (const char* keep = std::getenv("SITESHELL_KEEP_SHOT")) {
+        testsupport::runUntil([] { return false; }, 1);
+        if (auto* host = dynamic_cast<gtkbackend::GtkWindowHost*>(ui::WindowHost::current()))
+            host->writeScreenshot(keep);
+    }
+    navigation->popViewController(false);
+    window.reset();
+}
+
+} // namespace
