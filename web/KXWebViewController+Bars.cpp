@@ -6,6 +6,7 @@
 #include "app/KXConfig.h"
 #include "app/KXTools.h"
 #include "chrome/KXRightMenuView.h"
+#include "chrome/KXToolBarButton.h"
 #include "chrome/PQMLateralSpreadsMenu.h"
 #include "ui/AlertView.h"
 #include "ui/BarButtonItem.h"
@@ -145,7 +146,8 @@ std::shared_ptr<ui::Toolbar> KXWebViewController::kxWebViewToolBar()
         spec.cornerRadius = 0;
         spec.target = weakFromThis();
         spec.action = selStringForLink(member(item, "action"));
-        auto button = ui::ButtonFactory::makeButton(spec);
+        // The tool-bar button stacks the icon above the text.
+        auto button = ui::ButtonFactory::makeButton(spec, std::make_shared<KXToolBarButton>());
         button->setTag(static_cast<int>(index));
         items.push_back(ui::BarButtonItem::makeWithCustomView(button));
         if (index + 1 < menu.size())

@@ -3,6 +3,7 @@
 #include "ui/Image.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace ui {
 
@@ -109,6 +110,7 @@ void Control::touchesCancelled()
 void Button::setTitle(std::string title, unsigned state)
 {
     m_titles[state] = std::move(title);
+    contentChanged();
     setNeedsDisplay();
 }
 
@@ -125,10 +127,17 @@ OptionalColor Button::titleColorForState(unsigned state) const { return lookup(m
 void Button::setImage(std::shared_ptr<Image> image, unsigned state)
 {
     m_images[state] = std::move(image);
+    contentChanged();
     setNeedsDisplay();
 }
 
 std::shared_ptr<Image> Button::imageForState(unsigned state) const { return lookup(m_images, state); }
+
+std::shared_ptr<Image> Button::ownImageForState(unsigned state) const
+{
+    auto it = m_images.find(state);
+    return it == m_images.end() ? nullptr : it->second;
+}
 
 void Button::setBackgroundImage(std::shared_ptr<Image> image, unsigned state)
 {
@@ -138,9 +147,35 @@ void Button::setBackgroundImage(std::shared_ptr<Image> image, unsigned state)
 
 std::shared_ptr<Image> Button::backgroundImageForState(unsigned state) const { return lookup(m_backgroundImages, state); }
 
+std::shared_ptr<Image> Button::ownBackgroundImageForState(unsigned state) const
+{
+    auto it = m_backgroundImages.find(state);
+    return it == m_backgroundImages.end() ? nullptr : it->second;
+}
+
+void Button::setTitleEdgeInsets(EdgeInsets insets)
+{
+    m_titleInsets = insets;
+    contentChanged();
+    setNeedsDisplay();
+}
+
+void Button::setImageEdgeInsets(EdgeInsets insets)
+{
+    m_imageInsets = insets;
+    contentChanged();
+    setNeedsDisplay();
+}
+
+void Button::contentChanged()
+{
+    ++m_contentVersion;
+}
+
 void Button::setTitleFont(Font font)
 {
     m_font = font;
+    contentChanged();
     setNeedsDisplay();
 }
 
@@ -148,6 +183,7 @@ void Button::setImagePosition(ImagePosition position, double spacing)
 {
     m_imagePosition = position;
     m_spacing = spacing;
+    contentChanged();
     setNeedsDisplay();
 }
 
@@ -162,13 +198,17 @@ void Button::layoutContent(Rect& imageRect, Rect& titleRect) const
     bool both = image && !title.empty();
     double gap = both ? m_spacing : 0;
     bool vertical = m_imagePosition == ImagePosition::Top || m_imagePosition == ImagePosition::Bottom;
-    // An image larger than the room the title leaves shrinks, keeping its aspect ratio.
-    double roomW = vertical ? b.width() : std::max(0.0, b.width() - text.width - gap);
+    // Above or below: an image larger than the room the title leaves shrinks, keeping its
+    // aspect ratio. Side by side the image comes first (shrinking only to the bounds) and the
+    // title is cut to the width left.
+    double roomW = b.width();
     double roomH = vertical ? std::max(0.0, b.height() - text.height - gap) : b.height();
     if (image && (picture.width > roomW || picture.height > roomH) && picture.width > 0 && picture.height > 0) {
         double scale = std::min(roomW / picture.width, roomH / picture.height);
         picture = { picture.width * scale, picture.height * scale };
     }
+    if (!vertical)
+        text.width = std::min(text.width, std::max(0.0, b.width() - picture.width - gap));
     if (vertical) {
         double total = picture.height + gap + text.height;
         double y = (b.height() - total) / 2;
@@ -194,26 +234,59 @@ void Button::layoutContent(Rect& imageRect, Rect& titleRect) const
     }
 }
 
+void Button::layoutSubviews()
+{
+    Control::layoutSubviews();
+    layoutContent(m_imageFrame, m_titleFrame);
+    auto shift = [](Rect& frame, const EdgeInsets& insets) {
+        frame.origin.x += (insets.left - insets.right) / 2;
+        frame.origin.y += (insets.top - insets.bottom) / 2;
+    };
+    shift(m_imageFrame, m_imageInsets);
+    shift(m_titleFrame, m_titleInsets);
+    m_laidOutFor = { m_contentVersion, state(), bounds().size };
+}
+
+void Button::layoutIfStale() const
+{
+    if (m_laidOutFor == LayoutStamp { m_contentVersion, state(), bounds().size })
+        return;
+    // Buttons are only ever made shared and mutable; reading a frame lays out first, as
+    // asking a view for its laid-out geometry does on the platform.
+    const_cast<Button*>(this)->layoutSubviews();
+}
+
 Rect Button::imageRect() const
 {
-    Rect image, title;
-    layoutContent(image, title);
-    return image;
+    layoutIfStale();
+    return m_imageFrame;
 }
 
 Rect Button::titleRect() const
 {
-    Rect image, title;
-    layoutContent(image, title);
-    return title;
+    layoutIfStale();
+    return m_titleFrame;
+}
+
+std::string Button::description() const
+{
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
+    Rect f = frame();
+    auto number = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", v);
+        return std::string(text);
+    };
+    return std::string("<") + className() + ": " + address + "; frame = (" + number(f.x()) + " " + number(f.y()) + "; "
+        + number(f.width()) + " " + number(f.height()) + ")>";
 }
 
 void Button::draw(GraphicsContext& context) const
 {
     if (auto background = backgroundImageForState(state()))
         context.drawImage(*background, bounds());
-    Rect imageArea, titleArea;
-    layoutContent(imageArea, titleArea);
+    Rect imageArea = imageRect(), titleArea = titleRect();
     double fade = isHighlighted() ? 0.5 : (isEnabled() ? 1 : 0.4);
     if (auto image = currentImage(); image && !imageArea.isEmpty()) {
         if (fade < 1)
@@ -229,15 +302,28 @@ void Button::draw(GraphicsContext& context) const
             tint = v->tintColor();
         Color color = titleColorForState(state()).value_or(tint.value_or(Color { 0, 122 / 255.0, 1, 1 }));
         color.alpha *= fade;
-        // The title may be wider than measured by the backend; give it the whole width.
-        Rect area { 0, titleArea.y(), bounds().width(), titleArea.height() };
-        context.drawText(title, area, m_font, color, TextAlignment::Center);
+        // The title may be wider than measured by the backend: each line gets the button's
+        // whole width, centred where the title's frame is.
+        const double lineHeight = TextMeasurer::measureText(title, m_font).height;
+        std::vector<std::string> lines { title };
+        if (lineHeight > 0 && titleArea.height() >= 2 * lineHeight - 0.5)
+            lines = TextMeasurer::wrapText(title, m_font, titleArea.width());
+        const double height = lines.size() > 1 ? lineHeight : titleArea.height();
+        for (size_t i = 0; i < lines.size(); ++i) {
+            Rect area { titleArea.midX() - bounds().width() / 2, titleArea.y() + i * height, bounds().width(), height };
+            context.drawText(lines[i], area, m_font, color, TextAlignment::Center);
+        }
     }
 }
 
 std::shared_ptr<Button> ButtonFactory::makeButton(const Spec& spec)
 {
-    auto button = Button::make(spec.frame);
+    return makeButton(spec, Button::make(spec.frame));
+}
+
+std::shared_ptr<Button> ButtonFactory::makeButton(const Spec& spec, std::shared_ptr<Button> button)
+{
+    button->setFrame(spec.frame);
     button->setTitle(spec.title, ControlStateNormal);
     button->setTitle(spec.title, ControlStateSelected);
     if (spec.titleColor)

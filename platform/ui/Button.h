@@ -99,12 +99,35 @@ public:
     // Places the image on that side of the title with `spacing` points between them.
     void setImagePosition(ImagePosition position, double spacing);
 
-    // The rectangles of the image and the title in the bounds, for the current state. The
-    // pair is centred as a whole; an image larger than the room left keeps its aspect ratio.
+    // Moves of the image and the title from where the arrangement puts them: each moves by
+    // (left - right) / 2 across and (top - bottom) / 2 down, as edge insets move centred content.
+    EdgeInsets titleEdgeInsets() const { return m_titleInsets; }
+    void setTitleEdgeInsets(EdgeInsets);
+    EdgeInsets imageEdgeInsets() const { return m_imageInsets; }
+    void setImageEdgeInsets(EdgeInsets);
+
+    // The state's own image and background image, without falling back on the normal state's.
+    std::shared_ptr<Image> ownImageForState(unsigned state) const;
+    std::shared_ptr<Image> ownBackgroundImageForState(unsigned state) const;
+
+    // The frames of the image view and the title label in the bounds, for the current state,
+    // as the last layout placed them; a layout runs first when anything they depend on changed
+    // since (state, size, title, font, images, arrangement, insets).
     Rect imageRect() const;
     Rect titleRect() const;
 
+    // ^View
+    // The platform's own arrangement: the image on its side of the title with the spacing, the
+    // pair centred (an image larger than the room left keeps its aspect ratio), then each moved
+    // by its insets. A subclass that places the image and the title itself calls this first,
+    // then sets the frames.
+    void layoutSubviews() override;
     void draw(GraphicsContext&) const override;
+    std::string description() const;
+
+protected:
+    void setImageRect(Rect frame) { m_imageFrame = frame; }
+    void setTitleRect(Rect frame) { m_titleFrame = frame; }
 
 private:
     template<typename T> static T lookup(const std::map<unsigned, T>& values, unsigned state)
@@ -121,6 +144,8 @@ private:
         return T {};
     }
     void layoutContent(Rect& image, Rect& title) const;
+    void contentChanged();
+    void layoutIfStale() const;
 
     std::map<unsigned, std::string> m_titles;
     std::map<unsigned, OptionalColor> m_titleColors;
@@ -129,6 +154,18 @@ private:
     Font m_font { Font::systemFont(15) };
     ImagePosition m_imagePosition { ImagePosition::Left };
     double m_spacing { 0 };
+    EdgeInsets m_titleInsets;
+    EdgeInsets m_imageInsets;
+    Rect m_imageFrame;
+    Rect m_titleFrame;
+    // What the frames were laid out for.
+    unsigned m_contentVersion { 1 };
+    struct LayoutStamp {
+        unsigned version { 0 };
+        unsigned state { 0 };
+        Size size;
+        bool operator==(const LayoutStamp&) const = default;
+    } m_laidOutFor;
 };
 
 // Makes bar buttons in one call: frame, title for the normal and selected states, title
@@ -151,6 +188,8 @@ struct ButtonFactory {
         std::string action {};
     };
     static std::shared_ptr<Button> makeButton(const Spec&);
+    // Gives the spec to a button made elsewhere (a subclass); returns it.
+    static std::shared_ptr<Button> makeButton(const Spec&, std::shared_ptr<Button>);
 };
 
 } // namespace ui

@@ -84,6 +84,11 @@ public:
     virtual Size measure(const std::string&, const Font&) = 0;
 
     static Size measureText(const std::string&, const Font&);
+    // The text broken into lines at spaces so that each fits the width where it can (a word
+    // wider than the width keeps a line of its own), and the size of those lines: the widest
+    // line, no wider than the width, and one line height per line.
+    static std::vector<std::string> wrapText(const std::string&, const Font&, double width);
+    static Size measureText(const std::string&, const Font&, double wrapWidth);
     static void install(std::shared_ptr<TextMeasurer>);
 };
 

@@ -41,6 +41,12 @@ ImageContext::~ImageContext()
         cairo_surface_destroy(m_surface);
 }
 
+void ImageContext::setBlendMode(BlendMode mode)
+{
+    if (m_cr)
+        cairo_set_operator(m_cr, mode == BlendMode::SourceIn ? CAIRO_OPERATOR_IN : CAIRO_OPERATOR_OVER);
+}
+
 std::shared_ptr<Image> ImageContext::image() const
 {
     if (!m_surface)

@@ -18,6 +18,10 @@ class View;
 
 enum class FillRule { Winding, EvenOdd };
 
+// How later drawing combines with what is there: over it, or only where it is (the result takes
+// the new colour and keeps the old alpha).
+enum class BlendMode { Normal, SourceIn };
+
 class ImageContext final : public GraphicsContext {
 public:
     // A transparent (or, when opaque, black) canvas of `size` points at `scale` pixels a point
@@ -35,6 +39,7 @@ public:
     std::shared_ptr<Image> image() const;
 
     void fillPath(const Path&, const Color&, FillRule);
+    void setBlendMode(BlendMode);
     // Draws a view and its subtree as the renderer does, its bounds at the context's origin.
     void renderView(const View&);
 
