@@ -302,6 +302,9 @@ TEST(KXToolsWriting, RandomStringWithLength)
     EXPECT_EQ(seen.size(), 62u);
 }
 
+// Each test file has its own case type: two of one name would break the one-definition rule.
+namespace {
+
 struct DeviceCase {
     const char* name;
     ui::UserInterfaceIdiom idiom;
@@ -319,6 +322,8 @@ protected:
         ui::Application::shared().setDelegateWindow(nullptr);
     }
 };
+
+} // namespace
 
 TEST_P(KXToolsDevice, IsIPhoneXSeries)
 {

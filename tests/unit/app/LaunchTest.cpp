@@ -335,6 +335,9 @@ TEST_F(LaunchTest, BadgeAndLocalNotificationsResetOnBackgroundAndActive)
     }
 }
 
+// Each test file has its own case type: two of one name would break the one-definition rule.
+namespace {
+
 struct DeviceCase {
     const char* name;
     ui::DeviceProfile device;
@@ -342,6 +345,8 @@ struct DeviceCase {
 };
 
 class LaunchDevice : public LaunchTest, public testing::WithParamInterface<DeviceCase> { };
+
+} // namespace
 
 TEST_P(LaunchDevice, IsIPhoneXSeriesReadsTheDelegateWindow)
 {

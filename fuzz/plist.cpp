@@ -1,0 +1,11 @@
+// The property-list reader on any text.
+#include "FuzzSupport.h"
+#include "base/Bundle.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
+{
+    fuzzsupport::silenceLog();
+    if (auto value = base::parsePropertyList(fuzzsupport::text(data, size)))
+        (void)value->dump();
+    return 0;
+}
