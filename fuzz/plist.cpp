@@ -6,6 +6,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {
     fuzzsupport::silenceLog();
     if (auto value = base::parsePropertyList(fuzzsupport::text(data, size)))
-        (void)value->dump();
+        (void)base::json::description(*value);
     return 0;
 }

@@ -82,7 +82,7 @@ const struct HandlerRegistrar {
         for (auto& [selector, handler] : namedHandlers) {
             ui::Runtime::registerAction(selector,
                 [](ui::Object& target) { return dynamic_cast<KXWebViewController*>(&target) != nullptr; },
-                [handler](ui::Object& target, ui::Object* sender) { (static_cast<KXWebViewController&>(target).*handler)(sender); });
+                [handler = handler](ui::Object& target, ui::Object* sender) { (static_cast<KXWebViewController&>(target).*handler)(sender); });
         }
     }
 } handlerRegistrar;

@@ -6,6 +6,7 @@
 #include "base/URLCache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
@@ -31,6 +32,19 @@ std::string_view trimmed(std::string_view text)
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
         text.remove_suffix(1);
     return text;
+}
+
+std::atomic<bool>& cancelled()
+{
+    static std::atomic<bool> flag { false };
+    return flag;
+}
+
+// libcurl calls this often during a transfer, at least once a second even while no byte
+// arrives; a non-zero answer ends the transfer.
+int checkCancelled(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return cancelled().load() ? 1 : 0;
 }
 
 void initialiseCurlOnce()
@@ -121,6 +135,8 @@ void takeCookies(CURL* curl, const std::vector<HTTPCookie>& sent)
 
 Outcome perform(const std::string& address, const Settings& settings)
 {
+    if (cancelled())
+        return HTTPError { HTTPError::Kind::Network, 0, "transfers were cancelled" };
     CURL* curl = curl_easy_init();
     if (!curl)
         return HTTPError { HTTPError::Kind::Network, 0, "cannot create a transfer" };
@@ -150,6 +166,8 @@ Outcome perform(const std::string& address, const Settings& settings)
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &readHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &checkCancelled);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     auto sent = HTTPCookieStorage::sharedHTTPCookieStorage().cookies();
     sendCookies(curl, sent);
 
@@ -320,6 +338,16 @@ void HttpClient::GET(const std::string& address, Success success, Failure failur
                 failure(error);
         });
     });
+}
+
+void HttpClient::cancelAllTransfers()
+{
+    cancelled() = true;
+}
+
+bool HttpClient::transfersCancelled()
+{
+    return cancelled();
 }
 
 const std::string& HttpClient::defaultUserAgent()

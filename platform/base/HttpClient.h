@@ -79,6 +79,11 @@ public:
     // or base64), nothing when it is not one, is malformed or holds more than `maximumBytes`.
     static std::optional<Body> decodeDataURL(std::string_view address, size_t maximumBytes);
 
+    // Ends every running transfer at once (each fails with a Network error) and makes later ones fail at their start: the process is leaving, and no
+    // worker may keep it waiting for a slow server.
+    static void cancelAllTransfers();
+    static bool transfersCancelled();
+
     static const std::string& defaultUserAgent();
     static const std::string& defaultAcceptLanguage();
     // Whether a Content-Type header names one of the accepted media types.

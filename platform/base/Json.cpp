@@ -142,7 +142,9 @@ std::string description(const Json& value)
         return "(null)";
     if (value.is_string())
         return value.get<std::string>();
-    return value.dump();
+    // Strings from outside input may hold bytes that are no UTF-8: they are written as the
+    // replacement character rather than ending the process.
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 std::string shortDescription(const Json& value, size_t maximumBytes)

@@ -134,7 +134,7 @@ bool UserDefaults::synchronize()
         log("UserDefaults: cannot write in " + m_file.parent_path().string());
         return false;
     }
-    std::string text = Json(m_standard).dump(2);
+    std::string text = Json(m_standard).dump(2, ' ', false, Json::error_handler_t::replace);
     size_t written = 0;
     while (written < text.size()) {
         ssize_t n = ::write(fd, text.data() + written, text.size() - written);

@@ -23,7 +23,18 @@ GLibRunLoop::GLibRunLoop()
 
 GLibRunLoop::~GLibRunLoop()
 {
+    // Workers finish first (they may still post here), then every task still waiting goes:
+    // its source would otherwise fire later on the default context with this loop gone.
     g_thread_pool_free(static_cast<GThreadPool*>(m_pool), FALSE, TRUE);
+    std::map<base::TaskId, unsigned> sources;
+    {
+        std::lock_guard lock(m_mutex);
+        sources.swap(m_sources);
+    }
+    for (auto& [id, sourceId] : sources) {
+        if (GSource* source = g_main_context_find_source_by_id(g_main_context_default(), sourceId))
+            g_source_destroy(source);
+    }
     g_main_loop_unref(static_cast<GMainLoop*>(m_loop));
 }
 
@@ -35,9 +46,14 @@ double GLibRunLoop::now() const
 int GLibRunLoop::dispatch(void* data)
 {
     auto* pending = static_cast<Pending*>(data);
+    auto* loop = pending->loop;
     {
-        std::lock_guard lock(pending->loop->m_mutex);
-        pending->loop->m_sources.erase(pending->id);
+        std::lock_guard lock(loop->m_mutex);
+        loop->m_sources.erase(pending->id);
+        if (loop->m_nesting > 0) {
+            loop->m_held.emplace_back(pending->id, std::move(pending->task));
+            return G_SOURCE_REMOVE;
+        }
     }
     pending->task();
     return G_SOURCE_REMOVE;
@@ -46,7 +62,11 @@ int GLibRunLoop::dispatch(void* data)
 base::TaskId GLibRunLoop::post(base::Task task, double delay)
 {
     std::lock_guard lock(m_mutex);
-    base::TaskId id = m_nextId++;
+    return attach(m_nextId++, std::move(task), delay);
+}
+
+base::TaskId GLibRunLoop::attach(base::TaskId id, base::Task task, double delay)
+{
     auto* pending = new Pending { this, id, std::move(task) };
     GSource* source = delay > 0 ? g_timeout_source_new(static_cast<guint>(delay * 1000 + 0.5)) : g_idle_source_new();
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
@@ -61,6 +81,7 @@ base::TaskId GLibRunLoop::post(base::Task task, double delay)
 void GLibRunLoop::cancel(base::TaskId id)
 {
     std::lock_guard lock(m_mutex);
+    std::erase_if(m_held, [id](const auto& held) { return held.first == id; });
     auto it = m_sources.find(id);
     if (it == m_sources.end())
         return;
@@ -95,6 +116,24 @@ bool GLibRunLoop::runUntil(const std::function<bool()>& done, double timeout)
         g_main_context_iteration(nullptr, TRUE);
     g_source_remove(tick);
     return done();
+}
+
+bool GLibRunLoop::runNestedUntil(const std::function<bool()>& done, double timeout)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_nesting;
+    }
+    bool result = runUntil(done, timeout);
+    std::lock_guard lock(m_mutex);
+    if (--m_nesting == 0) {
+        // Back in order, under their own ids, so they can still be cancelled.
+        auto held = std::move(m_held);
+        m_held.clear();
+        for (auto& [id, task] : held)
+            attach(id, std::move(task), 0);
+    }
+    return result;
 }
 
 } // namespace gtkbackend

@@ -6,6 +6,8 @@
 
 #include <map>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace gtkbackend {
 
@@ -23,13 +25,21 @@ public:
 
     // Runs the main context until `done` answers true or `timeout` seconds pass. Returns done().
     bool runUntil(const std::function<bool()>& done, double timeout);
+    // The same from inside a task, for a call that must wait for the engine (a synchronous
+    // script): the engine's own events and input go on, but main-queue tasks and timers that
+    // come due meanwhile are held and run, in their order, after the outermost nested wait,
+    // so no work queued for later runs in the middle of the task that waits.
+    bool runNestedUntil(const std::function<bool()>& done, double timeout);
 
 private:
     struct Pending;
     static int dispatch(void* data);
+    base::TaskId attach(base::TaskId, base::Task, double delay);
 
     mutable std::mutex m_mutex;
     std::map<base::TaskId, unsigned> m_sources;
+    int m_nesting { 0 };
+    std::vector<std::pair<base::TaskId, base::Task>> m_held;
     base::TaskId m_nextId { 1 };
     void* m_loop { nullptr };   // GMainLoop
     void* m_pool { nullptr };   // GThreadPool

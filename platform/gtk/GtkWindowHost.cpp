@@ -48,7 +48,7 @@ void GtkWindowHost::observeStatusBar()
         // The strip lies in the top layer; when it hides or shows, the layout below changes
         // through the window's own views.
         if (window())
-            invalidate({ 0, 0, window()->bounds().width(), ui::Device::current().statusBarHeight });
+            invalidate({ 0, 0, window()->bounds().width(), ui::Device::current().statusBarHeight() });
     });
 }
 
@@ -329,7 +329,7 @@ void GtkWindowHost::paintStatusBar(ui::GraphicsContext& context)
             auto* self = static_cast<GtkWindowHost*>(data);
             self->m_clockSource = 0;
             if (self->window())
-                self->invalidate({ 0, 0, self->window()->bounds().width(), ui::Device::current().statusBarHeight });
+                self->invalidate({ 0, 0, self->window()->bounds().width(), ui::Device::current().statusBarHeight() });
             return G_SOURCE_REMOVE;
         }, this);
     }

@@ -524,7 +524,7 @@ std::optional<base::Json> WebKitEngine::evaluateJavaScriptSynchronously(const st
         m_loadedAnything = true;
         m_loading = true;
         webkit_web_view_load_html(m_webView, "", "about:blank");
-        loop->runUntil([this] { return !m_loading; }, timeout);
+        loop->runNestedUntil([this] { return !m_loading; }, timeout);
     }
     // The state outlives this call: a late answer after a time-out writes into it harmlessly.
     struct Answer {
@@ -536,7 +536,7 @@ std::optional<base::Json> WebKitEngine::evaluateJavaScriptSynchronously(const st
         answer->value = result;
         answer->done = true;
     });
-    if (!loop->runUntil([answer] { return answer->done; }, timeout))
+    if (!loop->runNestedUntil([answer] { return answer->done; }, timeout))
         return std::nullopt;
     return answer->value;
 }

@@ -42,6 +42,7 @@ void Reachability::startMonitoring()
 {
     stopMonitoring();
     m_monitoring = true;
+    m_reportedSinceStart = false;
     unsigned generation = ++m_generation;
     // Reports may come from any thread; each is delivered on the main queue, and reports of an
     // earlier start are dropped.
@@ -68,6 +69,9 @@ void Reachability::deliver(ReachabilityStatus status, unsigned generation)
 {
     if (!m_monitoring || generation != m_generation)
         return;
+    if (m_reportedSinceStart && status == m_status)
+        return;
+    m_reportedSinceStart = true;
     m_status = status;
     // A copy: the block may replace itself.
     if (auto block = m_block)

@@ -2,6 +2,9 @@
 
 // The network reachability monitor: one shared monitor that, once started, reports the status
 // on the main queue: at the start (that first report counts like any other) and on every change.
+// A source may signal the same status again (GIO signals any change of the network
+// configuration: a route, a VPN); the monitor reports a status only when it differs from the
+// last one it reported since the start.
 // The backend supplies the source of statuses: GIO's network monitor on the desktop, a settable
 // one in tests. With no source installed the monitor reports "not yet determined" once.
 #include <functional>
@@ -42,6 +45,8 @@ private:
     void deliver(ReachabilityStatus, unsigned generation);
 
     ReachabilityStatus m_status { ReachabilityStatus::Unknown };
+    // Nothing reported yet since the start.
+    bool m_reportedSinceStart { false };
     StatusChangeBlock m_block;
     bool m_monitoring { false };
     unsigned m_generation { 0 };

@@ -19,6 +19,13 @@ public:
 
     // Changes the status; reports it when it differs and someone is listening.
     void setStatus(services::ReachabilityStatus);
+    // Reports the status as it stands, as a system source does on any change of the network
+    // configuration that leaves the status as it was.
+    void signalUnchanged()
+    {
+        if (m_report)
+            m_report(m_status);
+    }
     services::ReachabilityStatus status() const { return m_status; }
     bool isStarted() const { return static_cast<bool>(m_report); }
 

@@ -32,7 +32,7 @@ void Application::setStatusBarBackgroundColor(OptionalColor color)
 
 double Application::statusBarFrameHeight() const
 {
-    return m_statusBarHidden ? 0 : Device::current().statusBarHeight;
+    return m_statusBarHidden ? 0 : Device::current().statusBarHeight();
 }
 
 void Application::setApplicationIconBadgeNumber(long badge)

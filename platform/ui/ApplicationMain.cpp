@@ -1,6 +1,7 @@
 #include "ui/ApplicationMain.h"
 
 #include "base/Log.h"
+#include "base/HttpClient.h"
 #include "base/NotificationCenter.h"
 #include "base/RunLoop.h"
 #include "ui/Application.h"
@@ -35,7 +36,10 @@ int ApplicationMain(int, char**, const std::string&, const std::string& delegate
         // The first activation follows the launch.
         sendLifeCycleEvent(LifeCycleEvent::DidBecomeActive);
     });
-    return base::RunLoop::main().run();
+    int status = base::RunLoop::main().run();
+    // The process is leaving: a transfer still waiting on a slow server must not hold it.
+    base::HttpClient::cancelAllTransfers();
+    return status;
 }
 
 void sendLifeCycleEvent(LifeCycleEvent event)

@@ -16,8 +16,11 @@ struct DeviceProfile {
     int systemMinor { 0 };
     Size screenSize { 375, 667 };
     double bottomSafeAreaInset { 0 };
-    double statusBarHeight { 20 };
     double scale { 2 };
+
+    // The status-bar strip: 44 points on the X-series phones (a phone on iOS 11 or later with
+    // a bottom safe-area inset), 20 on every other device.
+    double statusBarHeight() const { return idiom == UserInterfaceIdiom::Phone && systemMajor >= 11 && bottomSafeAreaInset > 0 ? 44 : 20; }
 
     // Parses "phone" or "pad", "12.1", "375x667".
     static bool parseIdiom(std::string_view, UserInterfaceIdiom&);

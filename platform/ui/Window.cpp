@@ -81,7 +81,7 @@ EdgeInsets Window::safeAreaInsets() const
     auto& profile = Device::current();
     EdgeInsets insets;
     insets.bottom = profile.bottomSafeAreaInset;
-    insets.top = profile.statusBarHeight;
+    insets.top = profile.statusBarHeight();
     return insets;
 }
 

@@ -1,6 +1,7 @@
 #include "wk/WebView.h"
 
 #include "base/RunLoop.h"
+#include "base/UserDefaults.h"
 
 #include <algorithm>
 #include <cctype>
@@ -106,6 +107,10 @@ WebView::WebView(ui::Rect frame, WebViewConfiguration configuration)
 {
     if (!m_configuration.userContentController)
         m_configuration.userContentController = UserContentController::make();
+    // Every web view made after the launch registered "UserAgent" sends it, whether or not a
+    // page sets a custom agent of its own.
+    if (auto agent = base::UserDefaults::standardUserDefaults().objectForKey("UserAgent"); agent.is_string())
+        m_registeredUserAgent = agent.get<std::string>();
 }
 
 WebView::~WebView()
@@ -121,8 +126,8 @@ WebViewEngine* WebView::engine()
 {
     if (!m_engine) {
         m_engine = WebViewEngineFactory::current().makeEngine(*this, m_configuration);
-        if (!m_customUserAgent.empty())
-            m_engine->setCustomUserAgent(m_customUserAgent);
+        if (!agentForEngine().empty())
+            m_engine->setCustomUserAgent(agentForEngine());
         if (m_allowsBackForwardNavigationGestures)
             m_engine->setAllowsBackForwardNavigationGestures(true);
         m_engine->addScriptMessageHandler(scrollMessageName, [this](const ScriptMessage& message) { pageDidScroll(message); });
@@ -216,7 +221,7 @@ void WebView::setCustomUserAgent(std::string agent)
 {
     m_customUserAgent = std::move(agent);
     if (m_engine)
-        m_engine->setCustomUserAgent(m_customUserAgent);
+        m_engine->setCustomUserAgent(agentForEngine());
 }
 
 void WebView::setAllowsBackForwardNavigationGestures(bool value)

@@ -351,6 +351,8 @@ public:
     // point the page's own coordinates (elementFromPoint) use.
     double pageZoom() const;
 
+    // The agent a page sees: the custom one when set, else the registered "UserAgent" default
+    // as it stood when this web view was made, else the engine's own.
     const std::string& customUserAgent() const { return m_customUserAgent; }
     void setCustomUserAgent(std::string);
     bool allowsBackForwardNavigationGestures() const { return m_allowsBackForwardNavigationGestures; }
@@ -424,6 +426,8 @@ private:
     std::weak_ptr<NavigationDelegate> m_navigationDelegate;
     std::weak_ptr<wk::UIDelegate> m_uiDelegate;
     std::string m_customUserAgent;
+    std::string m_registeredUserAgent;
+    const std::string& agentForEngine() const { return m_customUserAgent.empty() ? m_registeredUserAgent : m_customUserAgent; }
     bool m_allowsBackForwardNavigationGestures { false };
     std::shared_ptr<ui::ScrollView> m_scrollView;
     std::shared_ptr<ui::GestureRecognizer> m_pullRecognizer;

@@ -1,5 +1,6 @@
 // The user agent the configured site receives from the real program: the engine's own agent
 // followed directly by the fixed suffix, also stored in the user defaults as "CustomUserAgent".
+#include "common/CaseName.h"
 #include "support/Files.h"
 #include "support/GtkTestLoop.h"
 #include "support/LocalHttpServer.h"
@@ -30,13 +31,21 @@ const std::string& engineUserAgent()
     return agent;
 }
 
-class UserAgentTest : public testing::TestWithParam<int> {
+// A web-view type on a system version: on iOS 8 types 0 and 1 give the WebKit page, which sets
+// no custom agent and sends the registered default; from iOS 9 type 1 is the Safari view page.
+struct AgentCase {
+    const char* name;
+    int webViewType;
+    const char* ios;
+};
+
+class UserAgentTest : public testing::TestWithParam<AgentCase> {
 protected:
     void SetUp() override
     {
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "needs a display (ctest runs under xvfb-run)";
-        m_root = std::filesystem::temp_directory_path() / ("useragent-" + std::to_string(::getpid()) + "-" + std::to_string(GetParam()));
+        m_root = std::filesystem::temp_directory_path() / ("useragent-" + std::to_string(::getpid()) + "-" + GetParam().name);
         testsupport::prepareProgramRoot(m_root);
     }
     void TearDown() override
@@ -46,7 +55,7 @@ protected:
     }
 
     // Runs the program until it exits after its first load; its exit status, or -1.
-    int runProgram(double timeoutSeconds) { return testsupport::runProgramWithScreenshot(m_root, timeoutSeconds); }
+    int runProgram(double timeoutSeconds) { return testsupport::runProgramWithScreenshot(m_root, timeoutSeconds, {}, { "--ios", GetParam().ios }); }
 
     std::filesystem::path m_root;
 };
@@ -61,7 +70,7 @@ TEST_P(UserAgentTest, SiteReceivesEngineAgentWithSuffix)
 
     LocalHttpServer server;
     server.setResponse("/index.html", testsupport::HttpResponse("<html><head><title>ua</title></head><body>ua</body></html>"));
-    nlohmann::json config = { { "url", server.url("/index.html") }, { "webViewType", GetParam() }, { "name", "ua" } };
+    nlohmann::json config = { { "url", server.url("/index.html") }, { "webViewType", GetParam().webViewType }, { "name", "ua" } };
     testsupport::writeFile(m_root / "bundle" / "config.json", config.dump());
 
     EXPECT_EQ(runProgram(120), 0);
@@ -84,5 +93,9 @@ TEST_P(UserAgentTest, SiteReceivesEngineAgentWithSuffix)
     EXPECT_FALSE(defaults.contains("UserAgent"));
 }
 
-INSTANTIATE_TEST_SUITE_P(WebViewTypes, UserAgentTest, testing::Values(0, 2),
-    [](const auto& info) { return info.param == 0 ? std::string("WKWebViewPage") : std::string("UIWebViewPage"); });
+INSTANTIATE_TEST_SUITE_P(Profiles, UserAgentTest,
+    testing::Values(AgentCase { "WKWebViewPage_iOS8", 0, "8.0" }, AgentCase { "SafariTypeGivesWKWebViewPage_iOS8", 1, "8.0" },
+        AgentCase { "UIWebViewPage_iOS8", 2, "8.0" }, AgentCase { "WKWebViewPage_iOS9", 0, "9.0" }, AgentCase { "SafariViewPage_iOS9", 1, "9.0" },
+        AgentCase { "UIWebViewPage_iOS9", 2, "9.0" }, AgentCase { "WKWebViewPage_iOS12", 0, "12.0" }, AgentCase { "SafariViewPage_iOS12", 1, "12.0" },
+        AgentCase { "UIWebViewPage_iOS12", 2, "12.0" }),
+    testsupport::CaseName());

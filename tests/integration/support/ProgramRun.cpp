@@ -21,7 +21,7 @@ void prepareProgramRoot(const fs::path& root)
     fs::copy_file(fs::path(SITESHELL_SOURCE_DIR) / "resources" / "Info.plist", root / "bundle" / "Info.plist");
 }
 
-int runProgramWithScreenshot(const fs::path& root, double timeoutSeconds, const fs::path& errors)
+int runProgramWithScreenshot(const fs::path& root, double timeoutSeconds, const fs::path& errors, const std::vector<std::string>& extraArguments)
 {
     pid_t pid = ::fork();
     if (pid == 0) {
@@ -30,7 +30,11 @@ int runProgramWithScreenshot(const fs::path& root, double timeoutSeconds, const 
         ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
         std::string bundle = (root / "bundle").string();
         std::string shot = (root / "shot.png").string();
-        ::execl(SITESHELL_BINARY, SITESHELL_BINARY, "--bundle", bundle.c_str(), "--screenshot", shot.c_str(), static_cast<char*>(nullptr));
+        std::vector<const char*> arguments { SITESHELL_BINARY, "--bundle", bundle.c_str(), "--screenshot", shot.c_str() };
+        for (auto& argument : extraArguments)
+            arguments.push_back(argument.c_str());
+        arguments.push_back(nullptr);
+        ::execv(SITESHELL_BINARY, const_cast<char* const*>(arguments.data()));
         ::_exit(121);
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);

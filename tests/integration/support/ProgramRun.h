@@ -3,6 +3,8 @@
 // One run of the real program in a scratch folder: the bundle it opens is root/bundle, its
 // XDG config home is root/config and its screenshot goes to root/shot.png.
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -12,6 +14,8 @@ void prepareProgramRoot(const std::filesystem::path& root);
 // Runs the program on the root's bundle until it exits after its first load and screenshot;
 // its exit status, or -1 when it did not exit normally or was killed after timeoutSeconds.
 // With `errors`, the program's standard error goes to that file instead of the test's.
-int runProgramWithScreenshot(const std::filesystem::path& root, double timeoutSeconds, const std::filesystem::path& errors = {});
+// `extraArguments` follow the bundle and screenshot options (a device profile, for example).
+int runProgramWithScreenshot(const std::filesystem::path& root, double timeoutSeconds, const std::filesystem::path& errors = {},
+    const std::vector<std::string>& extraArguments = {});
 
 } // namespace testsupport

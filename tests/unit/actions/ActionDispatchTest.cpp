@@ -1,6 +1,7 @@
 // The action vocabulary as one table: every action string through the tool bar (its handler
 // name, sent by name with the button as sender) and through a side-menu row, and what the page
 // then does.
+#include "services/ServiceLog.h"
 #include "PageFixture.h"
 #include "common/CaseName.h"
 
@@ -191,6 +192,40 @@ TEST_F(PageActions, WeChatSheetActionsCallTheShares)
         actions.emplace_back(action->title(), action->style());
     EXPECT_EQ(actions, (std::vector<std::pair<std::string, ui::AlertAction::Style>> {
         { "微信朋友圈", ui::AlertAction::Style::Default }, { "微信好友", ui::AlertAction::Style::Default }, { "取消", ui::AlertAction::Style::Cancel } }));
+}
+
+// Each button of the WeChat sheet sends its own scene: Moments (1) for "微信朋友圈", a friend
+// chat (0) for "微信好友"; the cancel button sends nothing.
+TEST_F(PageActions, WeChatSheetButtonsSendTheirScenes)
+{
+    makePage();
+    m_opener->addHandledScheme("weixin");
+    const std::pair<const char*, const char*> cases[] = { { "微信朋友圈", "scene=1" }, { "微信好友", "scene=0" }, { "取消", nullptr } };
+    for (const auto& [button, scene] : cases) {
+        services::ServiceLog::clear();
+        m_page->kxShareBarItemClicked(nullptr);
+        auto sheet = std::dynamic_pointer_cast<ui::AlertController>(m_page->presentedViewController());
+        ASSERT_NE(sheet, nullptr) << button;
+        std::shared_ptr<ui::AlertAction> tapped;
+        for (auto& action : sheet->actions()) {
+            if (action->title() == button)
+                tapped = action;
+        }
+        ASSERT_NE(tapped, nullptr) << button;
+        EXPECT_TRUE(sheet->performAction(*tapped)) << button;
+        m_loop->advance(0.5);
+        std::vector<std::string> sent;
+        for (auto& line : services::ServiceLog::lines()) {
+            if (line.starts_with("WeChat.sendReq"))
+                sent.push_back(line);
+        }
+        if (!scene) {
+            EXPECT_TRUE(sent.empty()) << button;
+            continue;
+        }
+        ASSERT_EQ(sent.size(), 1u) << button;
+        EXPECT_NE(sent[0].find(std::string(" ") + scene + " "), std::string::npos) << button << ": " << sent[0];
+    }
 }
 
 TEST_F(PageActions, RefreshReloadsOnceARealAddressIsKnown)

@@ -336,6 +336,10 @@ TEST_P(KXToolsDevice, IsIPhoneXSeries)
     auto window = std::make_shared<ui::Window>(ui::Screen::mainBounds());
     ui::Application::shared().setDelegateWindow(param.withWindow ? window : nullptr);
     EXPECT_EQ(KXTools::isIPhoneXSeries(), param.expected);
+    // The status-bar strip is the X series' taller one exactly on those devices.
+    if (param.withWindow) {
+        EXPECT_EQ(ui::Device::current().statusBarHeight(), param.expected ? 44 : 20);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, KXToolsDevice,

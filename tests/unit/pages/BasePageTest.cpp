@@ -235,6 +235,44 @@ TEST_F(BasePage, ReachabilityWatchStartsWithTheView)
     m_loop->runPending();
 }
 
+// The go-home rule: every report of a network (cellular or Wi-Fi) loads the home address, the
+// first report after the start included; no network and an unknown status do nothing.
+struct GoHomeCase {
+    const char* name;
+    services::ReachabilityStatus first;
+    std::vector<services::ReachabilityStatus> then;
+    size_t homeLoads;
+};
+
+class ReachabilityGoesHome : public PageTestWithParam<GoHomeCase> { };
+
+TEST_P(ReachabilityGoesHome, OnEveryReportWithANetwork)
+{
+    const auto& c = GetParam();
+    const std::string home = "http://127.0.0.1:9/home";
+    m_reachability->setStatus(c.first);
+    auto& page = launch(Json::object({ { "url", home } }));
+    ASSERT_TRUE(m_reachability->isStarted());
+    auto homeLoads = [&] { return static_cast<size_t>(std::count(engine().loadedURLs().begin(), engine().loadedURLs().end(), home)); };
+    const size_t startUp = 1;
+    for (auto status : c.then) {
+        m_reachability->setStatus(status);
+        m_loop->runPending();
+    }
+    EXPECT_EQ(homeLoads(), startUp + c.homeLoads);
+    EXPECT_EQ(page.kxWebView()->URL(), home);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, ReachabilityGoesHome,
+    testing::Values(GoHomeCase { "first_wifi", services::ReachabilityStatus::ReachableViaWiFi, {}, 1 },
+        GoHomeCase { "first_cellular", services::ReachabilityStatus::ReachableViaWWAN, {}, 1 },
+        GoHomeCase { "first_no_network", services::ReachabilityStatus::NotReachable, {}, 0 },
+        GoHomeCase { "first_unknown", services::ReachabilityStatus::Unknown, {}, 0 },
+        GoHomeCase { "network_comes_back", services::ReachabilityStatus::NotReachable, { services::ReachabilityStatus::ReachableViaWiFi }, 1 },
+        GoHomeCase { "wifi_cellular_lost_unknown", services::ReachabilityStatus::ReachableViaWiFi,
+            { services::ReachabilityStatus::ReachableViaWWAN, services::ReachabilityStatus::NotReachable, services::ReachabilityStatus::Unknown, services::ReachabilityStatus::ReachableViaWiFi }, 3 }),
+    testsupport::CaseName());
+
 TEST_F(BasePage, SplashOnlyAfterTheGuideWasShown)
 {
     auto& page = launch(Json::object({ { "supportSplash", true }, { "guide", 0 } }));

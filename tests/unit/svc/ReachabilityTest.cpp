@@ -102,3 +102,31 @@ TEST_F(ReachabilityMonitor, WithoutSourceReportsNotDetermined)
 }
 
 } // namespace
+
+namespace {
+
+// A system source signals every change of the network configuration (a route, a VPN), most of
+// which leave the status as it was: only a different status is reported.
+TEST_F(ReachabilityMonitor, RepeatedStatusIsReportedOnce)
+{
+    listen();
+    auto& monitor = Reachability::sharedManager();
+    monitor.startMonitoring();
+    m_reachability->signalUnchanged();
+    m_reachability->signalUnchanged();
+    m_loop->runPending();
+    EXPECT_EQ(m_reports, std::vector<Status> { Status::ReachableViaWiFi }) << "the first report, then nothing new";
+    m_reachability->setStatus(Status::ReachableViaWWAN);
+    m_reachability->signalUnchanged();
+    m_reachability->setStatus(Status::ReachableViaWiFi);
+    m_reachability->signalUnchanged();
+    m_loop->runPending();
+    EXPECT_EQ(m_reports, (std::vector<Status> { Status::ReachableViaWiFi, Status::ReachableViaWWAN, Status::ReachableViaWiFi }));
+    // After a restart the first report comes again, even when nothing changed.
+    monitor.startMonitoring();
+    m_loop->runPending();
+    EXPECT_EQ(m_reports.size(), 4u);
+    EXPECT_EQ(m_reports.back(), Status::ReachableViaWiFi);
+}
+
+} // namespace
