@@ -14,12 +14,24 @@
 #include "ui/Image.h"
 #include "ui/ImageFetch.h"
 #include "ui/ProgressOverlay.h"
+#include "ui/Runtime.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 
 namespace {
+
+// The long-press recogniser reaches the page by this name; its sender is the recogniser.
+const bool longPressRegistered = [] {
+    ui::Runtime::registerAction("longPressed:",
+        [](ui::Object& target) { return dynamic_cast<KXWebViewController*>(&target) != nullptr; },
+        [](ui::Object& target, ui::Object* sender) {
+            if (auto* recognizer = dynamic_cast<ui::GestureRecognizer*>(sender))
+                static_cast<KXWebViewController&>(target).longPressed(*recognizer);
+        });
+    return true;
+}();
 
 constexpr const char* titleSaveOrScan = "保存图片或识别二维码";
 constexpr const char* titleSave = "保存图片";
