@@ -19,23 +19,22 @@ GtkWindowHost::GtkWindowHost()
 {
     auto size = ui::Screen::mainBounds().size;
     m_toplevel = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    g_object_ref_sink(m_toplevel);
-    gtk_window_set_title(GTK_WINDOW(m_toplevel), "siteshell");
-    gtk_window_set_default_size(GTK_WINDOW(m_toplevel), static_cast<int>(size.width), static_cast<int>(size.height));
-    gtk_window_set_resizable(GTK_WINDOW(m_toplevel), TRUE);
+    gtk_window_set_title(GTK_WINDOW(m_toplevel.get()), "siteshell");
+    gtk_window_set_default_size(GTK_WINDOW(m_toplevel.get()), static_cast<int>(size.width), static_cast<int>(size.height));
+    gtk_window_set_resizable(GTK_WINDOW(m_toplevel.get()), TRUE);
     gtk_widget_set_app_paintable(m_toplevel, TRUE);
 
     m_overlay = gtk_overlay_new();
-    gtk_container_add(GTK_CONTAINER(m_toplevel), m_overlay);
-    g_signal_connect(m_overlay, "get-child-position", G_CALLBACK(&GtkWindowHost::childPosition), this);
-    g_signal_connect(m_overlay, "size-allocate", G_CALLBACK(&GtkWindowHost::overlayAllocated), this);
+    gtk_container_add(GTK_CONTAINER(m_toplevel.get()), m_overlay);
+    m_childPositionConnection = connectSignal(m_overlay, "get-child-position", G_CALLBACK(&GtkWindowHost::childPosition), this);
+    m_overlayAllocationConnection = connectSignal(m_overlay, "size-allocate", G_CALLBACK(&GtkWindowHost::overlayAllocated), this);
     m_layers.push_back(makeLayer());
-    gtk_container_add(GTK_CONTAINER(m_overlay), m_layers[0]);
+    gtk_container_add(GTK_CONTAINER(m_overlay), m_layers[0].widget);
 
     // GTK 3 has no public capture phase: see every event before GTK does and hand on the
     // ones the chrome does not take.
     gdk_event_handler_set(&GtkWindowHost::filterEvent, this, nullptr);
-    g_signal_connect(m_toplevel, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
+    m_closeConnection = connectSignal(m_toplevel, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
         base::RunLoop::main().quit(0);
         return TRUE;
     }), nullptr);
@@ -63,17 +62,16 @@ GtkWindowHost::~GtkWindowHost()
     releaseContentPress();
     ui::Application::shared().setStatusBarObserver({});
     gdk_event_handler_set(+[](GdkEvent* event, gpointer) { gtk_main_do_event(event); }, nullptr, nullptr);
-    for (auto* widget : m_webWidgets)
-        g_object_unref(widget);
-    g_signal_handlers_disconnect_by_data(m_overlay, this);
-    g_signal_handlers_disconnect_by_data(m_toplevel, this);
-    for (auto* layer : m_layers)
-        g_signal_handlers_disconnect_by_data(layer, this);
+    // Nothing of ours may run while the window is taken down.
+    m_webWidgets.clear();
+    m_childPositionConnection.disconnect();
+    m_overlayAllocationConnection.disconnect();
+    m_closeConnection.disconnect();
+    m_layers.clear();
     gtk_widget_destroy(m_toplevel);
-    g_object_unref(m_toplevel);
 }
 
-GtkWidget* GtkWindowHost::makeLayer()
+GtkWindowHost::Layer GtkWindowHost::makeLayer()
 {
     GtkWidget* layer = gtk_drawing_area_new();
     // Without a GdkWindow of its own the layer draws into the overlay child's window, which
@@ -81,9 +79,9 @@ GtkWidget* GtkWindowHost::makeLayer()
     gtk_widget_set_has_window(layer, FALSE);
     gtk_widget_set_hexpand(layer, TRUE);
     gtk_widget_set_vexpand(layer, TRUE);
-    g_signal_connect(layer, "draw", G_CALLBACK(&GtkWindowHost::drawLayer), this);
+    auto draw = connectSignal(layer, "draw", G_CALLBACK(&GtkWindowHost::drawLayer), this);
     gtk_widget_show(layer);
-    return layer;
+    return { layer, std::move(draw) };
 }
 
 void GtkWindowHost::windowDidBecomeVisible(ui::Window& window)
@@ -122,15 +120,15 @@ void GtkWindowHost::invalidate(ui::Rect rect)
     ++m_damageSerial;
     int x0 = static_cast<int>(std::floor(rect.minX())) - 1, y0 = static_cast<int>(std::floor(rect.minY())) - 1;
     int x1 = static_cast<int>(std::ceil(rect.maxX())) + 1, y1 = static_cast<int>(std::ceil(rect.maxY())) + 1;
-    for (auto* layer : m_layers)
-        gtk_widget_queue_draw_area(layer, x0, y0, x1 - x0, y1 - y0);
+    for (auto& layer : m_layers)
+        gtk_widget_queue_draw_area(layer.widget, x0, y0, x1 - x0, y1 - y0);
 }
 
 void GtkWindowHost::invalidateAll()
 {
     ++m_damageSerial;
-    for (auto* layer : m_layers)
-        gtk_widget_queue_draw(layer);
+    for (auto& layer : m_layers)
+        gtk_widget_queue_draw(layer.widget);
 }
 
 bool GtkWindowHost::isSettled() const
@@ -179,40 +177,35 @@ void GtkWindowHost::syncWebViews()
     // Engines without a widget leave no layer boundary; the painter counts every web view, so
     // keep the layers in step with the tree rather than with the widgets found.
     size_t layerCount = placements.size() + 1;
-    if (widgets == m_webWidgets && m_layers.size() == layerCount)
+    if (std::equal(widgets.begin(), widgets.end(), m_webWidgets.begin(), m_webWidgets.end()) && m_layers.size() == layerCount)
         return;
 
     // Drop widgets that left the tree, add new ones, then restack everything in painting order.
-    for (auto* widget : m_webWidgets) {
-        if (std::find(widgets.begin(), widgets.end(), widget) != widgets.end()) {
-            g_object_unref(widget);
+    for (auto& widget : m_webWidgets) {
+        if (std::find(widgets.begin(), widgets.end(), widget.get()) != widgets.end())
             continue;
-        }
         if (gtk_widget_get_parent(widget) == m_overlay)
             gtk_container_remove(GTK_CONTAINER(m_overlay), widget);
         m_webFrames.erase(widget);
-        g_object_unref(widget);
     }
     while (m_layers.size() > layerCount) {
-        GtkWidget* layer = m_layers.back();
+        GtkWidget* layer = m_layers.back().widget;
         m_layers.pop_back();
-        g_signal_handlers_disconnect_by_data(layer, this);
         gtk_container_remove(GTK_CONTAINER(m_overlay), layer);
     }
     while (m_layers.size() < layerCount) {
-        GtkWidget* layer = makeLayer();
-        gtk_overlay_add_overlay(GTK_OVERLAY(m_overlay), layer);
-        gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(m_overlay), layer, TRUE);
-        m_layers.push_back(layer);
+        auto layer = makeLayer();
+        gtk_overlay_add_overlay(GTK_OVERLAY(m_overlay), layer.widget);
+        gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(m_overlay), layer.widget, TRUE);
+        m_layers.push_back(std::move(layer));
     }
     for (auto* widget : widgets) {
         if (gtk_widget_get_parent(widget) == m_overlay)
             continue;
         if (GtkWidget* parent = gtk_widget_get_parent(widget)) {
-            g_object_ref(widget);
+            GRefPtr<GtkWidget> keep = widget;
             gtk_container_remove(GTK_CONTAINER(parent), widget);
             gtk_overlay_add_overlay(GTK_OVERLAY(m_overlay), widget);
-            g_object_unref(widget);
         } else {
             gtk_overlay_add_overlay(GTK_OVERLAY(m_overlay), widget);
         }
@@ -222,12 +215,9 @@ void GtkWindowHost::syncWebViews()
     for (size_t k = 0; k + 1 < m_layers.size(); ++k) {
         if (k < widgets.size())
             gtk_overlay_reorder_overlay(GTK_OVERLAY(m_overlay), widgets[k], position++);
-        gtk_overlay_reorder_overlay(GTK_OVERLAY(m_overlay), m_layers[k + 1], position++);
+        gtk_overlay_reorder_overlay(GTK_OVERLAY(m_overlay), m_layers[k + 1].widget, position++);
     }
-    // Our own references keep a widget valid after its engine let it go, until it leaves here.
-    for (auto* widget : widgets)
-        g_object_ref(widget);
-    m_webWidgets = std::move(widgets);
+    m_webWidgets.assign(widgets.begin(), widgets.end());
     invalidateAll();
 }
 
@@ -278,7 +268,7 @@ gboolean GtkWindowHost::drawLayer(GtkWidget* widget, cairo_t* cr, gpointer data)
 
 void GtkWindowHost::paintLayer(GtkWidget* widget, cairo_t* cr)
 {
-    auto it = std::find(m_layers.begin(), m_layers.end(), widget);
+    auto it = std::find_if(m_layers.begin(), m_layers.end(), [widget](const Layer& layer) { return layer.widget == widget; });
     if (it == m_layers.end())
         return;
     int layer = static_cast<int>(it - m_layers.begin());
@@ -317,7 +307,7 @@ void GtkWindowHost::paintStatusBar(ui::GraphicsContext& context)
     ui::Rect strip { 0, 0, window()->bounds().width(), application.statusBarFrameHeight() };
     if (auto color = application.statusBarBackgroundColor())
         context.fillRect(strip, *color);
-    GDateTime* now = g_date_time_new_now_local();
+    auto now = adoptGRef(g_date_time_new_now_local());
     gchar* clock = g_date_time_format(now, "%H:%M");
     auto textColor = application.statusBarStyle() == ui::StatusBarStyle::LightContent ? ui::Color::white() : ui::Color::black();
     context.drawText(clock, strip, ui::Font::boldSystemFont(12), textColor, ui::TextAlignment::Center);
@@ -333,7 +323,6 @@ void GtkWindowHost::paintStatusBar(ui::GraphicsContext& context)
             return G_SOURCE_REMOVE;
         }, this);
     }
-    g_date_time_unref(now);
 }
 
 ui::Point GtkWindowHost::pointInWindow(GdkEvent* event) const
@@ -508,7 +497,7 @@ bool GtkWindowHost::writeScreenshot(const std::string& path)
         return false;
     int width = gdk_window_get_width(window);
     int height = gdk_window_get_height(window);
-    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(window, 0, 0, width, height);
+    auto pixbuf = adoptGRef(gdk_pixbuf_get_from_window(window, 0, 0, width, height));
     if (!pixbuf)
         return false;
     GError* error = nullptr;
@@ -517,7 +506,6 @@ bool GtkWindowHost::writeScreenshot(const std::string& path)
         base::log(std::string("screenshot: ") + error->message);
         g_error_free(error);
     }
-    g_object_unref(pixbuf);
     return saved;
 }
 

@@ -21,6 +21,7 @@
 // (wk::WebView::scrollWheelOverContent). The arrow keys go to the window first
 // (ui::Window::handleKey); the ones it does not use reach the page. A web view whose content is
 // pulled down shows its engine's widget shifted down by the pull.
+#include "gtk/GObjectHandles.h"
 #include "ui/GraphicsContext.h"
 #include "ui/Window.h"
 
@@ -42,7 +43,7 @@ public:
     void viewNeedsDisplay(ui::Window&, ui::View&) override;
     void pointerSequenceTakenFromContent(ui::Window&) override;
 
-    GtkWidget* toplevel() const { return m_toplevel; }
+    GtkWidget* toplevel() const { return m_toplevel.get(); }
     // Writes a PNG of the whole window; false on failure.
     bool writeScreenshot(const std::string& path);
     // True when the window is shown and everything marked for display has been drawn.
@@ -59,7 +60,11 @@ private:
     static gboolean childPosition(GtkOverlay*, GtkWidget*, GdkRectangle*, gpointer);
     static void overlayAllocated(GtkWidget*, GdkRectangle*, gpointer);
 
-    GtkWidget* makeLayer();
+    struct Layer {
+        GtkWidget* widget;
+        SignalConnection draw;
+    };
+    Layer makeLayer();
     void observeStatusBar();
     void scheduleSync();
     void syncWebViews();
@@ -73,11 +78,15 @@ private:
     void paintLayer(GtkWidget*, cairo_t*);
     void paintStatusBar(ui::GraphicsContext&);
 
-    GtkWidget* m_toplevel { nullptr };
+    GRefPtr<GtkWidget> m_toplevel;
     GtkWidget* m_overlay { nullptr };
+    SignalConnection m_closeConnection;
+    SignalConnection m_childPositionConnection;
+    SignalConnection m_overlayAllocationConnection;
     // m_layers[0] is the overlay's main child; m_layers[k] sits above m_webWidgets[k - 1].
-    std::vector<GtkWidget*> m_layers;
-    std::vector<GtkWidget*> m_webWidgets;
+    std::vector<Layer> m_layers;
+    // Our own references keep a widget valid after its engine let it go, until it leaves here.
+    std::vector<GRefPtr<GtkWidget>> m_webWidgets;
     std::unordered_map<GtkWidget*, GdkRectangle> m_webFrames;
     std::unordered_map<const ui::View*, ui::Rect> m_paintedRects;
     // The window shown; nothing once it is gone.

@@ -26,15 +26,15 @@ struct WebKitEngine::MessageHandler {
     std::string name;
     wk::ScriptMessageHandler handler;
     std::weak_ptr<wk::WebView> webView;
-    gulong signal { 0 };
+    SignalConnection signal;
 };
 
-static WebKitUserScript* makeUserScript(const wk::UserScript& script)
+static GRefPtr<WebKitUserScript> makeUserScript(const wk::UserScript& script)
 {
-    return webkit_user_script_new(script.source.c_str(),
+    return adoptGRef(webkit_user_script_new(script.source.c_str(),
         script.forMainFrameOnly ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
         script.injectionTime == wk::UserScript::InjectionTime::AtDocumentStart ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END,
-        nullptr, nullptr);
+        nullptr, nullptr));
 }
 
 static wk::Error makeError(const GError* error)
@@ -45,8 +45,8 @@ static wk::Error makeError(const GError* error)
 WebKitEngine::WebKitEngine(wk::WebView& owner, const wk::WebViewConfiguration& configuration)
     : m_owner(owner)
 {
-    m_content = webkit_user_content_manager_new();
-    m_webView = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", WebKitEngineFactory::webContext(), "user-content-manager", m_content, nullptr)));
+    m_content = adoptGRef(webkit_user_content_manager_new());
+    m_webView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", WebKitEngineFactory::webContext(), "user-content-manager", m_content.get(), nullptr));
     if (auto& controller = configuration.userContentController) {
         for (auto& script : controller->userScripts())
             addUserScript(script);
@@ -55,16 +55,20 @@ WebKitEngine::WebKitEngine(wk::WebView& owner, const wk::WebViewConfiguration& c
     }
     // Media plays inline on the desktop whatever the configuration says, and there is no
     // picture-in-picture window: both settings are kept by the configuration only.
-    g_signal_connect(m_webView, "decide-policy", G_CALLBACK(&WebKitEngine::decidePolicy), this);
-    g_signal_connect(m_webView, "load-changed", G_CALLBACK(&WebKitEngine::loadChanged), this);
-    g_signal_connect(m_webView, "load-failed", G_CALLBACK(&WebKitEngine::loadFailed), this);
-    g_signal_connect(m_webView, "notify::estimated-load-progress", G_CALLBACK(&WebKitEngine::propertyChanged), this);
-    g_signal_connect(m_webView, "notify::title", G_CALLBACK(&WebKitEngine::propertyChanged), this);
-    g_signal_connect(m_webView, "notify::uri", G_CALLBACK(&WebKitEngine::propertyChanged), this);
-    g_signal_connect(m_webView, "create", G_CALLBACK(&WebKitEngine::create), this);
-    g_signal_connect(m_webView, "script-dialog", G_CALLBACK(&WebKitEngine::scriptDialog), this);
-    g_signal_connect(webkit_web_view_get_back_forward_list(m_webView), "changed", G_CALLBACK(&WebKitEngine::backForwardChanged), this);
-    g_signal_connect(m_webView, "web-process-terminated", G_CALLBACK(&WebKitEngine::webProcessTerminated), this);
+    static const std::pair<const char*, GCallback> viewSignals[] = {
+        { "decide-policy", G_CALLBACK(&WebKitEngine::decidePolicy) },
+        { "load-changed", G_CALLBACK(&WebKitEngine::loadChanged) },
+        { "load-failed", G_CALLBACK(&WebKitEngine::loadFailed) },
+        { "notify::estimated-load-progress", G_CALLBACK(&WebKitEngine::propertyChanged) },
+        { "notify::title", G_CALLBACK(&WebKitEngine::propertyChanged) },
+        { "notify::uri", G_CALLBACK(&WebKitEngine::propertyChanged) },
+        { "create", G_CALLBACK(&WebKitEngine::create) },
+        { "script-dialog", G_CALLBACK(&WebKitEngine::scriptDialog) },
+        { "web-process-terminated", G_CALLBACK(&WebKitEngine::webProcessTerminated) },
+    };
+    for (auto& [signal, handler] : viewSignals)
+        m_connections.push_back(connectSignal(m_webView, signal, handler, this));
+    m_connections.push_back(connectSignal(webkit_web_view_get_back_forward_list(m_webView), "changed", G_CALLBACK(&WebKitEngine::backForwardChanged), this));
     // No accelerated compositing: without a GPU the engine composites with a software GL
     // driver, which costs the web process a third of its memory and slows the first paint,
     // while pages render the same without it.
@@ -75,16 +79,13 @@ WebKitEngine::WebKitEngine(wk::WebView& owner, const wk::WebViewConfiguration& c
 WebKitEngine::~WebKitEngine()
 {
     engines().erase(&m_owner);
-    g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(m_webView), this);
-    g_signal_handlers_disconnect_by_data(m_webView, this);
+    m_connections.clear();
     for (auto& handler : m_messageHandlers) {
-        g_signal_handler_disconnect(m_content, handler->signal);
+        handler->signal.disconnect();
         webkit_user_content_manager_unregister_script_message_handler(m_content, handler->name.c_str());
     }
-    if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(m_webView)))
-        gtk_container_remove(GTK_CONTAINER(parent), GTK_WIDGET(m_webView));
-    g_object_unref(m_webView);
-    g_object_unref(m_content);
+    if (GtkWidget* parent = gtk_widget_get_parent(widget()))
+        gtk_container_remove(GTK_CONTAINER(parent), widget());
 }
 
 WebKitEngine* WebKitEngine::forView(wk::WebView& view)
@@ -146,13 +147,11 @@ gboolean WebKitEngine::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decisi
     auto action = self->navigationAction(webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision)),
         type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
     // The decision is kept until the handler answers, once; a dropped handler allows.
-    g_object_ref(decision);
-    wk::DecisionHandler handler([decision](wk::NavigationActionPolicy policy) {
+    wk::DecisionHandler handler([decision = GRefPtr<WebKitPolicyDecision>(decision)](wk::NavigationActionPolicy policy) {
         if (policy == wk::NavigationActionPolicy::Allow)
             webkit_policy_decision_use(decision);
         else
             webkit_policy_decision_ignore(decision);
-        g_object_unref(decision);
     }, wk::NavigationActionPolicy::Allow);
     wk::WebView::Client::decidePolicy(self->m_owner, action, std::move(handler));
     return TRUE;
@@ -239,14 +238,10 @@ gboolean WebKitEngine::scriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, 
     std::string message = webkit_script_dialog_get_message(dialog);
     // The dialog is kept until the panel answers (exactly once, also when the completion is
     // dropped), then closed, which lets the page's script go on.
-    webkit_script_dialog_ref(dialog);
     // Closed on a later turn of the loop: the engine still uses the dialog after the signal
     // returns and forgets it once closed, so an answer given inside the signal must wait.
-    auto close = [dialog] {
-        base::MainQueue::async([dialog] {
-            webkit_script_dialog_close(dialog);
-            webkit_script_dialog_unref(dialog);
-        });
+    auto close = [kept = GRefPtr<WebKitScriptDialog>(dialog)] {
+        base::MainQueue::async([kept] { webkit_script_dialog_close(kept); });
     };
     switch (type) {
     case WEBKIT_SCRIPT_DIALOG_ALERT:
@@ -301,7 +296,7 @@ void WebKitEngine::load(const wk::URLRequest& request)
         webkit_web_view_load_uri(m_webView, request.url.c_str());
         return;
     }
-    WebKitURIRequest* uriRequest = webkit_uri_request_new(request.url.c_str());
+    auto uriRequest = adoptGRef(webkit_uri_request_new(request.url.c_str()));
     // The engine does not carry a load's own header fields to an app-handled scheme: they are
     // kept here and handed to the scheme's handler with the request.
     if (const char* scheme = g_uri_peek_scheme(request.url.c_str()); scheme && isAppScheme(scheme))
@@ -311,7 +306,6 @@ void WebKitEngine::load(const wk::URLRequest& request)
             soup_message_headers_replace(headers, name.c_str(), value.c_str());
     }
     webkit_web_view_load_request(m_webView, uriRequest);
-    g_object_unref(uriRequest);
 }
 
 std::optional<wk::HTTPHeaderFields> WebKitEngine::takeSchemeLoadHeaders(const std::string& uri)
@@ -343,44 +337,34 @@ bool WebKitEngine::removeAllBackForwardItems()
     // shown stays as it is. The state's serialised form (version 2) is read as a GVariant;
     // another version is not touched, and the list is then left as it is.
     static const GVariantType* sessionType = G_VARIANT_TYPE("(qa(ts(ssssasmayxx(ii)dm(sa(uaysxmxmds))av)u)mu)");
-    WebKitWebViewSessionState* state = webkit_web_view_get_session_state(m_webView);
+    auto state = adoptGRef(webkit_web_view_get_session_state(m_webView));
     if (!state)
         return false;
-    GBytes* bytes = webkit_web_view_session_state_serialize(state);
-    webkit_web_view_session_state_unref(state);
-    GVariant* session = g_variant_ref_sink(g_variant_new_from_bytes(sessionType, bytes, FALSE));
-    g_bytes_unref(bytes);
+    auto bytes = adoptGRef(webkit_web_view_session_state_serialize(state));
+    GRefPtr<GVariant> session = g_variant_new_from_bytes(sessionType, bytes, FALSE);
     guint16 version = 0;
     g_variant_get_child(session, 0, "q", &version);
-    GVariant* items = g_variant_get_child_value(session, 1);
-    GVariant* current = g_variant_get_child_value(session, 2);
-    GVariant* index = g_variant_get_maybe(current);
+    auto items = adoptGRef(g_variant_get_child_value(session, 1));
+    auto current = adoptGRef(g_variant_get_child_value(session, 2));
+    auto index = adoptGRef(g_variant_get_maybe(current));
     bool cleared = false;
     if (version == 2 && !index && g_variant_n_children(items) == 0) {
         cleared = true; // nothing to remove
     } else if (version == 2 && index && g_variant_get_uint32(index) < g_variant_n_children(items)) {
-        GVariant* item = g_variant_get_child_value(items, g_variant_get_uint32(index));
+        auto item = adoptGRef(g_variant_get_child_value(items, g_variant_get_uint32(index)));
+        GVariant* onlyItem = item.get();
         GVariant* parts[3] = {
             g_variant_new_uint16(version),
-            g_variant_new_array(g_variant_get_type(item), &item, 1),
+            g_variant_new_array(g_variant_get_type(item), &onlyItem, 1),
             g_variant_new_maybe(G_VARIANT_TYPE_UINT32, g_variant_new_uint32(0)),
         };
-        GVariant* trimmed = g_variant_ref_sink(g_variant_new_tuple(parts, 3));
-        GBytes* trimmedBytes = g_variant_get_data_as_bytes(trimmed);
-        if (WebKitWebViewSessionState* trimmedState = webkit_web_view_session_state_new(trimmedBytes)) {
+        GRefPtr<GVariant> trimmed = g_variant_new_tuple(parts, 3);
+        auto trimmedBytes = adoptGRef(g_variant_get_data_as_bytes(trimmed));
+        if (auto trimmedState = adoptGRef(webkit_web_view_session_state_new(trimmedBytes))) {
             webkit_web_view_restore_session_state(m_webView, trimmedState);
-            webkit_web_view_session_state_unref(trimmedState);
             cleared = true;
         }
-        g_bytes_unref(trimmedBytes);
-        g_variant_unref(trimmed);
-        g_variant_unref(item);
     }
-    if (index)
-        g_variant_unref(index);
-    g_variant_unref(current);
-    g_variant_unref(items);
-    g_variant_unref(session);
     return cleared;
 }
 
@@ -462,9 +446,7 @@ void WebKitEngine::setAllowsBackForwardNavigationGestures(bool value)
 
 void WebKitEngine::addUserScript(const wk::UserScript& script)
 {
-    WebKitUserScript* userScript = makeUserScript(script);
-    webkit_user_content_manager_add_script(m_content, userScript);
-    webkit_user_script_unref(userScript);
+    webkit_user_content_manager_add_script(m_content, makeUserScript(script));
 }
 
 void WebKitEngine::addScriptMessageHandler(const std::string& name, wk::ScriptMessageHandler handler)
@@ -474,9 +456,8 @@ void WebKitEngine::addScriptMessageHandler(const std::string& name, wk::ScriptMe
     entry->handler = std::move(handler);
     entry->webView = std::dynamic_pointer_cast<wk::WebView>(m_owner.weak_from_this().lock());
     std::string signal = "script-message-received::" + name;
-    entry->signal = g_signal_connect(m_content, signal.c_str(), G_CALLBACK(&WebKitEngine::scriptMessageReceived), entry.get());
+    entry->signal = connectSignal(m_content, signal.c_str(), G_CALLBACK(&WebKitEngine::scriptMessageReceived), entry.get());
     if (!webkit_user_content_manager_register_script_message_handler(m_content, name.c_str())) {
-        g_signal_handler_disconnect(m_content, entry->signal);
         std::fprintf(stderr, "siteshell: script message handler \"%s\" is already registered\n", name.c_str());
         return;
     }
@@ -498,7 +479,7 @@ void WebKitEngine::evaluateJavaScript(const std::string& script, wk::ScriptCompl
         [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<ScriptCall> call(static_cast<ScriptCall*>(data));
             GError* error = nullptr;
-            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            auto value = adoptGRef(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error));
             std::optional<base::Json> json;
             std::optional<wk::Error> failure;
             if (error) {
@@ -507,8 +488,6 @@ void WebKitEngine::evaluateJavaScript(const std::string& script, wk::ScriptCompl
             } else {
                 json = jsonOf(value);
             }
-            if (value)
-                g_object_unref(value);
             if (call->completion)
                 call->completion(json, failure);
         }, call);
@@ -548,10 +527,8 @@ std::unique_ptr<wk::WebViewEngine> WebKitEngineFactory::makeEngine(wk::WebView& 
 
 std::string WebKitEngineFactory::defaultUserAgent()
 {
-    WebKitSettings* settings = webkit_settings_new();
-    std::string agent = webkit_settings_get_user_agent(settings);
-    g_object_unref(settings);
-    return agent;
+    auto settings = adoptGRef(webkit_settings_new());
+    return webkit_settings_get_user_agent(settings);
 }
 
 void WebKitEngineFactory::removeWebsiteData(const std::set<wk::WebsiteDataType>& types, std::chrono::system_clock::time_point since, std::function<void()> completion)
@@ -603,7 +580,7 @@ namespace {
 class SchemeTask final : public wk::URLSchemeTask {
 public:
     explicit SchemeTask(WebKitURISchemeRequest* request)
-        : m_request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)))
+        : m_request(request)
     {
         m_urlRequest.url = webkit_uri_scheme_request_get_uri(request);
         if (const char* method = webkit_uri_scheme_request_get_http_method(request))
@@ -613,13 +590,12 @@ public:
                 static_cast<wk::HTTPHeaderFields*>(data)->emplace_back(name, value);
             }, &m_urlRequest.allHTTPHeaderFields);
         }
-        if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
+        if (auto body = adoptGRef(webkit_uri_scheme_request_get_http_body(request))) {
             std::vector<std::uint8_t> bytes;
             std::uint8_t buffer[16384];
             gssize read = 0;
             while ((read = g_input_stream_read(body, buffer, sizeof buffer, nullptr, nullptr)) > 0)
                 bytes.insert(bytes.end(), buffer, buffer + read);
-            g_object_unref(body);
             m_urlRequest.HTTPBody = std::move(bytes);
         }
         if (WebKitWebView* webView = webkit_uri_scheme_request_get_web_view(request)) {
@@ -639,7 +615,6 @@ public:
     {
         if (!m_ended)
             didFailWithError(wk::Error { -1, "NSURLErrorDomain", "the request was not answered" });
-        g_object_unref(m_request);
     }
 
     const wk::URLRequest& request() const override { return m_urlRequest; }
@@ -661,9 +636,9 @@ public:
     {
         if (std::exchange(m_ended, true))
             return;
-        GBytes* bytes = g_bytes_new(m_data.data(), m_data.size());
-        GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-        WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(m_data.size()));
+        auto bytes = adoptGRef(g_bytes_new(m_data.data(), m_data.size()));
+        auto stream = adoptGRef(g_memory_input_stream_new_from_bytes(bytes));
+        auto response = adoptGRef(webkit_uri_scheme_response_new(stream, static_cast<gint64>(m_data.size())));
         webkit_uri_scheme_response_set_status(response, static_cast<guint>(m_response.statusCode), nullptr);
         std::string contentType = m_response.MIMEType.empty() ? "application/octet-stream" : m_response.MIMEType;
         if (!m_response.textEncodingName.empty())
@@ -676,9 +651,6 @@ public:
             webkit_uri_scheme_response_set_http_headers(response, headers);
         }
         webkit_uri_scheme_request_finish_with_response(m_request, response);
-        g_object_unref(response);
-        g_object_unref(stream);
-        g_bytes_unref(bytes);
     }
 
     void didFailWithError(const wk::Error& error) override
@@ -692,7 +664,7 @@ public:
     }
 
 private:
-    WebKitURISchemeRequest* m_request;
+    GRefPtr<WebKitURISchemeRequest> m_request;
     wk::URLRequest m_urlRequest;
     std::weak_ptr<wk::WebView> m_webView;
     wk::URLResponse m_response;
@@ -768,9 +740,7 @@ void WebKitEngineFactory::setCookies(const std::vector<base::HTTPCookie>& cookie
         SoupCookie* soupCookie = soup_cookie_new(cookie.name.c_str(), cookie.value.c_str(), cookie.domain.c_str(),
             cookie.path.empty() ? "/" : cookie.path.c_str(), -1);
         if (cookie.expiresDate > 0) {
-            GDateTime* expires = g_date_time_new_from_unix_utc(cookie.expiresDate);
-            soup_cookie_set_expires(soupCookie, expires);
-            g_date_time_unref(expires);
+            soup_cookie_set_expires(soupCookie, adoptGRef(g_date_time_new_from_unix_utc(cookie.expiresDate)));
         }
         soup_cookie_set_secure(soupCookie, cookie.isSecure);
         soup_cookie_set_http_only(soupCookie, cookie.isHTTPOnly);

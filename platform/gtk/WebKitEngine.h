@@ -2,6 +2,7 @@
 
 // The WebKitGTK engine behind wk::WebView: maps the web view's signals onto the web view's
 // delegates and observers.
+#include "gtk/GObjectHandles.h"
 #include "wk/WebView.h"
 
 #include <webkit2/webkit2.h>
@@ -39,7 +40,7 @@ public:
     std::optional<std::string> backItemURL() const override;
     std::optional<std::string> forwardItemURL() const override;
 
-    GtkWidget* widget() const { return GTK_WIDGET(m_webView); }
+    GtkWidget* widget() const { return GTK_WIDGET(m_webView.get()); }
     static WebKitEngine* forView(wk::WebView&);
     // The engine of a WebKit web view, when one of ours made it.
     static WebKitEngine* forWebKitView(WebKitWebView*);
@@ -66,8 +67,9 @@ private:
     std::shared_ptr<ui::Object> protectOwner() const { return m_owner.weak_from_this().lock(); }
 
     wk::WebView& m_owner;
-    WebKitWebView* m_webView { nullptr };
-    WebKitUserContentManager* m_content { nullptr };
+    GRefPtr<WebKitUserContentManager> m_content;
+    GRefPtr<WebKitWebView> m_webView;
+    std::vector<SignalConnection> m_connections;
     std::vector<std::unique_ptr<MessageHandler>> m_messageHandlers;
     std::map<std::string, wk::HTTPHeaderFields> m_schemeLoadHeaders;
     bool m_loadedAnything { false };

@@ -1,0 +1,148 @@
+#pragma once
+
+// GObject lifetimes and signal connections as values, so no reference or handler outlives the
+// object that took it and none is released twice.
+//
+//     GRefPtr<GtkWidget> window = gtk_window_new(GTK_WINDOW_TOPLEVEL); // takes the floating reference
+//     auto pixbuf = adoptGRef(gdk_pixbuf_get_from_window(...));         // takes a reference we were given
+//     SignalConnection draw = connectSignal(layer, "draw", G_CALLBACK(&drawLayer), this);
+//
+// A GRefPtr made from a plain pointer adds a reference of its own (and sinks a floating one);
+// adoptGRef takes over a reference the caller already owns. Reference-counted types that are no
+// GObject (script dialogs, bytes, variants, session states, user scripts, date-times) name
+// their own pair of functions below. A SignalConnection disconnects its handler when it goes;
+// it watches its instance weakly, so an instance finalized first is simply forgotten.
+#include <glib-object.h>
+#include <utility>
+#include <webkit2/webkit2.h>
+
+namespace gtkbackend {
+
+template<typename T>
+struct GRefTraits {
+    static T* ref(T* object) { return static_cast<T*>(g_object_ref_sink(object)); }
+    static void unref(T* object) { g_object_unref(object); }
+};
+
+#define SITESHELL_GREF_TRAITS(Type, refFunction, unrefFunction) \
+    template<> \
+    struct GRefTraits<Type> { \
+        static Type* ref(Type* object) { return refFunction(object); } \
+        static void unref(Type* object) { unrefFunction(object); } \
+    };
+
+SITESHELL_GREF_TRAITS(GBytes, g_bytes_ref, g_bytes_unref)
+SITESHELL_GREF_TRAITS(GVariant, g_variant_ref_sink, g_variant_unref)
+SITESHELL_GREF_TRAITS(GDateTime, g_date_time_ref, g_date_time_unref)
+SITESHELL_GREF_TRAITS(WebKitScriptDialog, webkit_script_dialog_ref, webkit_script_dialog_unref)
+SITESHELL_GREF_TRAITS(WebKitWebViewSessionState, webkit_web_view_session_state_ref, webkit_web_view_session_state_unref)
+SITESHELL_GREF_TRAITS(WebKitUserScript, webkit_user_script_ref, webkit_user_script_unref)
+
+#undef SITESHELL_GREF_TRAITS
+
+template<typename T>
+class GRefPtr {
+public:
+    GRefPtr() = default;
+    GRefPtr(std::nullptr_t) { }
+    // Adds a reference of its own (sinking a floating one).
+    GRefPtr(T* object)
+        : m_object(object ? GRefTraits<T>::ref(object) : nullptr)
+    {
+    }
+    GRefPtr(const GRefPtr& other)
+        : GRefPtr(other.m_object)
+    {
+    }
+    GRefPtr(GRefPtr&& other) noexcept
+        : m_object(std::exchange(other.m_object, nullptr))
+    {
+    }
+    GRefPtr& operator=(GRefPtr other) noexcept
+    {
+        std::swap(m_object, other.m_object);
+        return *this;
+    }
+    ~GRefPtr() { reset(); }
+
+    T* get() const { return m_object; }
+    operator T*() const { return m_object; }
+    explicit operator bool() const { return m_object; }
+    void reset()
+    {
+        if (auto* object = std::exchange(m_object, nullptr))
+            GRefTraits<T>::unref(object);
+    }
+
+    template<typename U>
+    friend GRefPtr<U> adoptGRef(U*);
+
+private:
+    struct Adopt { };
+    GRefPtr(T* object, Adopt)
+        : m_object(object)
+    {
+    }
+
+    T* m_object { nullptr };
+};
+
+// Takes over a reference the caller owns (a function's "transfer full" result).
+template<typename T>
+GRefPtr<T> adoptGRef(T* object)
+{
+    return GRefPtr<T>(object, typename GRefPtr<T>::Adopt {});
+}
+
+class SignalConnection {
+public:
+    SignalConnection() = default;
+    SignalConnection(gpointer instance, const char* signal, GCallback handler, gpointer data)
+        : m_state(new State { G_OBJECT(instance), g_signal_connect(instance, signal, handler, data) })
+    {
+        g_object_add_weak_pointer(m_state->instance, reinterpret_cast<gpointer*>(&m_state->instance));
+    }
+    SignalConnection(const SignalConnection&) = delete;
+    SignalConnection& operator=(const SignalConnection&) = delete;
+    SignalConnection(SignalConnection&& other) noexcept
+        : m_state(std::exchange(other.m_state, nullptr))
+    {
+    }
+    SignalConnection& operator=(SignalConnection&& other) noexcept
+    {
+        if (this != &other) {
+            disconnect();
+            m_state = std::exchange(other.m_state, nullptr);
+        }
+        return *this;
+    }
+    ~SignalConnection() { disconnect(); }
+
+    void disconnect()
+    {
+        // The state's address is where the instance's weak pointer points, so it stays put
+        // however the connection moves.
+        State* state = std::exchange(m_state, nullptr);
+        if (!state)
+            return;
+        if (state->instance) {
+            g_signal_handler_disconnect(state->instance, state->handler);
+            g_object_remove_weak_pointer(state->instance, reinterpret_cast<gpointer*>(&state->instance));
+        }
+        delete state;
+    }
+
+private:
+    struct State {
+        GObject* instance;
+        gulong handler;
+    };
+    State* m_state { nullptr };
+};
+
+inline SignalConnection connectSignal(gpointer instance, const char* signal, GCallback handler, gpointer data)
+{
+    return SignalConnection(instance, signal, handler, data);
+}
+
+} // namespace gtkbackend
