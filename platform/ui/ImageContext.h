@@ -1,28 +1,21 @@
 #pragma once
 
 // An off-screen bitmap to draw into, in points at a scale, and to take an image from: the
-// platform's image context. Drawn with Cairo in every backend, so images made here are the same
-// in tests and in the application. Text is drawn with a plain face (no shaping): images made
-// here carry little text.
-#include "ui/GraphicsContext.h"
+// platform's image context. Drawn by the Cairo painter the window draws with too, so images made
+// here are the same in tests and in the application. Text is drawn with a plain face (no
+// shaping): images made here carry little text.
+#include "ui/CairoPainter.h"
 
 #include <memory>
 #include <vector>
 
-typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 
 namespace ui {
 
 class View;
 
-enum class FillRule { Winding, EvenOdd };
-
-// How later drawing combines with what is there: over it, or only where it is (the result takes
-// the new colour and keeps the old alpha).
-enum class BlendMode { Normal, SourceIn };
-
-class ImageContext final : public GraphicsContext {
+class ImageContext final : public CairoPainter {
 public:
     // A transparent (or, when opaque, black) canvas of `size` points at `scale` pixels a point
     // (0: 1); pixel sizes are rounded up. Invalid when the size has no area.
@@ -31,45 +24,22 @@ public:
     ImageContext(const ImageContext&) = delete;
     ImageContext& operator=(const ImageContext&) = delete;
 
-    bool isValid() const { return m_cr != nullptr; }
+    bool isValid() const { return cairo() != nullptr; }
     Size size() const { return m_size; }
     double scale() const { return m_scale; }
 
     // The picture drawn so far (null for an invalid context).
     std::shared_ptr<Image> image() const;
 
-    void fillPath(const Path&, const Color&, FillRule);
-    void setBlendMode(BlendMode);
     // Draws a view and its subtree as the renderer does, its bounds at the context's origin.
     void renderView(const View&);
 
-    // ^GraphicsContext
-    void save() override;
-    void restore() override;
-    void concatTransform(const AffineTransform&) override;
-    void clipToRect(Rect) override;
-    void beginTransparencyLayer(double alpha) override;
-    void endTransparencyLayer() override;
-    void fillRect(Rect, const Color&) override;
-    void fillRoundedRect(Rect, double radius, const Color&) override;
-    void strokeRoundedRect(Rect, double radius, const Color&, double lineWidth) override;
-    void fillPath(const Path& path, const Color& color) override { fillPath(path, color, FillRule::Winding); }
-    void strokePath(const Path&, const Color&, double lineWidth) override;
-    void drawText(const std::string&, Rect, const Font&, const Color&, TextAlignment) override;
-    void drawImage(const Image&, Rect, const OptionalColor& tint = std::nullopt) override;
-
 private:
-    void setColor(const Color&);
-    void addPath(const Path&);
-    void addRoundedRect(Rect, double radius);
-
     Size m_size;
     double m_scale { 1 };
     int m_pixelWidth { 0 };
     int m_pixelHeight { 0 };
     cairo_surface_t* m_surface { nullptr };
-    cairo_t* m_cr { nullptr };
-    std::vector<double> m_layerAlphas;
 };
 
 // Box-convolves 8-bit four-channel pixels (any channel order: each channel alone) with a square
