@@ -3,14 +3,14 @@
 // (an address, an address with a line break, an empty body, a bad status, a bad content type,
 // no answer at all, with a time-out shortened to seconds: the minute itself is waited out on
 // the manual clock by the unit tests).
-#include "PolicyTestPage.h"
+#include "support/PageOnDesktop.h"
 #include "common/CaseName.h"
 
 #include "base/HttpClient.h"
 #include "base/UserDefaults.h"
 #include "support/LocalHttpServer.h"
 
-using namespace policytest;
+using namespace testsupport;
 using testsupport::HttpResponse;
 using testsupport::LocalHttpServer;
 

@@ -2,6 +2,7 @@
 // and the history clear as the real engine does them, and kit web views shown in the real
 // window by the test harness page (POST loads, the post scheme's refusals, the page bridge,
 // the pool's reuse).
+#include "common/CapturedLog.h"
 #include "base/Bundle.h"
 #include "base/Log.h"
 #include "base/RunLoop.h"
@@ -40,13 +41,12 @@ protected:
     void SetUp() override
     {
         base::Bundle::setMainBundle(SITESHELL_SOURCE_DIR "/resources");
-        m_previousSink = base::setLogSink([this](const std::string& line) { logged.push_back(line); });
+        logged.clear();
     }
     void TearDown() override
     {
-        base::setLogSink(m_previousSink);
         if (HasFailure()) {
-            for (auto& line : logged)
+            for (auto& line : logged.lines())
                 std::fprintf(stderr, "logged: %s\n", line.c_str());
         }
     }
@@ -77,12 +77,11 @@ protected:
         return value;
     }
 
-    bool wasLogged(const std::string& line) const { return std::find(logged.begin(), logged.end(), line) != logged.end(); }
+    bool wasLogged(const std::string& line) const { return logged.has(line); }
 
     LocalHttpServer server;
     std::shared_ptr<LoadWatcher> watcher = std::make_shared<LoadWatcher>();
-    std::vector<std::string> logged;
-    base::LogSink m_previousSink;
+    testsupport::CapturedLog logged;
 };
 
 TEST_F(KitGtk, WipeDropsCookiesAndLocalStorage)

@@ -1,7 +1,8 @@
 // The long press of the WebKit page in the real engine: the source under the finger is read
 // only when it is a network or data: address. A page that points an element at a device file
 // gets nothing read, at once.
-#include "PolicyTestPage.h"
+#include "common/CapturedLog.h"
+#include "support/PageOnDesktop.h"
 #include "common/CaseName.h"
 
 #include "base/Log.h"
@@ -10,7 +11,7 @@
 
 #include <mutex>
 
-using namespace policytest;
+using namespace testsupport;
 using testsupport::HttpResponse;
 using testsupport::LocalHttpServer;
 
@@ -32,28 +33,11 @@ protected:
     void SetUp() override
     {
         PageOnDesktop::SetUp();
-        m_previousSink = base::setLogSink([this](const std::string& line) {
-            std::lock_guard lock(m_mutex);
-            m_lines.push_back(line);
-        });
+        m_log.clear();
     }
-    void TearDown() override
-    {
-        base::setLogSink(m_previousSink);
-        PageOnDesktop::TearDown();
-    }
-    bool logged(std::string_view text)
-    {
-        std::lock_guard lock(m_mutex);
-        for (auto& line : m_lines)
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
+    bool logged(std::string_view text) { return m_log.countMentioning(std::string(text)) > 0; }
 
-    base::LogSink m_previousSink;
-    std::mutex m_mutex;
-    std::vector<std::string> m_lines;
+    testsupport::CapturedLog m_log;
 };
 
 TEST_P(LongPressSource, IsReadOnlyFromTheNetworkOrData)

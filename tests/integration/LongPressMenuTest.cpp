@@ -2,7 +2,7 @@
 // on a page image holding a QR code shows the two-button sheet; its buttons open the code's
 // address and save the image into the album folder; a swipe from the left edge over the page
 // opens the left panel, whose row loads its address.
-#include "PolicyTestPage.h"
+#include "support/PageOnDesktop.h"
 
 #include "chrome/PQMLateralSpreadsMenu.h"
 #include "chrome/PQMMenuView.h"
@@ -11,17 +11,16 @@
 #include "support/Files.h"
 #include "support/LocalHttpServer.h"
 #include "support/Screenshot.h"
+#include "support/Xdotool.h"
 #include "ui/ActionSheet.h"
 #include "ui/AlertPanel.h"
 
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 
-#include <atomic>
-#include <thread>
 #include <unistd.h>
 
-using namespace policytest;
+using namespace testsupport;
 using testsupport::HttpResponse;
 using testsupport::LocalHttpServer;
 
@@ -78,24 +77,12 @@ protected:
         PageOnDesktop::TearDown();
     }
 
-    static std::string at(ui::Point p) { return "mousemove --window %1 " + std::to_string(static_cast<int>(p.x)) + " " + std::to_string(static_cast<int>(p.y)) + " "; }
+    static std::string at(ui::Point p) { return testsupport::pointerAt(p); }
     std::string atPage(double x, double y) const { return at(m_page->kxWebView()->convertToWindow({ x, y })); }
 
-    // Runs xdotool on this process's window while the main loop turns, so the long press's timer
-    // fires while the button is held.
     void drive(const std::string& steps)
     {
-        std::string command = "xdotool search --sync --onlyvisible --pid " + std::to_string(::getpid()) + " '' " + steps;
-        std::atomic<bool> finished { false };
-        int status = -1;
-        std::thread runner([&] {
-            status = std::system(command.c_str());
-            finished = true;
-        });
-        bool ended = runUntil([&] { return finished.load(); }, 30);
-        runner.join();
-        ASSERT_TRUE(ended) << command;
-        ASSERT_EQ(status, 0) << command;
+        ASSERT_TRUE(testsupport::driveOwnWindow(steps));
         runFor(0.5);
     }
 

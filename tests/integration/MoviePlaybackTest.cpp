@@ -1,6 +1,8 @@
 // The guide's video on the desktop: GStreamer plays a clip made here (moving JPEG in AVI) into
 // the player's view, frame after frame, and starts it again at its end; a file that is no movie
 // and a missing file leave the start button over black and say so once in the log.
+#include "common/ScratchFolder.h"
+#include "common/CapturedLog.h"
 #include "support/GtkTestLoop.h"
 
 #include "common/CaseName.h"
@@ -57,24 +59,15 @@ protected:
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "needs a display (ctest runs under xvfb-run)";
         ASSERT_TRUE(testsupport::installGtkBackend());
-        m_root = fs::temp_directory_path() / ("siteshell-movie-" + std::to_string(::getpid()) + "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_root);
-        fs::create_directories(m_root);
-        m_previousSink = base::setLogSink([this](const std::string& line) { m_logged.push_back(line); });
+        m_scratch.emplace("siteshell-movie");
+        m_root = m_scratch->path();
+        m_logged.clear();
     }
-    void TearDown() override
-    {
-        base::setLogSink(m_previousSink);
-        fs::remove_all(m_root);
-    }
-    size_t failureLines() const
-    {
-        return size_t(std::count_if(m_logged.begin(), m_logged.end(), [](const std::string& line) { return line.find("cannot be played") != std::string::npos; }));
-    }
+    size_t failureLines() const { return m_logged.countMentioning("cannot be played"); }
 
+    std::optional<testsupport::ScratchFolder> m_scratch;
     fs::path m_root;
-    std::vector<std::string> m_logged;
-    base::LogSink m_previousSink;
+    testsupport::CapturedLog m_logged;
 };
 
 TEST_F(MoviePlayback, GuideVideoPlaysItsFramesAndLoops)

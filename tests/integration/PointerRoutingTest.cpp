@@ -2,18 +2,18 @@
 // long-press recogniser observes every click but recognises only a press held still, and then
 // the engine gets no click from it; a click on a link still follows it; swipes, drags down from
 // the top and edge pans over the page reach recognisers, which take them from the engine.
-#include "PolicyTestPage.h"
+#include "common/CapturedLog.h"
+#include "support/PageOnDesktop.h"
 
 #include "base/Log.h"
 #include "support/Files.h"
 #include "support/GtkTestLoop.h"
 #include "support/LocalHttpServer.h"
+#include "support/Xdotool.h"
 #include "ui/GestureRecognizer.h"
 
-#include <atomic>
-#include <thread>
 
-using namespace policytest;
+using namespace testsupport;
 using testsupport::HttpResponse;
 using testsupport::LocalHttpServer;
 
@@ -48,25 +48,10 @@ protected:
         server.setResponse("/second.html", HttpResponse("<!doctype html><title>second</title><p>second</p>"));
         server.setResponse("/pic.png", HttpResponse(testsupport::readFile(std::filesystem::path(SITESHELL_SOURCE_DIR) / "resources/NavBack@2x.png"), 200, "image/png"));
         configure({ { "url", server.url("/start.html") }, { "supportLongPressSavePicture", true }, { "isSupportLongPressCopy", true } });
-        previousSink = base::setLogSink([this](const std::string& line) { logged.push_back(line); });
-
-        m_page = std::make_shared<CountingPage>();
+        logged.clear();
+        makePage<CountingPage>();
         page = std::static_pointer_cast<CountingPage>(m_page);
-        m_navigation = ui::NavigationController::make(m_page);
-        m_window = ui::Window::make({ 0, 0, 375, 667 });
-        m_window->setRootViewController(m_navigation);
-        m_window->makeKeyAndVisible();
-        m_page->view();
-        ASSERT_NE(m_page->kxWebView(), nullptr);
-        m_page->kxWebView()->setNavigationDelegate(std::static_pointer_cast<wk::NavigationDelegate>(m_page));
-        m_page->kxWebView()->setUIDelegate(std::static_pointer_cast<wk::UIDelegate>(m_page));
         loadStart();
-    }
-
-    void TearDown() override
-    {
-        base::setLogSink(previousSink);
-        PageOnDesktop::TearDown();
     }
 
     void loadStart()
@@ -77,40 +62,24 @@ protected:
     }
 
     // A point of the page (CSS pixels from its top left) in the window, as xdotool takes it.
-    std::string at(double x, double y) const
-    {
-        ui::Point p = m_page->kxWebView()->convertToWindow({ x, y });
-        return "mousemove --window %1 " + std::to_string(static_cast<int>(p.x)) + " " + std::to_string(static_cast<int>(p.y)) + " ";
-    }
+    std::string at(double x, double y) const { return testsupport::pointerAt(m_page->kxWebView()->convertToWindow({ x, y })); }
 
-    // Runs xdotool on this process's window while the main loop keeps turning, so timers (the
-    // long press's) fire while a button is held as they would for a user.
     void drive(const std::string& steps)
     {
-        std::string command = "xdotool search --sync --onlyvisible --pid " + std::to_string(::getpid()) + " '' " + steps;
-        std::atomic<bool> finished { false };
-        int status = -1;
-        std::thread runner([&] {
-            status = std::system(command.c_str());
-            finished = true;
-        });
-        bool ended = runUntil([&] { return finished.load(); }, 30);
-        runner.join();
-        ASSERT_TRUE(ended) << command;
-        ASSERT_EQ(status, 0) << command;
+        ASSERT_TRUE(testsupport::driveOwnWindow(steps));
         // Let the last events and what they start (a navigation, a lookup) arrive.
         runFor(0.6);
     }
 
     size_t lookupLines() const
     {
-        return static_cast<size_t>(std::count_if(logged.begin(), logged.end(), [&](const std::string& line) { return line == "image url：" + server.url("/pic.png"); }));
+        auto lines = logged.lines();
+        return static_cast<size_t>(std::count(lines.begin(), lines.end(), "image url：" + server.url("/pic.png")));
     }
 
     LocalHttpServer server;
     std::shared_ptr<CountingPage> page;
-    std::vector<std::string> logged;
-    base::LogSink previousSink;
+    testsupport::CapturedLog logged;
 };
 
 TEST_F(PointerRouting, ClickOnImageRunsNoLookupAndAHeldPressDoes)

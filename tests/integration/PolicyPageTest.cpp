@@ -2,7 +2,7 @@
 // clicks goes to the desktop's handler and the page stays; script alerts, confirmations and
 // prompts answered through the page's panels reach the script; a link with a new-window target
 // loads in the same page, which can then go back.
-#include "PolicyTestPage.h"
+#include "support/PageOnDesktop.h"
 #include "common/CaseName.h"
 
 #include "support/Files.h"
@@ -13,7 +13,7 @@
 
 #include <sys/wait.h>
 
-using namespace policytest;
+using namespace testsupport;
 using testsupport::HttpResponse;
 using testsupport::readFile;
 using testsupport::LocalHttpServer;

@@ -1,15 +1,14 @@
 // Pull-to-refresh over the real engine, driven with xdotool as a user would: at the top of the
 // page, a drag down or wheel scrolling up past the 60-point threshold reloads the page once,
 // with the content held 60 points down meanwhile; less than the threshold reloads nothing.
-#include "PolicyTestPage.h"
+#include "support/PageOnDesktop.h"
 
 #include "chrome/UIScrollView+RefreshControl.h"
 #include "support/LocalHttpServer.h"
+#include "support/Xdotool.h"
 
-#include <atomic>
-#include <thread>
 
-using namespace policytest;
+using namespace testsupport;
 using testsupport::HttpResponse;
 using testsupport::LocalHttpServer;
 
@@ -56,19 +55,7 @@ protected:
 
     void drive(const std::string& steps)
     {
-        ui::Point p = m_page->kxWebView()->convertToWindow({ 180, 150 });
-        std::string command = "xdotool search --sync --onlyvisible --pid " + std::to_string(::getpid()) + " '' mousemove --window %1 "
-            + std::to_string(int(p.x)) + " " + std::to_string(int(p.y)) + " " + steps;
-        std::atomic<bool> finished { false };
-        int status = -1;
-        std::thread runner([&] {
-            status = std::system(command.c_str());
-            finished = true;
-        });
-        bool ended = runUntil([&] { return finished.load(); }, 30);
-        runner.join();
-        ASSERT_TRUE(ended) << command;
-        ASSERT_EQ(status, 0) << command;
+        ASSERT_TRUE(testsupport::driveOwnWindow(testsupport::pointerAt(m_page->kxWebView()->convertToWindow({ 180, 150 })) + steps));
     }
 
     LocalHttpServer server;

@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -48,6 +50,42 @@ int runProgramWithScreenshot(const fs::path& root, double timeoutSeconds, const 
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+CommandRun runCommand(const std::string& program, const std::vector<std::string>& arguments, bool withoutDisplay)
+{
+    static int runs = 0;
+    const fs::path dir = fs::temp_directory_path() / ("command-" + std::to_string(::getpid()) + "-" + std::to_string(++runs));
+    fs::create_directories(dir);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!std::freopen((dir / "out").c_str(), "w", stdout) || !std::freopen((dir / "err").c_str(), "w", stderr))
+            ::_exit(120);
+        if (withoutDisplay) {
+            ::unsetenv("DISPLAY");
+            ::unsetenv("WAYLAND_DISPLAY");
+        }
+        std::vector<char*> argv { const_cast<char*>(program.c_str()) };
+        for (const auto& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(121);
+    }
+    CommandRun run;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    auto slurp = [](const fs::path& path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    run.out = slurp(dir / "out");
+    run.err = slurp(dir / "err");
+    fs::remove_all(dir);
+    return run;
 }
 
 } // namespace testsupport

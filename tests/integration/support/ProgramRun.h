@@ -1,6 +1,6 @@
 #pragma once
 
-// One run of the real program in a scratch folder: the bundle it opens is root/bundle, its
+// Runs of the real program and of the tools. One run of the real program in a scratch folder: the bundle it opens is root/bundle, its
 // XDG config home is root/config and its screenshot goes to root/shot.png.
 #include <filesystem>
 #include <string>
@@ -17,5 +17,15 @@ void prepareProgramRoot(const std::filesystem::path& root);
 // `extraArguments` follow the bundle and screenshot options (a device profile, for example).
 int runProgramWithScreenshot(const std::filesystem::path& root, double timeoutSeconds, const std::filesystem::path& errors = {},
     const std::vector<std::string>& extraArguments = {});
+
+// One run of a program (the app or a tool) to its end: its exit status (-1 when it did not exit
+// normally) and what it wrote. Without a display, a run that got past its command line stops at
+// once instead of opening a window.
+struct CommandRun {
+    int status { -1 };
+    std::string out;
+    std::string err;
+};
+CommandRun runCommand(const std::string& program, const std::vector<std::string>& arguments, bool withoutDisplay = false);
 
 } // namespace testsupport

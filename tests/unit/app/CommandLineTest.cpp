@@ -1,5 +1,5 @@
-// The command line: every option takes its good values and refuses a bad or missing one; the
-// real program ends with status 2, one line naming the option, and the usage, before any window.
+// The command line: every option takes its good values and refuses a bad or missing one (the
+// real program's refusals are among the integration tests).
 #include "app/CommandLine.h"
 #include "common/CaseName.h"
 
@@ -117,96 +117,4 @@ TEST(CommandLine, LaterOptionsSeeTheirOwnValuesAndOpenURLsKeepTheirOrder)
     EXPECT_EQ(options.incomingURLs, (std::vector<std::string> { "wx1://a", "tencent1://b" }));
     EXPECT_EQ(options.profile.screenSize.width, 320);
     EXPECT_EQ(options.profile.systemMajor, 8);
-}
-
-// ---- the real program -------------------------------------------------------------------
-
-namespace {
-
-struct ProgramRun {
-    int status { -1 };
-    std::string out;
-    std::string err;
-};
-
-ProgramRun runProgram(const std::vector<std::string>& arguments)
-{
-    auto dir = std::filesystem::temp_directory_path() / ("cmdline-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        if (!std::freopen((dir / "out").c_str(), "w", stdout) || !std::freopen((dir / "err").c_str(), "w", stderr))
-            ::_exit(120);
-        // No display: a run that got past the command line would stop at once, not open a window.
-        ::unsetenv("DISPLAY");
-        ::unsetenv("WAYLAND_DISPLAY");
-        std::vector<char*> argv { const_cast<char*>(SITESHELL_BINARY) };
-        for (const auto& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execv(SITESHELL_BINARY, argv.data());
-        ::_exit(121);
-    }
-    ProgramRun run;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    auto slurp = [](const std::filesystem::path& path) {
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    };
-    run.out = slurp(dir / "out");
-    run.err = slurp(dir / "err");
-    std::filesystem::remove_all(dir);
-    return run;
-}
-
-struct RefusalCase {
-    const char* name;
-    std::vector<std::string> arguments;
-    const char* line;
-};
-
-const RefusalCase refusalCases[] = {
-    { "UnknownOption", { "--screeenshot", "out.png" }, "siteshell: unknown option --screeenshot" },
-    { "UnknownOptionWithValue", { "--screeenshot=out.png" }, "siteshell: unknown option --screeenshot" },
-    { "ShortOption", { "-h" }, "siteshell: unknown option -h" },
-    { "StrayWord", { "resources" }, "siteshell: unexpected argument \"resources\"" },
-    { "MissingValue", { "--screen" }, "siteshell: --screen needs a value: WIDTHxHEIGHT in points, such as 375x812" },
-    { "BadValue", { "--idiom", "watch" }, "siteshell: --idiom: bad value \"watch\" (takes phone or pad)" },
-    { "ValueOnHelp", { "--help=yes" }, "siteshell: --help takes no value" },
-    { "AfterGoodOptions", { "--screen", "320x480", "--bogus" }, "siteshell: unknown option --bogus" },
-};
-
-class CommandLineRefusal : public testing::TestWithParam<RefusalCase> { };
-
-} // namespace
-
-TEST_P(CommandLineRefusal, EndsWithStatusTwoOneLineAndTheUsage)
-{
-    auto run = runProgram(GetParam().arguments);
-    EXPECT_EQ(run.status, 2) << run.err;
-    EXPECT_EQ(run.err, std::string(GetParam().line) + "\n" + commandline::usage());
-    EXPECT_EQ(run.out, "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineRefusal, testing::ValuesIn(refusalCases), testsupport::CaseName());
-
-TEST(CommandLineProgram, HelpAndVersionPrintAndExitZero)
-{
-    auto help = runProgram({ "--help" });
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out, commandline::usage());
-    EXPECT_EQ(help.err, "");
-
-    // --help wins over what follows it, even a word the table does not know.
-    EXPECT_EQ(runProgram({ "--help", "--bogus" }).status, 0);
-
-    auto version = runProgram({ "--version" });
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, commandline::version() + "\n");
-    EXPECT_EQ(version.out.rfind("siteshell ", 0), 0u);
-    EXPECT_GT(version.out.size(), std::string("siteshell \n").size());
 }

@@ -1,6 +1,8 @@
 // The configuration reader: every key of the file lands in its own property with its own
 // conversion, null reads as absent, names are case-sensitive, and the packed and plain forms
 // of one object give the same configuration.
+#include "common/ScratchFolder.h"
+#include "common/CapturedLog.h"
 #include "app/KXConfig.h"
 #include "common/CaseName.h"
 #include "app/KXTools.h"
@@ -414,9 +416,7 @@ class KXConfigBundle : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_root = std::filesystem::temp_directory_path() / ("config-bundle-" + std::to_string(::getpid()) + "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_root);
-        std::filesystem::create_directories(m_root);
+        m_root = m_scratch.path();
         base::Bundle::setMainBundle(m_root);
         KXConfig::setSharedInstance(std::nullopt);
     }
@@ -424,10 +424,10 @@ protected:
     {
         KXConfig::setSharedInstance(std::nullopt);
         base::Bundle::setMainBundle(std::filesystem::current_path());
-        std::filesystem::remove_all(m_root);
     }
     void writeConfig(const std::string& text) { std::ofstream(m_root / "config.json", std::ios::binary) << text; }
 
+    testsupport::ScratchFolder m_scratch { "config-bundle" };
     std::filesystem::path m_root;
 };
 
@@ -451,15 +451,14 @@ TEST_F(KXConfigBundle, SharedInstanceReadsTheBundleFileOnce)
 
 TEST_F(KXConfigBundle, PlainReaderLogsTheSizeNotTheContent)
 {
-    std::vector<std::string> logged;
-    auto previous = base::setLogSink([&](const std::string& line) { logged.push_back(line); });
+    testsupport::CapturedLog capturedLog;
     writeConfig("{\"wxAppId\": \"wx-secret\", \"name\": \"n\"}");
     KXConfig::initJSONFromFile();
     writeConfig(pack("{\"name\": \"n\"}"));
     KXConfig::initJSONFromFile();
     std::filesystem::remove(m_root / "config.json");
     KXConfig::initJSONFromFile();
-    base::setLogSink(previous);
+    auto logged = capturedLog.lines();
     EXPECT_EQ(logged, (std::vector<std::string> { "current dict 2 keys", "current dict (null)", "current dict (null)" }));
 }
 
@@ -467,8 +466,7 @@ TEST_F(KXConfigBundle, PlainReaderLogsTheSizeNotTheContent)
 // the cap is logged.
 TEST(KXConfigLimits, GuideCountIsCapped)
 {
-    std::vector<std::string> lines;
-    auto previous = base::setLogSink([&](const std::string& line) { lines.push_back(line); });
+    testsupport::CapturedLog capturedLog;
     struct {
         Json value;
         int expected;
@@ -476,7 +474,7 @@ TEST(KXConfigLimits, GuideCountIsCapped)
         { 2147483647, KXConfig::maximumGuidePageCount }, { "99999999999", KXConfig::maximumGuidePageCount }, { -5, -5 } };
     for (const auto& c : cases)
         EXPECT_EQ(KXConfig::fromObject(Json { { "guide", c.value } }).guidePageCount(), c.expected) << c.value.dump();
-    base::setLogSink(previous);
+    auto lines = capturedLog.lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "KXConfig: guide 2147483647 is above the most pages shown, 100");
 }

@@ -1,5 +1,7 @@
 // The launch sequence on the test backend: the order of the outside-service calls, the status
 // bar, the root page, the user agent, the badge reset and the one-shot location.
+#include "common/ScratchFolder.h"
+#include "common/CapturedLog.h"
 #include "app/AppDelegate.h"
 #include "common/CaseName.h"
 #include "app/KXConfig.h"
@@ -50,8 +52,7 @@ protected:
     void SetUp() override
     {
         m_loop = testbackend::installDefaults();
-        m_root = std::filesystem::temp_directory_path() / ("launch-" + std::to_string(::getpid()) + "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_root);
+        m_root = m_scratch.path();
         std::filesystem::create_directories(m_root / "bundle");
         std::filesystem::copy_file(std::filesystem::path(SITESHELL_SOURCE_DIR) / "resources" / "Info.plist", m_root / "bundle" / "Info.plist");
         base::Bundle::setMainBundle(m_root / "bundle");
@@ -69,7 +70,6 @@ protected:
         ui::Device::setCurrent(ui::DeviceProfile {});
         ui::Application::shared().reset();
         base::Bundle::setMainBundle(std::filesystem::current_path());
-        std::filesystem::remove_all(m_root);
     }
 
     AppDelegate& launch(const Json& config, const ui::DeviceProfile& device = profile(12))
@@ -105,6 +105,7 @@ protected:
     }
 
     std::shared_ptr<testbackend::ManualRunLoop> m_loop;
+    testsupport::ScratchFolder m_scratch { "launch" };
     std::filesystem::path m_root;
     std::shared_ptr<AppDelegate> m_delegate;
 };
@@ -180,10 +181,9 @@ TEST_F(LaunchTest, WithoutACrashReporterIdentifierTheLaunchGoesOn)
 {
     std::ofstream(m_root / "bundle" / "Info.plist") << "<plist><dict><key>CFBundleIdentifier</key><string>x</string></dict></plist>";
     base::Bundle::setMainBundle(m_root / "bundle");
-    std::vector<std::string> logged;
-    auto previous = base::setLogSink([&](const std::string& line) { logged.push_back(line); });
+    testsupport::CapturedLog capturedLog;
     launch({ { "wxAppId", "w" } });
-    base::setLogSink(previous);
+    auto logged = capturedLog.lines();
     EXPECT_EQ(serviceCalls(), (std::vector<std::string> { "WeChat.registerApp w", "QQ.initWithAppId (null) delegate=none" }));
     EXPECT_NE(std::find(logged.begin(), logged.end(), "crash reporter not started: no KXCrashReporterAppID in Info.plist"), logged.end());
     EXPECT_TRUE(rootPage());
@@ -244,10 +244,9 @@ class LaunchRootPage : public LaunchTest, public testing::WithParamInterface<Roo
 TEST_P(LaunchRootPage, ByTypeAndSystem)
 {
     const auto& param = GetParam();
-    std::vector<std::string> logged;
-    auto previous = base::setLogSink([&](const std::string& line) { logged.push_back(line); });
+    testsupport::CapturedLog capturedLog;
     auto& delegate = launch({ { "webViewType", param.webViewType }, { "url", "http://127.0.0.1:1/home" } }, profile(param.major));
-    base::setLogSink(previous);
+    auto logged = capturedLog.lines();
 
     auto page = rootPage();
     ASSERT_TRUE(page);
@@ -379,11 +378,10 @@ TEST_F(LaunchTest, LocationAbsentAsksForNoPermission)
 TEST_F(LaunchTest, LocationLogsOneFixAndStops)
 {
     services::LocationManager::setStandInFix(services::Location { 31.5, 121.25 });
-    std::vector<std::string> logged;
-    auto previous = base::setLogSink([&](const std::string& line) { logged.push_back(line); });
+    testsupport::CapturedLog capturedLog;
     launch({ { "isSupportLocation", true } });
     m_loop->runPending();
-    base::setLogSink(previous);
+    auto logged = capturedLog.lines();
     EXPECT_NE(std::find(logged.begin(), logged.end(), "requestWhenInUseAuthorization"), logged.end());
     EXPECT_NE(std::find(logged.begin(), logged.end(), "纬度:31.500000 经度:121.250000"), logged.end());
     auto manager = KXLocation::sharedInstance()->locationManager();
@@ -393,11 +391,10 @@ TEST_F(LaunchTest, LocationLogsOneFixAndStops)
 
 TEST_F(LaunchTest, LocationFailureOnlyLogs)
 {
-    std::vector<std::string> logged;
-    auto previous = base::setLogSink([&](const std::string& line) { logged.push_back(line); });
+    testsupport::CapturedLog capturedLog;
     launch({ { "isSupportLocation", true } });
     m_loop->runPending();
-    base::setLogSink(previous);
+    auto logged = capturedLog.lines();
     EXPECT_NE(std::find(logged.begin(), logged.end(), "location error"), logged.end());
     EXPECT_TRUE(KXLocation::sharedInstance()->locationManager()->isUpdating());
 }
@@ -405,14 +402,14 @@ TEST_F(LaunchTest, LocationFailureOnlyLogs)
 TEST(KXLocationTest, SeveralLocationsLogTheLastAndStopOnce)
 {
     auto manager = services::LocationManager::make();
-    std::vector<std::string> logged;
-    auto previous = base::setLogSink([&](const std::string& line) {
-        if (line.rfind("[service]", 0) != 0)
-            logged.push_back(line);
-    });
+    testsupport::CapturedLog capturedLog;
     services::ServiceLog::clear();
     KXLocation::sharedInstance()->didUpdateLocations(*manager, { { 1, 2 }, { 3, 4 }, { -5.5, 6.25 } });
-    base::setLogSink(previous);
+    std::vector<std::string> logged;
+    for (auto& line : capturedLog.lines()) {
+        if (line.rfind("[service]", 0) != 0)
+            logged.push_back(line);
+    }
     EXPECT_EQ(logged, std::vector<std::string> { "纬度:-5.500000 经度:6.250000" });
     EXPECT_EQ(services::ServiceLog::lines(), std::vector<std::string> { "LocationManager.stopUpdatingLocation" });
 }

@@ -1,6 +1,7 @@
 // The push wrapper layer: wrappers made by class name start their service clients, pass
 // tokens, payloads and badge resets on, and report notifications through the manager to its
 // delegate; the manager finds the wrapper's report slot by its type.
+#include "common/CapturedLog.h"
 #include "../svc/SvcFixture.h"
 #include "common/CaseName.h"
 
@@ -52,12 +53,11 @@ protected:
         configure(Json::object({ { "jPushId", "jpush-key" }, { "umengId", "umeng-key" }, { "Channel", "store" } }));
         ui::Application::shared().reset();
         services::UserNotificationCenter::current().reset();
-        m_previousSink = base::setLogSink([this](const std::string& line) { m_log.push_back(line); });
+        m_log.clear();
     }
 
     void TearDown() override
     {
-        base::setLogSink(m_previousSink);
         services::UserNotificationCenter::current().reset();
         ui::Application::shared().reset();
         ui::Device::setCurrent(ui::DeviceProfile {});
@@ -85,7 +85,7 @@ protected:
     Lines plainLog() const
     {
         Lines lines;
-        for (const auto& line : m_log) {
+        for (const auto& line : m_log.lines()) {
             if (line.rfind("[service] ", 0) != 0 && line.rfind("application icon badge", 0) != 0)
                 lines.push_back(line);
         }
@@ -95,8 +95,7 @@ protected:
     Json m_launchOptions = Json::object({ { "remoteNotification", Json::object({ { "k", 1 } }) } });
     std::shared_ptr<FactoryManager> m_manager;
     std::shared_ptr<Recorder> m_recorder = std::make_shared<Recorder>();
-    Lines m_log;
-    base::LogSink m_previousSink;
+    testsupport::CapturedLog m_log;
 };
 
 // Starting each wrapper: the calls its client gets, in order, on systems before and after iOS 10.

@@ -1,4 +1,5 @@
 // The application bundle: resource lookup and the property list.
+#include "common/ScratchFolder.h"
 #include "base/Bundle.h"
 
 #include <filesystem>
@@ -15,18 +16,17 @@ class BundleTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_root = std::filesystem::temp_directory_path() / ("bundle-" + std::to_string(::getpid()) + "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_root);
+        m_root = m_scratch.path();
         std::filesystem::create_directories(m_root / "bundle" / "images");
         std::ofstream(m_root / "bundle" / "config.json") << "{}";
         std::ofstream(m_root / "bundle" / "guide0") << "GIF89a";
         std::ofstream(m_root / "bundle" / "images" / "logo.png") << "png";
         std::ofstream(m_root / "secret.json") << "{}";
     }
-    void TearDown() override { std::filesystem::remove_all(m_root); }
 
     void writeInfo(const std::string& xml) { std::ofstream(m_root / "bundle" / "Info.plist") << xml; }
 
+    testsupport::ScratchFolder m_scratch { "bundle" };
     std::filesystem::path m_root;
 };
 

@@ -1,5 +1,6 @@
 // Persistent user defaults: the registration domain behind the standard one, atomic writes and
 // a damaged file.
+#include "common/ScratchFolder.h"
 #include "base/UserDefaults.h"
 
 #include <filesystem>
@@ -19,14 +20,12 @@ class UserDefaultsTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = std::filesystem::temp_directory_path() / ("defaults-" + std::to_string(::getpid()) + "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
+        m_dir = m_scratch.path();
     }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
 
     std::filesystem::path file() const { return m_dir / "app.json"; }
 
+    testsupport::ScratchFolder m_scratch { "defaults" };
     std::filesystem::path m_dir;
 };
 

@@ -1,5 +1,6 @@
 // The button extensions and the tool-bar button: the eleven image-and-title layouts as frames,
 // the per-state recolouring, and the image-over-title button.
+#include "common/CapturedLog.h"
 #include "../ui/UiTestSupport.h"
 
 #include "base/Log.h"
@@ -41,11 +42,10 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        m_previousSink = base::setLogSink([this](const std::string& line) { m_log.push_back(line); });
+        m_log.clear();
     }
     void TearDown() override
     {
-        base::setLogSink(m_previousSink);
         ui::Application::shared().setDelegateWindow(nullptr);
         ui::Device::setCurrent(ui::DeviceProfile {});
         UiTest::TearDown();
@@ -58,8 +58,7 @@ protected:
         ui::Application::shared().setDelegateWindow(m_window);
     }
 
-    std::vector<std::string> m_log;
-    base::LogSink m_previousSink;
+    testsupport::CapturedLog m_log;
     std::shared_ptr<ui::Window> m_window;
 };
 
@@ -200,7 +199,7 @@ TEST_F(ButtonTest, TintChangesOnlyStatesWithTheirOwnImage)
     ASSERT_NE(first->ownImageForState(ui::ControlStateSelected), selected);
     EXPECT_EQ(first->ownImageForState(ui::ControlStateSelected)->pixels()[0], 0xff0000ffu);
     EXPECT_EQ(second->ownImageForState(ui::ControlStateSelected), nullptr) << "a state without its own image stays without";
-    EXPECT_TRUE(m_log.empty());
+    EXPECT_TRUE(m_log.lines().empty());
 }
 
 TEST_F(ButtonTest, TintWithoutAnImageOnlyLogs)
@@ -218,10 +217,11 @@ TEST_F(ButtonTest, TintWithoutAnImageOnlyLogs)
             UIButtonTintImage::tintButtonBackgrounds({ button }, ui::Color::black(), ui::ControlStateHighlighted);
         else
             UIButtonTintImage::tintButtonImages({ button }, ui::Color::black(), ui::ControlStateNormal);
-        ASSERT_EQ(m_log.size(), 1u) << c.name;
-        EXPECT_EQ(m_log[0], button->description() + c.message) << c.name;
-        EXPECT_EQ(m_log[0].rfind("<UIButton: 0x", 0), 0u) << m_log[0];
-        EXPECT_NE(m_log[0].find("frame = (10 20; 44 30)"), std::string::npos) << m_log[0];
+        auto lines = m_log.lines();
+        ASSERT_EQ(lines.size(), 1u) << c.name;
+        EXPECT_EQ(lines[0], button->description() + c.message) << c.name;
+        EXPECT_EQ(lines[0].rfind("<UIButton: 0x", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find("frame = (10 20; 44 30)"), std::string::npos) << lines[0];
         EXPECT_EQ(button->ownImageForState(ui::ControlStateNormal), nullptr);
         EXPECT_EQ(button->ownBackgroundImageForState(ui::ControlStateHighlighted), nullptr);
     }
@@ -238,7 +238,7 @@ TEST_F(ButtonTest, BackgroundTintUsesTheNormalBackgroundForOtherStates)
     auto tinted = button->ownBackgroundImageForState(ui::ControlStateHighlighted);
     ASSERT_NE(tinted, nullptr);
     EXPECT_EQ(tinted->pixels()[0], 0xffff0000u);
-    EXPECT_TRUE(m_log.empty());
+    EXPECT_TRUE(m_log.lines().empty());
 }
 
 // The tool-bar button.
@@ -261,7 +261,7 @@ TEST_F(ButtonTest, ToolBarButtonTouchDoesNothing)
 {
     auto button = KXToolBarButton::make({});
     button->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
-    EXPECT_TRUE(m_log.empty());
+    EXPECT_TRUE(m_log.lines().empty());
     EXPECT_EQ(button->frame(), (Rect { 64, 64, 128, 128 }));
 }
 

@@ -3,6 +3,8 @@
 // The overlays on the test backend: a fresh loop and configuration (BackendTest), a bundle of
 // the case's own files, user defaults, a window of the profile's screen to show views in, the
 // log lines written, and pointer input as the window gets it.
+#include "common/ScratchFolder.h"
+#include "common/CapturedLog.h"
 #include "../BackendFixture.h"
 
 #include "base/Bundle.h"
@@ -84,17 +86,11 @@ protected:
     {
         BackendTest::SetUp();
         ui::ImageDecoder::install(std::make_shared<PngSignatureDecoder>());
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-        for (auto& c : name)
-            if (c == '/')
-                c = '_';
-        m_root = std::filesystem::temp_directory_path() / ("chrome-" + std::to_string(::getpid()) + "-" + name);
-        std::filesystem::remove_all(m_root);
+        m_root = m_scratch.path();
         std::filesystem::create_directories(m_root / "bundle");
         base::Bundle::setMainBundle(m_root / "bundle");
         base::UserDefaults::setStandardFile(m_root / "defaults.json");
-        m_previousSink = base::setLogSink([this](const std::string& line) { m_logged.push_back(line); });
+        m_logged.clear();
         configure(base::Json::object());
         showScreen({ 375, 667 });
     }
@@ -103,12 +99,10 @@ protected:
     {
         m_window.reset();
         m_loop->runPending();
-        base::setLogSink(m_previousSink);
         ui::Device::setCurrent(ui::DeviceProfile {});
         ui::Screen::setMainSize(ui::DeviceProfile {}.screenSize);
         base::Bundle::setMainBundle(std::filesystem::current_path());
         ui::ImageDecoder::install(nullptr);
-        std::filesystem::remove_all(m_root);
         BackendTest::TearDown();
     }
 
@@ -141,12 +135,16 @@ protected:
             m_window->handlePointer(ui::TouchPhase::Moved, { from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps });
         m_window->handlePointer(ui::TouchPhase::Ended, to);
     }
-    size_t loggedCount(const std::string& line) const { return size_t(std::count(m_logged.begin(), m_logged.end(), line)); }
+    size_t loggedCount(const std::string& line) const
+    {
+        auto lines = m_logged.lines();
+        return size_t(std::count(lines.begin(), lines.end(), line));
+    }
 
     std::filesystem::path m_root;
     std::shared_ptr<ui::Window> m_window;
-    std::vector<std::string> m_logged;
-    base::LogSink m_previousSink;
+    testsupport::ScratchFolder m_scratch { "chrome" };
+    testsupport::CapturedLog m_logged;
 };
 
 } // namespace chrometest

@@ -268,7 +268,7 @@ TEST_F(Guide, VideoWithoutDecoderShowsTheStartButtonOverBlack)
     EXPECT_EQ(start->currentTitle(), "开始体验");
     m_loop->advance(0.3);
     EXPECT_EQ(start->alpha(), 1);
-    EXPECT_EQ(std::count_if(m_logged.begin(), m_logged.end(), [](const std::string& line) { return line.find("cannot be played") != std::string::npos; }), 1);
+    EXPECT_EQ(m_logged.countMentioning("cannot be played"), 1u);
     tap(start->frame().center());
     EXPECT_TRUE(dismissedAfterFade(guide));
 }

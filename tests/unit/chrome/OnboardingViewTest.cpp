@@ -38,7 +38,7 @@ protected:
     }
     size_t scrollLines() const
     {
-        return size_t(std::count_if(m_logged.begin(), m_logged.end(), [](const std::string& line) { return line.find("---") != std::string::npos; }));
+        return m_logged.countMentioning("---");
     }
 };
 

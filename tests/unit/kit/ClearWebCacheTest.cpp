@@ -1,5 +1,6 @@
 // The website-data wipe (by the data store from system 10 on, by deleting files before) and the
 // history clear.
+#include "common/CapturedLog.h"
 #include "base/Bundle.h"
 #include "base/Log.h"
 #include "testing/ManualRunLoop.h"
@@ -23,9 +24,8 @@ protected:
     {
         m_loop = testbackend::installDefaults();
         ScriptedWebEngineFactory::websiteDataRemovals().clear();
-        m_previousSink = base::setLogSink([this](const std::string& line) { m_log.push_back(line); });
+        m_log.clear();
     }
-    void TearDown() override { base::setLogSink(m_previousSink); }
 
     void runAs(int major)
     {
@@ -35,8 +35,7 @@ protected:
     }
 
     std::shared_ptr<testbackend::ManualRunLoop> m_loop;
-    std::vector<std::string> m_log;
-    base::LogSink m_previousSink;
+    testsupport::CapturedLog m_log;
 };
 
 TEST_F(ClearWebCache, FromSystemTenTheDataStoreRemovesEveryTypeOfAllTime)
@@ -47,9 +46,9 @@ TEST_F(ClearWebCache, FromSystemTenTheDataStoreRemovesEveryTypeOfAllTime)
     auto& removal = ScriptedWebEngineFactory::websiteDataRemovals()[0];
     EXPECT_EQ(removal.types.size(), 8u);
     EXPECT_EQ(removal.since, std::chrono::system_clock::time_point {});
-    EXPECT_TRUE(m_log.empty());
+    EXPECT_TRUE(m_log.lines().empty());
     m_loop->runPending();
-    EXPECT_EQ(m_log, (std::vector<std::string> { "WKWebView (ClearWebCache) Clear All Cache Done" }));
+    EXPECT_EQ(m_log.lines(), (std::vector<std::string> { "WKWebView (ClearWebCache) Clear All Cache Done" }));
 }
 
 TEST_F(ClearWebCache, BeforeSystemTenTheFilesGoAndTheDataStoreIsNotUsed)

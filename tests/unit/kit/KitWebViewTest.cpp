@@ -1,4 +1,5 @@
 // The reusable kit web view, its cookie texts and user-agent sync, and the pool that lends it.
+#include "common/CapturedLog.h"
 #include "base/HTTPCookieStorage.h"
 #include "base/Log.h"
 #include "base/NotificationCenter.h"
@@ -88,13 +89,11 @@ protected:
     void SetUp() override
     {
         m_loop = testbackend::installDefaults();
-        m_previousSink = base::setLogSink([this](const std::string& line) { logged.push_back(line); });
+        logged.clear();
     }
-    void TearDown() override { base::setLogSink(m_previousSink); }
 
     std::shared_ptr<testbackend::ManualRunLoop> m_loop;
-    std::vector<std::string> logged;
-    base::LogSink m_previousSink;
+    testsupport::CapturedLog logged;
 };
 
 TEST_F(KitWebView, CarriesTheBridgeInItsMainFrame)
@@ -188,7 +187,7 @@ TEST_P(KitUserAgent, SyncsByType)
         expected = system + expected.substr(6);
     EXPECT_EQ(webView->customUserAgent(), GetParam().system >= 9 ? expected : "");
     if (!GetParam().expectedLog.empty()) {
-        EXPECT_EQ(logged, (std::vector<std::string> { GetParam().expectedLog }));
+        EXPECT_EQ(logged.lines(), (std::vector<std::string> { GetParam().expectedLog }));
     }
 }
 
@@ -268,7 +267,7 @@ TEST_F(KitPool, MemoryWarningDropsOnlyIdleViews)
     EXPECT_TRUE(pool.reusableWebViewSet().empty());
     EXPECT_EQ(pool.visiableWebViewSet(), (std::vector<std::shared_ptr<ZBNWKWebView>> { kept }));
     EXPECT_TRUE(idleWeak.expired());
-    EXPECT_NE(std::find(logged.begin(), logged.end(), "RTWKWebView dealloc"), logged.end());
+    EXPECT_TRUE(logged.has("RTWKWebView dealloc"));
     pool.getReusedWebViewForHolder(std::make_shared<Holder>());
     EXPECT_EQ(pool.builtCount(), 3u);
 }

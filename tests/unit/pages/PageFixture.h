@@ -3,6 +3,7 @@
 // A WebKit-style root page inside a navigation controller and a window on the test backend,
 // with its own bundle (the demo property list and icons), user defaults and reachability.
 #include "app/KXConfig.h"
+#include "common/ScratchFolder.h"
 #include "base/Bundle.h"
 #include "base/UserDefaults.h"
 #include "services/Reachability.h"
@@ -58,13 +59,8 @@ protected:
         m_loop = testbackend::installDefaults();
         m_reachability = testbackend::SettableReachability::install(services::ReachabilityStatus::NotReachable);
         services::Reachability::sharedManager().reset();
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-        for (auto& c : name)
-            if (c == '/')
-                c = '_';
-        m_root = std::filesystem::temp_directory_path() / ("page-" + std::to_string(::getpid()) + "-" + name);
-        std::filesystem::remove_all(m_root);
+        m_scratch.emplace("page");
+        m_root = m_scratch->path();
         std::filesystem::create_directories(m_root / "bundle");
         const std::filesystem::path resources = std::filesystem::path(SITESHELL_SOURCE_DIR) / "resources";
         std::filesystem::copy_file(resources / "Info.plist", m_root / "bundle" / "Info.plist");
@@ -93,7 +89,7 @@ protected:
         ui::ProgressOverlay::reset();
         base::Bundle::setMainBundle(std::filesystem::current_path());
         ui::ImageDecoder::install(nullptr);
-        std::filesystem::remove_all(m_root);
+        m_scratch.reset();
     }
 
     // Builds the page for the configuration and shows it in a window of the profile's screen.
@@ -127,6 +123,7 @@ protected:
 
     std::shared_ptr<testbackend::ManualRunLoop> m_loop;
     std::shared_ptr<testbackend::SettableReachability> m_reachability;
+    std::optional<testsupport::ScratchFolder> m_scratch;
     std::filesystem::path m_root;
     std::shared_ptr<KXWkWebViewController> m_page;
     std::shared_ptr<ui::NavigationController> m_navigation;

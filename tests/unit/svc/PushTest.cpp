@@ -1,6 +1,7 @@
 // A push notification on its road to the application delegate: which callbacks run on which
 // system version, what the push client is handed, the badge, the presentation options, and the
 // message page with its text; the push file's form; the message page's own look.
+#include "common/CapturedLog.h"
 #include "SvcFixture.h"
 
 #include "app/AppDelegate.h"
@@ -43,12 +44,11 @@ protected:
         services::UserNotificationCenter::current().reset();
         m_notifier = std::make_shared<RecordingNotifier>();
         services::DesktopNotifier::install(m_notifier);
-        m_previousSink = base::setLogSink([this](const std::string& line) { m_log.push_back(line); });
+        m_log.clear();
     }
 
     void TearDown() override
     {
-        base::setLogSink(m_previousSink);
         services::DesktopNotifier::install(nullptr);
         services::UserNotificationCenter::current().reset();
         m_window.reset();
@@ -104,14 +104,13 @@ protected:
         return calls;
     }
 
-    bool logged(const std::string& line) const { return std::find(m_log.begin(), m_log.end(), line) != m_log.end(); }
+    bool logged(const std::string& line) const { return m_log.has(line); }
 
     std::shared_ptr<RecordingNotifier> m_notifier;
     std::shared_ptr<AppDelegate> m_delegate;
     std::shared_ptr<ui::Window> m_window;
     std::shared_ptr<ui::NavigationController> m_root;
-    std::vector<std::string> m_log;
-    base::LogSink m_previousSink;
+    testsupport::CapturedLog m_log;
 };
 
 const Json plain = { { "aps", { { "alert", "A" } } } };

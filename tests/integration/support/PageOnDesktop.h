@@ -1,13 +1,12 @@
 #pragma once
 
-// The WebKit page on the desktop backend, in a navigation controller in a window, for the home
-// and policy tests: the GLib run loop, the GTK host and WebKitGTK, a bundle of the repository's
-// resources and a configuration of the case's keys.
+// The test page shared by the integration tests of the page: the WebKit page on the desktop
+// backend, in a navigation controller in a window, with the GLib run loop, the GTK host and
+// WebKitGTK, a bundle of the repository's resources and a configuration of the case's keys.
 #include "app/KXConfig.h"
 #include "base/Bundle.h"
 #include "base/RunLoop.h"
-#include "gtk/GLibRunLoop.h"
-#include "gtk/GtkBackend.h"
+#include "GtkTestLoop.h"
 #include "services/Reachability.h"
 #include "ui/NavigationController.h"
 #include "ui/ProgressOverlay.h"
@@ -17,7 +16,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-namespace policytest {
+namespace testsupport {
 
 class TestPage : public KXWkWebViewController {
 public:
@@ -26,30 +25,13 @@ public:
     using KXWebViewController::startUpLoad;
 };
 
-inline bool installDesktopBackend()
-{
-    static const bool installed = [] {
-        int argc = 1;
-        char name[] = "integration_tests";
-        char* args[] = { name, nullptr };
-        char** argv = args;
-        return gtkbackend::install(argc, argv, {});
-    }();
-    return installed;
-}
-
-inline gtkbackend::GLibRunLoop& mainLoop()
-{
-    return dynamic_cast<gtkbackend::GLibRunLoop&>(base::RunLoop::main());
-}
-
 class PageOnDesktop : public testing::Test {
 protected:
     void SetUp() override
     {
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "needs a display (ctest runs under xvfb-run)";
-        ASSERT_TRUE(installDesktopBackend());
+        ASSERT_TRUE(installGtkBackend());
         base::Bundle::setMainBundle(std::filesystem::path(SITESHELL_SOURCE_DIR) / "resources");
         ui::ProgressOverlay::reset();
     }
@@ -69,10 +51,12 @@ protected:
 
     static void configure(const base::Json& keys) { KXConfig::setSharedInstance(KXConfig::fromObject(keys)); }
 
-    // Builds the page in its window and answers as its web view's delegates.
+    // Builds the page (a TestPage or a page made from it) in its window and answers as its web
+    // view's delegates.
+    template<typename Page = TestPage>
     void makePage()
     {
-        m_page = std::make_shared<TestPage>();
+        m_page = std::make_shared<Page>();
         m_navigation = ui::NavigationController::make(m_page);
         m_window = ui::Window::make({ 0, 0, 375, 667 });
         m_window->setRootViewController(m_navigation);
@@ -84,13 +68,13 @@ protected:
         m_page->setNeedOpenPrefixs({ KXWebViewController::appStoreWebLinkPrefix, "weixin://", "mqqapi://" });
     }
 
-    bool runUntil(const std::function<bool()>& done, double seconds = 20) { return mainLoop().runUntil(done, seconds); }
+    bool runUntil(const std::function<bool()>& done, double seconds = 20) { return testsupport::runUntil(done, seconds); }
     // Lets the loop run for a while (for "nothing happens" checks).
     void runFor(double seconds)
     {
         bool done = false;
         base::MainQueue::after(std::chrono::duration<double>(seconds), [&] { done = true; });
-        mainLoop().runUntil([&] { return done; }, seconds + 10);
+        testsupport::runUntil([&] { return done; }, seconds + 10);
     }
 
     std::shared_ptr<TestPage> m_page;
@@ -98,4 +82,4 @@ protected:
     std::shared_ptr<ui::Window> m_window;
 };
 
-} // namespace policytest
+} // namespace testsupport

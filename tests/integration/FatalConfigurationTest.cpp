@@ -2,6 +2,8 @@
 // failure status 2 and one line on stderr that names the bundle and the fault.
 #include "app/KXTools.h"
 #include "common/CaseName.h"
+#include "common/ScratchFolder.h"
+#include "support/ProgramRun.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,7 +11,6 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -55,41 +56,21 @@ protected:
     {
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "the program needs a display (ctest runs under xvfb-run)";
-        m_root = std::filesystem::temp_directory_path() / ("fatal-" + std::to_string(::getpid()) + "-" + GetParam().name);
-        std::filesystem::remove_all(m_root);
+        m_scratch.emplace("fatal");
+        m_root = m_scratch->path();
         std::filesystem::create_directories(m_root / "bundle");
         std::filesystem::copy_file(std::filesystem::path(SITESHELL_SOURCE_DIR) / "resources" / "Info.plist", m_root / "bundle" / "Info.plist");
-    }
-    void TearDown() override
-    {
-        if (!m_root.empty())
-            std::filesystem::remove_all(m_root);
     }
 
     // Runs the program on the bundle; returns its exit status (-1 when killed) and fills stderr.
     int run(std::string& errors)
     {
-        auto errorFile = m_root / "stderr.txt";
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            FILE* out = std::freopen(errorFile.c_str(), "w", stderr);
-            if (!out)
-                ::_exit(120);
-            std::freopen("/dev/null", "w", stdout);
-            std::string bundle = (m_root / "bundle").string();
-            std::string shot = (m_root / "shot.png").string();
-            ::execl(SITESHELL_BINARY, SITESHELL_BINARY, "--bundle", bundle.c_str(), "--screenshot", shot.c_str(), static_cast<char*>(nullptr));
-            ::_exit(121);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        std::ifstream in(errorFile);
-        std::stringstream text;
-        text << in.rdbuf();
-        errors = text.str();
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        auto run = testsupport::runCommand(SITESHELL_BINARY, { "--bundle", (m_root / "bundle").string(), "--screenshot", (m_root / "shot.png").string() });
+        errors = run.err;
+        return run.status;
     }
 
+    std::optional<testsupport::ScratchFolder> m_scratch;
     std::filesystem::path m_root;
 };
 

@@ -1,0 +1,35 @@
+#include "Xdotool.h"
+
+#include "GtkTestLoop.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+#include <unistd.h>
+
+namespace testsupport {
+
+std::string pointerAt(ui::Point p)
+{
+    return "mousemove --window %1 " + std::to_string(static_cast<int>(p.x)) + " " + std::to_string(static_cast<int>(p.y)) + " ";
+}
+
+testing::AssertionResult driveOwnWindow(const std::string& steps, double timeoutSeconds)
+{
+    std::string command = "xdotool search --sync --onlyvisible --pid " + std::to_string(::getpid()) + " '' " + steps;
+    std::atomic<bool> finished { false };
+    int status = -1;
+    std::thread runner([&] {
+        status = std::system(command.c_str());
+        finished = true;
+    });
+    bool ended = runUntil([&] { return finished.load(); }, timeoutSeconds);
+    runner.join();
+    if (!ended)
+        return testing::AssertionFailure() << "did not end in time: " << command;
+    if (status != 0)
+        return testing::AssertionFailure() << "status " << status << ": " << command;
+    return testing::AssertionSuccess();
+}
+
+} // namespace testsupport
