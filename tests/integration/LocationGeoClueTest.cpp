@@ -2,6 +2,7 @@
 // own (given to the program as its system bus): the client names the app, asks for the exact
 // level, starts, and the first fix is logged and ends the request. With no service on the bus,
 // the request fails with "location error".
+#include "common/ScratchFolder.h"
 #include "support/Files.h"
 #include "support/GtkTestLoop.h"
 #include "support/RunningProgram.h"
@@ -9,6 +10,7 @@
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <cstdlib>
 #include <filesystem>
@@ -114,12 +116,11 @@ protected:
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "needs a display (ctest runs under xvfb-run)";
         ASSERT_TRUE(m_bus.valid()) << "no dbus-daemon";
-        m_root = fs::temp_directory_path() / ("siteshell-location-" + std::to_string(::getpid()) + "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_root);
+        m_scratch.emplace("siteshell-location");
+        m_root = m_scratch->path();
         testsupport::writeFile(m_root / "bundle/config.json", R"({ "name": "Where", "url": "http://127.0.0.1:9/", "isSupportLocation": true })");
         fs::copy_file(fs::path(SITESHELL_SOURCE_DIR) / "resources/Info.plist", m_root / "bundle/Info.plist");
     }
-    void TearDown() override { fs::remove_all(m_root); }
 
     std::unique_ptr<RunningProgram> start()
     {
@@ -130,6 +131,7 @@ protected:
     }
 
     testsupport::PrivateSessionBus m_bus;
+    std::optional<testsupport::ScratchFolder> m_scratch;
     fs::path m_root;
 };
 

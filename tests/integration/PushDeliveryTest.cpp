@@ -2,6 +2,7 @@
 // own: a push file handed to the running app by a second start shows the message page, and a
 // notification arriving in front is shown through the desktop's notification service, whose
 // activation opens it.
+#include "common/ScratchFolder.h"
 #include "support/Files.h"
 #include "support/GtkTestLoop.h"
 #include "support/RunningProgram.h"
@@ -11,6 +12,7 @@
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <chrono>
 #include <cstdlib>
@@ -95,12 +97,11 @@ protected:
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "needs a display (ctest runs under xvfb-run)";
         ASSERT_TRUE(m_bus.valid()) << "no dbus-daemon";
-        m_root = fs::temp_directory_path() / ("siteshell-push-" + std::to_string(::getpid()) + "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_root);
+        m_scratch.emplace("siteshell-push");
+        m_root = m_scratch->path();
         testsupport::writeFile(m_root / "bundle/config.json", config);
         fs::copy_file(fs::path(SITESHELL_SOURCE_DIR) / "resources/Info.plist", m_root / "bundle/Info.plist");
     }
-    void TearDown() override { fs::remove_all(m_root); }
 
     RunningProgram::Environment environment() const
     {
@@ -115,6 +116,7 @@ protected:
     }
 
     testsupport::PrivateSessionBus m_bus;
+    std::optional<testsupport::ScratchFolder> m_scratch;
     fs::path m_root;
 };
 

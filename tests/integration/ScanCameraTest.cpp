@@ -2,6 +2,7 @@
 // the no-camera alert; and with the camera's source replaced by a still QR picture, the whole
 // road (GStreamer pipeline, frames, detector inside the scan rectangle, scanner view, page)
 // ends in the result alert with the code's text.
+#include "common/ScratchFolder.h"
 #include "../unit/support/QRImages.h"
 #include "support/Files.h"
 #include "support/GtkTestLoop.h"
@@ -18,6 +19,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <chrono>
 #include <cstdlib>
@@ -58,16 +60,15 @@ protected:
     {
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "needs a display (ctest runs under xvfb-run)";
-        m_root = fs::temp_directory_path() / ("siteshell-scan-" + std::to_string(::getpid()) + "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_root);
-        fs::create_directories(m_root);
+        m_scratch.emplace("siteshell-scan");
+        m_root = m_scratch->path();
     }
     void TearDown() override
     {
         ::unsetenv("SITESHELL_CAMERA");
-        fs::remove_all(m_root);
     }
 
+    std::optional<testsupport::ScratchFolder> m_scratch;
     fs::path m_root;
 };
 

@@ -11,19 +11,13 @@
 #include "ui/NavigationController.h"
 #include "ui/ProgressOverlay.h"
 #include "ui/Window.h"
+#include "common/TestPage.h"
 #include "web/KXWkWebViewController.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace testsupport {
-
-class TestPage : public KXWkWebViewController {
-public:
-    void setNeedOpenPrefixs(std::vector<std::string> prefixes) { m_needOpenPrefixs = std::move(prefixes); }
-    void setLeftBarItem(std::shared_ptr<ui::BarButtonItem> item) { m_kxLeftBarItem = std::move(item); }
-    using KXWebViewController::startUpLoad;
-};
 
 class PageOnDesktop : public testing::Test {
 protected:

@@ -4,6 +4,7 @@
 // scripted engine, recording URL opener, an empty overlay and a configuration of the case's
 // keys. What the page loaded while its view was set up is forgotten before each case.
 #include "../BackendFixture.h"
+#include "common/TestPage.h"
 #include "testing/ScriptedWebEngine.h"
 #include "ui/Application.h"
 #include "ui/NavigationController.h"
@@ -15,14 +16,7 @@
 
 namespace actiontest {
 
-// The page with the parts a test sets directly.
-class TestPage : public KXWkWebViewController {
-public:
-    void setNeedOpenPrefixs(std::vector<std::string> prefixes) { m_needOpenPrefixs = std::move(prefixes); }
-    void setLeftBarItem(std::shared_ptr<ui::BarButtonItem> item) { m_kxLeftBarItem = std::move(item); }
-    using KXWebViewController::loadAddress;
-    using KXWebViewController::startUpLoad;
-};
+using testsupport::TestPage;
 
 class PageTest : public unittest::BackendTest {
 protected:
