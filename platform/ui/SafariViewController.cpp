@@ -123,6 +123,19 @@ std::shared_ptr<Image> glyphImage(Glyph glyph)
     return context.image();
 }
 
+// New-window requests of the browser's pages: the browser has one view, so the address loads
+// there (an address that is no web address is dropped, as the browser loads no other).
+class NewWindowInPlace final : public wk::UIDelegate {
+public:
+    std::shared_ptr<wk::WebView> createWebViewWithConfiguration(wk::WebView& webView, const wk::WebViewConfiguration&, const wk::NavigationAction& action,
+        const wk::WindowFeatures&) override
+    {
+        if (SafariViewController::isLoadableAddress(action.request.url))
+            webView.loadRequest(action.request);
+        return nullptr;
+    }
+};
+
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
 {
     return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
@@ -207,6 +220,8 @@ void SafariViewController::loadView()
     // (read by every web view when made) is not this browser's.
     m_webView = wk::WebView::make({});
     m_webView->setCustomUserAgent(wk::WebViewEngineFactory::current().defaultUserAgent());
+    m_uiDelegate = std::make_shared<NewWindowInPlace>();
+    m_webView->setUIDelegate(m_uiDelegate);
     root->addSubview(m_webView);
 
     auto bar = std::make_shared<BrowserBar>();

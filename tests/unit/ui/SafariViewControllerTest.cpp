@@ -139,6 +139,23 @@ TEST_F(Browser, HostFollowsThePageShown)
     EXPECT_TRUE(browser.forwardItem()->isEnabled());
 }
 
+TEST_F(Browser, NewWindowLinksOpenInTheBrowser)
+{
+    show("http://example.test/");
+    struct Case { const char* url; bool loads; };
+    for (auto [url, loads] : { Case { "http://example.test/popup", true }, Case { "javascript:void(0)", false }, Case { "file:///etc/hosts", false } }) {
+        wk::NavigationAction action;
+        action.request = wk::URLRequest::withURL(url);
+        action.navigationType = wk::NavigationType::LinkActivated;
+        const size_t before = engine().loads().size();
+        EXPECT_EQ(engine().requestNewWindow(action), nullptr) << url;
+        ASSERT_EQ(engine().loads().size(), before + (loads ? 1 : 0)) << url;
+        if (loads) {
+            EXPECT_EQ(engine().loads().back().url, url);
+        }
+    }
+}
+
 TEST_F(Browser, DoneHidesOnTheRootViewOnly)
 {
     show("http://example.test/");
