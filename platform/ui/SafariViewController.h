@@ -5,7 +5,7 @@
 // the browser was presented or pushed, never on the root view), the host of the page shown and a
 // reload; its bar along the bottom holds back, forward, share (the address through the activity
 // sheet) and open in the desktop's browser. A link that asks for a new window opens in the
-// browser itself.
+// browser itself; the page's script alerts, confirmations and prompts show as panels over it.
 //
 // It is a browser of its own, not one of the app's pages: its web view sends the engine's own
 // user agent, never the agent the app registers for its pages. An address that is not http or
