@@ -181,7 +181,7 @@ void WebKitEngine::loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer d
         // A failed load was already reported as a failure: it does not also finish.
         if (!self->m_failed)
             wk::WebView::Client::didFinishNavigation(self->m_owner);
-        noteLoadFinished(self->m_owner.window() != nullptr);
+        noteLoadFinished(self->m_webView, self->m_owner.window() != nullptr);
         break;
     }
 }
