@@ -74,6 +74,9 @@ TEST_F(DesktopLifeCycle, IconifyAndFocusResetTheBadge)
         std::string line = "xdotool " + command + " " + window;
         ASSERT_EQ(std::system(line.c_str()), 0) << line;
     };
+    // Without a window manager the focus follows the pointer once the focused window is gone:
+    // keep the pointer off the window so that only the steps below move the focus.
+    ASSERT_EQ(std::system("xdotool mousemove 1270 1010"), 0);
     // Focused: already active, nothing more.
     xdotool("windowfocus --sync");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
