@@ -323,6 +323,7 @@ public:
     const char* className() const override { return "WKWebView"; }
     // Presses over web content belong to the page, not to the chrome.
     bool passesPointerToContent() const override { return true; }
+    ui::ScrollView* contentScrollView() override { return scrollView().get(); }
 
     const WebViewConfiguration& configuration() const { return m_configuration; }
 

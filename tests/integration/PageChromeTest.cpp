@@ -143,6 +143,35 @@ TEST_F(PageChromeTest, ScreenshotShowsNavigationBarAndToolbarColours)
     expectColour(at(187, 400), { 0xFF, 0xFF, 0xFF }, "page");
 }
 
+struct StripCase {
+    const char* name;
+    bool extend;
+    Rgb strip;  // the status-bar strip beside its clock
+};
+
+class StatusBarStrip : public PageChromeTest, public testing::WithParamInterface<StripCase> { };
+
+// The page's own colour shows under the strip when the page extends under the status bar (no
+// white band); otherwise the strip carries the status-bar colour and the page begins below it.
+TEST_P(StatusBarStrip, ShowsThePageUnderTheStripOnlyWhenExtended)
+{
+    LocalHttpServer server;
+    server.setResponse("/index.html", HttpResponse("<html><body style='margin:0;background:rgb(200,0,0)'></body></html>"));
+    writeConfig({ { "url", server.url("/index.html") }, { "webViewType", 0 }, { "name", "strip" }, { "statusBarColor", "#1565C0" },
+        { "isSupportStatusBarBackgroundExtend", GetParam().extend } });
+
+    EXPECT_EQ(runProgram(120), 0);
+    Screenshot image(shot());
+    ASSERT_TRUE(image.valid());
+    const double scale = image.width() / 375.0;
+    auto at = [&](double x, double y) { return image.at(static_cast<int>(x * scale), static_cast<int>(y * scale)); };
+    expectColour(at(40, 10), GetParam().strip, "status-bar strip");
+    expectColour(at(40, 30), { 200, 0, 0 }, "page below the strip");
+}
+
+INSTANTIATE_TEST_SUITE_P(Configurations, StatusBarStrip, testing::Values(StripCase { "Painted", false, { 0x15, 0x65, 0xC0 } }, StripCase { "Extended", true, { 200, 0, 0 } }),
+    testsupport::CaseName());
+
 // The screenshot waits for the engine to paint the loaded page, however long its first frame
 // takes: here the page's first animation frame keeps the engine busy for two seconds (a loaded
 // machine) before it turns the page green.

@@ -74,21 +74,21 @@ TEST_F(DesktopLifeCycle, IconifyAndFocusResetTheBadge)
         std::string line = "xdotool " + command + " " + window;
         ASSERT_EQ(std::system(line.c_str()), 0) << line;
     };
-    // Without a window manager the focus follows the pointer once the focused window is gone:
-    // keep the pointer off the window so that only the steps below move the focus.
+    // Without a window manager the focus follows the pointer once no window holds it: keep the
+    // pointer off the window and give the window the focus, so that only the steps below move
+    // it. Where that took the focus away first, the app is active again now; count from here.
     ASSERT_EQ(std::system("xdotool mousemove 1270 1010"), 0);
-    // Focused: already active, nothing more.
     xdotool("windowfocus --sync");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(count(app.log(), reset), 1u) << app.log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const size_t active = count(app.log(), reset);
 
     // Without a window manager, a window unmapped from outside reads as iconified.
     xdotool("windowunmap --sync");
-    EXPECT_TRUE(waitForCount(app, reset, 2)) << "background: " << app.log();
+    EXPECT_TRUE(waitForCount(app, reset, active + 1)) << "background: " << app.log();
     // Shown again without the focus: back in the foreground, not yet active.
     xdotool("windowmap --sync");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(count(app.log(), reset), 2u) << app.log();
+    EXPECT_EQ(count(app.log(), reset), active + 1) << app.log();
     xdotool("windowfocus --sync");
-    EXPECT_TRUE(waitForCount(app, reset, 3)) << "active again: " << app.log();
+    EXPECT_TRUE(waitForCount(app, reset, active + 2)) << "active again: " << app.log();
 }
