@@ -1,10 +1,12 @@
 // The in-app browser page in the real program (web-view type 1 from iOS 9): the site under the
-// browser's own controls, below the configured navigation bar; an address that is no web
-// address gives an empty page and one log line, never a crash.
+// browser's own controls, below the configured navigation bar, which answer the user's clicks;
+// an address that is no web address gives an empty page and one log line, never a crash.
 #include "common/CaseName.h"
 #include "support/LocalHttpServer.h"
 #include "support/ProgramRun.h"
+#include "support/RunningProgram.h"
 #include "support/Screenshot.h"
+#include "support/WindowGrab.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 using testsupport::HttpResponse;
@@ -132,4 +135,43 @@ TEST_F(InAppBrowserTest, AddressThatIsNoWebAddressGivesAnEmptyPage)
     expectColour(shot.at(187, 400), { 255, 255, 255 }, "the empty page");
     EXPECT_EQ(shot.darkPixels(120, browserBarTop, 255, browserBarBottom - 2), 0) << "a host for no address";
     EXPECT_TRUE(server.requests().empty());
+}
+
+// Clicked through the X server as a user would: reload asks the site again with the same agent,
+// share brings up the share sheet over the dimmed page.
+TEST_F(InAppBrowserTest, ReloadAndShareAnswerClicks)
+{
+    LocalHttpServer server;
+    server.setResponse("/index.html", HttpResponse("<html><head><title>shop</title></head><body style=\"margin:0;background:#3cb371\"></body></html>"));
+    writeConfig({ { "url", server.url("/index.html") }, { "webViewType", 1 }, { "name", "Shop" }, { "supportActionBar", true } });
+
+    testsupport::RunningProgram app({ SITESHELL_BINARY, "--bundle", (m_root / "bundle").string(), "--ios", "9.0" },
+        { { "XDG_CONFIG_HOME", (m_root / "config").string() }, { "XDG_CACHE_HOME", (m_root / "cache").string() } }, m_root / "app.txt");
+    ASSERT_TRUE(server.waitForRequests("/index.html", 1, 30)) << app.log();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    auto click = [&](int x, int y) {
+        std::string command = "xdotool search --sync --onlyvisible --pid " + std::to_string(app.pid()) + " '' mousemove --window %1 "
+            + std::to_string(x) + " " + std::to_string(y) + " click 1";
+        return std::system(command.c_str());
+    };
+
+    // Reload, at the right of the browser's bar.
+    ASSERT_EQ(click(348, 86), 0);
+    ASSERT_TRUE(server.waitForRequests("/index.html", 2, 15)) << app.log();
+    auto pages = server.requestsFor("/index.html");
+    EXPECT_EQ(pages[1].header("User-Agent"), pages[0].header("User-Agent"));
+    EXPECT_EQ(pages[1].header("User-Agent").value_or("").find("-native_iOS-36"), std::string::npos);
+
+    // Share, the third tool-bar item.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(click(241, 645), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const std::string grab = (m_root / "sheet.png").string();
+    ASSERT_TRUE(testsupport::grabWindowOfProcess(app.pid(), grab));
+    Screenshot sheet(grab);
+    ASSERT_TRUE(sheet.valid());
+    const Rgb dimmed = sheet.at(187, 200);
+    EXPECT_LT(dimmed.g, pageGreen.g - 40) << "the page is not dimmed under a sheet: " << dimmed;
+    EXPECT_GT(sheet.darkPixels(0, 300, 375, 667), 50) << "no sheet with its activities";
 }
