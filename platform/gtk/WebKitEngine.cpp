@@ -65,6 +65,20 @@ WebKitEngine::WebKitEngine(wk::WebView& owner, const wk::WebViewConfiguration& c
     g_signal_connect(m_webView, "script-dialog", G_CALLBACK(&WebKitEngine::scriptDialog), this);
     g_signal_connect(webkit_web_view_get_back_forward_list(m_webView), "changed", G_CALLBACK(&WebKitEngine::backForwardChanged), this);
     g_signal_connect(m_webView, "web-process-terminated", G_CALLBACK(&WebKitEngine::webProcessTerminated), this);
+    // A video (or any element) taking the full screen: the engine goes on as it does by itself;
+    // the app hears of it as the platform's movie-player notifications.
+    g_signal_connect(m_webView, "enter-fullscreen", G_CALLBACK(+[](WebKitWebView*, gpointer data) -> gboolean {
+        auto* self = static_cast<WebKitEngine*>(data);
+        auto keep = self->protectOwner();
+        wk::WebView::Client::didEnterFullscreen(self->m_owner);
+        return FALSE;
+    }), this);
+    g_signal_connect(m_webView, "leave-fullscreen", G_CALLBACK(+[](WebKitWebView*, gpointer data) -> gboolean {
+        auto* self = static_cast<WebKitEngine*>(data);
+        auto keep = self->protectOwner();
+        wk::WebView::Client::didExitFullscreen(self->m_owner);
+        return FALSE;
+    }), this);
     // No accelerated compositing: without a GPU the engine composites with a software GL
     // driver, which costs the web process a third of its memory and slows the first paint,
     // while pages render the same without it.
@@ -181,7 +195,7 @@ void WebKitEngine::loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer d
         // A failed load was already reported as a failure: it does not also finish.
         if (!self->m_failed)
             wk::WebView::Client::didFinishNavigation(self->m_owner);
-        noteLoadFinished(self->m_owner.window() != nullptr);
+        noteLoadFinished(self->m_webView, self->m_owner.window() != nullptr);
         break;
     }
 }
