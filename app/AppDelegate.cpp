@@ -50,9 +50,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(ui::Application& application, co
     application.setDelegateWindow(m_window);
 
     // 2. The crash reporter.
-    auto crashAppID = base::Bundle::mainBundle().objectForInfoDictionaryKey(crashReporterAppIDKey);
-    if (crashAppID.is_string() && !crashAppID.get<std::string>().empty())
-        services::CrashReporter::shared().startWithAppId(crashAppID.get<std::string>());
+    auto crashAppID = base::json::stringOr(base::Bundle::mainBundle().objectForInfoDictionaryKey(crashReporterAppIDKey));
+    if (!crashAppID.empty())
+        services::CrashReporter::shared().startWithAppId(crashAppID);
     else
         base::log(std::string("crash reporter not started: no ") + crashReporterAppIDKey + " in Info.plist");
 
@@ -179,7 +179,7 @@ void AppDelegate::onResp(const services::ShareResponse& response)
 {
     bool success = response.kind == services::ShareResponse::Kind::WeChat
         ? response.errCode == 0
-        : (response.result.is_string() && response.result.get<std::string>() == "0");
+        : base::json::string(response.result) == "0";
     ui::ProgressOverlay::showInfoWithStatus(success ? "分享成功" : "分享失败");
     ui::ProgressOverlay::dismissWithDelay(1.0);
 }

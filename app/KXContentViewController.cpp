@@ -46,7 +46,7 @@ void KXContentViewController::setPushText(std::optional<std::string> text)
 std::shared_ptr<ui::TextView> KXContentViewController::pushContentText()
 {
     if (!m_pushContentText) {
-        const double top = KXTools::isIPhoneXSeries() ? 83 : 44;
+        const double top = KXTools::barHeight();
         const ui::Rect bounds = view()->frame();
         // The text view ends at the bottom of the page, so the end of a long message can be
         // scrolled to.
@@ -67,7 +67,7 @@ void KXContentViewController::viewDidLoad()
     auto& config = KXConfig::sharedInstance();
 
     // 1.
-    setTitle(config.titleBarText().is_string() ? config.titleBarText().get<std::string>() : base::json::stringOr(config.appName()));
+    setTitle(config.pageTitle());
 
     auto* navigation = navigationController();
     auto bar = navigation ? navigation->navigationBar() : nullptr;

@@ -12,10 +12,7 @@ namespace {
 // A row's text under a key; anything but a string (absent, null, another type) reads as none.
 std::string rowText(const base::Json& row, const char* key)
 {
-    if (!row.is_object())
-        return {};
-    auto it = row.find(key);
-    return it != row.end() && it->is_string() ? it->get<std::string>() : std::string();
+    return base::json::stringOr(base::json::member(row, key));
 }
 
 std::string describe(const ui::View& view)

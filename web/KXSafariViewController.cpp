@@ -11,7 +11,7 @@ void KXSafariViewController::viewDidLoad()
 {
     ui::ViewController::viewDidLoad();
     auto& config = KXConfig::sharedInstance();
-    setTitle(config.titleBarText().is_string() ? config.titleBarText().get<std::string>() : base::json::stringOr(config.appName()));
+    setTitle(config.pageTitle());
     m_webView = wk::WebView::make(view()->bounds());
     m_webView->setAutoresizingMask(ui::View::FlexibleWidth | ui::View::FlexibleHeight);
     view()->addSubview(m_webView);

@@ -128,10 +128,9 @@ std::optional<std::filesystem::path> libraryDirectory()
 
 std::string KXWebViewController::selStringForLink(const base::Json& action)
 {
-    if (action.is_string()) {
-        const auto& text = action.get_ref<const std::string&>();
+    if (auto text = base::json::string(action)) {
         for (auto& [name, handler] : toolBarHandlers) {
-            if (text == name)
+            if (*text == name)
                 return std::string(handler);
         }
     }
@@ -140,12 +139,13 @@ std::string KXWebViewController::selStringForLink(const base::Json& action)
 
 void KXWebViewController::stringToActions(const base::Json& action)
 {
-    if (!action.is_string()) {
+    auto string = base::json::string(action);
+    if (!string) {
         // No URL can be made of a missing action, so there is nothing to load.
         base::log("side-menu row without an action string");
         return;
     }
-    const auto& text = action.get_ref<const std::string&>();
+    const std::string& text = *string;
     for (auto& [name, handler] : sideMenuHandlers) {
         if (text == name) {
             (this->*handler)(nullptr);
@@ -165,14 +165,14 @@ void KXWebViewController::urlButtonClicked(ui::Object* sender)
 {
     auto tag = tagOf(sender);
     const auto& menu = KXConfig::sharedInstance().bottomMenu();
-    if (!tag || !menu.is_array() || *tag < 0 || static_cast<size_t>(*tag) >= menu.size())
+    if (!tag || *tag < 0 || static_cast<size_t>(*tag) >= base::json::count(menu))
         return;
-    const auto& item = menu[static_cast<size_t>(*tag)];
-    if (!item.is_object() || !item.contains("action") || !item["action"].is_string()) {
+    auto string = base::json::string(base::json::member(base::json::element(menu, static_cast<size_t>(*tag)), "action"));
+    if (!string) {
         base::log("tool-bar button without an action string");
         return;
     }
-    const auto& action = item["action"].get_ref<const std::string&>();
+    const std::string& action = *string;
     if (auto address = systemBrowserAddress(action)) {
         ui::Application::shared().openURL(*address);
         return;
@@ -305,26 +305,7 @@ void KXWebViewController::openURLWithSystemBrowserBarItemClicked(ui::Object*)
 
 bool KXWebViewController::isBackForwardGestureEnabled(const base::Json& dictionary)
 {
-    if (!dictionary.is_object() || !dictionary.contains("KXBackForwardGesture"))
-        return false;
-    const auto& value = dictionary["KXBackForwardGesture"];
-    if (value.is_boolean())
-        return value.get<bool>();
-    if (value.is_number())
-        return value.get<double>() != 0;
-    if (value.is_string()) {
-        // A text reads as a flag the way the platform reads one: "Y", "y", "T", "t" or a
-        // non-zero number at its start, after white space.
-        const auto& text = value.get_ref<const std::string&>();
-        size_t start = text.find_first_not_of(" \t\n");
-        if (start == std::string::npos)
-            return false;
-        char first = text[start];
-        if (first == 'Y' || first == 'y' || first == 'T' || first == 't')
-            return true;
-        return std::atoi(text.c_str() + start) != 0;
-    }
-    return false;
+    return base::json::boolValue(base::json::member(dictionary, "KXBackForwardGesture"));
 }
 
 std::shared_ptr<ui::Image> KXWebViewController::coloredImage(const ui::Image& image, const ui::Color& color)

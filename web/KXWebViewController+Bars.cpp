@@ -45,18 +45,10 @@ constexpr BarActions rightBarActions[] = {
 // (the lookup itself never leaves the bundle). A name that is no text finds nothing.
 std::shared_ptr<ui::Image> iconImage(const base::Json& icon)
 {
-    if (!icon.is_string() || icon.get<std::string>().empty())
+    auto name = base::json::stringOr(icon);
+    if (name.empty())
         return nullptr;
-    return ui::Image::imageNamed("AssetsBundle.bundle/" + icon.get<std::string>());
-}
-
-const base::Json& member(const base::Json& item, const char* key)
-{
-    static const base::Json absent;
-    if (!item.is_object())
-        return absent;
-    auto it = item.find(key);
-    return it == item.end() ? absent : *it;
+    return ui::Image::imageNamed("AssetsBundle.bundle/" + name);
 }
 
 template<std::size_t N>
@@ -64,24 +56,18 @@ std::vector<std::shared_ptr<ui::BarButtonItem>> barItems(KXWebViewController& pa
 {
     std::vector<std::shared_ptr<ui::BarButtonItem>> items;
     for (const auto& entry : entries) {
-        const base::Json& action = member(entry, "action");
-        if (!action.is_string())
+        auto text = base::json::string(base::json::member(entry, "action"));
+        if (!text)
             continue;
-        auto image = iconImage(member(entry, "icon"));
-        const std::string text = action.get<std::string>();
+        auto image = iconImage(base::json::member(entry, "icon"));
         for (const auto& [name, handler] : actions) {
-            if (text == name) {
+            if (*text == name) {
                 items.push_back(ui::BarButtonItem::makeWithImage(image, ui::BarButtonItem::Style::Plain, page.weakFromThis(), std::string(handler)));
                 break;
             }
         }
     }
     return items;
-}
-
-double toolbarHeight()
-{
-    return KXTools::isIPhoneXSeries() ? 83 : 44;
 }
 
 // The handlers of this file that bar items reach by name.
@@ -105,20 +91,18 @@ const bool actionsRegistered = [] {
 void KXWebViewController::setupNavigationBarItems()
 {
     auto& config = KXConfig::sharedInstance();
-    const base::Json& left = config.leftNavMenu();
-    if (left.is_array() && !left.empty())
-        navigationItem()->setLeftBarButtonItems(barItems(*this, left, leftBarActions));
-    const base::Json& right = config.rightNavMenu();
-    if (right.is_array() && !right.empty())
-        navigationItem()->setRightBarButtonItems(barItems(*this, right, rightBarActions));
+    if (base::json::count(config.leftNavMenu()) > 0)
+        navigationItem()->setLeftBarButtonItems(barItems(*this, config.leftNavMenu(), leftBarActions));
+    if (base::json::count(config.rightNavMenu()) > 0)
+        navigationItem()->setRightBarButtonItems(barItems(*this, config.rightNavMenu(), rightBarActions));
 }
 
 std::shared_ptr<ui::Toolbar> KXWebViewController::kxWebViewToolBar()
 {
     auto& config = KXConfig::sharedInstance();
-    const base::Json& menu = config.bottomMenu();
-    if (!menu.is_array() || menu.empty())
+    if (!config.hasToolBarItems())
         return nullptr;
+    const base::Json& menu = config.bottomMenu();
     if (m_kxWebViewToolBar)
         return m_kxWebViewToolBar;
 
@@ -131,11 +115,10 @@ std::shared_ptr<ui::Toolbar> KXWebViewController::kxWebViewToolBar()
     std::vector<std::shared_ptr<ui::BarButtonItem>> items;
     for (std::size_t index = 0; index < menu.size(); ++index) {
         const base::Json& item = menu[index];
-        const base::Json& text = member(item, "text");
-        auto icon = iconImage(member(item, "icon"));
+        auto icon = iconImage(base::json::member(item, "icon"));
         ui::ButtonFactory::Spec spec;
         spec.frame = { 0, 0, 55, 55 };
-        spec.title = text.is_string() ? text.get<std::string>() : std::string();
+        spec.title = base::json::stringOr(base::json::member(item, "text"));
         spec.titleColor = HexColor(config.menuTextColor());
         spec.titleFont = ui::Font::systemFont(10);
         spec.image = icon;
@@ -145,7 +128,7 @@ std::shared_ptr<ui::Toolbar> KXWebViewController::kxWebViewToolBar()
         spec.cornerType = 0;
         spec.cornerRadius = 0;
         spec.target = weakFromThis();
-        spec.action = selStringForLink(member(item, "action"));
+        spec.action = selStringForLink(base::json::member(item, "action"));
         // The tool-bar button stacks the icon above the text.
         auto button = ui::ButtonFactory::makeButton(spec, std::make_shared<KXToolBarButton>());
         button->setTag(static_cast<int>(index));
@@ -163,7 +146,7 @@ void KXWebViewController::hideToolbar(bool hidden)
     // Without a placed tool bar there is nothing to move.
     if (!showsToolbar() || !m_toolbarBottomConstraint || !m_webviewBottomConstraint)
         return;
-    const double height = toolbarHeight();
+    const double height = KXTools::barHeight();
     m_webviewBottomConstraint->setConstant(hidden ? 0 : -height);
     m_toolbarBottomConstraint->setConstant(hidden ? height : 0);
     auto pageView = view();
@@ -175,8 +158,7 @@ namespace {
 // An "@sideBar" item with no side-menu content tells the user to configure it.
 bool sideBarIsEmpty(KXWebViewController& page)
 {
-    const base::Json& sideBar = KXConfig::sharedInstance().sideBar();
-    if (sideBar.is_array() && !sideBar.empty())
+    if (KXConfig::sharedInstance().hasSideBarItems())
         return false;
     ui::AlertView::make("提示", "当前侧边栏未配置任何内容,请在侧边栏插件中进行配置", page.weakFromThis<KXWebViewController>(), "OK")->show();
     return true;

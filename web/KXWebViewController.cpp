@@ -34,12 +34,6 @@ constexpr const char* videoEnterFullScreenName = "UIMoviePlayerControllerDidEnte
 constexpr const char* videoExitFullScreenName = "UIMoviePlayerControllerDidExitFullscreenNotification";
 constexpr const char* pushNotificationName = "KXReceivedRemotePushNotification";
 
-// The bottom offset of the web view (and the tool bar's height) when the tool bar shows.
-double toolbarHeight()
-{
-    return KXTools::isIPhoneXSeries() ? 83 : 44;
-}
-
 } // namespace
 
 KXWebViewController::KXWebViewController() = default;
@@ -52,7 +46,7 @@ KXWebViewController::~KXWebViewController()
 bool KXWebViewController::showsToolbar()
 {
     auto& config = KXConfig::sharedInstance();
-    return config.supportNavigator() && config.bottomMenu().is_array() && !config.bottomMenu().empty();
+    return config.supportNavigator() && config.hasToolBarItems();
 }
 
 void KXWebViewController::viewDidLoad()
@@ -65,8 +59,8 @@ void KXWebViewController::viewDidLoad()
     // 2.
     m_kxWebViewRealURL.clear();
 
-    // 3. An empty text is a title too; anything but a text gives the application's name.
-    setTitle(config.titleBarText().is_string() ? config.titleBarText().get<std::string>() : base::json::stringOr(config.appName()));
+    // 3.
+    setTitle(config.pageTitle());
 
     // 4.
     m_needOpenPrefixs = makeNeedOpenPrefixs();
@@ -98,7 +92,7 @@ void KXWebViewController::viewDidLoad()
 
     // 9. A tool bar with nothing on it is not placed, so the web view keeps the whole height.
     if (m_kxWebView) {
-        const double bottomOffset = showsToolbar() ? -toolbarHeight() : 0;
+        const double bottomOffset = showsToolbar() ? -KXTools::barHeight() : 0;
         auto webViewPins = m_kxWebView->makeConstraints([bottomOffset](ui::ConstraintMaker& make) {
             make.top().left().right().equalToSuperview();
             make.bottom().equalToSuperview().offset(bottomOffset);
@@ -120,7 +114,7 @@ void KXWebViewController::viewDidLoad()
     if (showsToolbar()) {
         auto toolbar = kxWebViewToolBar();
         view()->addSubview(toolbar);
-        const double height = toolbarHeight();
+        const double height = KXTools::barHeight();
         auto toolbarPins = toolbar->makeConstraints([height](ui::ConstraintMaker& make) {
             make.left().right().equalToSuperview();
             make.height().equalTo(height);
@@ -211,7 +205,7 @@ void KXWebViewController::viewDidLoad()
     });
 
     // 19.
-    if (config.sideBar().is_array() && !config.sideBar().empty()) {
+    if (config.hasSideBarItems()) {
         layoutRightSpreadsMenu();
         layoutLateralSpreadsMenu();
     }

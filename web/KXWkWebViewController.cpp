@@ -87,9 +87,8 @@ void KXWkWebViewController::setupWebView()
 
     // 6.
     if (ui::Device::systemVersionAtLeast(9)) {
-        auto agent = base::UserDefaults::standardUserDefaults().objectForKey("CustomUserAgent");
-        if (agent.is_string())
-            webView->setCustomUserAgent(agent.get<std::string>());
+        if (auto agent = base::json::string(base::UserDefaults::standardUserDefaults().objectForKey("CustomUserAgent")))
+            webView->setCustomUserAgent(*agent);
     }
 
     // 7.
