@@ -13,33 +13,13 @@
 #include "ui/Button.h"
 #include "ui/Image.h"
 #include "ui/LayoutConstraint.h"
-#include "ui/Runtime.h"
 #include "ui/Toolbar.h"
+#include "web/KXActionVocabulary.h"
 
 #include <string_view>
 #include <utility>
 
 namespace {
-
-// The actions each navigation-bar side accepts, in the order they are compared, with the
-// handler an item of that action gets.
-using BarActions = std::pair<std::string_view, std::string_view>;
-constexpr BarActions leftBarActions[] = {
-    { "@back", "kxNavBackBarItemClicked:" },
-    { "@scan", "kxScanBarItemClicked:" },
-    { "@refresh", "refreshButtonClicked:" },
-    { "@share|app", "kxShareBarItemClicked:" },
-    { "@share|system", "kxSystemShareBarItemClicked:" },
-    { "@sideBar", "kxSideBarItemClicked:" },
-};
-constexpr BarActions rightBarActions[] = {
-    { "@home", "kxRightBarItemClicked:" },
-    { "@scan", "kxScanBarItemClicked:" },
-    { "@refresh", "refreshButtonClicked:" },
-    { "@share|app", "kxShareBarItemClicked:" },
-    { "@share|system", "kxSystemShareBarItemClicked:" },
-    { "@sideBar", "kxRightSideBarItemClicked:" },
-};
 
 // The bundle image "AssetsBundle.bundle/<icon>", looked up among the bundle's images by name
 // (the lookup itself never leaves the bundle). A name that is no text finds nothing.
@@ -51,8 +31,9 @@ std::shared_ptr<ui::Image> iconImage(const base::Json& icon)
     return ui::Image::imageNamed("AssetsBundle.bundle/" + name);
 }
 
-template<std::size_t N>
-std::vector<std::shared_ptr<ui::BarButtonItem>> barItems(KXWebViewController& page, const base::Json& entries, const BarActions (&actions)[N])
+// The items of one side of the navigation bar, in array order: an item for each entry whose
+// action the side accepts, none for the others.
+std::vector<std::shared_ptr<ui::BarButtonItem>> barItems(KXWebViewController& page, const base::Json& entries, ActionPlace side)
 {
     std::vector<std::shared_ptr<ui::BarButtonItem>> items;
     for (const auto& entry : entries) {
@@ -60,31 +41,11 @@ std::vector<std::shared_ptr<ui::BarButtonItem>> barItems(KXWebViewController& pa
         if (!text)
             continue;
         auto image = iconImage(base::json::member(entry, "icon"));
-        for (const auto& [name, handler] : actions) {
-            if (*text == name) {
-                items.push_back(ui::BarButtonItem::makeWithImage(image, ui::BarButtonItem::Style::Plain, page.weakFromThis(), std::string(handler)));
-                break;
-            }
-        }
+        if (auto* row = KXWebViewController::actionVocabulary().row(*text, side))
+            items.push_back(ui::BarButtonItem::makeWithImage(image, ui::BarButtonItem::Style::Plain, page.weakFromThis(), std::string(row->selector)));
     }
     return items;
 }
-
-// The handlers of this file that bar items reach by name.
-const bool actionsRegistered = [] {
-    auto isPage = [](ui::Object& object) { return dynamic_cast<KXWebViewController*>(&object) != nullptr; };
-    ui::Runtime::registerAction("kxSideBarItemClicked:", isPage, [](ui::Object& target, ui::Object* sender) {
-        dynamic_cast<KXWebViewController&>(target).kxSideBarItemClicked(sender);
-    });
-    ui::Runtime::registerAction("kxRightSideBarItemClicked:", isPage, [](ui::Object& target, ui::Object* sender) {
-        dynamic_cast<KXWebViewController&>(target).kxRightSideBarItemClicked(sender);
-    });
-    ui::Runtime::registerAction("longPressed:", isPage, [](ui::Object& target, ui::Object* sender) {
-        if (auto* recognizer = dynamic_cast<ui::GestureRecognizer*>(sender))
-            dynamic_cast<KXWebViewController&>(target).longPressed(*recognizer);
-    });
-    return true;
-}();
 
 } // namespace
 
@@ -92,9 +53,9 @@ void KXWebViewController::setupNavigationBarItems()
 {
     auto& config = KXConfig::sharedInstance();
     if (base::json::count(config.leftNavMenu()) > 0)
-        navigationItem()->setLeftBarButtonItems(barItems(*this, config.leftNavMenu(), leftBarActions));
+        navigationItem()->setLeftBarButtonItems(barItems(*this, config.leftNavMenu(), ActionPlace::LeftBar));
     if (base::json::count(config.rightNavMenu()) > 0)
-        navigationItem()->setRightBarButtonItems(barItems(*this, config.rightNavMenu(), rightBarActions));
+        navigationItem()->setRightBarButtonItems(barItems(*this, config.rightNavMenu(), ActionPlace::RightBar));
 }
 
 std::shared_ptr<ui::Toolbar> KXWebViewController::kxWebViewToolBar()
