@@ -2,6 +2,7 @@
 
 #include "base/Log.h"
 #include "base/NotificationCenter.h"
+#include "gtk/CurlHttpTransport.h"
 #include "gtk/DBusPush.h"
 #include "gtk/GLibRunLoop.h"
 #include "gtk/GeoClueLocationSource.h"
@@ -61,6 +62,7 @@ bool install(int& argc, char**& argv, const Options& options)
     auto host = std::make_shared<GtkWindowHost>();
     ui::WindowHost::install(host);
     wk::WebViewEngineFactory::install(std::make_shared<WebKitEngineFactory>());
+    installCurlTransports();
     ui::URLOpener::install(std::make_shared<GioURLOpener>());
     ui::Pasteboard::install(std::make_shared<GtkPasteboard>());
     services::Reachability::installSource(std::make_shared<GioNetworkMonitor>());
