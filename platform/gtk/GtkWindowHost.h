@@ -21,6 +21,10 @@
 // (wk::WebView::scrollWheelOverContent). The arrow keys go to the window first
 // (ui::Window::handleKey); the ones it does not use reach the page. A web view whose content is
 // pulled down shows its engine's widget shifted down by the pull.
+//
+// Life cycle: the window's input focus and iconified state are reported to the application
+// (ui::hostWindowStateChanged): focused is active, shown without focus inactive, iconified in
+// the background.
 #include "gtk/GObjectHandles.h"
 #include "ui/GraphicsContext.h"
 #include "ui/Window.h"
@@ -66,6 +70,8 @@ private:
     };
     Layer makeLayer();
     void observeStatusBar();
+    // Hands the window's focus and iconified state to the application's life cycle.
+    void reportWindowState();
     void scheduleSync();
     void syncWebViews();
     void invalidate(ui::Rect);
@@ -81,6 +87,8 @@ private:
     GRefPtr<GtkWidget> m_toplevel;
     GtkWidget* m_overlay { nullptr };
     SignalConnection m_closeConnection;
+    SignalConnection m_activeConnection;
+    SignalConnection m_windowStateConnection;
     SignalConnection m_childPositionConnection;
     SignalConnection m_overlayAllocationConnection;
     // m_layers[0] is the overlay's main child; m_layers[k] sits above m_webWidgets[k - 1].
