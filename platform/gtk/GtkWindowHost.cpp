@@ -55,7 +55,7 @@ void GtkWindowHost::reportWindowState()
 {
     GdkWindow* window = gtk_widget_get_window(m_toplevel);
     bool iconified = window && (gdk_window_get_state(window) & GDK_WINDOW_STATE_ICONIFIED);
-    ui::hostWindowStateChanged(gtk_window_is_active(GTK_WINDOW(m_toplevel)), iconified);
+    ui::hostWindowStateChanged(gtk_window_is_active(GTK_WINDOW(m_toplevel.get())), iconified);
 }
 
 void GtkWindowHost::observeStatusBar()
