@@ -45,28 +45,28 @@ bool AppDelegate::didFinishLaunchingWithOptions(ui::Application& application, co
 {
     (void)registered;
 
-    // 1. The window over the screen.
+    // The window over the screen.
     m_window = std::make_shared<ui::Window>(ui::Screen::mainBounds());
     application.setDelegateWindow(m_window);
 
-    // 2. The crash reporter.
-    auto crashAppID = base::Bundle::mainBundle().objectForInfoDictionaryKey(crashReporterAppIDKey);
-    if (crashAppID.is_string() && !crashAppID.get<std::string>().empty())
-        services::CrashReporter::shared().startWithAppId(crashAppID.get<std::string>());
+    // The crash reporter.
+    auto crashAppID = base::json::stringOr(base::Bundle::mainBundle().objectForInfoDictionaryKey(crashReporterAppIDKey));
+    if (!crashAppID.empty())
+        services::CrashReporter::shared().startWithAppId(crashAppID);
     else
         base::log(std::string("crash reporter not started: no ") + crashReporterAppIDKey + " in Info.plist");
 
-    // 3. WeChat; the first use of the configuration reads the file (or ends the process).
+    // WeChat; the first use of the configuration reads the file (or ends the process).
     auto& config = KXConfig::sharedInstance();
     services::WeChatClient::shared().registerApp(config.WXAppID());
 
-    // 4. QQ, with no callback object.
+    // QQ, with no callback object.
     services::QQClient::shared().initWithAppId(config.QQAppID(), nullptr);
 
-    // 5. The progress overlay's style.
+    // The progress overlay's style.
     ui::ProgressOverlay::setDefaultStyle(ui::ProgressOverlay::Style::Dark);
 
-    // 6. Analytics, when a key is set.
+    // Analytics, when a key is set.
     if (base::json::length(config.umengAppKey()) > 0) {
         services::AnalyticsConfiguration analytics;
         analytics.appKey = config.umengAppKey();
@@ -74,7 +74,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(ui::Application& application, co
         services::Analytics::shared().startWithConfigure(analytics);
     }
 
-    // 7. The user agent: the engine's own, then the fixed suffix.
+    // The user agent: the engine's own, then the fixed suffix.
     // The engine's settings hold the agent its pages report in navigator.userAgent, so no
     // throw-away web view (and no web process of its own) is needed to learn it.
     {
@@ -85,16 +85,16 @@ bool AppDelegate::didFinishLaunchingWithOptions(ui::Application& application, co
         defaults.synchronize();
     }
 
-    // 8. Status bar visibility, and the scroll views' inset adjustment.
+    // Status-bar visibility, and the scroll views' inset adjustment.
     bool fullScreen = config.supportFullScreen();
     application.setStatusBarHidden(fullScreen);
     if ((fullScreen || config.isSupportStatusBarBackgroundExtend()) && ui::Device::systemVersionAtLeast(11))
         application.setScrollViewAppearanceInsetAdjustment(ui::ScrollViewContentInsetAdjustment::Never);
 
-    // 9. Status-bar style.
+    // Status-bar style.
     application.setStatusBarStyle(config.statusBarTextColorMode() ? ui::StatusBarStyle::Default : ui::StatusBarStyle::LightContent);
 
-    // 10. Push, when a key is set.
+    // Push, when a key is set.
     if (base::json::length(config.JPushAppKey()) > 0) {
         services::PushRegistrationEntity entity;
         entity.types = 1 | 2 | 4;
@@ -104,15 +104,15 @@ bool AppDelegate::didFinishLaunchingWithOptions(ui::Application& application, co
         push.setupWithOption(launchOptions, config.JPushAppKey(), config.channel(), true, advertisingIdentifier);
     }
 
-    // 11. Location, when configured.
+    // Location, when configured.
     if (config.isSupportLocation())
         KXLocation::sharedInstance()->startLocation();
 
-    // 12. The root page, inside a navigation controller.
+    // The root page, inside a navigation controller.
     if (auto page = makeRootPage())
         m_window->setRootViewController(ui::NavigationController::make(page));
 
-    // 13.
+    // Show the window.
     m_window->makeKeyAndVisible();
     return true;
 }
@@ -179,7 +179,7 @@ void AppDelegate::onResp(const services::ShareResponse& response)
 {
     bool success = response.kind == services::ShareResponse::Kind::WeChat
         ? response.errCode == 0
-        : (response.result.is_string() && response.result.get<std::string>() == "0");
+        : base::json::string(response.result) == "0";
     ui::ProgressOverlay::showInfoWithStatus(success ? "分享成功" : "分享失败");
     ui::ProgressOverlay::dismissWithDelay(1.0);
 }

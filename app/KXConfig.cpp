@@ -3,6 +3,7 @@
 #include "app/KXTools.h"
 #include "base/Bundle.h"
 #include "base/Log.h"
+#include "base/UTF8.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -50,29 +51,6 @@ KXConfig readOrExit()
     return std::move(*config);
 }
 
-// Whether the bytes are UTF-8 text: only then is there a text to try the packed form on.
-bool isUTF8(const std::string& bytes)
-{
-    for (size_t i = 0; i < bytes.size();) {
-        auto byte = static_cast<unsigned char>(bytes[i]);
-        size_t width = byte < 0x80 ? 1 : (byte & 0xE0) == 0xC0 ? 2 : (byte & 0xF0) == 0xE0 ? 3 : (byte & 0xF8) == 0xF0 ? 4 : 0;
-        if (!width || i + width > bytes.size())
-            return false;
-        char32_t code = width == 1 ? byte : byte & (0x7F >> width);
-        for (size_t k = 1; k < width; ++k) {
-            auto next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        static constexpr char32_t smallest[] = { 0, 0, 0x80, 0x800, 0x10000 };
-        if (code < smallest[width] || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000))
-            return false;
-        i += width;
-    }
-    return true;
-}
-
 } // namespace
 
 const KXConfig& KXConfig::sharedInstance()
@@ -96,7 +74,7 @@ std::optional<KXConfig> KXConfig::fromText(const std::optional<std::string>& tex
     // text, so the packed attempt yields nothing and only the plain attempt reads them. A
     // packed text that decodes to anything but an object counts as nothing as well.
     std::optional<std::string> utf8Text;
-    if (text && isUTF8(*text))
+    if (text && base::isValidUTF8(*text))
         utf8Text = text;
     auto packed = KXTools::dictionaryWithJsonString(KXTools::stringFromHexString(KXTools::dealWithIndexString(utf8Text)));
     if (packed && packed->is_object())
@@ -134,6 +112,13 @@ KXConfig KXConfig::fromObject(const base::Json& object)
         config.m_guidePageCount = maximumGuidePageCount;
     }
     return config;
+}
+
+std::string KXConfig::pageTitle() const
+{
+    if (auto title = base::json::string(m_titleBarText))
+        return *title;
+    return base::json::stringOr(m_appName);
 }
 
 void KXConfig::initJSONFromFile()

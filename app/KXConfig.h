@@ -1,9 +1,10 @@
 #pragma once
 
 // The process-wide, read-only view of the bundle's configuration file: one property per key,
-// set once when the shared instance reads the file, plus tests derived from the web-view type
-// and the loading type. Strings and arrays are kept as the JSON values they are (null reads as
-// absent); BOOL and integer keys take the platform's boolean and integer readings.
+// set once when the shared instance reads the file, plus rules derived from the keys (the
+// web-view type, the loading type, the page title, whether the item arrays have items).
+// Strings and arrays are kept as the JSON values they are (null reads as absent); BOOL and
+// integer keys take the platform's boolean and integer readings.
 #include "base/Json.h"
 
 #include <optional>
@@ -47,6 +48,15 @@ public:
     bool isUIWebViewType() const { return m_webViewType == 2; }
     bool isSpinLoadingType() const { return m_webViewLoadingAnimationType == 0; }
     bool isProgressLoadingType() const { return m_webViewLoadingAnimationType == 1; }
+
+    // Rules derived from more than one key, read alike by every page.
+    // The title of a page: "titleBarText" when it is a text (an empty one too), else the
+    // application's name, else the empty text.
+    std::string pageTitle() const;
+    // Whether "menu" has items for a tool bar.
+    bool hasToolBarItems() const { return base::json::count(m_bottomMenu) > 0; }
+    // Whether "sideBar" has items for the side menus.
+    bool hasSideBarItems() const { return base::json::count(m_sideBar) > 0; }
 
 private:
 #define KX_STRING(key, name, setter) base::Json m_##name;

@@ -46,7 +46,7 @@ void KXContentViewController::setPushText(std::optional<std::string> text)
 std::shared_ptr<ui::TextView> KXContentViewController::pushContentText()
 {
     if (!m_pushContentText) {
-        const double top = KXTools::isIPhoneXSeries() ? 83 : 44;
+        const double top = KXTools::barHeight();
         const ui::Rect bounds = view()->frame();
         // The text view ends at the bottom of the page, so the end of a long message can be
         // scrolled to.
@@ -66,19 +66,19 @@ void KXContentViewController::viewDidLoad()
     ui::ViewController::viewDidLoad();
     auto& config = KXConfig::sharedInstance();
 
-    // 1.
-    setTitle(config.titleBarText().is_string() ? config.titleBarText().get<std::string>() : base::json::stringOr(config.appName()));
+    // Title.
+    setTitle(config.pageTitle());
 
     auto* navigation = navigationController();
     auto bar = navigation ? navigation->navigationBar() : nullptr;
 
-    // 2.
+    // Bar and status-bar style.
     const bool darkText = config.statusBarTextColorMode();
     if (bar)
         bar->setBarStyle(darkText ? ui::BarStyle::Default : ui::BarStyle::Black);
     ui::Application::shared().setStatusBarStyle(darkText ? ui::StatusBarStyle::Default : ui::StatusBarStyle::LightContent);
 
-    // 3. and 4.
+    // The navigation bar shown, in the configured colours or plain white.
     if (navigation) {
         navigation->setNavigationBarHidden(false);
         if (config.supportActionBar()) {
@@ -93,13 +93,13 @@ void KXContentViewController::viewDidLoad()
         bar->setTranslucent(false);
     }
 
-    // 5.
+    // White background.
     view()->setBackgroundColor(ui::Color::white());
 
-    // 6.
+    // Close item.
     navigationItem()->setRightBarButtonItem(ui::BarButtonItem::makeWithTitle("关闭", ui::BarButtonItem::Style::Done, weakFromThis(), "rightButtonAction:"));
 
-    // 7.
+    // The message text.
     view()->addSubview(pushContentText());
     pushContentText()->setText(m_pushText.value_or(""));
 }

@@ -71,43 +71,6 @@ std::string toUTF8(const std::u16string& text)
     return out;
 }
 
-bool isValidUTF8(const std::string& bytes)
-{
-    for (size_t i = 0; i < bytes.size();) {
-        auto byte = static_cast<unsigned char>(bytes[i]);
-        size_t width;
-        char32_t code;
-        if (byte < 0x80) {
-            ++i;
-            continue;
-        } else if ((byte & 0xE0) == 0xC0) {
-            width = 2;
-            code = byte & 0x1F;
-        } else if ((byte & 0xF0) == 0xE0) {
-            width = 3;
-            code = byte & 0x0F;
-        } else if ((byte & 0xF8) == 0xF0) {
-            width = 4;
-            code = byte & 0x07;
-        } else {
-            return false;
-        }
-        if (i + width > bytes.size())
-            return false;
-        for (size_t k = 1; k < width; ++k) {
-            auto next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        if ((width == 2 && code < 0x80) || (width == 3 && code < 0x800) || (width == 4 && (code < 0x10000 || code > 0x10FFFF))
-            || (code >= 0xD800 && code < 0xE000))
-            return false;
-        i += width;
-    }
-    return true;
-}
-
 // The platform scanner's hexadecimal reading of a pair: leading white space skipped, digits up
 // to the first non-digit. A pair with no digit stores byte 0, which ends the decoded text, so a
 // plain JSON file (whose first pair begins with a brace or bracket) decodes to nothing.
@@ -155,7 +118,7 @@ std::optional<std::string> KXTools::stringFromHexString(const std::string& hex)
         bytes += byte;
     }
     // The decoded text is the configuration itself, service keys included: log its size only.
-    if (!isValidUTF8(bytes)) {
+    if (!base::isValidUTF8(bytes)) {
         base::log("------字符串=======(null)");
         return std::nullopt;
     }

@@ -12,6 +12,9 @@
 class KXTools {
 public:
     static bool isIPhoneXSeries();
+    // The height that the device test chooses: 83 points on such phones, else 44. The tool
+    // bar's height, the web view's bottom offset above it and the top of the message page's text.
+    static double barHeight() { return isIPhoneXSeries() ? 83 : 44; }
 
     // Reading steps, applied in this order by the configuration reader.
     static std::string dealWithIndexString(const std::optional<std::string>& packed);

@@ -59,17 +59,17 @@ std::string KXADView::launchImageNameForScreenSize(ui::Size size)
 
 void KXADView::setupUI()
 {
-    // 1.
+    // Launch images by screen size.
     m_launchImageNameDict = launchImageTable();
 
-    // 2. A missing image leaves the view transparent.
+    // The launch image of this screen. A missing image leaves the view transparent.
     m_imageView = std::make_shared<ui::ImageView>(frame());
     auto it = m_launchImageNameDict.find(ui::stringFromSize(ui::Screen::mainBounds().size));
     if (it != m_launchImageNameDict.end())
         m_imageView->setImage(ui::Image::imageNamed(it->second));
     addSubview(m_imageView);
 
-    // 3.
+    // Skip button with the countdown, when configured.
     if (KXConfig::sharedInstance().isSupportShowSplashSkipButton()) {
         auto button = ui::Button::make({ bounds().width() - 80, 50, 60, 25 });
         button->setBackgroundColor(ui::Color::gray(0.2, 0.4));

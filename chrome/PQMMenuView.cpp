@@ -12,10 +12,7 @@ namespace {
 // A row's text under a key; anything but a string (absent, null, another type) reads as none.
 std::string rowText(const base::Json& row, const char* key)
 {
-    if (!row.is_object())
-        return {};
-    auto it = row.find(key);
-    return it != row.end() && it->is_string() ? it->get<std::string>() : std::string();
+    return base::json::stringOr(base::json::member(row, key));
 }
 
 std::string describe(const ui::View& view)
@@ -59,7 +56,7 @@ PQMMenuView::PQMMenuView() = default;
 
 std::shared_ptr<PQMMenuView> PQMMenuView::menuView()
 {
-    // 1. The nib: the menu view with its logo image view and its table, the table's delegate
+    // The nib: the menu view with its logo image view and its table, the table's delegate
     // and data source connected to the menu view.
     auto menu = std::make_shared<PQMMenuView>();
     auto header = std::make_shared<ui::ImageView>();
@@ -74,22 +71,21 @@ std::shared_ptr<PQMMenuView> PQMMenuView::menuView()
     const std::shared_ptr<ui::View> topLevelObjects[] = { menu };
 
     auto& config = KXConfig::sharedInstance();
-    // 2.
+    // Log and colour the nib's top-level views.
     for (const auto& object : topLevelObjects) {
         base::log("subview " + describe(*object));
         object->setBackgroundColor(HexColor(config.sideBarBackgroundColor()));
     }
-    // 4.
+    // Logo, when configured.
     if (config.supportSideBarLogo())
         header->setImage(ui::Image::imageNamed("AppIcon60x60@3x.png"));
-    // 5.
+    // The table's cells and its empty footer.
     table->registerCellFactory(PQMMenuCell::reuseIdentifier, [] { return PQMMenuCell::loadFromNib(); });
     auto footer = std::make_shared<ui::View>();
     table->setTableFooterView(footer);
     table->setSeparatorColor(ui::Color::lightGray());
     table->setBackgroundColor(HexColor(config.sideBarBackgroundColor()));
     footer->setBackgroundColor(HexColor(config.sideBarBackgroundColor()));
-    // 6.
     return menu;
 }
 
@@ -110,39 +106,39 @@ long PQMMenuView::numberOfRowsInSection(ui::TableView&, long)
 
 std::shared_ptr<ui::TableViewCell> PQMMenuView::cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& path)
 {
-    // 1.
+    // A reused cell, or a new one from the nib.
     auto cell = std::dynamic_pointer_cast<PQMMenuCell>(table.dequeueReusableCellWithIdentifier(PQMMenuCell::reuseIdentifier));
     if (!cell)
         cell = PQMMenuCell::loadFromNib();
     const base::Json row = m_items.is_array() && path.row >= 0 && path.row < static_cast<long>(m_items.size()) ? m_items[static_cast<size_t>(path.row)] : base::Json();
     auto& config = KXConfig::sharedInstance();
     const ui::Color textAndIcon = HexColor(config.sideBarTextAndIconColor());
-    // 2.
+    // Title.
     if (auto label = cell->lable()) {
         label->setText(rowText(row, "title"));
         label->setTextColor(textAndIcon);
         label->setFont(ui::Font::systemFont(14));
     }
-    // 3. A missing name, or one that names no bundle image, shows no icon.
+    // Icon. A missing name, or one that names no bundle image, shows no icon.
     if (auto icon = cell->icon()) {
         const std::string name = rowText(row, "imagename");
         auto image = name.empty() ? nullptr : ui::Image::imageNamed("AssetsBundle.bundle/" + name);
         icon->setImage(image ? image->imageWithRenderingMode(ui::Image::RenderingMode::AlwaysTemplate) : nullptr);
         icon->setTintColor(textAndIcon);
     }
-    // 4.
+    // Background.
     cell->setBackgroundColor(HexColor(config.sideBarBackgroundColor()));
     return cell;
 }
 
 void PQMMenuView::didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& path)
 {
-    // 1.
+    // Hand the row to the page.
     if (m_didSelectRowAtIndexPath) {
         auto cell = table.cellForRowAtIndexPath(path);
         m_didSelectRowAtIndexPath(cell.get(), path, m_items);
     }
-    // 2.
+    // Deselect it.
     if (auto myTable = m_myTableView.lock())
         myTable->deselectRowAtIndexPath(path, true);
 }

@@ -170,7 +170,7 @@ std::shared_ptr<ui::Image> SideMenuPanel::imageFromView(const ui::View& view)
 
 std::shared_ptr<ui::Image> SideMenuPanel::blurryImage(const ui::Image& image, double blurLevel)
 {
-    // 1.
+    // Box size from the blur level (0.5 outside 0...1), odd.
     if (blurLevel < 0 || blurLevel > 1)
         blurLevel = 0.5;
     const int n = static_cast<int>(blurLevel * 100);
@@ -178,17 +178,16 @@ std::shared_ptr<ui::Image> SideMenuPanel::blurryImage(const ui::Image& image, do
     // Below a side of 1 there is nothing to blur with: the image as it is.
     if (side < 1 || image.pixelWidth() <= 0 || image.pixelHeight() <= 0)
         return std::make_shared<ui::Image>(image);
-    // 2. The platform's images are always 32-bit words, whatever file they came from, so the
+    // Pixel buffers. The platform's images are always 32-bit words, whatever file they came from, so the
     // convolution reads a known layout.
     const std::size_t rowBytes = static_cast<std::size_t>(image.pixelWidth()) * 4;
     std::vector<std::uint32_t> destination(image.pixels().size());
-    // 3.
+    // Box convolution.
     const long error = ui::boxConvolveARGB8888(reinterpret_cast<const std::uint8_t*>(image.pixels().data()),
         reinterpret_cast<std::uint8_t*>(destination.data()), image.pixelWidth(), image.pixelHeight(), rowBytes, side);
     if (error) {
         base::log("error from convolution " + std::to_string(error));
         return std::make_shared<ui::Image>(image);
     }
-    // 4.
     return std::make_shared<ui::Image>(image.pixelWidth(), image.pixelHeight(), image.scale(), std::move(destination));
 }

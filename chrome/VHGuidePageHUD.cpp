@@ -51,13 +51,13 @@ std::shared_ptr<VHGuidePageHUD> VHGuidePageHUD::vh_initWithFrame(ui::Rect frame,
     const double w = frame.width(), h = frame.height();
     const size_t n = imageNameArray.size();
 
-    // 1.
+    // State: the image names are kept only when the start button is hidden.
     guide->m_slideInto = false;
     if (buttonIsHidden)
         guide->m_imageArray = imageNameArray;
     guide->m_imageNames = imageNameArray;
 
-    // 2.
+    // Paging scroll view.
     auto scrollView = ui::ScrollView::make(frame);
     scrollView->setBackgroundColor(lightGrayColor);
     scrollView->setContentSize({ w * double(n), h });
@@ -69,7 +69,7 @@ std::shared_ptr<VHGuidePageHUD> VHGuidePageHUD::vh_initWithFrame(ui::Rect frame,
     guide->m_scrollView = scrollView;
     guide->addSubview(scrollView);
 
-    // 3. Its top follows the width, as the guide's artwork expects.
+    // Skip button. Its top follows the width, as the guide's artwork expects.
     auto skip = ui::Button::make({ 0.8 * w - 10, 0.1 * w + 10, 50, 25 });
     skip->setTitle("跳过", ui::ControlStateNormal);
     skip->setTitleFont(ui::Font::systemFont(14));
@@ -83,7 +83,7 @@ std::shared_ptr<VHGuidePageHUD> VHGuidePageHUD::vh_initWithFrame(ui::Rect frame,
     guide->m_skipButton = skip;
     guide->addSubview(skip);
 
-    // 4.
+    // One page per image.
     for (size_t i = 0; i < n; ++i) {
         const ui::Rect pageFrame { w * double(i), 0, w, h };
         const auto bytes = bundleBytes(imageNameArray[i]);
@@ -132,7 +132,7 @@ std::shared_ptr<VHGuidePageHUD> VHGuidePageHUD::vh_initWithFrame(ui::Rect frame,
         }
     }
 
-    // 5.
+    // Page dots.
     auto dots = ui::PageControl::make({ 0, 0.9 * h, w, 0.1 * h });
     dots->setNumberOfPages(long(n));
     dots->setCurrentPage(0);
@@ -181,12 +181,12 @@ std::shared_ptr<VHGuidePageHUD> VHGuidePageHUD::vh_initWithFrame(ui::Rect frame,
 
 void VHGuidePageHUD::buttonClick(ui::Object*)
 {
-    // 1.
+    // A completion replaces the fade-out.
     if (m_completion) {
         m_completion();
         return;
     }
-    // 2. The guide fades out; its removal follows in two steps of the fade's length. The
+    // Fade-out: the guide fades out; its removal follows in two steps of the fade's length. The
     // blocks keep the guide until it is gone.
     auto self = std::static_pointer_cast<VHGuidePageHUD>(shared_from_this());
     animateWithDuration(fadeDuration, [self] { self->setAlpha(0); });
@@ -205,7 +205,7 @@ void VHGuidePageHUD::tapLastImageView(ui::GestureRecognizer&)
 
 void VHGuidePageHUD::scrollViewDidEndDecelerating(ui::ScrollView& scrollView)
 {
-    // 1. A guide without width (not laid out yet) stays on its first page.
+    // Current page. A guide without width (not laid out yet) stays on its first page.
     const double width = scrollView.bounds().width();
     double position = width > 0 ? std::trunc(scrollView.contentOffset().x / width) : 0;
     if (!std::isfinite(position))
@@ -215,11 +215,11 @@ void VHGuidePageHUD::scrollViewDidEndDecelerating(ui::ScrollView& scrollView)
     if (m_imagePageControl)
         m_imagePageControl->setCurrentPage(page);
 
-    // 2.
+    // Only a guide without a start button ends by swiping.
     if (!m_imageArray)
         return;
 
-    // 3.
+    // Swiping past the last page ends the guide.
     const auto last = static_cast<std::int64_t>(m_imageArray->size()) - 1;
     if (page == last && !m_slideInto) {
         buttonClick(nullptr);

@@ -1,19 +1,182 @@
+// The in-app browser page: the bar look and title, the status bar, and the guide and splash
+// overlays with their own first-run flag, kept centred and upright over the browser.
 #include "web/KXSafariViewController.h"
 
+#include "app/HexColor.h"
 #include "app/KXConfig.h"
+#include "base/UserDefaults.h"
+#include "chrome/KXADView.h"
+#include "chrome/VHGuidePageHUD.h"
+#include "ui/Application.h"
+#include "ui/Device.h"
+#include "ui/NavigationController.h"
+
+#include <cmath>
+#include <vector>
 
 KXSafariViewController::KXSafariViewController(std::string url)
-    : m_url(std::move(url))
+    : ui::SafariViewController(std::move(url))
 {
+}
+
+KXSafariViewController::~KXSafariViewController() = default;
+
+void KXSafariViewController::applyStatusBarStyle()
+{
+    ui::Application::shared().setStatusBarStyle(KXConfig::sharedInstance().statusBarTextColorMode() ? ui::StatusBarStyle::Default : ui::StatusBarStyle::LightContent);
 }
 
 void KXSafariViewController::viewDidLoad()
 {
-    ui::ViewController::viewDidLoad();
     auto& config = KXConfig::sharedInstance();
-    setTitle(config.titleBarText().is_string() ? config.titleBarText().get<std::string>() : base::json::stringOr(config.appName()));
-    m_webView = wk::WebView::make(view()->bounds());
-    m_webView->setAutoresizingMask(ui::View::FlexibleWidth | ui::View::FlexibleHeight);
-    view()->addSubview(m_webView);
-    m_webView->loadRequest(wk::URLRequest::withURL(m_url));
+
+    // 1.
+    ui::SafariViewController::viewDidLoad();
+
+    // 2.
+    m_kxWebViewRealURL.clear();
+
+    // 3. Unlike the web pages, an empty title text gives the application's name.
+    const base::Json& titleText = config.titleBarText();
+    setTitle(titleText.is_string() && !titleText.get_ref<const std::string&>().empty() ? titleText.get<std::string>() : base::json::stringOr(config.appName()));
+
+    // 4. and 5.
+    applyStatusBarStyle();
+    if (auto* navigation = navigationController()) {
+        auto bar = navigation->navigationBar();
+        bar->setBarStyle(config.statusBarTextColorMode() ? ui::BarStyle::Default : ui::BarStyle::Black);
+        navigation->setNavigationBarHidden(!config.supportActionBar());
+        bar->setBarTintColor(HexColor(config.actionBarColor()));
+        bar->setTranslucent(false);
+        bar->setTitleColor(HexColor(config.appTitleColor()));
+        bar->setTintColor(ui::Color::white());
+    }
+    view()->setBackgroundColor(ui::Color::white());
+
+    // 6. The splash takes the screen as it is, in landscape too: this page never turns it.
+    if (config.supportSplash() && base::UserDefaults::standardUserDefaults().boolForKey(firstShowKey)) {
+        auto adView = KXADView::make(ui::Screen::mainBounds());
+        m_adView = adView;
+        adView->setSeconds(config.splashTime());
+        if (auto* navigation = navigationController())
+            navigation->view()->addSubview(adView);
+    }
+
+    // 7.
+    auto& application = ui::Application::shared();
+    if (config.supportFullScreen())
+        application.setStatusBarHidden(true);
+    else {
+        application.setStatusBarHidden(false);
+        if (config.isSupportStatusBarBackgroundExtend()) {
+            if (ui::Device::systemVersionAtLeast(11))
+                application.setScrollViewAppearanceInsetAdjustment(ui::ScrollViewContentInsetAdjustment::Never);
+            else
+                setEdgesForExtendedLayout(0);
+        }
+    }
+}
+
+void KXSafariViewController::viewWillAppear(bool animated)
+{
+    auto& config = KXConfig::sharedInstance();
+
+    // 1.
+    ui::SafariViewController::viewWillAppear(animated);
+
+    // 2.
+    auto& defaults = base::UserDefaults::standardUserDefaults();
+    if (config.guidePageCount() >= 1 && !defaults.boolForKey(firstShowKey)) {
+        defaults.setObject(true, firstShowKey);
+        defaults.synchronize();
+
+        std::vector<std::string> names;
+        for (int index = 0; index < config.guidePageCount(); ++index)
+            names.push_back("guide" + std::to_string(index));
+
+        // The guide takes the navigation controller's view as it is, never turned.
+        auto* navigation = navigationController();
+        const ui::Rect frame = navigation ? navigation->view()->frame() : ui::Screen::mainBounds();
+        auto guide = VHGuidePageHUD::vh_initWithFrame(frame, std::move(names), false);
+        m_guideView = guide;
+        if (navigation)
+            navigation->view()->addSubview(guide);
+    }
+
+    // 3.
+    applyStatusBarStyle();
+
+    auto& application = ui::Application::shared();
+    const bool beforeIOS11 = !ui::Device::systemVersionAtLeast(11);
+    if (config.supportFullScreen()) {
+        // 4.
+        application.setStatusBarHidden(true);
+        if (beforeIOS11)
+            setEdgesForExtendedLayout(0);
+    } else {
+        // 5.
+        application.setStatusBarHidden(false);
+        if (!config.isSupportStatusBarBackgroundExtend())
+            setStatusBarBackgroundColor(HexColor(config.statusBarColor()));
+        else if (beforeIOS11)
+            setEdgesForExtendedLayout(0);
+    }
+}
+
+void KXSafariViewController::setStatusBarBackgroundColor(const ui::Color& color)
+{
+    // The window draws its own status-bar strip; its background is the application's.
+    ui::Application::shared().setStatusBarBackgroundColor(color);
+}
+
+void KXSafariViewController::viewWillLayoutSubviews()
+{
+    ui::SafariViewController::viewWillLayoutSubviews();
+    auto* navigation = navigationController();
+    if (!navigation)
+        return;
+    const ui::Point center = navigation->view()->bounds().center();
+    if (m_guideView)
+        m_guideView->setCenter(center);
+    if (m_adView)
+        m_adView->setCenter(center);
+}
+
+void KXSafariViewController::viewWillTransitionToSize(ui::Size size, ui::TransitionCoordinator& coordinator)
+{
+    ui::SafariViewController::viewWillTransitionToSize(size, coordinator);
+
+    const ui::AffineTransform target = coordinator.targetTransform();
+    std::weak_ptr<KXSafariViewController> weakPage = weakFromThis<KXSafariViewController>();
+    auto overlays = [](KXSafariViewController& page) {
+        return std::vector<std::shared_ptr<ui::View>> { page.m_guideView, page.m_adView };
+    };
+    coordinator.animateAlongsideTransition([weakPage, target, overlays] {
+        auto page = weakPage.lock();
+        if (!page)
+            return;
+        // The overlays turn against the interface, so they stay upright on the screen.
+        const float angle = std::atan2(static_cast<float>(target.b), static_cast<float>(target.a));
+        for (const auto& overlay : overlays(*page)) {
+            if (!overlay)
+                continue;
+            const float current = static_cast<float>(overlay->layerValueForKeyPath("transform.rotation.z"));
+            overlay->setLayerValueForKeyPath((0.0001f - angle) + current, "transform.rotation.z");
+        }
+    }, [weakPage, overlays] {
+        auto page = weakPage.lock();
+        if (!page)
+            return;
+        // The small offset above keeps the turn's direction; the matrix comes back exact.
+        for (const auto& overlay : overlays(*page)) {
+            if (!overlay)
+                continue;
+            ui::AffineTransform transform = overlay->transform();
+            transform.a = std::round(transform.a);
+            transform.b = std::round(transform.b);
+            transform.c = std::round(transform.c);
+            transform.d = std::round(transform.d);
+            overlay->setTransform(transform);
+        }
+    });
 }

@@ -1,20 +1,44 @@
 #pragma once
 
-// The Safari view page: an in-app browser that opens the configured address unchanged, with the
-// engine's own user agent.
-#include "ui/ViewController.h"
-#include "wk/WebView.h"
+// The in-app browser page of web-view type 1: the platform's in-app browser opening the
+// configured address unchanged, with its own controls and the engine's own user agent. Around
+// it the page adds only the title and look of the navigation bar, the status bar, the first-run
+// guide pages and the splash view (gated by a first-run flag of its own, "isFirstShow"), and it
+// keeps those two overlays centred and upright when the window turns.
+#include "ui/SafariViewController.h"
 
+#include <memory>
 #include <string>
 
-class KXSafariViewController : public ui::ViewController {
-public:
-    explicit KXSafariViewController(std::string url);
-    void viewDidLoad() override;
+class VHGuidePageHUD;
+class KXADView;
 
-    const std::string& url() const { return m_url; }
+class KXSafariViewController : public ui::SafariViewController {
+public:
+    // initWithURL:
+    explicit KXSafariViewController(std::string url);
+    ~KXSafariViewController() override;
+
+    // ^ui::ViewController
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillLayoutSubviews() override;
+    void viewWillTransitionToSize(ui::Size, ui::TransitionCoordinator&) override;
+
+    void setStatusBarBackgroundColor(const ui::Color&);
+
+    // Properties.
+    std::shared_ptr<VHGuidePageHUD> guideView() const { return m_guideView; }
+    std::shared_ptr<KXADView> adView() const { return m_adView; }
+    const std::string& kxWebViewRealURL() const { return m_kxWebViewRealURL; }
+
+    // The user-defaults key of this page's first-run flag (the base page has its own).
+    static constexpr const char* firstShowKey = "isFirstShow";
 
 private:
-    std::string m_url;
-    std::shared_ptr<wk::WebView> m_webView;
+    void applyStatusBarStyle();
+
+    std::shared_ptr<VHGuidePageHUD> m_guideView;
+    std::shared_ptr<KXADView> m_adView;
+    std::string m_kxWebViewRealURL;
 };

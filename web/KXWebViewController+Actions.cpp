@@ -1,7 +1,7 @@
 // The action vocabulary: the tool-bar and side-menu dispatchers, the item handlers, cache
-// clearing and the class's small remaining operations. Every handler is registered by its
-// selector name in the object runtime, so bar items and tool-bar buttons reach it by name and
-// nothing else is reachable.
+// clearing and the class's small remaining operations. Every handler of the vocabulary's table
+// is registered by its selector name in the object runtime, so bar items and tool-bar buttons
+// reach it by name and nothing else is reachable.
 #include "web/KXWebViewController.h"
 
 #include "app/KXConfig.h"
@@ -21,8 +21,8 @@
 #include "ui/ProgressOverlay.h"
 #include "ui/Runtime.h"
 #include "ui/View.h"
+#include "web/KXActionVocabulary.h"
 
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -33,69 +33,10 @@
 
 namespace {
 
-using Handler = void (KXWebViewController::*)(ui::Object*);
+constexpr auto pageActionRows = actionRows<KXWebViewController>();
 
-// The tool bar's handler names by action; every other action goes to urlButtonClicked:.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 8> toolBarHandlers { {
-    { "@home", "mainButtonClicked:" },
-    { "@back", "backwardButtonClicked:" },
-    { "@forward", "forwardButtonClicked:" },
-    { "@refresh", "refreshButtonClicked:" },
-    { "@share|app", "kxShareBarItemClicked:" },
-    { "@share|system", "kxSystemShareBarItemClicked:" },
-    { "@scan", "kxScanBarItemClicked:" },
-    { "@clearCache", "clearCacheBarItemClicked:" },
-} };
-
-// A side-menu row runs these handlers with no sender, compared in this order.
-const std::array<std::pair<std::string_view, Handler>, 8> sideMenuHandlers { {
-    { "@home", &KXWebViewController::mainButtonClicked },
-    { "@back", &KXWebViewController::backwardButtonClicked },
-    { "@forward", &KXWebViewController::forwardButtonClicked },
-    { "@refresh", &KXWebViewController::refreshButtonClicked },
-    { "@share|system", &KXWebViewController::kxSystemShareBarItemClicked },
-    { "@share|app", &KXWebViewController::kxShareBarItemClicked },
-    { "@scan", &KXWebViewController::kxScanBarItemClicked },
-    { "@clearCache", &KXWebViewController::clearCacheBarItemClicked },
-} };
-
-// The handlers that may be sent by name.
-const std::array<std::pair<const char*, Handler>, 13> namedHandlers { {
-    { "mainButtonClicked:", &KXWebViewController::mainButtonClicked },
-    { "kxRightBarItemClicked:", &KXWebViewController::kxRightBarItemClicked },
-    { "backwardButtonClicked:", &KXWebViewController::backwardButtonClicked },
-    { "kxNavBackBarItemClicked:", &KXWebViewController::kxNavBackBarItemClicked },
-    { "forwardButtonClicked:", &KXWebViewController::forwardButtonClicked },
-    { "refreshButtonClicked:", &KXWebViewController::refreshButtonClicked },
-    { "kxShareBarItemClicked:", &KXWebViewController::kxShareBarItemClicked },
-    { "kxSystemShareBarItemClicked:", &KXWebViewController::kxSystemShareBarItemClicked },
-    { "kxScanBarItemClicked:", &KXWebViewController::kxScanBarItemClicked },
-    { "clearCacheBarItemClicked:", &KXWebViewController::clearCacheBarItemClicked },
-    { "urlButtonClicked:", &KXWebViewController::urlButtonClicked },
-    { "settingButtonClicked:", &KXWebViewController::settingButtonClicked },
-    { "openURLWithSystemBrowserBarItemClicked:", &KXWebViewController::openURLWithSystemBrowserBarItemClicked },
-} };
-
-const struct HandlerRegistrar {
-    HandlerRegistrar()
-    {
-        for (auto& [selector, handler] : namedHandlers) {
-            ui::Runtime::registerAction(selector,
-                [](ui::Object& target) { return dynamic_cast<KXWebViewController*>(&target) != nullptr; },
-                [handler = handler](ui::Object& target, ui::Object* sender) { (static_cast<KXWebViewController&>(target).*handler)(sender); });
-        }
-    }
-} handlerRegistrar;
-
-constexpr std::string_view systemBrowserPrefix = "@systemBrowser|";
-
-// The address after "@systemBrowser|", or nothing when the action is no system-browser action.
-std::optional<std::string> systemBrowserAddress(std::string_view action)
-{
-    if (action.substr(0, systemBrowserPrefix.size()) != systemBrowserPrefix)
-        return std::nullopt;
-    return std::string(action.substr(systemBrowserPrefix.size()));
-}
+// Registered before main, so every item built later reaches its handler by name.
+const bool handlersResolve = KXWebViewController::actionVocabulary().registerHandlers();
 
 // The tag of a tool-bar button or bar item; nothing for other senders.
 std::optional<int> tagOf(ui::Object* sender)
@@ -126,58 +67,61 @@ std::optional<std::filesystem::path> libraryDirectory()
 
 } // namespace
 
+const ActionVocabulary<KXWebViewController>& KXWebViewController::actionVocabulary()
+{
+    static const ActionVocabulary<KXWebViewController> vocabulary { pageActionRows, systemBrowserAddressAsWritten };
+    return vocabulary;
+}
+
+bool KXWebViewController::actionHandlersResolve()
+{
+    return handlersResolve;
+}
+
 std::string KXWebViewController::selStringForLink(const base::Json& action)
 {
-    if (action.is_string()) {
-        const auto& text = action.get_ref<const std::string&>();
-        for (auto& [name, handler] : toolBarHandlers) {
-            if (text == name)
-                return std::string(handler);
-        }
-    }
-    return "urlButtonClicked:";
+    return std::string(actionVocabulary().toolBarSelector(base::json::stringOr(action)));
 }
 
 void KXWebViewController::stringToActions(const base::Json& action)
 {
-    if (!action.is_string()) {
+    auto text = base::json::string(action);
+    if (!text) {
         // No URL can be made of a missing action, so there is nothing to load.
         base::log("side-menu row without an action string");
         return;
     }
-    const auto& text = action.get_ref<const std::string&>();
-    for (auto& [name, handler] : sideMenuHandlers) {
-        if (text == name) {
-            (this->*handler)(nullptr);
-            return;
-        }
-    }
-    if (text == "@exit")
-        return;
-    if (auto address = systemBrowserAddress(text)) {
-        ui::Application::shared().openURL(*address);
+    if (auto* row = actionVocabulary().row(*text, ActionPlace::SideMenu)) {
+        if (row->handler)
+            (this->*row->handler)(nullptr);
         return;
     }
-    loadAddress(text);
+    openWithSystemOrLoad(*text);
 }
 
 void KXWebViewController::urlButtonClicked(ui::Object* sender)
 {
     auto tag = tagOf(sender);
     const auto& menu = KXConfig::sharedInstance().bottomMenu();
-    if (!tag || !menu.is_array() || *tag < 0 || static_cast<size_t>(*tag) >= menu.size())
+    if (!tag || *tag < 0 || static_cast<size_t>(*tag) >= base::json::count(menu))
         return;
-    const auto& item = menu[static_cast<size_t>(*tag)];
-    if (!item.is_object() || !item.contains("action") || !item["action"].is_string()) {
+    auto action = base::json::string(base::json::member(base::json::element(menu, static_cast<size_t>(*tag)), "action"));
+    if (!action) {
         base::log("tool-bar button without an action string");
         return;
     }
-    const auto& action = item["action"].get_ref<const std::string&>();
-    if (auto address = systemBrowserAddress(action)) {
-        ui::Application::shared().openURL(*address);
+    openWithSystemOrLoad(*action);
+}
+
+void KXWebViewController::openWithSystemOrLoad(const std::string& action)
+{
+    const auto& vocabulary = actionVocabulary();
+    if (!vocabulary.isSystemBrowserAction(action)) {
+        loadAddress(action);
         return;
     }
-    loadAddress(action);
+    if (auto address = vocabulary.systemBrowserAddressOf(action))
+        ui::Application::shared().openURL(*address);
 }
 
 void KXWebViewController::backwardButtonClicked(ui::Object*)
@@ -305,26 +249,7 @@ void KXWebViewController::openURLWithSystemBrowserBarItemClicked(ui::Object*)
 
 bool KXWebViewController::isBackForwardGestureEnabled(const base::Json& dictionary)
 {
-    if (!dictionary.is_object() || !dictionary.contains("KXBackForwardGesture"))
-        return false;
-    const auto& value = dictionary["KXBackForwardGesture"];
-    if (value.is_boolean())
-        return value.get<bool>();
-    if (value.is_number())
-        return value.get<double>() != 0;
-    if (value.is_string()) {
-        // A text reads as a flag the way the platform reads one: "Y", "y", "T", "t" or a
-        // non-zero number at its start, after white space.
-        const auto& text = value.get_ref<const std::string&>();
-        size_t start = text.find_first_not_of(" \t\n");
-        if (start == std::string::npos)
-            return false;
-        char first = text[start];
-        if (first == 'Y' || first == 'y' || first == 'T' || first == 't')
-            return true;
-        return std::atoi(text.c_str() + start) != 0;
-    }
-    return false;
+    return base::json::boolValue(base::json::member(dictionary, "KXBackForwardGesture"));
 }
 
 std::shared_ptr<ui::Image> KXWebViewController::coloredImage(const ui::Image& image, const ui::Color& color)

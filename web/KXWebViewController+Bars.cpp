@@ -13,112 +13,57 @@
 #include "ui/Button.h"
 #include "ui/Image.h"
 #include "ui/LayoutConstraint.h"
-#include "ui/Runtime.h"
 #include "ui/Toolbar.h"
+#include "web/KXActionVocabulary.h"
 
 #include <string_view>
 #include <utility>
 
 namespace {
 
-// The actions each navigation-bar side accepts, in the order they are compared, with the
-// handler an item of that action gets.
-using BarActions = std::pair<std::string_view, std::string_view>;
-constexpr BarActions leftBarActions[] = {
-    { "@back", "kxNavBackBarItemClicked:" },
-    { "@scan", "kxScanBarItemClicked:" },
-    { "@refresh", "refreshButtonClicked:" },
-    { "@share|app", "kxShareBarItemClicked:" },
-    { "@share|system", "kxSystemShareBarItemClicked:" },
-    { "@sideBar", "kxSideBarItemClicked:" },
-};
-constexpr BarActions rightBarActions[] = {
-    { "@home", "kxRightBarItemClicked:" },
-    { "@scan", "kxScanBarItemClicked:" },
-    { "@refresh", "refreshButtonClicked:" },
-    { "@share|app", "kxShareBarItemClicked:" },
-    { "@share|system", "kxSystemShareBarItemClicked:" },
-    { "@sideBar", "kxRightSideBarItemClicked:" },
-};
-
 // The bundle image "AssetsBundle.bundle/<icon>", looked up among the bundle's images by name
 // (the lookup itself never leaves the bundle). A name that is no text finds nothing.
 std::shared_ptr<ui::Image> iconImage(const base::Json& icon)
 {
-    if (!icon.is_string() || icon.get<std::string>().empty())
+    auto name = base::json::stringOr(icon);
+    if (name.empty())
         return nullptr;
-    return ui::Image::imageNamed("AssetsBundle.bundle/" + icon.get<std::string>());
+    return ui::Image::imageNamed("AssetsBundle.bundle/" + name);
 }
 
-const base::Json& member(const base::Json& item, const char* key)
-{
-    static const base::Json absent;
-    if (!item.is_object())
-        return absent;
-    auto it = item.find(key);
-    return it == item.end() ? absent : *it;
-}
-
-template<std::size_t N>
-std::vector<std::shared_ptr<ui::BarButtonItem>> barItems(KXWebViewController& page, const base::Json& entries, const BarActions (&actions)[N])
+// The items of one side of the navigation bar, in array order: an item for each entry whose
+// action the side accepts, none for the others.
+std::vector<std::shared_ptr<ui::BarButtonItem>> barItems(KXWebViewController& page, const base::Json& entries, ActionPlace side)
 {
     std::vector<std::shared_ptr<ui::BarButtonItem>> items;
     for (const auto& entry : entries) {
-        const base::Json& action = member(entry, "action");
-        if (!action.is_string())
+        auto text = base::json::string(base::json::member(entry, "action"));
+        if (!text)
             continue;
-        auto image = iconImage(member(entry, "icon"));
-        const std::string text = action.get<std::string>();
-        for (const auto& [name, handler] : actions) {
-            if (text == name) {
-                items.push_back(ui::BarButtonItem::makeWithImage(image, ui::BarButtonItem::Style::Plain, page.weakFromThis(), std::string(handler)));
-                break;
-            }
-        }
+        auto image = iconImage(base::json::member(entry, "icon"));
+        if (auto* row = KXWebViewController::actionVocabulary().row(*text, side))
+            items.push_back(ui::BarButtonItem::makeWithImage(image, ui::BarButtonItem::Style::Plain, page.weakFromThis(), std::string(row->selector)));
     }
     return items;
 }
-
-double toolbarHeight()
-{
-    return KXTools::isIPhoneXSeries() ? 83 : 44;
-}
-
-// The handlers of this file that bar items reach by name.
-const bool actionsRegistered = [] {
-    auto isPage = [](ui::Object& object) { return dynamic_cast<KXWebViewController*>(&object) != nullptr; };
-    ui::Runtime::registerAction("kxSideBarItemClicked:", isPage, [](ui::Object& target, ui::Object* sender) {
-        dynamic_cast<KXWebViewController&>(target).kxSideBarItemClicked(sender);
-    });
-    ui::Runtime::registerAction("kxRightSideBarItemClicked:", isPage, [](ui::Object& target, ui::Object* sender) {
-        dynamic_cast<KXWebViewController&>(target).kxRightSideBarItemClicked(sender);
-    });
-    ui::Runtime::registerAction("longPressed:", isPage, [](ui::Object& target, ui::Object* sender) {
-        if (auto* recognizer = dynamic_cast<ui::GestureRecognizer*>(sender))
-            dynamic_cast<KXWebViewController&>(target).longPressed(*recognizer);
-    });
-    return true;
-}();
 
 } // namespace
 
 void KXWebViewController::setupNavigationBarItems()
 {
     auto& config = KXConfig::sharedInstance();
-    const base::Json& left = config.leftNavMenu();
-    if (left.is_array() && !left.empty())
-        navigationItem()->setLeftBarButtonItems(barItems(*this, left, leftBarActions));
-    const base::Json& right = config.rightNavMenu();
-    if (right.is_array() && !right.empty())
-        navigationItem()->setRightBarButtonItems(barItems(*this, right, rightBarActions));
+    if (base::json::count(config.leftNavMenu()) > 0)
+        navigationItem()->setLeftBarButtonItems(barItems(*this, config.leftNavMenu(), ActionPlace::LeftBar));
+    if (base::json::count(config.rightNavMenu()) > 0)
+        navigationItem()->setRightBarButtonItems(barItems(*this, config.rightNavMenu(), ActionPlace::RightBar));
 }
 
 std::shared_ptr<ui::Toolbar> KXWebViewController::kxWebViewToolBar()
 {
     auto& config = KXConfig::sharedInstance();
-    const base::Json& menu = config.bottomMenu();
-    if (!menu.is_array() || menu.empty())
+    if (!config.hasToolBarItems())
         return nullptr;
+    const base::Json& menu = config.bottomMenu();
     if (m_kxWebViewToolBar)
         return m_kxWebViewToolBar;
 
@@ -131,11 +76,10 @@ std::shared_ptr<ui::Toolbar> KXWebViewController::kxWebViewToolBar()
     std::vector<std::shared_ptr<ui::BarButtonItem>> items;
     for (std::size_t index = 0; index < menu.size(); ++index) {
         const base::Json& item = menu[index];
-        const base::Json& text = member(item, "text");
-        auto icon = iconImage(member(item, "icon"));
+        auto icon = iconImage(base::json::member(item, "icon"));
         ui::ButtonFactory::Spec spec;
         spec.frame = { 0, 0, 55, 55 };
-        spec.title = text.is_string() ? text.get<std::string>() : std::string();
+        spec.title = base::json::stringOr(base::json::member(item, "text"));
         spec.titleColor = HexColor(config.menuTextColor());
         spec.titleFont = ui::Font::systemFont(10);
         spec.image = icon;
@@ -145,7 +89,7 @@ std::shared_ptr<ui::Toolbar> KXWebViewController::kxWebViewToolBar()
         spec.cornerType = 0;
         spec.cornerRadius = 0;
         spec.target = weakFromThis();
-        spec.action = selStringForLink(member(item, "action"));
+        spec.action = selStringForLink(base::json::member(item, "action"));
         // The tool-bar button stacks the icon above the text.
         auto button = ui::ButtonFactory::makeButton(spec, std::make_shared<KXToolBarButton>());
         button->setTag(static_cast<int>(index));
@@ -163,7 +107,7 @@ void KXWebViewController::hideToolbar(bool hidden)
     // Without a placed tool bar there is nothing to move.
     if (!showsToolbar() || !m_toolbarBottomConstraint || !m_webviewBottomConstraint)
         return;
-    const double height = toolbarHeight();
+    const double height = KXTools::barHeight();
     m_webviewBottomConstraint->setConstant(hidden ? 0 : -height);
     m_toolbarBottomConstraint->setConstant(hidden ? height : 0);
     auto pageView = view();
@@ -175,8 +119,7 @@ namespace {
 // An "@sideBar" item with no side-menu content tells the user to configure it.
 bool sideBarIsEmpty(KXWebViewController& page)
 {
-    const base::Json& sideBar = KXConfig::sharedInstance().sideBar();
-    if (sideBar.is_array() && !sideBar.empty())
+    if (KXConfig::sharedInstance().hasSideBarItems())
         return false;
     ui::AlertView::make("提示", "当前侧边栏未配置任何内容,请在侧边栏插件中进行配置", page.weakFromThis<KXWebViewController>(), "OK")->show();
     return true;

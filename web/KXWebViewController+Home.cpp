@@ -19,8 +19,7 @@ constexpr const char* realURLKey = "KXRealURL";
 
 std::string configuredAddress()
 {
-    const auto& url = KXConfig::sharedInstance().webViewURLString();
-    return url.is_string() ? url.get<std::string>() : std::string();
+    return base::json::stringOr(KXConfig::sharedInstance().webViewURLString());
 }
 
 // Whether a real address is one the page may load: an http or https address. The lookup often

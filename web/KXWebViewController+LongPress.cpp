@@ -14,12 +14,24 @@
 #include "ui/Image.h"
 #include "ui/ImageFetch.h"
 #include "ui/ProgressOverlay.h"
+#include "ui/Runtime.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 
 namespace {
+
+// The long-press recogniser reaches the page by this name; its sender is the recogniser.
+const bool longPressRegistered = [] {
+    ui::Runtime::registerAction("longPressed:",
+        [](ui::Object& target) { return dynamic_cast<KXWebViewController*>(&target) != nullptr; },
+        [](ui::Object& target, ui::Object* sender) {
+            if (auto* recognizer = dynamic_cast<ui::GestureRecognizer*>(sender))
+                static_cast<KXWebViewController&>(target).longPressed(*recognizer);
+        });
+    return true;
+}();
 
 constexpr const char* titleSaveOrScan = "保存图片或识别二维码";
 constexpr const char* titleSave = "保存图片";
@@ -58,17 +70,17 @@ bool isWebAddress(const std::string& text)
 
 void KXWebViewController::longPressed(ui::GestureRecognizer& recognizer)
 {
-    // 1.
+    // Only when the press begins, on the legacy web view.
     if (recognizer.state() != ui::GestureRecognizer::State::Began)
         return;
     auto* legacy = dynamic_cast<wk::LegacyWebView*>(m_kxWebView.get());
     if (!legacy)
         return;
-    // 2. and 3.
+    // Ask the page for the source of the element under the finger.
     const ui::Point inView = recognizer.locationInView(m_kxWebView.get());
     const double zoom = m_kxWebView->pageZoom();
     const std::string result = legacy->stringByEvaluatingJavaScriptFromString(elementSourceScript({ inView.x / zoom, inView.y / zoom }));
-    // 4.
+    // Only a non-empty text names an image.
     if (result.empty())
         return;
     // The address comes from the page: read through the bounded image fetch.
@@ -102,11 +114,11 @@ void KXWebViewController::showImageOptionsWithUrl(const std::string& url, std::s
 
 bool KXWebViewController::isAvailableQRcodeIn(const ui::Image& image)
 {
-    // 1. The band lets the detector find a code that touches the image's edge.
+    // Pad with a light-grey band: it lets the detector find a code that touches the image's edge.
     auto padded = imageByInsetEdge(image, { -20, -20, -20, -20 }, ui::Color::lightGray());
     if (!padded)
         return false;
-    // 2. and 3.
+    // The first code with a text wins.
     for (auto& feature : services::QRCodeDetector::featuresInImage(*padded)) {
         if (feature.messageString) {
             m_qrCodeString = *feature.messageString;

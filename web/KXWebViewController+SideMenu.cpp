@@ -10,14 +10,6 @@
 
 namespace {
 
-base::Json memberOf(const base::Json& item, const char* key)
-{
-    if (!item.is_object())
-        return nullptr;
-    auto it = item.find(key);
-    return it != item.end() ? *it : base::Json(nullptr);
-}
-
 // One row per item, at the item's index: "title", "imagename" and "actions" from the item's
 // "text", "icon" and "action". A missing key (or an item that is no dictionary) leaves that
 // value empty; the table shows no text or icon for it and the row's action does nothing.
@@ -26,9 +18,9 @@ base::Json menuRows(const base::Json& items)
     base::Json rows = base::Json::array();
     for (const auto& item : items) {
         rows.push_back(base::Json::object({
-            { "title", memberOf(item, "text") },
-            { "imagename", memberOf(item, "icon") },
-            { "actions", memberOf(item, "action") },
+            { "title", base::json::member(item, "text") },
+            { "imagename", base::json::member(item, "icon") },
+            { "actions", base::json::member(item, "action") },
         }));
     }
     return rows;
@@ -47,9 +39,9 @@ template<typename Panel>
 void buildSideMenu(KXWebViewController& page, const std::shared_ptr<Panel>& panel)
 {
     auto menu = PQMMenuView::menuView();
-    const base::Json& items = KXConfig::sharedInstance().sideBar();
-    if (items.is_array() && !items.empty()) {
-        menu->setItems(menuRows(items));
+    auto& config = KXConfig::sharedInstance();
+    if (config.hasSideBarItems()) {
+        menu->setItems(menuRows(config.sideBar()));
         panel->setContentView(menu);
         placePanel(page, panel);
     }
@@ -61,8 +53,8 @@ void buildSideMenu(KXWebViewController& page, const std::shared_ptr<Panel>& pane
             return;
         if (auto panel = weakPanel.lock())
             panel->hide();
-        if (rows.is_array() && path.row >= 0 && static_cast<size_t>(path.row) < rows.size())
-            page->stringToActions(rows[static_cast<size_t>(path.row)].value("actions", base::Json()));
+        if (path.row >= 0)
+            page->stringToActions(base::json::member(base::json::element(rows, static_cast<size_t>(path.row)), "actions"));
     });
 }
 

@@ -34,12 +34,6 @@ constexpr const char* videoEnterFullScreenName = "UIMoviePlayerControllerDidEnte
 constexpr const char* videoExitFullScreenName = "UIMoviePlayerControllerDidExitFullscreenNotification";
 constexpr const char* pushNotificationName = "KXReceivedRemotePushNotification";
 
-// The bottom offset of the web view (and the tool bar's height) when the tool bar shows.
-double toolbarHeight()
-{
-    return KXTools::isIPhoneXSeries() ? 83 : 44;
-}
-
 } // namespace
 
 KXWebViewController::KXWebViewController() = default;
@@ -52,26 +46,27 @@ KXWebViewController::~KXWebViewController()
 bool KXWebViewController::showsToolbar()
 {
     auto& config = KXConfig::sharedInstance();
-    return config.supportNavigator() && config.bottomMenu().is_array() && !config.bottomMenu().empty();
+    return config.supportNavigator() && config.hasToolBarItems();
 }
 
 void KXWebViewController::viewDidLoad()
 {
     auto& config = KXConfig::sharedInstance();
 
-    // 1.
+    // The platform's own view set-up.
     ui::ViewController::viewDidLoad();
 
-    // 2.
+    // No real address obtained yet in this run.
     m_kxWebViewRealURL.clear();
 
-    // 3. An empty text is a title too; anything but a text gives the application's name.
-    setTitle(config.titleBarText().is_string() ? config.titleBarText().get<std::string>() : base::json::stringOr(config.appName()));
+    // Title.
+    setTitle(config.pageTitle());
 
-    // 4.
+    // External-link prefixes.
     m_needOpenPrefixs = makeNeedOpenPrefixs();
 
-    // 5. The status-bar style belongs to the application, with or without a bar to colour.
+    // Status-bar style and the navigation bar's look. The style belongs to the application,
+    // with or without a bar to colour.
     ui::Application::shared().setStatusBarStyle(config.statusBarTextColorMode() ? ui::StatusBarStyle::Default : ui::StatusBarStyle::LightContent);
     if (auto* navigation = navigationController()) {
         auto bar = navigation->navigationBar();
@@ -84,21 +79,22 @@ void KXWebViewController::viewDidLoad()
     }
     view()->setBackgroundColor(ui::Color::white());
 
-    // 6.
+    // Navigation-bar items.
     if (config.supportActionBar())
         setupNavigationBarItems();
 
-    // 7.
+    // Cache clearing, when asked for.
     if (config.clearCookie())
         clearWebViewCaches();
 
-    // 8. The steps that act on the web view are passed over when no web view was made; the
-    // rest of the page is still built.
+    // The web view, made by the subclass. What acts on the web view is passed over when no web
+    // view was made; the rest of the page is still built.
     setupWebView();
 
-    // 9. A tool bar with nothing on it is not placed, so the web view keeps the whole height.
+    // Web-view pins. A tool bar with nothing on it is not placed, so the web view keeps the
+    // whole height.
     if (m_kxWebView) {
-        const double bottomOffset = showsToolbar() ? -toolbarHeight() : 0;
+        const double bottomOffset = showsToolbar() ? -KXTools::barHeight() : 0;
         auto webViewPins = m_kxWebView->makeConstraints([bottomOffset](ui::ConstraintMaker& make) {
             make.top().left().right().equalToSuperview();
             make.bottom().equalToSuperview().offset(bottomOffset);
@@ -106,21 +102,21 @@ void KXWebViewController::viewDidLoad()
         m_webviewBottomConstraint = webViewPins.back();
     }
 
-    // 10.
+    // Start-up load.
     startUpLoad();
 
-    // 11.
+    // Long press on images.
     if (config.supportLongPressSavePicture() && m_kxWebView) {
         m_longPress = ui::LongPressGestureRecognizer::make(weakFromThis(), "longPressed:");
         m_longPress->setDelegate(weakFromThis<KXWebViewController>());
         m_kxWebView->addGestureRecognizer(m_longPress);
     }
 
-    // 12.
+    // Tool bar.
     if (showsToolbar()) {
         auto toolbar = kxWebViewToolBar();
         view()->addSubview(toolbar);
-        const double height = toolbarHeight();
+        const double height = KXTools::barHeight();
         auto toolbarPins = toolbar->makeConstraints([height](ui::ConstraintMaker& make) {
             make.left().right().equalToSuperview();
             make.height().equalTo(height);
@@ -129,7 +125,7 @@ void KXWebViewController::viewDidLoad()
         m_toolbarBottomConstraint = toolbarPins.back();
     }
 
-    // 13.
+    // Pull-to-refresh.
     if (config.supportPullToRefresh() && m_kxWebView) {
         std::weak_ptr<KXWebViewController> weakPage = weakFromThis<KXWebViewController>();
         UIScrollViewRefreshControl::addTopRefreshControlUsingBlock(*m_kxWebView->scrollView(), [weakPage] {
@@ -144,7 +140,7 @@ void KXWebViewController::viewDidLoad()
         }, RefreshControlPullType::Pull, RefreshControlStatusType::ArrowAndText);
     }
 
-    // 14. Every report with a network goes home, the first one after the start included. The
+    // Reachability watch: every report with a network goes home, the first one after the start included. The
     // window keeps the root page for the whole run; the process-wide monitor only refers to it,
     // so the page and its web view never outlive the window system at exit.
     auto& reachability = services::Reachability::sharedManager();
@@ -157,7 +153,7 @@ void KXWebViewController::viewDidLoad()
             page->mainButtonClicked(nullptr);
     });
 
-    // 15.
+    // Splash view, on launches after the guide was shown.
     if (config.supportSplash() && base::UserDefaults::standardUserDefaults().boolForKey("VFirstView")) {
         auto adView = KXADView::make(overlayFrame());
         adView->setTransform(overlayTransform());
@@ -167,7 +163,7 @@ void KXWebViewController::viewDidLoad()
             navigation->view()->addSubview(adView);
     }
 
-    // 16.
+    // Status-bar visibility and the web view's inset adjustment.
     if (config.supportFullScreen())
         ui::Application::shared().setStatusBarHidden(true);
     else {
@@ -181,7 +177,7 @@ void KXWebViewController::viewDidLoad()
         }
     }
 
-    // 17.
+    // Progress bar, for the bar loading type.
     if (config.webViewLoadingAnimationType() == 1) {
         auto progress = ui::ProgressView::make(ui::ProgressView::Style::Default);
         m_progressView = progress;
@@ -194,7 +190,7 @@ void KXWebViewController::viewDidLoad()
         });
     }
 
-    // 18.
+    // Video and push observers.
     auto& center = base::NotificationCenter::defaultCenter();
     std::weak_ptr<KXWebViewController> weakPage = weakFromThis<KXWebViewController>();
     center.addObserver(this, videoEnterFullScreenName, [weakPage](const base::Notification& notification) {
@@ -210,8 +206,8 @@ void KXWebViewController::viewDidLoad()
             page->receivedPushNotificationWithUserInfo(notification);
     });
 
-    // 19.
-    if (config.sideBar().is_array() && !config.sideBar().empty()) {
+    // Side menus.
+    if (config.hasSideBarItems()) {
         layoutRightSpreadsMenu();
         layoutLateralSpreadsMenu();
     }

@@ -37,6 +37,7 @@ class VHGuidePageHUD;
 class KXADView;
 class PQMLateralSpreadsMenu;
 class KXRightMenuView;
+template<typename Page> struct ActionVocabulary;
 
 class KXWebViewController : public ui::ViewController
     , public ui::GestureRecognizerDelegate
@@ -80,6 +81,10 @@ public:
     void kxRightSideBarItemClicked(ui::Object* sender);
 
     // The action vocabulary and its handlers; the sender may be null (side-menu rows pass none).
+    // The vocabulary's table says which handler each word has at each place.
+    static const ActionVocabulary<KXWebViewController>& actionVocabulary();
+    // Whether every handler of the table was registered under its own selector name.
+    static bool actionHandlersResolve();
     static std::string selStringForLink(const base::Json& action);
     void stringToActions(const base::Json& action);
     void mainButtonClicked(ui::Object* sender);
@@ -142,6 +147,10 @@ protected:
     static bool showsToolbar();
     // Loads an address in the page's web view.
     void loadAddress(const std::string& address);
+    // What a tool-bar button or side-menu row does with a string that is no word of its place:
+    // a "@systemBrowser|" action opens its address with the system, anything else loads as an
+    // address in the page.
+    void openWithSystemOrLoad(const std::string& action);
     // The start-up load of the home page.
     void startUpLoad();
 

@@ -55,26 +55,26 @@ void KXWkWebViewController::setupWebView()
 {
     auto& config = KXConfig::sharedInstance();
 
-    // 1.
+    // Inline and picture-in-picture media.
     wk::WebViewConfiguration configuration;
     configuration.allowsInlineMediaPlayback = true;
     if (ui::Device::systemVersionAtLeast(9))
         configuration.allowsPictureInPictureMediaPlayback = true;
 
-    // 2.
+    // No text selection unless long-press copy is on.
     if (!config.isSupportLongPressCopy()) {
         auto contentController = wk::UserContentController::make();
         contentController->addUserScript({ noSelectionScript(), wk::UserScript::InjectionTime::AtDocumentEnd, true });
         configuration.userContentController = contentController;
     }
 
-    // 3.
+    // The web view and its delegates.
     auto webView = wk::WebView::make({}, configuration);
     m_kxWebView = webView;
     webView->setNavigationDelegate(weakFromThis<KXWkWebViewController>());
     webView->setUIDelegate(weakFromThis<KXWkWebViewController>());
 
-    // 4.
+    // A page that may not be scaled bounces only vertically.
     if (!config.webViewScaleEnabled()) {
         auto scrollView = webView->scrollView();
         scrollView->setAlwaysBounceVertical(true);
@@ -82,17 +82,16 @@ void KXWkWebViewController::setupWebView()
         scrollView->setBouncesZoom(false);
     }
 
-    // 5.
+    // Subviews follow the web view's size.
     webView->setAutoresizesSubviews(true);
 
-    // 6.
+    // The composed user agent.
     if (ui::Device::systemVersionAtLeast(9)) {
-        auto agent = base::UserDefaults::standardUserDefaults().objectForKey("CustomUserAgent");
-        if (agent.is_string())
-            webView->setCustomUserAgent(agent.get<std::string>());
+        if (auto agent = base::json::string(base::UserDefaults::standardUserDefaults().objectForKey("CustomUserAgent")))
+            webView->setCustomUserAgent(*agent);
     }
 
-    // 7.
+    // Into the page's view, at its full size.
     webView->setAutoresizingMask(ui::View::FlexibleWidth | ui::View::FlexibleHeight);
     view()->addSubview(webView);
 }
@@ -103,17 +102,17 @@ void KXWkWebViewController::viewDidLoad()
     if (!m_kxWebView)
         return;
 
-    // 1.
+    // Load-progress observer.
     std::weak_ptr<KXWkWebViewController> weakPage = weakFromThis<KXWkWebViewController>();
     m_progressObservation = m_kxWebView->addObserver("estimatedProgress", [weakPage](const std::string& keyPath, const base::Json& value) {
         if (auto page = weakPage.lock())
             page->observeValueForKeyPath(keyPath, value);
     });
 
-    // 2.
+    // Back and forward swipes.
     m_kxWebView->setAllowsBackForwardNavigationGestures(KXConfig::sharedInstance().isBackForwardGestureEnabled());
 
-    // 3.
+    // External-link prefixes.
     m_needOpenPrefixs = makeNeedOpenPrefixs();
 }
 
@@ -123,14 +122,14 @@ void KXWkWebViewController::viewWillAppear(bool animated)
     auto& config = KXConfig::sharedInstance();
     auto& application = ui::Application::shared();
 
-    // 1.
+    // Status-bar style.
     application.setStatusBarStyle(config.statusBarTextColorMode() ? ui::StatusBarStyle::Default : ui::StatusBarStyle::LightContent);
 
     if (config.supportFullScreen()) {
-        // 2.
+        // Full screen: no status bar.
         application.setStatusBarHidden(true);
     } else {
-        // 3.
+        // A status bar, in the configured colour unless the page extends under it.
         application.setStatusBarHidden(false);
         if (!config.isSupportStatusBarBackgroundExtend()) {
             setStatusBarBackgroundColor(HexColor(config.statusBarColor()));
@@ -138,7 +137,7 @@ void KXWkWebViewController::viewWillAppear(bool animated)
         }
     }
 
-    // 4.
+    // The page reaches under the status bar: no inset adjustment.
     if (ui::Device::systemVersionAtLeast(11)) {
         if (m_kxWebView)
             m_kxWebView->scrollView()->setContentInsetAdjustmentBehavior(ui::ScrollViewContentInsetAdjustment::Never);
@@ -154,18 +153,18 @@ void KXWkWebViewController::setStatusBarBackgroundColor(const ui::Color& color)
 
 void KXWkWebViewController::observeValueForKeyPath(const std::string& keyPath, const base::Json&)
 {
-    // 1.
+    // Only the load progress.
     if (keyPath != "estimatedProgress" || !m_kxWebView)
         return;
 
     const double estimated = m_kxWebView->estimatedProgress();
-    // 2.
+    // Progress bar.
     if (m_progressView)
         m_progressView->setProgress(static_cast<float>(estimated), false);
-    // 3.
+    // Log line.
     base::log(format("loading pr======%f", estimated));
 
-    // 4. The bar shrinks after a moment and goes away once the shrink has ended.
+    // Hide when done: the bar shrinks after a moment and goes away once the shrink has ended.
     if (!m_progressView || m_progressView->progress() != 1.0f)
         return;
     std::weak_ptr<KXWkWebViewController> weakPage = weakFromThis<KXWkWebViewController>();
@@ -216,22 +215,22 @@ void KXWkWebViewController::longPressed(ui::GestureRecognizer& recognizer)
     if (recognizer.state() != ui::GestureRecognizer::State::Began || !m_kxWebView)
         return;
 
-    // 1.
-    // The page places elements in CSS pixels: the point in the view, divided by the zoom.
+    // Touch point. The page places elements in CSS pixels: the point in the view, divided by
+    // the zoom.
     const ui::Point inView = recognizer.locationInView(m_kxWebView.get());
     const double zoom = m_kxWebView->pageZoom();
     const ui::Point touch { inView.x / zoom, inView.y / zoom };
-    // 2.
+    // Ask the page for the element's source.
     std::weak_ptr<KXWkWebViewController> weakPage = weakFromThis<KXWkWebViewController>();
     m_kxWebView->evaluateJavaScript(format("document.elementFromPoint(%f, %f).src", touch.x, touch.y),
         [weakPage](const std::optional<base::Json>& result, const std::optional<wk::Error>& error) {
-            // 4. Only a non-empty text names an image.
+            // Only a non-empty text names an image.
             if (error || !result || !result->is_string() || result->get<std::string>().empty())
                 return;
             auto page = weakPage.lock();
             if (!page)
                 return;
-            // 3.
+            // Read the image and offer the options.
             const std::string address = result->get<std::string>();
             base::log("image url：" + address);
             // The image is read at once, as the page's own lookup does. The address comes from

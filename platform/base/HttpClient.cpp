@@ -1,6 +1,6 @@
 #include "base/HttpClient.h"
 
-#include "base/HTTPCookieStorage.h"
+#include "base/HttpTransport.h"
 #include "base/Log.h"
 #include "base/RunLoop.h"
 #include "base/URLCache.h"
@@ -9,8 +9,6 @@
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
-#include <ctime>
-#include <curl/curl.h>
 #include <mutex>
 #include <variant>
 
@@ -40,169 +38,58 @@ std::atomic<bool>& cancelled()
     return flag;
 }
 
-// libcurl calls this often during a transfer, at least once a second even while no byte
-// arrives; a non-zero answer ends the transfer.
-int checkCancelled(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+std::atomic<double>& defaultTimeoutSlot()
 {
-    return cancelled().load() ? 1 : 0;
-}
-
-void initialiseCurlOnce()
-{
-    // Not thread-safe in libcurl: done once, before the first worker runs.
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct Settings {
-    double timeout;
-    double connectTimeout;
-    size_t maximumBodySize;
-    bool anyContentType { false };
-};
-
-struct Transfer {
-    size_t limit { 0 };
-    HttpClient::Body body;
-    bool tooLarge { false };
-    bool noStore { false };
-};
-
-size_t writeBody(char* data, size_t size, size_t count, void* context)
-{
-    auto* transfer = static_cast<Transfer*>(context);
-    size_t bytes = size * count;
-    if (transfer->body.size() + bytes > transfer->limit) {
-        transfer->tooLarge = true;
-        return 0;   // stops the transfer
-    }
-    transfer->body.insert(transfer->body.end(), data, data + bytes);
-    return bytes;
-}
-
-size_t readHeader(char* data, size_t size, size_t count, void* context)
-{
-    auto* transfer = static_cast<Transfer*>(context);
-    std::string_view line(data, size * count);
-    // Each response of a redirect chain starts afresh; the last one counts.
-    if (line.rfind("HTTP/", 0) == 0)
-        transfer->noStore = false;
-    auto colon = line.find(':');
-    if (colon != std::string_view::npos && lowercase(trimmed(line.substr(0, colon))) == "cache-control"
-        && lowercase(line.substr(colon + 1)).find("no-store") != std::string::npos)
-        transfer->noStore = true;
-    return size * count;
+    static std::atomic<double> seconds { HttpClient::defaultTimeoutInterval };
+    return seconds;
 }
 
 using Outcome = std::variant<std::pair<HTTPURLResponse, HttpClient::Body>, HTTPError>;
 
-// Hands the storage's cookies to the handle, and after the transfer takes back what the site
-// set, changed or expired.
-void sendCookies(CURL* curl, const std::vector<HTTPCookie>& cookies)
+// The client's rules over what the transport brought back: a status outside 200 to 299 or
+// (unless any type will do) an unaccepted content type is a failure; an accepted answer goes
+// to the shared cache unless the site forbade storing it.
+Outcome accept(HttpTransferOutcome outcome, bool anyContentType)
 {
-    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
-    for (auto& cookie : cookies)
-        curl_easy_setopt(curl, CURLOPT_COOKIELIST, cookie.netscapeLine().c_str());
-}
-
-void takeCookies(CURL* curl, const std::vector<HTTPCookie>& sent)
-{
-    struct curl_slist* list = nullptr;
-    if (curl_easy_getinfo(curl, CURLINFO_COOKIELIST, &list) != CURLE_OK)
-        return;
-    auto& storage = HTTPCookieStorage::sharedHTTPCookieStorage();
-    std::vector<HTTPCookie> received;
-    for (auto* item = list; item; item = item->next) {
-        HTTPCookie cookie;
-        if (HTTPCookie::fromNetscapeLine(item->data, cookie))
-            received.push_back(std::move(cookie));
-    }
-    curl_slist_free_all(list);
-    for (auto& cookie : sent) {
-        bool kept = std::any_of(received.begin(), received.end(), [&](const HTTPCookie& other) { return other.sameIdentity(cookie); });
-        if (!kept)
-            storage.deleteCookie(cookie);
-    }
-    // libcurl may still list a cookie the site has just expired.
-    auto now = static_cast<std::int64_t>(std::time(nullptr));
-    for (auto& cookie : received) {
-        if (cookie.expiresDate != 0 && cookie.expiresDate <= now)
-            storage.deleteCookie(cookie);
-        else
-            storage.setCookie(cookie);
-    }
-}
-
-Outcome perform(const std::string& address, const Settings& settings)
-{
-    if (cancelled())
-        return HTTPError { HTTPError::Kind::Network, 0, "transfers were cancelled" };
-    CURL* curl = curl_easy_init();
-    if (!curl)
-        return HTTPError { HTTPError::Kind::Network, 0, "cannot create a transfer" };
-
-    Transfer transfer;
-    transfer.limit = settings.maximumBodySize;
-    char errorText[CURL_ERROR_SIZE] = { };
-    struct curl_slist* headers = nullptr;
-    headers = curl_slist_append(headers, ("Accept-Language: " + HttpClient::defaultAcceptLanguage()).c_str());
-
-    curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, HttpClient::defaultUserAgent().c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.timeout * 1000));
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeout * 1000));
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &readHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &checkCancelled);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    auto sent = HTTPCookieStorage::sharedHTTPCookieStorage().cookies();
-    sendCookies(curl, sent);
-
-    CURLcode code = curl_easy_perform(curl);
-
-    HTTPURLResponse response;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.statusCode);
-    if (char* url = nullptr; curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
-        response.url = url;
-    if (char* type = nullptr; curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
-        response.contentType = type;
-    if (code == CURLE_OK || code == CURLE_WRITE_ERROR)
-        takeCookies(curl, sent);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
-
-    auto failure = [&](HTTPError::Kind kind, std::string message) {
-        return HTTPError { kind, response.statusCode, std::move(message) };
-    };
-    if (transfer.tooLarge)
-        return failure(HTTPError::Kind::TooLarge, "response body larger than " + std::to_string(settings.maximumBodySize) + " bytes");
-    if (code == CURLE_OPERATION_TIMEDOUT)
-        return failure(HTTPError::Kind::TimedOut, errorText[0] ? errorText : curl_easy_strerror(code));
-    if (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL)
-        return failure(HTTPError::Kind::InvalidURL, errorText[0] ? errorText : curl_easy_strerror(code));
-    if (code != CURLE_OK)
-        return failure(HTTPError::Kind::Network, errorText[0] ? errorText : curl_easy_strerror(code));
+    if (auto* error = std::get_if<HTTPError>(&outcome))
+        return std::move(*error);
+    auto& result = std::get<HttpTransferResult>(outcome);
+    auto& response = result.response;
     if (response.statusCode < 200 || response.statusCode > 299)
-        return failure(HTTPError::Kind::Status, "unacceptable status " + std::to_string(response.statusCode));
-    if (!settings.anyContentType && !HttpClient::isAcceptableContentType(response.contentType))
-        return failure(HTTPError::Kind::ContentType, "unacceptable content type \"" + response.contentType + "\"");
+        return HTTPError { HTTPError::Kind::Status, response.statusCode, "unacceptable status " + std::to_string(response.statusCode) };
+    if (!anyContentType && !HttpClient::isAcceptableContentType(response.contentType))
+        return HTTPError { HTTPError::Kind::ContentType, response.statusCode, "unacceptable content type \"" + response.contentType + "\"" };
+    if (!result.noStore)
+        URLCache::sharedURLCache().storeCachedResponse({ response.url, response.statusCode, response.contentType, result.body });
+    return std::make_pair(std::move(response), std::move(result.body));
+}
 
-    if (!transfer.noStore)
-        URLCache::sharedURLCache().storeCachedResponse({ response.url, response.statusCode, response.contentType, transfer.body });
-    return std::make_pair(std::move(response), std::move(transfer.body));
+HTTPError cancelledError()
+{
+    return HTTPError { HTTPError::Kind::Network, 0, "transfers were cancelled" };
+}
+
+// Stands in while no backend installed a transport: nothing leaves the process.
+class NoTransport final : public HttpTransport {
+public:
+    void send(HttpTransfer transfer, Completion completion) override
+    {
+        MainQueue::async([outcome = sendSynchronously(transfer), completion = std::move(completion)]() mutable { completion(std::move(outcome)); });
+    }
+    HttpTransferOutcome sendSynchronously(const HttpTransfer&) override { return HTTPError { HTTPError::Kind::Network, 0, "no HTTP transport installed" }; }
+    std::string productToken() const override { return "none"; }
+};
+
+std::mutex& transportMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<HttpTransport>& transportSlot()
+{
+    static std::shared_ptr<HttpTransport> transport = std::make_shared<NoTransport>();
+    return transport;
 }
 
 } // namespace
@@ -303,11 +190,12 @@ HttpClient::DataOutcome HttpClient::readDataAtURL(const std::string& address, do
             return std::move(*bytes);
         return HTTPError { HTTPError::Kind::InvalidURL, 0, "malformed or too large data address" };
     }
-    // Only the network: the transfer itself refuses every other scheme (file, ftp, ...).
+    // Only the network: the transport itself refuses every other scheme (file, ftp, ...).
     if (scheme != "http" && scheme != "https")
         return HTTPError { HTTPError::Kind::InvalidURL, 0, "unsupported address scheme" };
-    initialiseCurlOnce();
-    auto outcome = perform(address, Settings { timeout, timeout, maximumBytes, true });
+    if (cancelled())
+        return cancelledError();
+    auto outcome = accept(HttpTransport::current()->sendSynchronously({ address, timeout, timeout, maximumBytes }), true);
     if (auto* result = std::get_if<0>(&outcome))
         return std::move(result->second);
     return std::get<HTTPError>(std::move(outcome));
@@ -323,21 +211,43 @@ std::optional<HttpClient::Body> HttpClient::dataWithContentsOfURL(const std::str
 
 void HttpClient::GET(const std::string& address, Success success, Failure failure) const
 {
-    initialiseCurlOnce();
-    Settings settings { m_timeoutInterval, m_connectTimeoutInterval, m_maximumBodySize };
-    GlobalQueue::async([address, settings, success = std::move(success), failure = std::move(failure)]() mutable {
-        auto outcome = std::make_shared<Outcome>(perform(address, settings));
-        MainQueue::async([outcome, success = std::move(success), failure = std::move(failure)] {
-            if (auto* result = std::get_if<0>(outcome.get())) {
-                if (success)
-                    success(result->first, result->second);
-                return;
-            }
-            auto& error = std::get<HTTPError>(*outcome);
-            if (failure)
-                failure(error);
-        });
-    });
+    auto finish = [success = std::move(success), failure = std::move(failure)](Outcome outcome) {
+        if (auto* result = std::get_if<0>(&outcome)) {
+            if (success)
+                success(result->first, result->second);
+            return;
+        }
+        if (failure)
+            failure(std::get<HTTPError>(outcome));
+    };
+    if (cancelled()) {
+        MainQueue::async([finish = std::move(finish)] { finish(cancelledError()); });
+        return;
+    }
+    HttpTransport::current()->send({ address, m_timeoutInterval, m_connectTimeoutInterval, m_maximumBodySize },
+        [finish = std::move(finish)](HttpTransferOutcome outcome) { finish(accept(std::move(outcome), false)); });
+}
+
+double HttpClient::defaultTimeout()
+{
+    return defaultTimeoutSlot().load();
+}
+
+void HttpClient::setDefaultTimeout(double seconds)
+{
+    defaultTimeoutSlot() = seconds > 0 ? seconds : defaultTimeoutInterval;
+}
+
+std::shared_ptr<HttpTransport> HttpTransport::current()
+{
+    std::lock_guard lock(transportMutex());
+    return transportSlot();
+}
+
+void HttpTransport::install(std::shared_ptr<HttpTransport> transport)
+{
+    std::lock_guard lock(transportMutex());
+    transportSlot() = transport ? std::move(transport) : std::make_shared<NoTransport>();
 }
 
 void HttpClient::cancelAllTransfers()
@@ -350,10 +260,16 @@ bool HttpClient::transfersCancelled()
     return cancelled();
 }
 
-const std::string& HttpClient::defaultUserAgent()
+std::string HttpClient::defaultUserAgent()
 {
-    static const std::string agent = std::string("siteshell/1.0 libcurl/") + curl_version_info(CURLVERSION_NOW)->version;
-    return agent;
+    return "siteshell/1.0 " + HttpTransport::current()->productToken();
+}
+
+bool HttpClient::forbidsStoring(std::string_view line)
+{
+    auto colon = line.find(':');
+    return colon != std::string_view::npos && lowercase(trimmed(line.substr(0, colon))) == "cache-control"
+        && lowercase(line.substr(colon + 1)).find("no-store") != std::string::npos;
 }
 
 std::string HttpClient::acceptLanguageForLocale(std::string_view locale)

@@ -5,10 +5,11 @@
 // "text/json" and "text/javascript" (the media type, without parameters, compared without
 // regard to case); a status outside 200 to 299, another type or no type is a failure.
 //
-// The request runs on a background worker (libcurl) and both callbacks arrive on the main
-// queue. It carries the client's own default headers, not the user agent the app composes for
+// The request goes through the installed transport (base/HttpTransport.h: libcurl on a
+// background worker on the desktop, a scripted one in tests) and both callbacks arrive on the
+// main queue. It carries the client's own default headers, not the user agent the app composes for
 // its web pages:
-//   User-Agent:      "siteshell/1.0 libcurl/<version>"
+//   User-Agent:      "siteshell/1.0 libcurl/<version>" (the transport names itself)
 //   Accept-Language: the process locale's language ("zh-CN" for LANG=zh_CN.UTF-8), then "en"
 //                    at a lower weight; "en" alone when no locale is set.
 // It sends and stores cookies through the shared HTTP cookie storage, keeps successful
@@ -52,7 +53,8 @@ public:
     // queue. The request does not depend on the client object staying alive.
     void GET(const std::string& address, Success, Failure) const;
 
-    // Whole-request and connection time-outs, in seconds.
+    // Whole-request and connection time-outs, in seconds; a new client starts with the
+    // default time-out for both.
     double timeoutInterval() const { return m_timeoutInterval; }
     void setTimeoutInterval(double seconds) { m_timeoutInterval = seconds; }
     double connectTimeoutInterval() const { return m_connectTimeoutInterval; }
@@ -62,6 +64,10 @@ public:
     void setMaximumBodySize(size_t bytes) { m_maximumBodySize = bytes; }
 
     static constexpr double defaultTimeoutInterval = 60;
+    // The time-out new clients start with: defaultTimeoutInterval unless a test shortened it
+    // (a value of 0 or below restores it).
+    static double defaultTimeout();
+    static void setDefaultTimeout(double seconds);
     static constexpr size_t defaultMaximumBodySize = 16 << 20;
 
     // The bytes at an address, read at once on the calling thread: http and https through the
@@ -84,16 +90,19 @@ public:
     static void cancelAllTransfers();
     static bool transfersCancelled();
 
-    static const std::string& defaultUserAgent();
+    // "siteshell/1.0" and the transport's product token ("libcurl/8.5.0").
+    static std::string defaultUserAgent();
     static const std::string& defaultAcceptLanguage();
     // Whether a Content-Type header names one of the accepted media types.
     static bool isAcceptableContentType(std::string_view contentType);
+    // Whether a response header line forbids storing the response ("Cache-Control: no-store").
+    static bool forbidsStoring(std::string_view headerLine);
     // The Accept-Language value for a locale name such as "zh_CN.UTF-8" (empty: "en").
     static std::string acceptLanguageForLocale(std::string_view locale);
 
 private:
-    double m_timeoutInterval { defaultTimeoutInterval };
-    double m_connectTimeoutInterval { defaultTimeoutInterval };
+    double m_timeoutInterval { defaultTimeout() };
+    double m_connectTimeoutInterval { defaultTimeout() };
     size_t m_maximumBodySize { defaultMaximumBodySize };
 };
 

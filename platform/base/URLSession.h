@@ -1,9 +1,10 @@
 #pragma once
 
 // The shared URL session: data tasks for requests of any method with headers and a body, run
-// on a background worker (libcurl). Only http and https are spoken, for the request and for
-// every redirect. The completion runs on the worker that ran the task, once, also when the task
-// is cancelled (with an error then). The test backend installs a session of its own.
+// on a background worker. Only http and https are spoken, for the request and for every
+// redirect. The completion runs on the worker that ran the task, once, also when the task is
+// cancelled (with an error then). The desktop backend installs a session over libcurl, tests
+// one of their own; without one every task fails.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -49,13 +50,10 @@ class URLSession {
 public:
     virtual ~URLSession() = default;
     static URLSession& sharedSession();
-    // Replaces the shared session (null: the real one again).
+    // Replaces the shared session (null: none, every task fails).
     static void setSharedSession(std::shared_ptr<URLSession>);
 
     virtual std::shared_ptr<URLSessionDataTask> dataTaskWithRequest(URLSessionRequest, DataTaskCompletion) = 0;
-
-    // The real session over libcurl.
-    static std::shared_ptr<URLSession> makeCurlSession();
 };
 
 } // namespace base

@@ -2,10 +2,12 @@
 
 #include "base/Log.h"
 #include "base/NotificationCenter.h"
+#include "gtk/CurlHttpTransport.h"
 #include "gtk/DBusPush.h"
 #include "gtk/GLibRunLoop.h"
 #include "gtk/GeoClueLocationSource.h"
 #include "gtk/GstCamera.h"
+#include "gtk/GstMoviePlayback.h"
 #include "gtk/GtkImageChooser.h"
 #include "gtk/GioNetworkMonitor.h"
 #include "gtk/GioURLOpener.h"
@@ -62,6 +64,7 @@ bool install(int& argc, char**& argv, const Options& options)
     auto host = std::make_shared<GtkWindowHost>();
     ui::WindowHost::install(host);
     wk::WebViewEngineFactory::install(std::make_shared<WebKitEngineFactory>());
+    installCurlTransports();
     ui::URLOpener::install(std::make_shared<GioURLOpener>());
     ui::Pasteboard::install(std::make_shared<GtkPasteboard>());
     services::Reachability::installSource(std::make_shared<GioNetworkMonitor>());
@@ -76,6 +79,8 @@ bool install(int& argc, char**& argv, const Options& options)
     ui::ImageChooser::install(std::make_shared<GtkImageChooser>());
     if (GstCamera::initialize())
         services::Camera::install(std::make_shared<GstCamera>());
+    // Movies start GStreamer on first use, so a launch without one pays nothing for it.
+    ui::MoviePlaybackBackend::install(std::make_shared<GstMoviePlaybackBackend>());
     services::LocationSource::installFactory([] { return std::make_shared<GeoClueLocationSource>("siteshell"); });
     // The album lies in the desktop's own pictures folder; without one it stays in ~/Pictures.
     if (const char* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES))

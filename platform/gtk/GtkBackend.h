@@ -1,7 +1,7 @@
 #pragma once
 
 // The desktop backend: installs the GLib run loop, the GTK window host, the Pango text measurer,
-// the gdk-pixbuf image decoder and the WebKitGTK web engine. The one place that knows GTK,
+// the gdk-pixbuf image decoder, the WebKitGTK web engine and the libcurl HTTP transport. The one place that knows GTK,
 // WebKit and GLib types.
 #include <string>
 

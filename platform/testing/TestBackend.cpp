@@ -1,6 +1,7 @@
 #include "testing/TestBackend.h"
 
 #include "testing/RecordingPasteboard.h"
+#include "testing/ScriptedHttpTransport.h"
 #include "testing/RecordingURLOpener.h"
 #include "testing/ScriptedWebEngine.h"
 #include "testing/SettableReachability.h"
@@ -14,6 +15,7 @@ std::shared_ptr<ManualRunLoop> installDefaults()
     RecordingURLOpener::install();
     RecordingPasteboard::install();
     SettableReachability::install();
+    ScriptedHttpTransport::install();
     return loop;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The test backend as a whole: installs the manual run loop, the scripted web engine and a
-// window host that draws nothing.
+// The test backend as a whole: installs the manual run loop, the scripted web engine, the
+// scripted HTTP transport and the recording stand-ins.
 #include "testing/ManualRunLoop.h"
 
 namespace testbackend {

@@ -26,6 +26,14 @@ std::shared_ptr<Image> Image::imageWithRenderingMode(RenderingMode mode) const
     return copy;
 }
 
+std::shared_ptr<Image> Image::stretchableImageWithLeftCapWidth(int leftCapWidth, int topCapHeight) const
+{
+    auto copy = std::make_shared<Image>(*this);
+    copy->m_leftCapWidth = std::max(leftCapWidth, 0);
+    copy->m_topCapHeight = std::max(topCapHeight, 0);
+    return copy;
+}
+
 static std::shared_ptr<ImageDecoder>& installedDecoder()
 {
     static std::shared_ptr<ImageDecoder> decoder;

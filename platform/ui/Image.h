@@ -31,6 +31,12 @@ public:
     // A copy drawn in that mode.
     std::shared_ptr<Image> imageWithRenderingMode(RenderingMode) const;
 
+    // A copy that carries the left and top caps (in points) to keep when the image is
+    // stretched. A button's own image is drawn at its size, so there they change nothing.
+    std::shared_ptr<Image> stretchableImageWithLeftCapWidth(int leftCapWidth, int topCapHeight) const;
+    int leftCapWidth() const { return m_leftCapWidth; }
+    int topCapHeight() const { return m_topCapHeight; }
+
     // The bundle image of that name: "name", "name.png", then "name@2x.png" and "name@3x.png"
     // (scale from the suffix). Names that would leave the bundle find nothing.
     static std::shared_ptr<Image> imageNamed(std::string_view name);
@@ -45,6 +51,8 @@ private:
     double m_scale;
     std::vector<std::uint32_t> m_pixels;
     RenderingMode m_renderingMode { RenderingMode::Automatic };
+    int m_leftCapWidth { 0 };
+    int m_topCapHeight { 0 };
 };
 
 // The largest image the app decodes. Decoded pixels take four bytes each, so a small file that

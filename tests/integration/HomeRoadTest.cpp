@@ -1,10 +1,12 @@
 // The home road against a local server: the start-up load and the go-home operation with the
 // real-address lookup on and off, with and without a stored address, and the fetch's answers
 // (an address, an address with a line break, an empty body, a bad status, a bad content type,
-// no answer at all).
+// no answer at all, with a time-out shortened to seconds: the minute itself is waited out on
+// the manual clock by the unit tests).
 #include "PolicyTestPage.h"
 #include "common/CaseName.h"
 
+#include "base/HttpClient.h"
 #include "base/UserDefaults.h"
 #include "support/LocalHttpServer.h"
 
@@ -27,6 +29,7 @@ struct HomeCase {
     bool expectSpinner;
     const char* expectError;    // error text shown, null: none
     double waitSeconds { 20 };
+    double clientTimeout { 0 };     // the lookup's time-out in seconds, 0: the client's default
 };
 
 void PrintTo(const HomeCase& c, std::ostream* out) { *out << c.name; }
@@ -54,7 +57,7 @@ const HomeCase homeCases[] = {
     { "script_answer_refused", true, nullptr, body("data:text/html,<script>document.title='run'</script>"), 0, false, "/blank.html", nullptr, 1, true, "获取失败,请点击刷新重试" },
     { "refresh_keeps_stored_over_file", true, "/stored.html", body("file:///etc/hostname"), 0, false, "/stored.html", "/stored.html", 1, false, nullptr },
     { "stored_file_is_no_address", true, "file:///etc/hostname", body(fresh), 0, false, "/fresh.html", "/fresh.html", 1, true, nullptr },
-    { "no_answer_times_out", true, nullptr, HttpResponse().withoutAnswer(), 0, false, "/blank.html", nullptr, 1, true, "获取失败,请点击刷新重试", 75 },
+    { "no_answer_times_out", true, nullptr, HttpResponse().withoutAnswer(), 0, false, "/blank.html", nullptr, 1, true, "获取失败,请点击刷新重试", 20, 2 },
 };
 
 class HomeRoad : public PageOnDesktop, public testing::WithParamInterface<HomeCase> {
@@ -73,6 +76,12 @@ protected:
         // The neutral page finishes loading first, so no case's load overlaps with it.
         ASSERT_TRUE(runUntil([&] { return m_page->kxWebView()->URL() == m_server.url("/blank.html") && m_page->kxWebView()->estimatedProgress() >= 1.0; }));
         runFor(0.3);
+    }
+
+    void TearDown() override
+    {
+        base::HttpClient::setDefaultTimeout(0);
+        PageOnDesktop::TearDown();
     }
 
     std::string resolve(std::string text) const
@@ -109,6 +118,8 @@ TEST_P(HomeRoad, LoadsStoresAndReports)
     auto& defaults = base::UserDefaults::standardUserDefaults();
     if (c.stored)
         defaults.setObject(resolve(c.stored), "KXRealURL");
+    if (c.clientTimeout > 0)
+        base::HttpClient::setDefaultTimeout(c.clientTimeout);
     configure({ { "url", m_server.url(c.indirection ? "/real" : "/home.html") }, { "isLoadRealAddressByUrl", c.indirection },
         { "loadingAnimationType", c.loadingType } });
 

@@ -108,6 +108,7 @@ TEST(HttpClient, SendsItsOwnDefaultHeaders)
     EXPECT_EQ(requests[0].target, "/h");
     EXPECT_EQ(requests[0].version.rfind("HTTP/", 0), 0u) << requests[0].version;
     EXPECT_EQ(requests[0].header("User-Agent"), base::HttpClient::defaultUserAgent());
+    EXPECT_EQ(base::HttpClient::defaultUserAgent().rfind("siteshell/1.0 libcurl/", 0), 0u) << base::HttpClient::defaultUserAgent();
     EXPECT_EQ(requests[0].header("Accept-Language"), base::HttpClient::defaultAcceptLanguage());
 }
 

@@ -1,5 +1,7 @@
 // The user agent the configured site receives from the real program: the engine's own agent
 // followed directly by the fixed suffix, also stored in the user defaults as "CustomUserAgent".
+// The in-app browser is the exception: a browser of its own, it sends the engine's agent alone
+// and asks for nothing but the configured address.
 #include "common/CaseName.h"
 #include "support/Files.h"
 #include "support/GtkTestLoop.h"
@@ -32,11 +34,12 @@ const std::string& engineUserAgent()
 }
 
 // A web-view type on a system version: on iOS 8 types 0 and 1 give the WebKit page, which sets
-// no custom agent and sends the registered default; from iOS 9 type 1 is the Safari view page.
+// no custom agent and sends the registered default; from iOS 9 type 1 is the in-app browser.
 struct AgentCase {
     const char* name;
     int webViewType;
     const char* ios;
+    bool inAppBrowser { false };
 };
 
 class UserAgentTest : public testing::TestWithParam<AgentCase> {
@@ -62,7 +65,7 @@ protected:
 
 } // namespace
 
-TEST_P(UserAgentTest, SiteReceivesEngineAgentWithSuffix)
+TEST_P(UserAgentTest, SiteReceivesTheAgentOfItsPage)
 {
     const std::string engine = engineUserAgent();
     ASSERT_FALSE(engine.empty());
@@ -78,10 +81,16 @@ TEST_P(UserAgentTest, SiteReceivesEngineAgentWithSuffix)
 
     auto pages = server.requestsFor("/index.html");
     ASSERT_FALSE(pages.empty());
+    const std::string expected = GetParam().inAppBrowser ? engine : engine + suffix;
     for (const auto& page : pages) {
         auto agent = page.header("User-Agent");
         ASSERT_TRUE(agent);
-        EXPECT_EQ(*agent, engine + suffix);
+        EXPECT_EQ(*agent, expected);
+    }
+    if (GetParam().inAppBrowser) {
+        // One request, for the configured address: no home-address lookup, no reload.
+        ASSERT_EQ(server.requests().size(), 1u);
+        EXPECT_EQ(server.requests()[0].target, "/index.html");
     }
 
     std::ifstream in(m_root / "config" / "siteshell" / "com.example.siteshell.demo.json");
@@ -95,7 +104,7 @@ TEST_P(UserAgentTest, SiteReceivesEngineAgentWithSuffix)
 
 INSTANTIATE_TEST_SUITE_P(Profiles, UserAgentTest,
     testing::Values(AgentCase { "WKWebViewPage_iOS8", 0, "8.0" }, AgentCase { "SafariTypeGivesWKWebViewPage_iOS8", 1, "8.0" },
-        AgentCase { "UIWebViewPage_iOS8", 2, "8.0" }, AgentCase { "WKWebViewPage_iOS9", 0, "9.0" }, AgentCase { "SafariViewPage_iOS9", 1, "9.0" },
-        AgentCase { "UIWebViewPage_iOS9", 2, "9.0" }, AgentCase { "WKWebViewPage_iOS12", 0, "12.0" }, AgentCase { "SafariViewPage_iOS12", 1, "12.0" },
+        AgentCase { "UIWebViewPage_iOS8", 2, "8.0" }, AgentCase { "WKWebViewPage_iOS9", 0, "9.0" }, AgentCase { "InAppBrowser_iOS9", 1, "9.0", true },
+        AgentCase { "UIWebViewPage_iOS9", 2, "9.0" }, AgentCase { "WKWebViewPage_iOS12", 0, "12.0" }, AgentCase { "InAppBrowser_iOS12", 1, "12.0", true },
         AgentCase { "UIWebViewPage_iOS12", 2, "12.0" }),
     testsupport::CaseName());

@@ -1,6 +1,9 @@
 // Integration tests run the real program on the desktop backend under Xvfb. User files of the
 // test process itself go to a temporary folder, never the user's own. A test process that a
-// test starts as its child keeps the folders its parent prepared for it.
+// test starts as its child keeps the folders its parent prepared for it. HTTP goes through the
+// desktop's libcurl transport.
+#include "gtk/CurlHttpTransport.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -18,6 +21,8 @@ int main(int argc, char** argv)
         ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
     }
     testing::InitGoogleTest(&argc, argv);
+    // HTTP goes over the network also in tests that install no other piece of the backend.
+    gtkbackend::installCurlTransports();
     int status = RUN_ALL_TESTS();
     if (!root.empty()) {
         std::error_code error;

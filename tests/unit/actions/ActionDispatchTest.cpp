@@ -13,6 +13,7 @@
 #include "ui/AlertController.h"
 #include "ui/Image.h"
 #include "ui/Runtime.h"
+#include "web/KXActionVocabulary.h"
 
 #include <filesystem>
 #include <fstream>
@@ -141,6 +142,59 @@ TEST(ActionNames, MissingActionGoesToTheFallback)
 {
     EXPECT_EQ(KXWebViewController::selStringForLink(base::Json()), "urlButtonClicked:");
     EXPECT_EQ(KXWebViewController::selStringForLink(base::Json(3)), "urlButtonClicked:");
+}
+
+// Every row of the page's table is reachable by its selector name on a page.
+class ActionTablePage : public PageTest { };
+
+TEST_F(ActionTablePage, EveryRowResolvesByName)
+{
+    makePage();
+    EXPECT_TRUE(KXWebViewController::actionHandlersResolve());
+    for (const auto& row : KXWebViewController::actionVocabulary().rows) {
+        if (!row.selector.empty()) {
+            EXPECT_TRUE(ui::Runtime::respondsTo(*m_page, row.selector)) << row.selector;
+        }
+    }
+}
+
+namespace {
+
+// A page of its own handlers, to register tables that are sound and tables that are not.
+struct VocabularyTestPage : ui::Object {
+    void first(ui::Object*) { calls.push_back("first"); }
+    void second(ui::Object*) { calls.push_back("second"); }
+    std::vector<std::string> calls;
+};
+
+std::optional<std::string> noAddress(std::string_view) { return std::nullopt; }
+
+} // namespace
+
+TEST(ActionTable, RegistrationChecksEverySelectorResolves)
+{
+    using Row = ActionRow<VocabularyTestPage>;
+    struct {
+        const char* name;
+        std::vector<Row> rows;
+        bool resolves;
+    } cases[] = {
+        { "sound", { { "@a", "vocabularyTestFirst:", &VocabularyTestPage::first, ActionPlace::ToolBar }, { "@a", "vocabularyTestSecond:", &VocabularyTestPage::second, ActionPlace::LeftBar }, { "@x", {}, nullptr, ActionPlace::SideMenu } }, true },
+        { "selector without a member", { { "@a", "vocabularyTestMissing:", nullptr, ActionPlace::ToolBar } }, false },
+        { "member without a selector", { { "@a", {}, &VocabularyTestPage::first, ActionPlace::ToolBar } }, false },
+        { "one selector for two members", { { "@a", "vocabularyTestTwice:", &VocabularyTestPage::first, ActionPlace::ToolBar }, { "@b", "vocabularyTestTwice:", &VocabularyTestPage::second, ActionPlace::ToolBar } }, false },
+    };
+    for (const auto& c : cases) {
+        ActionVocabulary<VocabularyTestPage> vocabulary { c.rows, noAddress };
+        EXPECT_EQ(vocabulary.registerHandlers(), c.resolves) << c.name;
+    }
+
+    // The sound table's handlers run on their page, each under its own name.
+    VocabularyTestPage page;
+    EXPECT_TRUE(ui::Runtime::sendAction("vocabularyTestFirst:", page, nullptr));
+    EXPECT_TRUE(ui::Runtime::sendAction("vocabularyTestSecond:", page, nullptr));
+    EXPECT_FALSE(ui::Runtime::sendAction("vocabularyTestMissing:", page, nullptr));
+    EXPECT_EQ(page.calls, (std::vector<std::string> { "first", "second" }));
 }
 
 class PageActions : public PageTest { };

@@ -21,6 +21,7 @@ public:
     void setNeedOpenPrefixs(std::vector<std::string> prefixes) { m_needOpenPrefixs = std::move(prefixes); }
     void setLeftBarItem(std::shared_ptr<ui::BarButtonItem> item) { m_kxLeftBarItem = std::move(item); }
     using KXWebViewController::loadAddress;
+    using KXWebViewController::startUpLoad;
 };
 
 class PageTest : public unittest::BackendTest {

@@ -302,6 +302,43 @@ TEST(KXConfigLoadingType, DerivedTests)
     }
 }
 
+TEST(KXConfigPageTitle, TitleTextElseTheAppName)
+{
+    struct {
+        const char* name;
+        Json object;
+        std::string title;
+    } cases[] = {
+        { "title text", { { "titleBarText", "Shop" }, { "name", "Demo" } }, "Shop" },
+        { "empty title text is a title", { { "titleBarText", "" }, { "name", "Demo" } }, "" },
+        { "null title gives the name", { { "titleBarText", nullptr }, { "name", "Demo" } }, "Demo" },
+        { "number title gives the name", { { "titleBarText", 5 }, { "name", "Demo" } }, "Demo" },
+        { "neither", Json::object(), "" },
+        { "name not a text", { { "name", Json::array() } }, "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KXConfig::fromObject(c.object).pageTitle(), c.title) << c.name;
+}
+
+TEST(KXConfigItems, ArraysWithItems)
+{
+    struct {
+        const char* name;
+        Json value;
+        bool hasItems;
+    } cases[] = {
+        { "absent", Json(), false },
+        { "empty array", Json::array(), false },
+        { "one item", Json::array({ Json::object() }), true },
+        { "object", Json::object({ { "action", "@home" } }), false },
+        { "text", "@home", false },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(KXConfig::fromObject({ { "menu", c.value } }).hasToolBarItems(), c.hasItems) << c.name;
+        EXPECT_EQ(KXConfig::fromObject({ { "sideBar", c.value } }).hasSideBarItems(), c.hasItems) << c.name;
+    }
+}
+
 TEST(KXConfigText, EmptyObjectGivesDefaultsEverywhere)
 {
     for (const auto& text : { std::string("{}"), pack("{}") }) {

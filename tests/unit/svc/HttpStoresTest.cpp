@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Locales, AcceptLanguage, testing::Values(
 
 TEST(HttpClientDefaults, OwnUserAgentAndLimits)
 {
-    EXPECT_EQ(base::HttpClient::defaultUserAgent().rfind("siteshell/1.0 libcurl/", 0), 0u) << base::HttpClient::defaultUserAgent();
+    EXPECT_EQ(base::HttpClient::defaultUserAgent().rfind("siteshell/1.0 ", 0), 0u) << base::HttpClient::defaultUserAgent();
     EXPECT_EQ(base::HttpClient::defaultUserAgent().find("native_iOS"), std::string::npos);
     auto client = base::HttpClient::make();
     EXPECT_EQ(client->timeoutInterval(), 60);

@@ -1,7 +1,10 @@
-// Images named by outside content: which addresses are read at all, data: addresses, and the
-// size limit checked from the header before any pixel is decoded.
+// Images named by outside content: which addresses are read at all, data: addresses, the
+// size limit checked from the header before any pixel is decoded, and what each answer of a
+// server (scripted on the manual clock) makes of the fetch.
 #include "base/HttpClient.h"
 #include "common/CaseName.h"
+#include "testing/ScriptedHttpTransport.h"
+#include "testing/TestBackend.h"
 #include "ui/Image.h"
 #include "ui/ImageFetch.h"
 
@@ -184,5 +187,47 @@ INSTANTIATE_TEST_SUITE_P(Addresses, ImageFetchAddress, testing::Values(
     FetchCase { "Script", "javascript:alert(1)", Status::UnsupportedAddress, 0 },
     FetchCase { "Blob", "blob:http://127.0.0.1/1234", Status::UnsupportedAddress, 0 },
     FetchCase { "Empty", "", Status::UnsupportedAddress, 0 }), testsupport::CaseName());
+
+struct ServerCase {
+    const char* name;
+    testbackend::HttpReply reply;
+    Status expected;
+};
+
+class ImageFetchFromServer : public testing::TestWithParam<ServerCase> { };
+
+// The fetch on a worker, its completion on the main queue; a server that never answers ends in
+// the fetch's own time-out without a wait.
+TEST_P(ImageFetchFromServer, ReportsEachAnswer)
+{
+    auto loop = testbackend::installDefaults();
+    auto http = testbackend::ScriptedHttpTransport::install();
+    auto decoder = std::make_shared<CountingDecoder>();
+    ui::ImageDecoder::install(decoder);
+    const std::string address = "https://images.test/a.png";
+    http->script(address, GetParam().reply);
+    std::optional<ui::ImageFetchResult> result;
+    ui::ImageFetch::fetch(address, [&](ui::ImageFetchResult fetched) { result = std::move(fetched); }, { .maximumBytes = 4096, .timeout = 10 });
+    EXPECT_FALSE(result);
+    loop->runPending();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, GetParam().expected) << result->message;
+    EXPECT_EQ(result->image != nullptr, GetParam().expected == Status::Fetched);
+    EXPECT_EQ(http->requests().at(0).timeout, 10);
+    EXPECT_EQ(http->requests().at(0).maximumBodySize, 4096u);
+    ui::ImageDecoder::install(nullptr);
+}
+
+std::string text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+INSTANTIATE_TEST_SUITE_P(Answers, ImageFetchFromServer, testing::Values(
+    ServerCase { "Image", testbackend::HttpReply::text(text(pngHeader(4, 4)), "image/png"), Status::Fetched },
+    ServerCase { "ImageServedAsText", testbackend::HttpReply::text(text(pngHeader(4, 4)), "text/plain"), Status::Fetched },
+    ServerCase { "HugeImage", testbackend::HttpReply::text(text(pngHeader(30000, 30000)), "image/png"), Status::TooManyPixels },
+    ServerCase { "NoImage", testbackend::HttpReply::text("hello", "text/html"), Status::NotAnImage },
+    ServerCase { "NotFound", testbackend::HttpReply::text("gone", "text/html", 404), Status::Failed },
+    ServerCase { "Unreachable", testbackend::HttpReply::failure(base::HTTPError::Kind::Network), Status::Failed },
+    ServerCase { "AboveTheCap", testbackend::HttpReply::text(std::string(5000, 'x'), "image/png"), Status::TooLarge },
+    ServerCase { "NoAnswer", testbackend::HttpReply::silence(), Status::TimedOut }), testsupport::CaseName());
 
 } // namespace

@@ -1,0 +1,368 @@
+#include "ui/SafariViewController.h"
+
+#include "base/Log.h"
+#include "ui/ActivityViewController.h"
+#include "ui/Application.h"
+#include "ui/BarButtonItem.h"
+#include "ui/Device.h"
+#include "ui/ImageContext.h"
+#include "ui/Label.h"
+#include "ui/LayoutConstraint.h"
+#include "ui/NavigationController.h"
+#include "ui/Runtime.h"
+#include "ui/Toolbar.h"
+#include "wk/WebView.h"
+
+#include <algorithm>
+#include <cctype>
+#include <numbers>
+
+namespace ui {
+
+namespace {
+
+// The browser's bar across the top: "Done" at the left, the page's host across the middle,
+// reload at the right.
+class BrowserBar final : public View {
+public:
+    const char* className() const override { return "SFBrowserBar"; }
+    bool handlesTouches() const override { return true; }
+
+    void setItems(std::shared_ptr<BarButtonItem> done, std::shared_ptr<Label> host, std::shared_ptr<BarButtonItem> reload)
+    {
+        m_done = std::move(done);
+        m_reload = std::move(reload);
+        addSubview(host);
+        addSubview(m_done->barView());
+        addSubview(m_reload->barView());
+        m_host = std::move(host);
+    }
+
+    void layoutSubviews() override
+    {
+        View::layoutSubviews();
+        const Rect b = bounds();
+        constexpr double margin = 8;
+        const double doneWidth = m_done->intrinsicWidth();
+        const double reloadWidth = m_reload->intrinsicWidth();
+        m_done->barView()->setFrame({ margin, 0, doneWidth, b.height() });
+        m_reload->barView()->setFrame({ b.width() - margin - reloadWidth, 0, reloadWidth, b.height() });
+        // The host stays centred on the bar whether "Done" shows or not.
+        const double side = margin + std::max(doneWidth, reloadWidth) + 4;
+        m_host->setFrame({ side, 0, std::max(0.0, b.width() - 2 * side), b.height() });
+    }
+
+    void draw(GraphicsContext& context) const override
+    {
+        // A hairline under the bar parts it from the page.
+        const Rect b = bounds();
+        context.fillRect({ 0, b.height() - 0.5, b.width(), 0.5 }, Color::gray(0.7));
+    }
+
+private:
+    std::shared_ptr<BarButtonItem> m_done;
+    std::shared_ptr<BarButtonItem> m_reload;
+    std::shared_ptr<Label> m_host;
+};
+
+// Glyphs of the tool-bar items, drawn as template images (the bar tints them).
+enum class Glyph { Back, Forward, Share, OpenInBrowser };
+
+std::shared_ptr<Image> glyphImage(Glyph glyph)
+{
+    constexpr double side = 22;
+    ImageContext context({ side, side }, false, 2);
+    const Color ink = Color::black();
+    constexpr double line = 2;
+    switch (glyph) {
+    case Glyph::Back:
+    case Glyph::Forward: {
+        const double tipX = glyph == Glyph::Back ? 6 : 16;
+        const double armX = glyph == Glyph::Back ? 15 : 7;
+        Path chevron;
+        chevron.moveTo({ armX, 2 });
+        chevron.lineTo({ tipX, 11 });
+        chevron.lineTo({ armX, 20 });
+        context.strokePath(chevron, ink, line);
+        break;
+    }
+    case Glyph::Share: {
+        // A tray with an arrow leaving it upward.
+        Path tray;
+        tray.moveTo({ 7, 9 });
+        tray.lineTo({ 4, 9 });
+        tray.lineTo({ 4, 21 });
+        tray.lineTo({ 18, 21 });
+        tray.lineTo({ 18, 9 });
+        tray.lineTo({ 15, 9 });
+        context.strokePath(tray, ink, 1.5);
+        Path arrow;
+        arrow.moveTo({ 11, 15 });
+        arrow.lineTo({ 11, 1.5 });
+        arrow.moveTo({ 7, 5.5 });
+        arrow.lineTo({ 11, 1.5 });
+        arrow.lineTo({ 15, 5.5 });
+        context.strokePath(arrow, ink, 1.5);
+        break;
+    }
+    case Glyph::OpenInBrowser: {
+        // A compass: a ring with a needle.
+        Path ring;
+        ring.addArc({ 11, 11 }, 9, 0, 2 * std::numbers::pi, true);
+        context.strokePath(ring, ink, 1.5);
+        Path needle;
+        needle.moveTo({ 15, 7 });
+        needle.lineTo({ 12.5, 12.5 });
+        needle.lineTo({ 7, 15 });
+        needle.lineTo({ 9.5, 9.5 });
+        needle.close();
+        context.fillPath(needle, ink);
+        break;
+    }
+    }
+    return context.image();
+}
+
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
+// The actions the browser's items reach by name.
+const bool actionsRegistered = [] {
+    auto isBrowser = [](Object& object) { return dynamic_cast<SafariViewController*>(&object) != nullptr; };
+    using Handler = void (SafariViewController::*)(Object*);
+    static const std::pair<const char*, Handler> handlers[] = {
+        { "doneItemClicked:", &SafariViewController::doneItemClicked },
+        { "reloadItemClicked:", &SafariViewController::reloadItemClicked },
+        { "backItemClicked:", &SafariViewController::backItemClicked },
+        { "forwardItemClicked:", &SafariViewController::forwardItemClicked },
+        { "shareItemClicked:", &SafariViewController::shareItemClicked },
+        { "openInBrowserItemClicked:", &SafariViewController::openInBrowserItemClicked },
+    };
+    for (auto& [selector, handler] : handlers) {
+        Runtime::registerAction(selector, isBrowser, [handler](Object& target, Object* sender) {
+            (dynamic_cast<SafariViewController&>(target).*handler)(sender);
+        });
+    }
+    return true;
+}();
+
+} // namespace
+
+SafariViewController::SafariViewController(std::string url)
+    : m_url(std::move(url))
+{
+}
+
+SafariViewController::~SafariViewController()
+{
+    if (m_webView) {
+        for (auto token : m_observations)
+            m_webView->removeObserver(token);
+    }
+}
+
+bool SafariViewController::isLoadableAddress(std::string_view address)
+{
+    if (!startsWithIgnoringCase(address, "http://") && !startsWithIgnoringCase(address, "https://"))
+        return false;
+    return !hostOfAddress(address).empty();
+}
+
+std::string SafariViewController::hostOfAddress(std::string_view address)
+{
+    auto schemeEnd = address.find("://");
+    if (schemeEnd == std::string_view::npos)
+        return {};
+    std::string_view rest = address.substr(schemeEnd + 3);
+    rest = rest.substr(0, rest.find_first_of("/?#"));
+    if (auto at = rest.rfind('@'); at != std::string_view::npos)
+        rest = rest.substr(at + 1);
+    if (!rest.empty() && rest.front() == '[') {
+        // An IPv6 literal keeps its colons.
+        auto close = rest.find(']');
+        return close == std::string_view::npos ? std::string() : std::string(rest.substr(0, close + 1));
+    }
+    return std::string(rest.substr(0, rest.find(':')));
+}
+
+double SafariViewController::bottomInset() const
+{
+    const DeviceProfile& device = Device::current();
+    return device.systemMajor >= 11 ? device.bottomSafeAreaInset : 0;
+}
+
+void SafariViewController::loadView()
+{
+    auto root = View::make(Screen::mainBounds());
+    root->setBackgroundColor(Color::white());
+    m_view = root;
+
+    std::weak_ptr<Object> self = weakFromThis();
+
+    // The web view sends the engine's own agent: the agent registered for the app's pages
+    // (read by every web view when made) is not this browser's.
+    m_webView = wk::WebView::make({});
+    m_webView->setCustomUserAgent(wk::WebViewEngineFactory::current().defaultUserAgent());
+    root->addSubview(m_webView);
+
+    auto bar = std::make_shared<BrowserBar>();
+    bar->setBackgroundColor(barBackgroundColor(BarStyle::Default, std::nullopt, false));
+    m_hostLabel = Label::make();
+    m_hostLabel->setTextAlignment(TextAlignment::Center);
+    m_hostLabel->setFont(Font::boldSystemFont(15));
+    m_hostLabel->setTextColor(Color::black());
+    m_doneItem = BarButtonItem::makeWithTitle("Done", BarButtonItem::Style::Done, self, "doneItemClicked:");
+    m_reloadItem = BarButtonItem::makeWithSystemItem(BarButtonItem::SystemItem::Refresh, self, "reloadItemClicked:");
+    bar->setItems(m_doneItem, m_hostLabel, m_reloadItem);
+    m_browserBar = bar;
+    root->addSubview(bar);
+
+    m_toolbar = Toolbar::make();
+    m_toolbar->setTranslucent(false);
+    m_backItem = BarButtonItem::makeWithImage(glyphImage(Glyph::Back), BarButtonItem::Style::Plain, self, "backItemClicked:");
+    m_forwardItem = BarButtonItem::makeWithImage(glyphImage(Glyph::Forward), BarButtonItem::Style::Plain, self, "forwardItemClicked:");
+    m_shareItem = BarButtonItem::makeWithImage(glyphImage(Glyph::Share), BarButtonItem::Style::Plain, self, "shareItemClicked:");
+    m_openInBrowserItem = BarButtonItem::makeWithImage(glyphImage(Glyph::OpenInBrowser), BarButtonItem::Style::Plain, self, "openInBrowserItemClicked:");
+    m_toolbar->setItems({ m_backItem, BarButtonItem::flexibleSpace(), m_forwardItem, BarButtonItem::flexibleSpace(), m_shareItem,
+        BarButtonItem::flexibleSpace(), m_openInBrowserItem });
+    root->addSubview(m_toolbar);
+
+    const double toolbarHeight = barHeight + bottomInset();
+    bar->makeConstraints([](ConstraintMaker& make) {
+        make.top().left().right().equalToSuperview();
+        make.height().equalTo(barHeight);
+    });
+    m_toolbar->makeConstraints([toolbarHeight](ConstraintMaker& make) {
+        make.left().right().bottom().equalToSuperview();
+        make.height().equalTo(toolbarHeight);
+    });
+    m_webView->makeConstraints([toolbarHeight](ConstraintMaker& make) {
+        make.top().equalToSuperview().offset(barHeight);
+        make.left().right().equalToSuperview();
+        make.bottom().equalToSuperview().offset(-toolbarHeight);
+    });
+}
+
+void SafariViewController::viewDidLoad()
+{
+    ViewController::viewDidLoad();
+
+    std::weak_ptr<SafariViewController> weakSelf = weakFromThis<SafariViewController>();
+    for (const char* keyPath : { "URL", "canGoBack", "canGoForward" }) {
+        m_observations.push_back(m_webView->addObserver(keyPath, [weakSelf](const std::string&, const base::Json&) {
+            if (auto self = weakSelf.lock())
+                self->updateControls();
+        }));
+    }
+
+    if (isLoadableAddress(m_url))
+        m_webView->loadRequest(wk::URLRequest::withURL(m_url));
+    else {
+        // A browser cannot open what is no web address; it stays empty rather than fail.
+        base::log("in-app browser: \"" + m_url + "\" is not an http or https address; showing an empty page");
+        m_webView->loadHTMLString("", "about:blank");
+    }
+    updateControls();
+}
+
+void SafariViewController::viewWillAppear(bool animated)
+{
+    ViewController::viewWillAppear(animated);
+    updateControls();
+}
+
+void SafariViewController::viewWillLayoutSubviews()
+{
+    ViewController::viewWillLayoutSubviews();
+    // The stack or the presentation may have changed since the last pass.
+    updateControls();
+}
+
+bool SafariViewController::isRootView() const
+{
+    if (presentingViewController())
+        return false;
+    auto* navigation = navigationController();
+    return !navigation || navigation->viewControllers().empty() || navigation->viewControllers().front().get() == this;
+}
+
+void SafariViewController::updateControls()
+{
+    if (!m_webView)
+        return;
+    m_doneItem->barView()->setHidden(isRootView());
+    std::string shown = m_webView->URL();
+    if (shown.empty() || shown == "about:blank")
+        shown = isLoadableAddress(m_url) ? m_url : std::string();
+    const std::string host = hostOfAddress(shown);
+    if (m_hostLabel->text() != host)
+        m_hostLabel->setText(host);
+    m_backItem->setEnabled(m_webView->canGoBack());
+    m_forwardItem->setEnabled(m_webView->canGoForward());
+    const bool hasAddress = !host.empty();
+    m_shareItem->setEnabled(hasAddress);
+    m_openInBrowserItem->setEnabled(hasAddress);
+    m_reloadItem->setEnabled(hasAddress);
+}
+
+void SafariViewController::doneItemClicked(Object*)
+{
+    if (presentingViewController()) {
+        dismissViewController(true);
+        return;
+    }
+    if (auto* navigation = navigationController(); navigation && !isRootView())
+        navigation->popViewController(true);
+}
+
+void SafariViewController::reloadItemClicked(Object*)
+{
+    if (m_webView && isLoadableAddress(m_webView->URL().empty() ? m_url : m_webView->URL()))
+        m_webView->reload();
+}
+
+void SafariViewController::backItemClicked(Object*)
+{
+    if (m_webView && m_webView->canGoBack())
+        m_webView->goBack();
+}
+
+void SafariViewController::forwardItemClicked(Object*)
+{
+    if (m_webView && m_webView->canGoForward())
+        m_webView->goForward();
+}
+
+// The address the page shows now, as the browser shares or hands it on; empty for none.
+static std::string currentAddress(const wk::WebView& webView, const std::string& given)
+{
+    std::string address = webView.URL();
+    if (!SafariViewController::isLoadableAddress(address))
+        address = given;
+    return SafariViewController::isLoadableAddress(address) ? address : std::string();
+}
+
+void SafariViewController::shareItemClicked(Object*)
+{
+    if (!m_webView)
+        return;
+    const std::string address = currentAddress(*m_webView, m_url);
+    if (address.empty())
+        return;
+    presentViewController(ActivityViewController::make({ ActivityItem::withURL(address) }), true);
+}
+
+void SafariViewController::openInBrowserItemClicked(Object*)
+{
+    if (!m_webView)
+        return;
+    const std::string address = currentAddress(*m_webView, m_url);
+    if (!address.empty())
+        Application::shared().openURL(address, base::Json::object(), {});
+}
+
+} // namespace ui

@@ -1,0 +1,93 @@
+#pragma once
+
+// The in-app browser: a controller that shows one web address in a web view of its own, with
+// the controls a browser view brings along. Its bar across the top holds "Done" (shown only when
+// the browser was presented or pushed, never on the root view), the host of the page shown and a
+// reload; its bar along the bottom holds back, forward, share (the address through the activity
+// sheet) and open in the desktop's browser.
+//
+// It is a browser of its own, not one of the app's pages: its web view sends the engine's own
+// user agent, never the agent the app registers for its pages. An address that is not http or
+// https is not loaded: the browser shows an empty page and says so in the log.
+#include "ui/ViewController.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace wk {
+class WebView;
+}
+
+namespace ui {
+
+class ActivityViewController;
+class BarButtonItem;
+class Label;
+class Toolbar;
+
+class SafariViewController : public ViewController {
+public:
+    // initWithURL:
+    explicit SafariViewController(std::string url);
+    ~SafariViewController() override;
+
+    // The address given at creation.
+    const std::string& url() const { return m_url; }
+
+    // ^ViewController
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillLayoutSubviews() override;
+
+    // The browser's controls and its web view (made with the view).
+    std::shared_ptr<wk::WebView> webView() const { return m_webView; }
+    std::shared_ptr<View> browserBar() const { return m_browserBar; }
+    std::shared_ptr<Label> hostLabel() const { return m_hostLabel; }
+    std::shared_ptr<BarButtonItem> doneItem() const { return m_doneItem; }
+    std::shared_ptr<BarButtonItem> reloadItem() const { return m_reloadItem; }
+    std::shared_ptr<Toolbar> browserToolbar() const { return m_toolbar; }
+    std::shared_ptr<BarButtonItem> backItem() const { return m_backItem; }
+    std::shared_ptr<BarButtonItem> forwardItem() const { return m_forwardItem; }
+    std::shared_ptr<BarButtonItem> shareItem() const { return m_shareItem; }
+    std::shared_ptr<BarButtonItem> openInBrowserItem() const { return m_openInBrowserItem; }
+
+    // Item actions (the sender is the item, or null).
+    void doneItemClicked(Object* sender);
+    void reloadItemClicked(Object* sender);
+    void backItemClicked(Object* sender);
+    void forwardItemClicked(Object* sender);
+    void shareItemClicked(Object* sender);
+    void openInBrowserItemClicked(Object* sender);
+
+    // Whether the browser loads the address: an http or https address with a host.
+    static bool isLoadableAddress(std::string_view);
+    // The host of an address as the bar shows it (no user, no port); empty when it has none.
+    static std::string hostOfAddress(std::string_view);
+
+    static constexpr double barHeight = 44;
+
+private:
+    void updateControls();
+    // Whether the browser is the root of its navigation stack and not presented: there is
+    // nothing to be done with, so "Done" hides.
+    bool isRootView() const;
+    double bottomInset() const;
+
+    std::string m_url;
+    std::shared_ptr<wk::WebView> m_webView;
+    std::shared_ptr<View> m_browserBar;
+    std::shared_ptr<Label> m_hostLabel;
+    std::shared_ptr<BarButtonItem> m_doneItem;
+    std::shared_ptr<BarButtonItem> m_reloadItem;
+    std::shared_ptr<Toolbar> m_toolbar;
+    std::shared_ptr<BarButtonItem> m_backItem;
+    std::shared_ptr<BarButtonItem> m_forwardItem;
+    std::shared_ptr<BarButtonItem> m_shareItem;
+    std::shared_ptr<BarButtonItem> m_openInBrowserItem;
+    std::vector<std::size_t> m_observations;
+};
+
+} // namespace ui

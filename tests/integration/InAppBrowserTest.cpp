@@ -1,0 +1,177 @@
+// The in-app browser page in the real program (web-view type 1 from iOS 9): the site under the
+// browser's own controls, below the configured navigation bar, which answer the user's clicks;
+// an address that is no web address gives an empty page and one log line, never a crash.
+#include "common/CaseName.h"
+#include "support/LocalHttpServer.h"
+#include "support/ProgramRun.h"
+#include "support/RunningProgram.h"
+#include "support/Screenshot.h"
+#include "support/WindowGrab.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+using testsupport::HttpResponse;
+using testsupport::LocalHttpServer;
+using testsupport::Rgb;
+using testsupport::Screenshot;
+
+namespace {
+
+const Rgb pageGreen { 0x3c, 0xb3, 0x71 };
+const Rgb barRed { 0xd0, 0x20, 0x20 };
+// The browser's bars: the platform's light bar colour, opaque.
+const Rgb browserBarGrey { 247, 247, 247 };
+
+// Layout of the 375 x 667 window: status-bar strip 20, navigation bar 44, the browser's bar 44,
+// its tool bar 44 along the bottom.
+constexpr int browserBarTop = 64;
+constexpr int browserBarBottom = 108;
+constexpr int toolbarTop = 623;
+
+void expectColour(const Rgb& actual, const Rgb& expected, const char* where)
+{
+    EXPECT_NEAR(actual.r, expected.r, 3) << where;
+    EXPECT_NEAR(actual.g, expected.g, 3) << where;
+    EXPECT_NEAR(actual.b, expected.b, 3) << where;
+}
+
+// Pixels of the rectangle [x0, x1) x [y0, y1) that differ clearly from the colour: something
+// was drawn there.
+int drawnPixels(const Screenshot& shot, int x0, int y0, int x1, int y1, const Rgb& background)
+{
+    int count = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            auto c = shot.at(x, y);
+            count += std::abs(c.r - background.r) + std::abs(c.g - background.g) + std::abs(c.b - background.b) > 60;
+        }
+    }
+    return count;
+}
+
+class InAppBrowserTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs a display (ctest runs under xvfb-run)";
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        m_root = std::filesystem::temp_directory_path() / ("inappbrowser-" + std::to_string(::getpid()) + "-" + info->name());
+        testsupport::prepareProgramRoot(m_root);
+    }
+    void TearDown() override
+    {
+        if (!m_root.empty())
+            std::filesystem::remove_all(m_root);
+    }
+
+    void writeConfig(const nlohmann::json& config) { std::ofstream(m_root / "bundle" / "config.json") << config.dump(); }
+    int runProgram() { return testsupport::runProgramWithScreenshot(m_root, 60, m_root / "errors.log", { "--ios", "9.0" }); }
+    std::string errors() const
+    {
+        std::ifstream in(m_root / "errors.log");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::filesystem::path m_root;
+};
+
+} // namespace
+
+TEST_F(InAppBrowserTest, ShowsTheSiteUnderItsOwnControls)
+{
+    LocalHttpServer server;
+    server.setResponse("/index.html", HttpResponse("<html><head><title>shop</title></head><body style=\"margin:0;background:#3cb371\"></body></html>"));
+    writeConfig({ { "url", server.url("/index.html") }, { "webViewType", 1 }, { "name", "Shop" }, { "supportActionBar", true },
+        { "actionBarColor", "#d02020" }, { "titleColor", "#ffffff" } });
+
+    ASSERT_EQ(runProgram(), 0) << errors();
+    Screenshot shot((m_root / "shot.png").string());
+    ASSERT_TRUE(shot.valid());
+    ASSERT_EQ(shot.width(), 375);
+    ASSERT_EQ(shot.height(), 667);
+
+    expectColour(shot.at(10, 40), barRed, "the configured navigation bar");
+    expectColour(shot.at(187, 400), pageGreen, "the site");
+
+    // The browser's bar: no "Done" on the root view, the host in the middle, reload at the right.
+    expectColour(shot.at(60, 86), browserBarGrey, "the browser's bar");
+    EXPECT_EQ(drawnPixels(shot, 0, browserBarTop, 90, browserBarBottom - 2, browserBarGrey), 0) << "\"Done\" shows on the root view";
+    EXPECT_GT(shot.darkPixels(120, browserBarTop, 255, browserBarBottom - 2), 20) << "no host in the bar";
+    EXPECT_GT(drawnPixels(shot, 320, browserBarTop, 375, browserBarBottom - 2, browserBarGrey), 20) << "no reload";
+
+    // The tool bar: back, forward, share and open in the browser spread along it.
+    expectColour(shot.at(80, 645), browserBarGrey, "the browser's tool bar");
+    for (int item = 0; item < 4; ++item) {
+        const int left = 8 + item * 107;
+        EXPECT_GT(drawnPixels(shot, left, toolbarTop + 2, left + 38, 667, browserBarGrey), 10) << "tool-bar item " << item;
+    }
+
+    // The site is asked for its page only.
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].target, "/index.html");
+}
+
+TEST_F(InAppBrowserTest, AddressThatIsNoWebAddressGivesAnEmptyPage)
+{
+    LocalHttpServer server;
+    writeConfig({ { "url", "ftp://127.0.0.1/index.html" }, { "webViewType", 1 }, { "name", "Shop" }, { "supportActionBar", true } });
+
+    ASSERT_EQ(runProgram(), 0) << errors();
+    const std::string log = errors();
+    EXPECT_NE(log.find("is not an http or https address"), std::string::npos) << log;
+    Screenshot shot((m_root / "shot.png").string());
+    ASSERT_TRUE(shot.valid());
+    expectColour(shot.at(187, 400), { 255, 255, 255 }, "the empty page");
+    EXPECT_EQ(shot.darkPixels(120, browserBarTop, 255, browserBarBottom - 2), 0) << "a host for no address";
+    EXPECT_TRUE(server.requests().empty());
+}
+
+// Clicked through the X server as a user would: reload asks the site again with the same agent,
+// share brings up the share sheet over the dimmed page.
+TEST_F(InAppBrowserTest, ReloadAndShareAnswerClicks)
+{
+    LocalHttpServer server;
+    server.setResponse("/index.html", HttpResponse("<html><head><title>shop</title></head><body style=\"margin:0;background:#3cb371\"></body></html>"));
+    writeConfig({ { "url", server.url("/index.html") }, { "webViewType", 1 }, { "name", "Shop" }, { "supportActionBar", true } });
+
+    testsupport::RunningProgram app({ SITESHELL_BINARY, "--bundle", (m_root / "bundle").string(), "--ios", "9.0" },
+        { { "XDG_CONFIG_HOME", (m_root / "config").string() }, { "XDG_CACHE_HOME", (m_root / "cache").string() } }, m_root / "app.txt");
+    ASSERT_TRUE(server.waitForRequests("/index.html", 1, 30)) << app.log();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    auto click = [&](int x, int y) {
+        std::string command = "xdotool search --sync --onlyvisible --pid " + std::to_string(app.pid()) + " '' mousemove --window %1 "
+            + std::to_string(x) + " " + std::to_string(y) + " click 1";
+        return std::system(command.c_str());
+    };
+
+    // Reload, at the right of the browser's bar.
+    ASSERT_EQ(click(348, 86), 0);
+    ASSERT_TRUE(server.waitForRequests("/index.html", 2, 15)) << app.log();
+    auto pages = server.requestsFor("/index.html");
+    EXPECT_EQ(pages[1].header("User-Agent"), pages[0].header("User-Agent"));
+    EXPECT_EQ(pages[1].header("User-Agent").value_or("").find("-native_iOS-36"), std::string::npos);
+
+    // Share, the third tool-bar item.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(click(241, 645), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const std::string grab = (m_root / "sheet.png").string();
+    ASSERT_TRUE(testsupport::grabWindowOfProcess(app.pid(), grab));
+    Screenshot sheet(grab);
+    ASSERT_TRUE(sheet.valid());
+    const Rgb dimmed = sheet.at(187, 200);
+    EXPECT_LT(dimmed.g, pageGreen.g - 40) << "the page is not dimmed under a sheet: " << dimmed;
+    EXPECT_GT(sheet.darkPixels(0, 300, 375, 667), 50) << "no sheet with its activities";
+}

@@ -1,0 +1,211 @@
+// The in-app browser: which addresses it loads (and with which agent), its host in the bar, its
+// "Done" only where there is something to be done with, and its reload, history and share items.
+#include "base/Log.h"
+#include "base/UserDefaults.h"
+#include "common/CaseName.h"
+#include "testing/ManualRunLoop.h"
+#include "testing/RecordingURLOpener.h"
+#include "testing/ScriptedWebEngine.h"
+#include "testing/TestBackend.h"
+#include "ui/ActivityViewController.h"
+#include "ui/Application.h"
+#include "ui/BarButtonItem.h"
+#include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/SafariViewController.h"
+#include "ui/Toolbar.h"
+#include "ui/Window.h"
+#include "wk/WebView.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class BrowserFixture {
+protected:
+    void setUpBrowser()
+    {
+        m_loop = testbackend::installDefaults();
+        m_opener = testbackend::RecordingURLOpener::install();
+        m_previousSink = base::setLogSink([this](const std::string& line) { m_log.push_back(line); });
+        // The app's pages send this agent; the browser must not.
+        base::UserDefaults::standardUserDefaults().registerDefaults({ { "UserAgent", "Engine/1.0-native_iOS-36" } });
+    }
+    void tearDownBrowser()
+    {
+        base::setLogSink(m_previousSink);
+        m_window.reset();
+        m_navigation.reset();
+        m_browser.reset();
+        m_loop->runPending();
+    }
+
+    // The browser as the root of a navigation controller in a shown window.
+    ui::SafariViewController& show(const std::string& url)
+    {
+        m_browser = std::make_shared<ui::SafariViewController>(url);
+        m_navigation = ui::NavigationController::make(m_browser);
+        m_window = ui::Window::make({ 0, 0, 375, 667 });
+        m_window->setRootViewController(m_navigation);
+        m_window->makeKeyAndVisible();
+        m_loop->runPending();
+        m_window->layoutIfNeeded();
+        return *m_browser;
+    }
+    testbackend::ScriptedWebEngine& engine()
+    {
+        m_browser->webView()->engine();
+        return *testbackend::ScriptedWebEngine::forView(*m_browser->webView());
+    }
+    bool doneShown() const { return !m_browser->doneItem()->barView()->isHidden(); }
+
+    std::shared_ptr<testbackend::ManualRunLoop> m_loop;
+    std::shared_ptr<testbackend::RecordingURLOpener> m_opener;
+    base::LogSink m_previousSink;
+    std::vector<std::string> m_log;
+    std::shared_ptr<ui::SafariViewController> m_browser;
+    std::shared_ptr<ui::NavigationController> m_navigation;
+    std::shared_ptr<ui::Window> m_window;
+};
+
+class Browser : public testing::Test, protected BrowserFixture {
+protected:
+    void SetUp() override { setUpBrowser(); }
+    void TearDown() override { tearDownBrowser(); }
+};
+
+struct AddressCase {
+    const char* name;
+    const char* address;
+    bool loads;
+    const char* host;
+};
+
+class BrowserAddress : public testing::TestWithParam<AddressCase>, protected BrowserFixture {
+protected:
+    void SetUp() override { setUpBrowser(); }
+    void TearDown() override { tearDownBrowser(); }
+};
+
+TEST_P(BrowserAddress, LoadsWebAddressesWithTheEngineAgentElseShowsAnEmptyPage)
+{
+    const auto& param = GetParam();
+    auto& browser = show(param.address);
+    const auto& loads = engine().loads();
+    ASSERT_EQ(loads.size(), 1u);
+    if (param.loads) {
+        EXPECT_EQ(loads[0].url, param.address);
+        EXPECT_FALSE(loads[0].html.has_value());
+        EXPECT_TRUE(m_log.empty());
+    } else {
+        EXPECT_EQ(loads[0].html, std::optional<std::string>(""));
+        ASSERT_EQ(m_log.size(), 1u);
+        EXPECT_NE(m_log[0].find("not an http or https address"), std::string::npos) << m_log[0];
+    }
+    // Never the registered agent of the app's pages: the engine's own.
+    EXPECT_EQ(loads[0].userAgent, testbackend::ScriptedWebEngineFactory::engineUserAgent());
+    EXPECT_EQ(browser.hostLabel()->text(), param.host);
+    EXPECT_EQ(browser.shareItem()->isEnabled(), param.loads);
+    EXPECT_EQ(browser.reloadItem()->isEnabled(), param.loads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, BrowserAddress, testing::Values(
+    AddressCase { "Http", "http://127.0.0.1:8417/index.html", true, "127.0.0.1" },
+    AddressCase { "HttpsWithUserAndPort", "HTTPS://user:pw@www.example.test:8443/a?b#c", true, "www.example.test" },
+    AddressCase { "Ipv6", "http://[::1]:8080/", true, "[::1]" },
+    AddressCase { "Empty", "", false, "" },
+    AddressCase { "NoScheme", "www.example.test", false, "" },
+    AddressCase { "File", "file:///etc/passwd", false, "" },
+    AddressCase { "Script", "javascript:alert(1)", false, "" },
+    AddressCase { "SchemeOnly", "http://", false, "" },
+    AddressCase { "Ftp", "ftp://example.test/", false, "" }), testsupport::CaseName());
+
+TEST_F(Browser, HostFollowsThePageShown)
+{
+    auto& browser = show("http://one.example.test/");
+    engine().completeNavigation("http://one.example.test/");
+    EXPECT_FALSE(browser.backItem()->isEnabled());
+    engine().load(wk::URLRequest::withURL("http://two.example.test/path"));
+    engine().completeNavigation("http://two.example.test/path");
+    EXPECT_EQ(browser.hostLabel()->text(), "two.example.test");
+    EXPECT_TRUE(browser.backItem()->isEnabled());
+    EXPECT_FALSE(browser.forwardItem()->isEnabled());
+
+    browser.backItem()->sendAction();
+    // The engine reports the move as WebKit does.
+    for (const char* keyPath : { "URL", "canGoBack", "canGoForward" })
+        wk::WebView::Client::valueChanged(*browser.webView(), keyPath);
+    EXPECT_EQ(browser.hostLabel()->text(), "one.example.test");
+    EXPECT_TRUE(browser.forwardItem()->isEnabled());
+}
+
+TEST_F(Browser, DoneHidesOnTheRootViewOnly)
+{
+    show("http://example.test/");
+    EXPECT_FALSE(doneShown());
+
+    // Presented: "Done" shows and dismisses it.
+    auto presented = std::make_shared<ui::SafariViewController>("http://other.example.test/");
+    m_navigation->presentViewController(presented, false);
+    m_window->layoutIfNeeded();
+    EXPECT_FALSE(presented->doneItem()->barView()->isHidden());
+    presented->doneItem()->sendAction();
+    m_loop->advance(1);
+    EXPECT_EQ(m_navigation->presentedViewController(), nullptr);
+
+    // Pushed over another page: "Done" shows and goes back.
+    auto pushed = std::make_shared<ui::SafariViewController>("http://pushed.example.test/");
+    m_navigation->pushViewController(pushed, false);
+    m_window->layoutIfNeeded();
+    EXPECT_FALSE(pushed->doneItem()->barView()->isHidden());
+    pushed->doneItem()->sendAction();
+    m_loop->advance(1);
+    EXPECT_EQ(m_navigation->topViewController(), m_browser);
+
+    // On the root view it does nothing.
+    m_browser->doneItem()->sendAction();
+    EXPECT_EQ(m_navigation->topViewController(), m_browser);
+}
+
+TEST_F(Browser, ReloadShareAndOpenActOnTheCurrentAddress)
+{
+    auto& browser = show("http://example.test/start");
+    engine().completeNavigation("http://example.test/start");
+    engine().load(wk::URLRequest::withURL("http://example.test/next"));
+    engine().completeNavigation("http://example.test/next");
+
+    browser.reloadItem()->sendAction();
+    EXPECT_EQ(engine().reloadCount(), 1);
+
+    browser.openInBrowserItem()->sendAction();
+    EXPECT_EQ(m_opener->openedURLs(), std::vector<std::string> { "http://example.test/next" });
+
+    browser.shareItem()->sendAction();
+    auto sheet = std::dynamic_pointer_cast<ui::ActivityViewController>(browser.presentedViewController());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->activityItems().size(), 1u);
+    EXPECT_EQ(sheet->activityItems()[0].kind, ui::ActivityItem::Kind::URL);
+    EXPECT_EQ(sheet->activityItems()[0].text, "http://example.test/next");
+}
+
+TEST_F(Browser, EmptyPageOffersNothingToShareOrOpen)
+{
+    auto& browser = show("mailto:someone@example.test");
+    browser.shareItem()->sendAction();
+    browser.openInBrowserItem()->sendAction();
+    browser.reloadItem()->sendAction();
+    EXPECT_EQ(browser.presentedViewController(), nullptr);
+    EXPECT_TRUE(m_opener->openedURLs().empty());
+    EXPECT_EQ(engine().reloadCount(), 0);
+}
+
+TEST_F(Browser, ControlsFrameTheWebView)
+{
+    auto& browser = show("http://example.test/");
+    const ui::Rect page = browser.view()->bounds();
+    EXPECT_EQ(browser.browserBar()->frame(), ui::Rect(0, 0, page.width(), ui::SafariViewController::barHeight));
+    EXPECT_EQ(browser.browserToolbar()->frame(), ui::Rect(0, page.height() - 44, page.width(), 44));
+    EXPECT_EQ(browser.webView()->frame(), ui::Rect(0, 44, page.width(), page.height() - 88));
+}
+
+} // namespace
