@@ -10,8 +10,8 @@
 #include "ui/Application.h"
 #include "ui/Device.h"
 #include "ui/NavigationController.h"
+#include "web/KXOverlayTurning.h"
 
-#include <cmath>
 #include <vector>
 
 KXSafariViewController::KXSafariViewController(std::string url)
@@ -145,38 +145,9 @@ void KXSafariViewController::viewWillLayoutSubviews()
 void KXSafariViewController::viewWillTransitionToSize(ui::Size size, ui::TransitionCoordinator& coordinator)
 {
     ui::SafariViewController::viewWillTransitionToSize(size, coordinator);
-
-    const ui::AffineTransform target = coordinator.targetTransform();
     std::weak_ptr<KXSafariViewController> weakPage = weakFromThis<KXSafariViewController>();
-    auto overlays = [](KXSafariViewController& page) {
-        return std::vector<std::shared_ptr<ui::View>> { page.m_guideView, page.m_adView };
-    };
-    coordinator.animateAlongsideTransition([weakPage, target, overlays] {
+    KXOverlayTurning::turnUpright(coordinator, [weakPage] {
         auto page = weakPage.lock();
-        if (!page)
-            return;
-        // The overlays turn against the interface, so they stay upright on the screen.
-        const float angle = std::atan2(static_cast<float>(target.b), static_cast<float>(target.a));
-        for (const auto& overlay : overlays(*page)) {
-            if (!overlay)
-                continue;
-            const float current = static_cast<float>(overlay->layerValueForKeyPath("transform.rotation.z"));
-            overlay->setLayerValueForKeyPath((0.0001f - angle) + current, "transform.rotation.z");
-        }
-    }, [weakPage, overlays] {
-        auto page = weakPage.lock();
-        if (!page)
-            return;
-        // The small offset above keeps the turn's direction; the matrix comes back exact.
-        for (const auto& overlay : overlays(*page)) {
-            if (!overlay)
-                continue;
-            ui::AffineTransform transform = overlay->transform();
-            transform.a = std::round(transform.a);
-            transform.b = std::round(transform.b);
-            transform.c = std::round(transform.c);
-            transform.d = std::round(transform.d);
-            overlay->setTransform(transform);
-        }
+        return page ? std::vector<std::shared_ptr<ui::View>> { page->m_guideView, page->m_adView } : std::vector<std::shared_ptr<ui::View>> {};
     });
 }

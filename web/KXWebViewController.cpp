@@ -21,6 +21,7 @@
 #include "ui/NavigationController.h"
 #include "ui/ProgressView.h"
 #include "ui/Toolbar.h"
+#include "web/KXOverlayTurning.h"
 
 #include <chrono>
 #include <cmath>
@@ -253,37 +254,13 @@ void KXWebViewController::viewWillLayoutSubviews()
 void KXWebViewController::viewWillTransitionToSize(ui::Size size, ui::TransitionCoordinator& coordinator)
 {
     ui::ViewController::viewWillTransitionToSize(size, coordinator);
-
-    const ui::AffineTransform target = coordinator.targetTransform();
     std::weak_ptr<KXWebViewController> weakPage = weakFromThis<KXWebViewController>();
-    coordinator.animateAlongsideTransition([weakPage, target] {
+    KXOverlayTurning::turnUpright(coordinator, [weakPage] {
         auto page = weakPage.lock();
-        if (!page)
-            return;
-        // The overlays turn against the interface, so they stay upright on the screen.
-        const float angle = std::atan2(static_cast<float>(target.b), static_cast<float>(target.a));
-        for (const std::shared_ptr<ui::View>& overlay : { std::static_pointer_cast<ui::View>(page->m_guideView), std::static_pointer_cast<ui::View>(page->m_adView) }) {
-            if (!overlay)
-                continue;
-            const float current = static_cast<float>(overlay->layerValueForKeyPath("transform.rotation.z"));
-            overlay->setLayerValueForKeyPath((0.0001f - angle) + current, "transform.rotation.z");
-        }
+        return page ? std::vector<std::shared_ptr<ui::View>> { page->m_guideView, page->m_adView } : std::vector<std::shared_ptr<ui::View>> {};
     }, [weakPage, size] {
         auto page = weakPage.lock();
-        if (!page)
-            return;
-        // The small offset above keeps the turn's direction; the matrix comes back exact.
-        for (const std::shared_ptr<ui::View>& overlay : { std::static_pointer_cast<ui::View>(page->m_guideView), std::static_pointer_cast<ui::View>(page->m_adView) }) {
-            if (!overlay)
-                continue;
-            ui::AffineTransform transform = overlay->transform();
-            transform.a = std::round(transform.a);
-            transform.b = std::round(transform.b);
-            transform.c = std::round(transform.c);
-            transform.d = std::round(transform.d);
-            overlay->setTransform(transform);
-        }
-        if (KXConfig::sharedInstance().hideToolbarOnLandscape())
+        if (page && KXConfig::sharedInstance().hideToolbarOnLandscape())
             page->hideToolbar(size.width > size.height);
     });
 }

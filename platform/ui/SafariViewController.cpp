@@ -1,7 +1,9 @@
 #include "ui/SafariViewController.h"
 
 #include "base/Log.h"
+#include "base/RunLoop.h"
 #include "ui/ActivityViewController.h"
+#include "ui/AlertController.h"
 #include "ui/Application.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Device.h"
@@ -10,6 +12,7 @@
 #include "ui/LayoutConstraint.h"
 #include "ui/NavigationController.h"
 #include "ui/Runtime.h"
+#include "ui/TextField.h"
 #include "ui/Toolbar.h"
 #include "wk/WebView.h"
 
@@ -123,6 +126,81 @@ std::shared_ptr<Image> glyphImage(Glyph glyph)
     return context.image();
 }
 
+// What the browser's pages ask of their window. The browser has one view, so a link that asks
+// for a new window loads there (an address that is no web address is dropped, as the browser
+// loads no other). Script panels show over the browser under the page's host; while something
+// else is presented over it, the script gets its answer at once (the alert is done, the
+// confirmation is NO, the prompt has no text), on the next turn of the main loop, since the
+// engine does not take an answer while it is still asking.
+class BrowserPageDelegate final : public wk::UIDelegate {
+public:
+    explicit BrowserPageDelegate(SafariViewController& browser) : m_browser(&browser) { }
+
+    std::shared_ptr<wk::WebView> createWebViewWithConfiguration(wk::WebView& webView, const wk::WebViewConfiguration&, const wk::NavigationAction& action,
+        const wk::WindowFeatures&) override
+    {
+        if (SafariViewController::isLoadableAddress(action.request.url))
+            webView.loadRequest(action.request);
+        return nullptr;
+    }
+
+    void runJavaScriptAlertPanelWithMessage(wk::WebView&, const std::string& message, const wk::FrameInfo&, wk::AlertCompletion completion) override
+    {
+        auto panel = makePanel(message);
+        if (!panel) {
+            base::MainQueue::async([completion] { completion(); });
+            return;
+        }
+        panel->addAction(AlertAction::make("OK", AlertAction::Style::Cancel, [completion](AlertAction&) { completion(); }));
+        m_browser->presentViewController(panel, true);
+    }
+
+    void runJavaScriptConfirmPanelWithMessage(wk::WebView&, const std::string& message, const wk::FrameInfo&, wk::ConfirmCompletion completion) override
+    {
+        auto panel = makePanel(message);
+        if (!panel) {
+            base::MainQueue::async([completion] { completion(false); });
+            return;
+        }
+        panel->addAction(AlertAction::make("Cancel", AlertAction::Style::Cancel, [completion](AlertAction&) { completion(false); }));
+        panel->addAction(AlertAction::make("OK", AlertAction::Style::Default, [completion](AlertAction&) { completion(true); }));
+        m_browser->presentViewController(panel, true);
+    }
+
+    void runJavaScriptTextInputPanelWithPrompt(wk::WebView&, const std::string& prompt, const std::string& defaultText, const wk::FrameInfo&,
+        wk::PromptCompletion completion) override
+    {
+        auto panel = makePanel(prompt);
+        if (!panel) {
+            base::MainQueue::async([completion] { completion(std::nullopt); });
+            return;
+        }
+        panel->addTextFieldWithConfigurationHandler([&defaultText](TextField& field) { field.setText(defaultText); });
+        std::weak_ptr<AlertController> weakPanel = panel;
+        panel->addAction(AlertAction::make("Cancel", AlertAction::Style::Cancel, [completion](AlertAction&) { completion(std::nullopt); }));
+        panel->addAction(AlertAction::make("OK", AlertAction::Style::Default, [completion, weakPanel](AlertAction&) {
+            auto panel = weakPanel.lock();
+            if (panel && !panel->textFields().empty())
+                completion(panel->textFields().front()->text());
+            else
+                completion(std::string());
+        }));
+        m_browser->presentViewController(panel, true);
+    }
+
+private:
+    // A panel titled with the page's host; none while something is presented over the browser.
+    std::shared_ptr<AlertController> makePanel(const std::string& message)
+    {
+        if (m_browser->presentedViewController())
+            return nullptr;
+        return AlertController::make(m_browser->hostLabel()->text(), message, AlertController::Style::Alert);
+    }
+
+    // The browser owns this delegate and outlives it.
+    SafariViewController* m_browser;
+};
+
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
 {
     return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
@@ -207,6 +285,8 @@ void SafariViewController::loadView()
     // (read by every web view when made) is not this browser's.
     m_webView = wk::WebView::make({});
     m_webView->setCustomUserAgent(wk::WebViewEngineFactory::current().defaultUserAgent());
+    m_uiDelegate = std::make_shared<BrowserPageDelegate>(*this);
+    m_webView->setUIDelegate(m_uiDelegate);
     root->addSubview(m_webView);
 
     auto bar = std::make_shared<BrowserBar>();

@@ -4,7 +4,8 @@
 // the controls a browser view brings along. Its bar across the top holds "Done" (shown only when
 // the browser was presented or pushed, never on the root view), the host of the page shown and a
 // reload; its bar along the bottom holds back, forward, share (the address through the activity
-// sheet) and open in the desktop's browser.
+// sheet) and open in the desktop's browser. A link that asks for a new window opens in the
+// browser itself; the page's script alerts, confirmations and prompts show as panels over it.
 //
 // It is a browser of its own, not one of the app's pages: its web view sends the engine's own
 // user agent, never the agent the app registers for its pages. An address that is not http or
@@ -15,8 +16,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wk {
+class UIDelegate;
 class WebView;
 }
 
@@ -88,6 +91,8 @@ private:
     std::shared_ptr<BarButtonItem> m_shareItem;
     std::shared_ptr<BarButtonItem> m_openInBrowserItem;
     std::vector<std::size_t> m_observations;
+    // The web view holds its delegate weakly.
+    std::shared_ptr<wk::UIDelegate> m_uiDelegate;
 };
 
 } // namespace ui

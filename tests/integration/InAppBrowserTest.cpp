@@ -137,12 +137,16 @@ TEST_F(InAppBrowserTest, AddressThatIsNoWebAddressGivesAnEmptyPage)
     EXPECT_TRUE(server.requests().empty());
 }
 
-// Clicked through the X server as a user would: reload asks the site again with the same agent,
-// share brings up the share sheet over the dimmed page.
-TEST_F(InAppBrowserTest, ReloadAndShareAnswerClicks)
+// Clicked through the X server as a user would: a link that asks for a new window opens in the
+// browser, reload asks the site again with the same agent, share brings up the share sheet over
+// the dimmed page.
+TEST_F(InAppBrowserTest, LinksReloadAndShareAnswerClicks)
 {
     LocalHttpServer server;
-    server.setResponse("/index.html", HttpResponse("<html><head><title>shop</title></head><body style=\"margin:0;background:#3cb371\"></body></html>"));
+    server.setResponse("/index.html", HttpResponse("<!doctype html><html><head><title>shop</title></head><body style=\"margin:0\">"
+                                                   "<a href=\"/second.html\" target=\"_blank\" style=\"position:fixed;left:0;top:0;width:100%;height:100%;display:block\">next</a>"
+                                                   "</body></html>"));
+    server.setResponse("/second.html", HttpResponse("<html><head><title>second</title></head><body style=\"margin:0;background:#3cb371\"></body></html>"));
     writeConfig({ { "url", server.url("/index.html") }, { "webViewType", 1 }, { "name", "Shop" }, { "supportActionBar", true } });
 
     testsupport::RunningProgram app({ SITESHELL_BINARY, "--bundle", (m_root / "bundle").string(), "--ios", "9.0" },
@@ -156,11 +160,17 @@ TEST_F(InAppBrowserTest, ReloadAndShareAnswerClicks)
         return std::system(command.c_str());
     };
 
+    // The link over the whole page.
+    ASSERT_EQ(click(187, 300), 0);
+    ASSERT_TRUE(server.waitForRequests("/second.html", 1, 15)) << app.log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
     // Reload, at the right of the browser's bar.
     ASSERT_EQ(click(348, 86), 0);
-    ASSERT_TRUE(server.waitForRequests("/index.html", 2, 15)) << app.log();
-    auto pages = server.requestsFor("/index.html");
-    EXPECT_EQ(pages[1].header("User-Agent"), pages[0].header("User-Agent"));
+    ASSERT_TRUE(server.waitForRequests("/second.html", 2, 15)) << app.log();
+    auto first = server.requestsFor("/index.html");
+    auto pages = server.requestsFor("/second.html");
+    EXPECT_EQ(pages[1].header("User-Agent"), first[0].header("User-Agent"));
     EXPECT_EQ(pages[1].header("User-Agent").value_or("").find("-native_iOS-36"), std::string::npos);
 
     // Share, the third tool-bar item.
@@ -173,5 +183,6 @@ TEST_F(InAppBrowserTest, ReloadAndShareAnswerClicks)
     ASSERT_TRUE(sheet.valid());
     const Rgb dimmed = sheet.at(187, 200);
     EXPECT_LT(dimmed.g, pageGreen.g - 40) << "the page is not dimmed under a sheet: " << dimmed;
+    EXPECT_GT(dimmed.g, 20) << "the page is not shown under the sheet: " << dimmed;
     EXPECT_GT(sheet.darkPixels(0, 300, 375, 667), 50) << "no sheet with its activities";
 }

@@ -8,6 +8,8 @@
 #include "testing/ScriptedWebEngine.h"
 #include "testing/TestBackend.h"
 #include "ui/ActivityViewController.h"
+#include "ui/AlertController.h"
+#include "ui/TextField.h"
 #include "ui/Application.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Label.h"
@@ -138,6 +140,85 @@ TEST_F(Browser, HostFollowsThePageShown)
     EXPECT_EQ(browser.hostLabel()->text(), "one.example.test");
     EXPECT_TRUE(browser.forwardItem()->isEnabled());
 }
+
+TEST_F(Browser, NewWindowLinksOpenInTheBrowser)
+{
+    show("http://example.test/");
+    struct Case { const char* url; bool loads; };
+    for (auto [url, loads] : { Case { "http://example.test/popup", true }, Case { "javascript:void(0)", false }, Case { "file:///etc/hosts", false } }) {
+        wk::NavigationAction action;
+        action.request = wk::URLRequest::withURL(url);
+        action.navigationType = wk::NavigationType::LinkActivated;
+        const size_t before = engine().loads().size();
+        EXPECT_EQ(engine().requestNewWindow(action), nullptr) << url;
+        ASSERT_EQ(engine().loads().size(), before + (loads ? 1 : 0)) << url;
+        if (loads) {
+            EXPECT_EQ(engine().loads().back().url, url);
+        }
+    }
+}
+
+// A script panel, the action tapped (or none while a sheet covers the browser) and the answer
+// the script gets.
+struct PanelCase {
+    const char* name;
+    enum class Kind { Alert, Confirm, Prompt } kind;
+    bool covered;
+    size_t action;
+    const char* typed;
+    bool confirmed;
+    std::optional<std::string> text;
+};
+
+class BrowserPanel : public testing::TestWithParam<PanelCase>, protected BrowserFixture {
+protected:
+    void SetUp() override { setUpBrowser(); }
+    void TearDown() override { tearDownBrowser(); }
+};
+
+TEST_P(BrowserPanel, AnswersTheScript)
+{
+    const auto& param = GetParam();
+    auto& browser = show("http://shop.example.test/");
+    engine().completeNavigation("http://shop.example.test/");
+    if (param.covered)
+        browser.shareItem()->sendAction();
+
+    std::shared_ptr<testbackend::ScriptedWebEngine::PanelAnswer> answer;
+    switch (param.kind) {
+    case PanelCase::Kind::Alert: answer = engine().runAlert("Saved"); break;
+    case PanelCase::Kind::Confirm: answer = engine().runConfirm("Sure?"); break;
+    case PanelCase::Kind::Prompt: answer = engine().runPrompt("Name?", "default"); break;
+    }
+    if (param.covered) {
+        m_loop->runPending();
+        EXPECT_NE(std::dynamic_pointer_cast<ui::ActivityViewController>(browser.presentedViewController()), nullptr);
+    } else {
+        EXPECT_FALSE(answer->answered);
+        auto panel = std::dynamic_pointer_cast<ui::AlertController>(browser.presentedViewController());
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->alertTitle(), std::optional<std::string>("shop.example.test"));
+        if (param.typed) {
+            ASSERT_EQ(panel->textFields().size(), 1u);
+            EXPECT_EQ(panel->textFields()[0]->text(), "default");
+            panel->textFields()[0]->setText(param.typed);
+        }
+        ASSERT_TRUE(panel->performActionAtIndex(param.action));
+    }
+    EXPECT_TRUE(answer->answered);
+    EXPECT_EQ(answer->confirmed, param.confirmed);
+    EXPECT_EQ(answer->text, param.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, BrowserPanel, testing::Values(
+    PanelCase { "AlertOk", PanelCase::Kind::Alert, false, 0, nullptr, false, std::nullopt },
+    PanelCase { "ConfirmOk", PanelCase::Kind::Confirm, false, 1, nullptr, true, std::nullopt },
+    PanelCase { "ConfirmCancel", PanelCase::Kind::Confirm, false, 0, nullptr, false, std::nullopt },
+    PanelCase { "PromptTyped", PanelCase::Kind::Prompt, false, 1, "typed", false, "typed" },
+    PanelCase { "PromptCancel", PanelCase::Kind::Prompt, false, 0, nullptr, false, std::nullopt },
+    PanelCase { "AlertUnderASheet", PanelCase::Kind::Alert, true, 0, nullptr, false, std::nullopt },
+    PanelCase { "ConfirmUnderASheet", PanelCase::Kind::Confirm, true, 0, nullptr, false, std::nullopt },
+    PanelCase { "PromptUnderASheet", PanelCase::Kind::Prompt, true, 0, nullptr, false, std::nullopt }), testsupport::CaseName());
 
 TEST_F(Browser, DoneHidesOnTheRootViewOnly)
 {
