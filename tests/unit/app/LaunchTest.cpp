@@ -278,6 +278,35 @@ INSTANTIATE_TEST_SUITE_P(Types, LaunchRootPage,
         RootCase { 2, 9, Page::UI }, RootCase { 2, 12, Page::UI }, RootCase { 3, 12, Page::WK }, RootCase { 7, 8, Page::WK },
         RootCase { 7, 12, Page::WK }, RootCase { -1, 12, Page::WK }), testsupport::CaseName());
 
+// The browser page opens "url" as it stands: one that is left out, null or no text is no web
+// address, and the launch still shows the browser (empty), saying so once in the log.
+struct NoAddressCase {
+    const char* name;
+    Json url;
+};
+
+class LaunchBrowserWithoutAddress : public LaunchTest, public testing::WithParamInterface<NoAddressCase> { };
+
+TEST_P(LaunchBrowserWithoutAddress, ShowsAnEmptyBrowser)
+{
+    std::vector<std::string> logged;
+    auto previous = base::setLogSink([&](const std::string& line) { logged.push_back(line); });
+    Json config = Json::object({ { "webViewType", 1 } });
+    if (!GetParam().url.is_discarded())
+        config["url"] = GetParam().url;
+    auto& delegate = launch(config, profile(9));
+    base::setLogSink(previous);
+
+    auto safari = std::dynamic_pointer_cast<KXSafariViewController>(rootPage());
+    ASSERT_TRUE(safari);
+    EXPECT_TRUE(delegate.window()->isKeyWindow());
+    EXPECT_EQ(std::count_if(logged.begin(), logged.end(), [](const std::string& line) { return line.find("not an http or https address") != std::string::npos; }), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, LaunchBrowserWithoutAddress, testing::Values(
+    NoAddressCase { "Absent", Json(Json::value_t::discarded) }, NoAddressCase { "Null", nullptr }, NoAddressCase { "Number", 5 },
+    NoAddressCase { "Empty", "" }), testsupport::CaseName());
+
 TEST_F(LaunchTest, UserAgentIsTheEngineAgentAndTheSuffix)
 {
     ASSERT_EQ(suffix.size(), 207u);
