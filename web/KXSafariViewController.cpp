@@ -30,17 +30,17 @@ void KXSafariViewController::viewDidLoad()
 {
     auto& config = KXConfig::sharedInstance();
 
-    // 1.
+    // The browser's own view set-up, which starts its load.
     ui::SafariViewController::viewDidLoad();
 
-    // 2.
+    // No real address here: this page opens the configured one as it stands.
     m_kxWebViewRealURL.clear();
 
-    // 3. Unlike the web pages, an empty title text gives the application's name.
+    // Title. Unlike the web pages, an empty title text gives the application's name.
     const base::Json& titleText = config.titleBarText();
     setTitle(titleText.is_string() && !titleText.get_ref<const std::string&>().empty() ? titleText.get<std::string>() : base::json::stringOr(config.appName()));
 
-    // 4. and 5.
+    // Status-bar style and the navigation bar's look, with white items.
     applyStatusBarStyle();
     if (auto* navigation = navigationController()) {
         auto bar = navigation->navigationBar();
@@ -53,7 +53,8 @@ void KXSafariViewController::viewDidLoad()
     }
     view()->setBackgroundColor(ui::Color::white());
 
-    // 6. The splash takes the screen as it is, in landscape too: this page never turns it.
+    // Splash view, on launches after the guide was shown. It takes the screen as it is, in
+    // landscape too: this page never turns it.
     if (config.supportSplash() && base::UserDefaults::standardUserDefaults().boolForKey(firstShowKey)) {
         auto adView = KXADView::make(ui::Screen::mainBounds());
         m_adView = adView;
@@ -62,7 +63,7 @@ void KXSafariViewController::viewDidLoad()
             navigation->view()->addSubview(adView);
     }
 
-    // 7.
+    // Status bar.
     auto& application = ui::Application::shared();
     if (config.supportFullScreen())
         application.setStatusBarHidden(true);
@@ -81,10 +82,10 @@ void KXSafariViewController::viewWillAppear(bool animated)
 {
     auto& config = KXConfig::sharedInstance();
 
-    // 1.
+    // The browser's own appearance.
     ui::SafariViewController::viewWillAppear(animated);
 
-    // 2.
+    // Guide pages, on the first launch that has them.
     auto& defaults = base::UserDefaults::standardUserDefaults();
     if (config.guidePageCount() >= 1 && !defaults.boolForKey(firstShowKey)) {
         defaults.setObject(true, firstShowKey);
@@ -103,18 +104,18 @@ void KXSafariViewController::viewWillAppear(bool animated)
             navigation->view()->addSubview(guide);
     }
 
-    // 3.
+    // Status bar, as the WebKit page sets it.
     applyStatusBarStyle();
 
     auto& application = ui::Application::shared();
     const bool beforeIOS11 = !ui::Device::systemVersionAtLeast(11);
     if (config.supportFullScreen()) {
-        // 4.
+        // Full screen.
         application.setStatusBarHidden(true);
         if (beforeIOS11)
             setEdgesForExtendedLayout(0);
     } else {
-        // 5.
+        // Shown: painted unless the page extends under it.
         application.setStatusBarHidden(false);
         if (!config.isSupportStatusBarBackgroundExtend())
             setStatusBarBackgroundColor(HexColor(config.statusBarColor()));
