@@ -179,7 +179,7 @@ void ScriptedWebEngine::evaluateJavaScript(const std::string& script, wk::Script
     if (auto it = m_answers.find(script); it != m_answers.end())
         std::tie(result, error) = it->second;
     else
-        result = evaluateJavaScriptSynchronously(script, 0);
+        result = scriptedAnswer(script);
     // Like the real engine, the completion runs later on the main loop, never inside the call.
     base::MainQueue::async([completion = std::move(completion), result, error] {
         if (completion)
@@ -206,6 +206,13 @@ void ScriptedWebEngine::dropPendingEvaluations()
 }
 
 std::optional<base::Json> ScriptedWebEngine::evaluateJavaScriptSynchronously(const std::string& script, double)
+{
+    m_scripts.push_back(script);
+    m_synchronousScripts.push_back(script);
+    return scriptedAnswer(script);
+}
+
+std::optional<base::Json> ScriptedWebEngine::scriptedAnswer(const std::string& script) const
 {
     if (auto it = m_answers.find(script); it != m_answers.end())
         return it->second.second ? std::nullopt : it->second.first;

@@ -83,7 +83,9 @@ public:
     void setScriptResult(const std::string& script, std::optional<base::Json> result, std::optional<wk::Error> error = std::nullopt);
     // Evaluations of the script stay pending until the test completes them.
     void holdScript(const std::string& script) { m_held.push_back(script); }
+    // Every script evaluated, in order; those of them evaluated synchronously.
     const std::vector<std::string>& evaluatedScripts() const { return m_scripts; }
+    const std::vector<std::string>& synchronousScripts() const { return m_synchronousScripts; }
     std::size_t pendingEvaluationCount() const { return m_pending.size(); }
     // Completes the oldest pending evaluation; false when none is pending.
     bool completePendingEvaluation(std::optional<base::Json> result, std::optional<wk::Error> error = std::nullopt);
@@ -105,6 +107,7 @@ public:
 
 private:
     wk::FrameInfo mainFrame() const;
+    std::optional<base::Json> scriptedAnswer(const std::string& script) const;
 
     wk::WebView& m_owner;
     std::string m_url;
@@ -121,6 +124,7 @@ private:
     std::vector<Load> m_loadRecords;
     std::vector<std::string> m_loads;
     std::vector<std::string> m_scripts;
+    std::vector<std::string> m_synchronousScripts;
     std::vector<wk::UserScript> m_userScripts;
     std::map<std::string, wk::ScriptMessageHandler> m_handlers;
     std::map<std::string, std::pair<std::optional<base::Json>, std::optional<wk::Error>>> m_answers;

@@ -32,6 +32,9 @@ struct URLRequest {
     HTTPHeaderFields allHTTPHeaderFields {};
     // The body, as bytes; absent for none.
     std::optional<std::vector<std::uint8_t>> HTTPBody {};
+    // The address of the top-level document the load belongs to: the request's own address
+    // for a top-level load, the page's for a frame inside it. Empty when nobody said.
+    std::string mainDocumentURL {};
 
     static URLRequest withURL(std::string url) { return { std::move(url) }; }
     // The first field of that name (case-insensitive), or nothing.
@@ -418,6 +421,10 @@ public:
         static void runPrompt(WebView&, const std::string& prompt, const std::string& defaultText, const FrameInfo&, PromptCompletion);
     };
 
+protected:
+    // Whether the view tells how far a load has got (estimatedProgress and its observers).
+    virtual bool reportsProgress() const { return true; }
+
 private:
     base::Json valueForKeyPath(const std::string& keyPath) const;
     void pageDidScroll(const ScriptMessage&);
@@ -446,17 +453,49 @@ private:
 
 namespace wk {
 
-// The legacy web view of the platform (the older delegate shape). Its script evaluation is
+class LegacyWebView;
+
+// How a load of the legacy web view came about. A link or a form counts as clicked or
+// submitted only when the user did it; what a script starts is Other.
+enum class WebViewNavigationType { LinkClicked = 0, FormSubmitted = 1, BackForward = 2, Reload = 3, FormResubmitted = 4, Other = 5 };
+
+// The legacy web view's delegate: every method is optional. It hears of top-level loads only.
+class LegacyWebViewDelegate {
+public:
+    virtual ~LegacyWebViewDelegate() = default;
+    // Asked before every navigation, frames inside the page included (the request's
+    // mainDocumentURL tells them apart); false keeps the web view from loading it.
+    virtual bool shouldStartLoadWithRequest(LegacyWebView&, const URLRequest&, WebViewNavigationType) { return true; }
+    virtual void webViewDidStartLoad(LegacyWebView&) { }
+    virtual void webViewDidFinishLoad(LegacyWebView&) { }
+    virtual void didFailLoadWithError(LegacyWebView&, const Error&) { }
+};
+
+// The legacy web view of the platform: the same engine under the older delegate shape. It
+// tells no progress of its own (a page that wants a bar simulates one). Its script evaluation is
 // synchronous: the main context runs until the result arrives or a time-out passes, so a hung
-// page cannot freeze the app. It applies the registered "UserAgent" default when made.
+// page cannot freeze the app; the main loop's other work (timers, replies) may run meanwhile.
+// Like every web view it sends the registered "UserAgent" default when it has no agent of its
+// own.
 class LegacyWebView : public WebView {
 public:
     static std::shared_ptr<LegacyWebView> make(ui::Rect frame);
     explicit LegacyWebView(ui::Rect frame);
     const char* className() const override { return "UIWebView"; }
 
-    // The script's result as text; empty when it fails or times out.
+    std::shared_ptr<LegacyWebViewDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(std::weak_ptr<LegacyWebViewDelegate> delegate) { m_delegate = std::move(delegate); }
+
+    // The script's result as text; empty when it fails, gives nothing or times out.
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
+    // The longest a synchronous evaluation waits, in seconds.
+    static constexpr double scriptTimeout = 5;
+
+protected:
+    bool reportsProgress() const override { return false; }
+
+private:
+    std::weak_ptr<LegacyWebViewDelegate> m_delegate;
 };
 
 } // namespace wk

@@ -1,0 +1,390 @@
+// The legacy page on the test backend: its web view and set-up, the delegate's link answers as
+// a table, the simulated progress bar tick by tick on the manual clock per loading type, the
+// finished-load steps, and the edge swipes through the window's pointer routing.
+#include "../BackendFixture.h"
+#include "common/CaseName.h"
+
+#include "base/Log.h"
+#include "base/UserDefaults.h"
+#include "testing/ScriptedWebEngine.h"
+#include "ui/BarButtonItem.h"
+#include "ui/Device.h"
+#include "ui/NavigationController.h"
+#include "ui/ProgressView.h"
+#include "ui/Window.h"
+#include "web/KXUIWebViewController.h"
+#include "web/KXWkWebViewController.h"
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+using base::Json;
+
+class TestLegacyPage : public KXUIWebViewController {
+public:
+    void setNeedOpenPrefixs(std::vector<std::string> prefixes) { m_needOpenPrefixs = std::move(prefixes); }
+};
+
+class LegacyPageFixture : public unittest::BackendTest {
+protected:
+    void SetUp() override
+    {
+        BackendTest::SetUp();
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        m_defaults = std::filesystem::temp_directory_path() / ("legacy-" + std::to_string(::getpid()) + "-" + name + ".json");
+        base::UserDefaults::setStandardFile(m_defaults);
+    }
+
+    void TearDown() override
+    {
+        if (m_window)
+            m_window->setRootViewController(nullptr);
+        m_page.reset();
+        m_navigation.reset();
+        m_window.reset();
+        m_loop->runPending();
+        base::UserDefaults::standardUserDefaults().registerDefaults({ { "UserAgent", nullptr } });
+        ui::Device::setCurrent(ui::DeviceProfile {});
+        std::filesystem::remove(m_defaults);
+        BackendTest::TearDown();
+    }
+
+    TestLegacyPage& launch(const Json& config, int systemMajor = 12)
+    {
+        ui::DeviceProfile device;
+        device.systemMajor = systemMajor;
+        ui::Device::setCurrent(device);
+        configure(config);
+        m_page = std::make_shared<TestLegacyPage>();
+        m_navigation = ui::NavigationController::make(m_page);
+        m_window = ui::Window::make({ 0, 0, 375, 667 });
+        m_window->setRootViewController(m_navigation);
+        m_window->makeKeyAndVisible();
+        m_page->view();
+        m_loop->runPending();
+        m_window->layoutIfNeeded();
+        return *m_page;
+    }
+
+    testbackend::ScriptedWebEngine& engine()
+    {
+        m_page->kxWebView()->engine();
+        return *testbackend::ScriptedWebEngine::forView(*m_page->kxWebView());
+    }
+
+    // One tick of the progress timer on the manual clock.
+    void tick(int count = 1)
+    {
+        for (int i = 0; i < count; ++i)
+            m_loop->advance(KXUIWebViewController::progressTickInterval);
+    }
+    bool timerRuns() const { return m_page->webViewProgressTimer() && m_page->webViewProgressTimer()->isValid(); }
+    bool spinning() const { return ui::ProgressOverlay::isVisible() && ui::ProgressOverlay::kind() == ui::ProgressOverlay::Kind::Spinner; }
+
+    std::filesystem::path m_defaults;
+    std::shared_ptr<TestLegacyPage> m_page;
+    std::shared_ptr<ui::NavigationController> m_navigation;
+    std::shared_ptr<ui::Window> m_window;
+};
+
+// Set-up.
+
+struct SetupCase {
+    const char* name;
+    bool gestures;
+    int systemMajor;
+};
+
+class LegacySetup : public LegacyPageFixture, public testing::WithParamInterface<SetupCase> { };
+
+TEST_P(LegacySetup, BuildsTheLegacyWebViewWithTheRegisteredAgent)
+{
+    base::UserDefaults::standardUserDefaults().registerDefaults({ { "UserAgent", "Engine/1-native_iOS-36" } });
+    auto& page = launch(Json::object({ { "url", "https://home.test/" }, { "supportForwardBackGesture", GetParam().gestures } }), GetParam().systemMajor);
+    auto* legacy = dynamic_cast<wk::LegacyWebView*>(page.kxWebView().get());
+    ASSERT_NE(legacy, nullptr);
+    EXPECT_EQ(legacy->superview(), page.view());
+    EXPECT_EQ(legacy->delegate().get(), static_cast<wk::LegacyWebViewDelegate*>(&page));
+    // No agent of its own: the registered one goes to the engine.
+    EXPECT_EQ(legacy->customUserAgent(), "");
+    ASSERT_FALSE(engine().loads().empty());
+    EXPECT_EQ(engine().loads().front().url, "https://home.test/");
+    EXPECT_EQ(engine().loads().front().userAgent, "Engine/1-native_iOS-36");
+    EXPECT_EQ(legacy->scrollView()->contentInsetAdjustmentBehavior() == ui::ScrollViewContentInsetAdjustment::Never, GetParam().systemMajor >= 11);
+
+    std::vector<unsigned> edges;
+    for (auto& recognizer : legacy->gestureRecognizers()) {
+        if (auto* edge = dynamic_cast<ui::ScreenEdgePanGestureRecognizer*>(recognizer.get()))
+            edges.push_back(edge->edges());
+    }
+    const std::vector<unsigned> bothEdges { ui::ScreenEdgePanGestureRecognizer::EdgeLeft, ui::ScreenEdgePanGestureRecognizer::EdgeRight };
+    EXPECT_EQ(edges, GetParam().gestures ? bothEdges : std::vector<unsigned> {});
+}
+
+INSTANTIATE_TEST_SUITE_P(Configurations, LegacySetup, testing::Values(
+    SetupCase { "GesturesOn_iOS12", true, 12 }, SetupCase { "GesturesOff_iOS12", false, 12 }, SetupCase { "GesturesOff_iOS10", false, 10 }),
+    testsupport::CaseName());
+
+TEST_F(LegacyPageFixture, TellsNoProgressOfItsOwn)
+{
+    auto& page = launch(Json::object({ { "url", "https://home.test/" }, { "loadingAnimationType", 1 } }));
+    int reports = 0;
+    page.kxWebView()->addObserver("estimatedProgress", [&](const std::string&, const Json&) { ++reports; });
+    engine().startProvisionalNavigation("https://home.test/");
+    engine().setEstimatedProgress(0.7);
+    EXPECT_EQ(reports, 0);
+    EXPECT_EQ(page.kxWebView()->estimatedProgress(), 0.0);
+}
+
+// The link answers: always go on with the load; App Store links and declared schemes go to
+// the system as well when something opens them and the load is the page's own or the user's.
+
+enum class Origin { TopLevel, FrameByScript, FrameByUserClick, FrameByScriptClick };
+
+struct LinkCase {
+    const char* name;
+    const char* address;
+    Origin origin;
+    bool canOpen;
+    bool handedToSystem;
+};
+
+const LinkCase linkCases[] = {
+    { "AppStore_CanOpen", "https://itunes.apple.com/app/id1", Origin::TopLevel, true, true },
+    { "AppStore_CannotOpen", "https://itunes.apple.com/app/id1", Origin::TopLevel, false, false },
+    { "AppStoreCapitals_CanOpen", "HTTPS://ITUNES.APPLE.COM/app/id1", Origin::TopLevel, true, true },
+    { "DeclaredScheme_CanOpen", "weixin://dl/chat", Origin::TopLevel, true, true },
+    { "DeclaredScheme_CannotOpen", "weixin://dl/chat", Origin::TopLevel, false, false },
+    { "DeclaredSchemeCapitals_CanOpen", "ABC://x/y", Origin::TopLevel, true, true },
+    { "Tel_CanOpen", "tel:+15550001", Origin::TopLevel, true, false },
+    { "Mailto_CannotOpen", "mailto:someone@example.test", Origin::TopLevel, false, false },
+    { "UndeclaredScheme_CanOpen", "undeclared://x", Origin::TopLevel, true, false },
+    { "PlainPage_CanOpen", "https://plain.test/page", Origin::TopLevel, true, false },
+    { "DeclaredSchemeInFrameByScript_CanOpen", "weixin://dl/chat", Origin::FrameByScript, true, false },
+    { "DeclaredSchemeInFrameByScriptClick_CanOpen", "weixin://dl/chat", Origin::FrameByScriptClick, true, false },
+    { "DeclaredSchemeInFrameByUserClick_CanOpen", "weixin://dl/chat", Origin::FrameByUserClick, true, true },
+    { "AppStoreInFrameByScript_CanOpen", "https://itunes.apple.com/app/id1", Origin::FrameByScript, true, false },
+};
+
+class LegacyLinkPolicy : public LegacyPageFixture, public testing::WithParamInterface<LinkCase> { };
+
+TEST_P(LegacyLinkPolicy, GoesOnAndHandsOver)
+{
+    auto& c = GetParam();
+    auto& page = launch(Json::object({ { "url", "https://home.test/" } }));
+    page.setNeedOpenPrefixs({ KXWebViewController::appStoreWebLinkPrefix, "weixin://", "abc://" });
+    engine().completeNavigation("https://home.test/");
+    m_opener->clear();
+    if (c.canOpen)
+        m_opener->setHandledSchemes({ "tel", "mailto", "https", "abc", "weixin", "undeclared" });
+
+    wk::NavigationAction action;
+    action.request = wk::URLRequest::withURL(c.address);
+    const bool inFrame = c.origin != Origin::TopLevel;
+    action.targetFrame = wk::FrameInfo { !inFrame, action.request };
+    action.navigationType = c.origin == Origin::FrameByScript ? wk::NavigationType::Other : wk::NavigationType::LinkActivated;
+    action.isUserGesture = c.origin == Origin::TopLevel || c.origin == Origin::FrameByUserClick;
+
+    EXPECT_EQ(engine().decidePolicy(action), wk::NavigationActionPolicy::Allow);
+    EXPECT_EQ(m_opener->openedURLs(), c.handedToSystem ? std::vector<std::string> { c.address } : std::vector<std::string> {});
+    EXPECT_FALSE(ui::ProgressOverlay::isVisible()) << "no message when nothing opens the address";
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LegacyLinkPolicy, testing::ValuesIn(linkCases), testsupport::CaseName());
+
+// What the delegate is told: the navigation type in the older shape, and which document a load
+// belongs to.
+TEST_F(LegacyPageFixture, DelegateHearsTheOlderShape)
+{
+    struct Recorder : wk::LegacyWebViewDelegate {
+        bool shouldStartLoadWithRequest(wk::LegacyWebView&, const wk::URLRequest& request, wk::WebViewNavigationType type) override
+        {
+            asked.emplace_back(request.mainDocumentURL, type);
+            return request.url.find("blocked") == std::string::npos;
+        }
+        void webViewDidStartLoad(wk::LegacyWebView&) override { events.push_back("start"); }
+        void webViewDidFinishLoad(wk::LegacyWebView&) override { events.push_back("finish"); }
+        void didFailLoadWithError(wk::LegacyWebView&, const wk::Error& error) override { events.push_back("fail " + std::to_string(error.code)); }
+        std::vector<std::pair<std::string, wk::WebViewNavigationType>> asked;
+        std::vector<std::string> events;
+    };
+    auto recorder = std::make_shared<Recorder>();
+    auto legacy = wk::LegacyWebView::make({});
+    legacy->setDelegate(recorder);
+    auto& scripted = *static_cast<testbackend::ScriptedWebEngine*>(legacy->engine());
+    scripted.completeNavigation("https://home.test/");
+
+    auto action = [](const char* url, bool mainFrame, wk::NavigationType type, bool gesture) {
+        wk::NavigationAction made;
+        made.request = wk::URLRequest::withURL(url);
+        made.targetFrame = wk::FrameInfo { mainFrame, made.request };
+        made.navigationType = type;
+        made.isUserGesture = gesture;
+        return made;
+    };
+    using Legacy = wk::WebViewNavigationType;
+    EXPECT_EQ(scripted.decidePolicy(action("https://home.test/a", true, wk::NavigationType::LinkActivated, true)), wk::NavigationActionPolicy::Allow);
+    EXPECT_EQ(scripted.decidePolicy(action("https://frame.test/blocked", false, wk::NavigationType::LinkActivated, false)), wk::NavigationActionPolicy::Cancel);
+    EXPECT_EQ(scripted.decidePolicy(action("https://home.test/f", true, wk::NavigationType::FormSubmitted, true)), wk::NavigationActionPolicy::Allow);
+    EXPECT_EQ(scripted.decidePolicy(action("https://home.test/b", true, wk::NavigationType::BackForward, false)), wk::NavigationActionPolicy::Allow);
+    EXPECT_EQ(scripted.decidePolicy(action("https://home.test/r", true, wk::NavigationType::Reload, false)), wk::NavigationActionPolicy::Allow);
+    EXPECT_EQ(scripted.decidePolicy(action("https://home.test/o", true, wk::NavigationType::Other, false)), wk::NavigationActionPolicy::Allow);
+    EXPECT_EQ(recorder->asked, (std::vector<std::pair<std::string, Legacy>> {
+                                   { "https://home.test/a", Legacy::LinkClicked },
+                                   { "https://home.test/", Legacy::Other },
+                                   { "https://home.test/f", Legacy::FormSubmitted },
+                                   { "https://home.test/b", Legacy::BackForward },
+                                   { "https://home.test/r", Legacy::Reload },
+                                   { "https://home.test/o", Legacy::Other },
+                               }));
+
+    recorder->events.clear();
+    scripted.startProvisionalNavigation("https://home.test/x");
+    scripted.failNavigation(wk::Error { -1009, "NSURLErrorDomain", "offline" });
+    scripted.startProvisionalNavigation("https://home.test/y");
+    scripted.commitNavigation();
+    scripted.failNavigation(wk::Error { -999, "NSURLErrorDomain", "cancelled" });
+    scripted.completeNavigation("https://home.test/z");
+    EXPECT_EQ(recorder->events, (std::vector<std::string> { "start", "fail -1009", "start", "fail -999", "start", "finish" }));
+}
+
+// The simulated progress, tick by tick.
+
+struct ProgressCase {
+    const char* name;
+    int type;
+    int ticksBeforeEnd;   // ticks between the start and the end of the load
+    bool fails;
+    float progressAtEnd;  // the bar's progress when the load ends (bar type)
+    int ticksAfterEnd;    // ticks until the timer stops (bar type)
+};
+
+const ProgressCase progressCases[] = {
+    { "Bar_EndsAtOnce", 1, 0, false, 0.0f, 11 },
+    { "Bar_EndsEarly", 1, 5, false, 0.25f, 9 },
+    { "Bar_EndsLate", 1, 40, false, 0.95f, 2 },
+    { "Bar_FailsEarly", 1, 5, true, 0.25f, 0 },
+    { "Bar_FailsLate", 1, 40, true, 0.95f, 0 },
+    { "Spinner_EndsLate", 0, 40, false, 0, 0 },
+    { "Spinner_Fails", 0, 5, true, 0, 0 },
+    { "NoDisplay_EndsEarly", 2, 5, false, 0, 0 },
+    { "NoDisplay_Fails", 2, 5, true, 0, 0 },
+};
+
+class LegacyProgress : public LegacyPageFixture, public testing::WithParamInterface<ProgressCase> { };
+
+TEST_P(LegacyProgress, TicksUntilTheBarIsFull)
+{
+    auto& c = GetParam();
+    auto& page = launch(Json::object({ { "url", "https://home.test/" }, { "loadingAnimationType", c.type } }));
+    auto bar = page.progressView();
+    EXPECT_EQ(bar != nullptr, c.type == 1);
+
+    engine().startProvisionalNavigation("https://home.test/");
+    EXPECT_EQ(spinning(), c.type == 0);
+    EXPECT_EQ(timerRuns(), c.type == 1) << "only a bar has a timer";
+    if (bar) {
+        EXPECT_FALSE(bar->isHidden());
+        EXPECT_EQ(bar->transform(), ui::AffineTransform::scale(1.0, 1.5));
+        EXPECT_EQ(page.view()->subviews().back(), bar);
+        EXPECT_EQ(bar->progress(), 0.0f);
+        EXPECT_DOUBLE_EQ(page.webViewProgressTimer()->interval(), 0.01667);
+        // 0.05 a tick, held at 0.95 from the 19th tick on.
+        for (int i = 1; i <= c.ticksBeforeEnd; ++i) {
+            tick();
+            if (i == 18) {
+                EXPECT_LT(bar->progress(), 0.95f);
+            }
+            if (i >= 19) {
+                EXPECT_EQ(bar->progress(), 0.95f) << "tick " << i;
+            }
+        }
+        EXPECT_NEAR(bar->progress(), c.progressAtEnd, 1e-5);
+    } else
+        tick(c.ticksBeforeEnd);
+
+    if (c.fails)
+        engine().failNavigation(wk::Error { -1009, "NSURLErrorDomain", "offline" });
+    else {
+        engine().commitNavigation();
+        engine().finishNavigation();
+    }
+    EXPECT_TRUE(page.webViewFinishLoad());
+    EXPECT_FALSE(spinning());
+    if (bar) {
+        EXPECT_TRUE(bar->isHidden()) << "the bar goes at the end of the load";
+    }
+
+    int ticks = 0;
+    while (timerRuns() && ticks < 50) {
+        tick();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, c.ticksAfterEnd);
+    EXPECT_EQ(page.webViewProgressTimer(), nullptr);
+    if (bar && !c.fails) {
+        EXPECT_EQ(bar->progress(), 1.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Loads, LegacyProgress, testing::ValuesIn(progressCases), testsupport::CaseName());
+
+TEST_F(LegacyPageFixture, ANewStartRestartsTheOneTimerFromZero)
+{
+    auto& page = launch(Json::object({ { "url", "https://home.test/" }, { "loadingAnimationType", 1 } }));
+    engine().startProvisionalNavigation("https://home.test/");
+    tick(10);
+    auto first = page.webViewProgressTimer();
+    engine().startProvisionalNavigation("https://home.test/frame");
+    EXPECT_FALSE(first->isValid());
+    EXPECT_TRUE(timerRuns());
+    EXPECT_EQ(page.progressView()->progress(), 0.0f);
+    tick();
+    EXPECT_NEAR(page.progressView()->progress(), 0.05f, 1e-6) << "one timer moves the bar, not two";
+}
+
+// After each finished load: the back item follows the history, and the no-selection style goes
+// into the document unless long-press copying is on.
+TEST_F(LegacyPageFixture, FinishedLoadsGetTheNoSelectionStyle)
+{
+    for (bool copy : { false, true }) {
+        SCOPED_TRACE(copy ? "copy on" : "copy off");
+        auto& page = launch(Json::object({ { "url", "https://home.test/" }, { "isSupportLongPressCopy", copy } }));
+        engine().completeNavigation("https://home.test/");
+        EXPECT_FALSE(page.kxLeftBarItem()->isEnabled());
+        engine().completeNavigation("https://home.test/two");
+        EXPECT_TRUE(page.kxLeftBarItem()->isEnabled());
+        auto scripts = engine().evaluatedScripts();
+        EXPECT_EQ(std::count(scripts.begin(), scripts.end(), KXWkWebViewController::noSelectionScript()), copy ? 0 : 2);
+        TearDown();
+        SetUp();
+    }
+}
+
+// Edge swipes through the window, as the pointer would make them over the page.
+TEST_F(LegacyPageFixture, EdgeSwipesGoBackAndForward)
+{
+    auto& page = launch(Json::object({ { "url", "https://home.test/" }, { "supportForwardBackGesture", true } }));
+    engine().completeNavigation("https://home.test/one");
+    engine().completeNavigation("https://home.test/two");
+    auto drag = [&](ui::Point from, ui::Point to) {
+        m_window->handlePointer(ui::TouchPhase::Began, from);
+        m_window->handlePointer(ui::TouchPhase::Moved, { (from.x + to.x) / 2, from.y });
+        m_window->handlePointer(ui::TouchPhase::Moved, to);
+        m_window->handlePointer(ui::TouchPhase::Ended, to);
+    };
+    drag({ 150, 300 }, { 300, 300 });
+    EXPECT_EQ(page.kxWebView()->URL(), "https://home.test/two") << "a drag away from the edge is the page's";
+    drag({ 5, 300 }, { 200, 300 });
+    EXPECT_EQ(page.kxWebView()->URL(), "https://home.test/one");
+    drag({ 370, 300 }, { 150, 300 });
+    EXPECT_EQ(page.kxWebView()->URL(), "https://home.test/two");
+    drag({ 370, 300 }, { 150, 300 });
+    EXPECT_EQ(page.kxWebView()->URL(), "https://home.test/two") << "nothing ahead";
+}
+
+} // namespace
