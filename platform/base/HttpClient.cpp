@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
@@ -270,6 +271,19 @@ bool HttpClient::forbidsStoring(std::string_view line)
     auto colon = line.find(':');
     return colon != std::string_view::npos && lowercase(trimmed(line.substr(0, colon))) == "cache-control"
         && lowercase(line.substr(colon + 1)).find("no-store") != std::string::npos;
+}
+
+bool HttpClient::declaresBodyAbove(std::string_view line, size_t maximumBytes)
+{
+    auto colon = line.find(':');
+    if (colon == std::string_view::npos || lowercase(trimmed(line.substr(0, colon))) != "content-length")
+        return false;
+    auto value = trimmed(line.substr(colon + 1));
+    std::uint64_t declared = 0;
+    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), declared);
+    if (error == std::errc::result_out_of_range)
+        return true;
+    return error == std::errc() && end == value.data() + value.size() && declared > maximumBytes;
 }
 
 std::string HttpClient::acceptLanguageForLocale(std::string_view locale)

@@ -97,6 +97,9 @@ public:
     static bool isAcceptableContentType(std::string_view contentType);
     // Whether a response header line forbids storing the response ("Cache-Control: no-store").
     static bool forbidsStoring(std::string_view headerLine);
+    // Whether a response header line declares a body above the cap ("Content-Length"): the
+    // transfer then stops before reading any of it.
+    static bool declaresBodyAbove(std::string_view headerLine, size_t maximumBytes);
     // The Accept-Language value for a locale name such as "zh_CN.UTF-8" (empty: "en").
     static std::string acceptLanguageForLocale(std::string_view locale);
 

@@ -33,6 +33,7 @@ struct Transfer {
     HttpClient::Body body;
     bool tooLarge { false };
     bool noStore { false };
+    bool redirect { false };    // the response being read is a redirect
 };
 
 size_t writeBody(char* data, size_t size, size_t count, void* context)
@@ -52,10 +53,19 @@ size_t readHeader(char* data, size_t size, size_t count, void* context)
     auto* transfer = static_cast<Transfer*>(context);
     std::string_view line(data, size * count);
     // Each response of a redirect chain starts afresh; the last one counts.
-    if (line.rfind("HTTP/", 0) == 0)
+    if (line.rfind("HTTP/", 0) == 0) {
         transfer->noStore = false;
+        auto space = line.find(' ');
+        transfer->redirect = space != std::string_view::npos && line.substr(space + 1, 1) == "3";
+    }
     if (HttpClient::forbidsStoring(line))
         transfer->noStore = true;
+    // A body declared above the cap is refused before a byte of it is read (a redirect's own
+    // body is not the answer's).
+    if (!transfer->redirect && HttpClient::declaresBodyAbove(line, transfer->limit)) {
+        transfer->tooLarge = true;
+        return 0;   // stops the transfer
+    }
     return size * count;
 }
 

@@ -19,6 +19,7 @@
 #include "services/PhotoAlbum.h"
 
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 namespace gtkbackend {
 
@@ -27,6 +28,13 @@ namespace {
 struct ScreenshotState {
     std::string path;
     bool pending { false };
+    // A finished page was asked for a painted frame.
+    bool waitingForPaint { false };
+    // The window is being drawn once more before it is read.
+    bool waitingForWindow { false };
+    double paintTimeout { 5 };
+    // The web view asked for its frames, while it has not answered.
+    WebKitWebView* unanswered { nullptr };
     std::shared_ptr<GtkWindowHost> host;
 };
 
@@ -43,11 +51,47 @@ void takeScreenshotAndQuit()
         return;
     state.pending = false;
     bool ok = state.host && state.host->writeScreenshot(state.path);
+    // A page still busy in a script would keep its web process (and whatever waits for the
+    // app's output) alive well after the app has gone.
+    if (state.unanswered) {
+        webkit_web_view_terminate_web_process(state.unanswered);
+        g_object_unref(state.unanswered);
+        state.unanswered = nullptr;
+    }
     if (ok)
         std::fprintf(stderr, "screenshot written to %s\n", state.path.c_str());
     else
         std::fprintf(stderr, "siteshell: could not write the screenshot %s\n", state.path.c_str());
     base::RunLoop::main().quit(ok ? 0 : 1);
+}
+
+// Reads the window after GTK has drawn it once more, so what the engine handed over last and
+// the chrome's latest changes are both on the screen.
+void takeScreenshotAfterNextFrame()
+{
+    auto& state = screenshot();
+    if (!state.pending || state.waitingForWindow)
+        return;
+    GtkWidget* toplevel = state.host ? state.host->toplevel() : nullptr;
+    GdkFrameClock* clock = toplevel && gtk_widget_get_mapped(toplevel) ? gtk_widget_get_frame_clock(toplevel) : nullptr;
+    if (!clock) {
+        takeScreenshotAndQuit();
+        return;
+    }
+    state.waitingForWindow = true;
+    auto* handler = new gulong(0);
+    *handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock* clock, gpointer data) {
+        auto* handler = static_cast<gulong*>(data);
+        g_signal_handler_disconnect(clock, *handler);
+        delete handler;
+        // Read on the next turn, once the frame has gone out to the display.
+        base::MainQueue::async([] {
+            if (GtkWidget* toplevel = screenshot().host ? screenshot().host->toplevel() : nullptr)
+                gdk_display_sync(gtk_widget_get_display(toplevel));
+            takeScreenshotAndQuit();
+        });
+    }), handler);
+    gtk_widget_queue_draw(toplevel);
 }
 
 } // namespace
@@ -102,6 +146,7 @@ bool install(int& argc, char**& argv, const Options& options)
         auto& state = screenshot();
         state.path = options.screenshotPath;
         state.pending = true;
+        state.paintTimeout = options.screenshotPaintTimeout;
         state.host = host;
         base::MainQueue::after(std::chrono::duration<double>(options.screenshotTimeout), [] {
             if (screenshot().pending)
@@ -112,13 +157,39 @@ bool install(int& argc, char**& argv, const Options& options)
     return true;
 }
 
-void noteLoadFinished(bool inWindow)
+void noteLoadFinished(WebKitWebView* view, bool inWindow)
 {
-    if (!inWindow || !screenshot().pending)
+    auto& state = screenshot();
+    if (!view || !inWindow || !state.pending || state.waitingForPaint)
         return;
-    // Let the engine paint the finished page before the window is read; its web process paints
-    // on its own schedule, which a busy machine stretches.
-    base::MainQueue::after(std::chrono::duration<double>(1.5), [] { takeScreenshotAndQuit(); });
+    state.waitingForPaint = true;
+    state.unanswered = WEBKIT_WEB_VIEW(g_object_ref(view));
+    // The engine paints in its own process on its own schedule, which a busy machine stretches:
+    // ask the page for two animation frames (the first one's paint has then been handed over),
+    // but never wait for a page that draws no frame (a hung script) longer than the time-out.
+    base::MainQueue::after(std::chrono::duration<double>(state.paintTimeout), [] {
+        if (screenshot().pending && !screenshot().waitingForWindow) {
+            base::log("screenshot: the page reported no painted frame in time; taking the window as it is");
+            takeScreenshotAfterNextFrame();
+        }
+    });
+    static const char* twoFrames = "await new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve))); return true;";
+    webkit_web_view_call_async_javascript_function(view, twoFrames, -1, nullptr, nullptr, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer) {
+            GError* error = nullptr;
+            auto& state = screenshot();
+            if (state.unanswered == WEBKIT_WEB_VIEW(source)) {
+                g_object_unref(state.unanswered);
+                state.unanswered = nullptr;
+            }
+            if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error))
+                g_object_unref(value);
+            if (error) {
+                base::log(std::string("screenshot: the page could not report a painted frame: ") + error->message);
+                g_error_free(error);
+            }
+            takeScreenshotAfterNextFrame();
+        }, nullptr);
 }
 
 } // namespace gtkbackend

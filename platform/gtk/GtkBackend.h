@@ -5,13 +5,18 @@
 // WebKit and GLib types.
 #include <string>
 
+typedef struct _WebKitWebView WebKitWebView;
+
 namespace gtkbackend {
 
 struct Options {
-    // When set, the app writes a PNG of the whole window after the first page load has
-    // finished, then quits with status 0.
+    // When set, the app writes a PNG of the whole window once the first page load has
+    // finished and the engine has painted the page, then quits with status 0.
     std::string screenshotPath;
+    // When no page finishes loading in this time, the window is taken as it is.
     double screenshotTimeout { 30 };
+    // How long a finished page may take to report a painted frame before the window is taken.
+    double screenshotPaintTimeout { 5 };
 };
 
 // Looks the session bus up once and publishes its address in the environment, when the
@@ -25,7 +30,7 @@ void shareSessionBusAddress();
 bool install(int& argc, char**& argv, const Options&);
 
 // Called by a web engine when a main-frame load finished (drives --screenshot); loads of web
-// views outside the window (the launch's user-agent probe) do not count.
-void noteLoadFinished(bool inWindow);
+// views outside the window (a pre-warmed kit web view) do not count.
+void noteLoadFinished(WebKitWebView*, bool inWindow);
 
 } // namespace gtkbackend

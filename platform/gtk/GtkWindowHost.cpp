@@ -6,6 +6,7 @@
 #include "gtk/ViewTreePainter.h"
 #include "gtk/WebKitEngine.h"
 #include "ui/Application.h"
+#include "ui/ApplicationMain.h"
 #include "ui/Device.h"
 #include "ui/NavigationController.h"
 #include "wk/WebView.h"
@@ -39,7 +40,23 @@ GtkWindowHost::GtkWindowHost()
         base::RunLoop::main().quit(0);
         return TRUE;
     }), nullptr);
+    // The window's focus and iconified state are the application's life cycle.
+    g_signal_connect(m_toplevel, "notify::is-active", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
+        static_cast<GtkWindowHost*>(data)->reportWindowState();
+    }), this);
+    g_signal_connect(m_toplevel, "window-state-event", G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, gpointer data) -> gboolean {
+        if (event->changed_mask & GDK_WINDOW_STATE_ICONIFIED)
+            static_cast<GtkWindowHost*>(data)->reportWindowState();
+        return FALSE;
+    }), this);
     observeStatusBar();
+}
+
+void GtkWindowHost::reportWindowState()
+{
+    GdkWindow* window = gtk_widget_get_window(m_toplevel);
+    bool iconified = window && (gdk_window_get_state(window) & GDK_WINDOW_STATE_ICONIFIED);
+    ui::hostWindowStateChanged(gtk_window_is_active(GTK_WINDOW(m_toplevel)), iconified);
 }
 
 void GtkWindowHost::observeStatusBar()

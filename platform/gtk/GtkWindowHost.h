@@ -21,6 +21,10 @@
 // (wk::WebView::scrollWheelOverContent). The arrow keys go to the window first
 // (ui::Window::handleKey); the ones it does not use reach the page. A web view whose content is
 // pulled down shows its engine's widget shifted down by the pull.
+//
+// Life cycle: the window's input focus and iconified state are reported to the application
+// (ui::hostWindowStateChanged): focused is active, shown without focus inactive, iconified in
+// the background.
 #include "ui/GraphicsContext.h"
 #include "ui/Window.h"
 
@@ -61,6 +65,8 @@ private:
 
     GtkWidget* makeLayer();
     void observeStatusBar();
+    // Hands the window's focus and iconified state to the application's life cycle.
+    void reportWindowState();
     void scheduleSync();
     void syncWebViews();
     void invalidate(ui::Rect);

@@ -6,9 +6,11 @@
 
 #include "wk/URLSchemeHandler.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <map>
+#include <string_view>
 #include <utility>
 
 namespace gtkbackend {
@@ -88,6 +90,20 @@ WebKitEngine::WebKitEngine(wk::WebView& owner, const wk::WebViewConfiguration& c
     g_signal_connect(m_webView, "script-dialog", G_CALLBACK(&WebKitEngine::scriptDialog), this);
     g_signal_connect(webkit_web_view_get_back_forward_list(m_webView), "changed", G_CALLBACK(&WebKitEngine::backForwardChanged), this);
     g_signal_connect(m_webView, "web-process-terminated", G_CALLBACK(&WebKitEngine::webProcessTerminated), this);
+    // A video (or any element) taking the full screen: the engine goes on as it does by itself;
+    // the app hears of it as the platform's movie-player notifications.
+    g_signal_connect(m_webView, "enter-fullscreen", G_CALLBACK(+[](WebKitWebView*, gpointer data) -> gboolean {
+        auto* self = static_cast<WebKitEngine*>(data);
+        auto keep = self->protectOwner();
+        wk::WebView::Client::didEnterFullscreen(self->m_owner);
+        return FALSE;
+    }), this);
+    g_signal_connect(m_webView, "leave-fullscreen", G_CALLBACK(+[](WebKitWebView*, gpointer data) -> gboolean {
+        auto* self = static_cast<WebKitEngine*>(data);
+        auto keep = self->protectOwner();
+        wk::WebView::Client::didExitFullscreen(self->m_owner);
+        return FALSE;
+    }), this);
     engines()[&owner] = this;
 }
 
@@ -149,11 +165,23 @@ wk::NavigationAction WebKitEngine::navigationAction(WebKitNavigationAction* sour
     }
     action.isUserGesture = webkit_navigation_action_is_user_gesture(source);
     // The UI process is not told which frame started or receives a navigation; a request for
-    // a new window has no target frame, every other one is taken for the main frame's.
+    // a new window has no target frame, every other one is taken for the main frame's (the
+    // frame of an address the engine cannot show is found out first, see decidePolicy).
     action.sourceFrame = mainFrame();
     if (!newWindow)
         action.targetFrame = wk::FrameInfo { true, action.request };
     return action;
+}
+
+// Schemes the engine shows itself; an address of any other scheme can only go to another app.
+static bool engineShowsScheme(const std::string& url)
+{
+    static constexpr std::string_view shown[] { "http", "https", "file", "data", "about", "blob" };
+    const char* peeked = g_uri_peek_scheme(url.c_str());
+    if (!peeked)
+        return false;
+    std::string scheme = peeked;
+    return std::find(std::begin(shown), std::end(shown), scheme) != std::end(shown) || isAppScheme(scheme);
 }
 
 gboolean WebKitEngine::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
@@ -164,6 +192,18 @@ gboolean WebKitEngine::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decisi
     auto keep = self->protectOwner();
     auto action = self->navigationAction(webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision)),
         type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
+    // An address the engine cannot show, asked for without the user: a hidden frame may be
+    // trying to launch another app. The engine is let to try it, which shows nothing: a frame
+    // inside the page fails quietly, and only the top document's failure reaches this process
+    // (loadFailed), which then asks the delegate as for the main frame's navigation.
+    if (action.targetFrame && !action.isUserGesture && !engineShowsScheme(action.request.url)) {
+        self->m_probes.push_back(action);
+        if (self->m_probes.size() > maximumProbes)
+            self->m_probes.pop_front();
+        self->m_probeSinceLastStart = true;
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
     // The decision is kept until the handler answers, once; a dropped handler allows.
     g_object_ref(decision);
     wk::DecisionHandler handler([decision](wk::NavigationActionPolicy policy) {
@@ -181,42 +221,92 @@ void WebKitEngine::loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer d
 {
     auto* self = static_cast<WebKitEngine*>(data);
     auto keep = self->protectOwner();
+    if (event == WEBKIT_LOAD_STARTED && self->m_probeSinceLastStart) {
+        // Maybe the start of a tried address in the main frame: told only once the next event
+        // shows it is not.
+        self->m_probeSinceLastStart = false;
+        self->m_startHeld = true;
+        return;
+    }
+    if (event == WEBKIT_LOAD_FINISHED && self->m_probeFinishing) {
+        self->m_probeFinishing = false;
+        return;
+    }
+    self->releaseHeldStart();
+    self->reportLoadEvent(event);
+}
+
+void WebKitEngine::releaseHeldStart()
+{
+    if (!m_startHeld)
+        return;
+    m_startHeld = false;
+    reportLoadEvent(WEBKIT_LOAD_STARTED);
+}
+
+void WebKitEngine::reportLoadEvent(WebKitLoadEvent event)
+{
     switch (event) {
     case WEBKIT_LOAD_STARTED:
-        self->m_loading = true;
-        self->m_committed = false;
-        self->m_failed = false;
-        wk::WebView::Client::didStartProvisionalNavigation(self->m_owner);
+        m_loading = true;
+        m_committed = false;
+        m_failed = false;
+        wk::WebView::Client::didStartProvisionalNavigation(m_owner);
         break;
     case WEBKIT_LOAD_REDIRECTED:
-        wk::WebView::Client::didReceiveServerRedirect(self->m_owner);
+        wk::WebView::Client::didReceiveServerRedirect(m_owner);
         break;
     case WEBKIT_LOAD_COMMITTED:
-        self->m_committed = true;
-        wk::WebView::Client::didCommitNavigation(self->m_owner);
+        m_committed = true;
+        wk::WebView::Client::didCommitNavigation(m_owner);
         break;
     case WEBKIT_LOAD_FINISHED:
-        self->m_loading = false;
+        m_loading = false;
         // A failed load was already reported as a failure: it does not also finish.
-        if (!self->m_failed)
-            wk::WebView::Client::didFinishNavigation(self->m_owner);
-        noteLoadFinished(self->m_owner.window() != nullptr);
+        if (!m_failed)
+            wk::WebView::Client::didFinishNavigation(m_owner);
+        noteLoadFinished(m_webView, m_owner.window() != nullptr);
         break;
     }
 }
 
-gboolean WebKitEngine::loadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data)
+gboolean WebKitEngine::loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data)
 {
     auto* self = static_cast<WebKitEngine*>(data);
     auto keep = self->protectOwner();
-    self->m_failed = true;
-    auto failure = makeError(error);
-    if (self->m_committed)
-        wk::WebView::Client::didFailNavigation(self->m_owner, failure);
-    else
-        wk::WebView::Client::didFailProvisionalNavigation(self->m_owner, failure);
+    if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI) && uri) {
+        auto probe = std::find_if(self->m_probes.begin(), self->m_probes.end(), [&](const wk::NavigationAction& action) {
+            return action.request.url == uri;
+        });
+        if (probe != self->m_probes.end()) {
+            // The top document tried an address for another app: the delegate decides now.
+            // The engine has already given up on it, so the answer changes nothing here.
+            auto action = std::move(*probe);
+            self->m_probes.erase(probe);
+            if (self->m_startHeld) {
+                self->m_startHeld = false;
+                self->m_probeFinishing = true;
+            } else {
+                self->reportLoadFailure(error);
+            }
+            wk::WebView::Client::decidePolicy(self->m_owner, action, wk::DecisionHandler([](wk::NavigationActionPolicy) { }, wk::NavigationActionPolicy::Cancel));
+            return TRUE;
+        }
+    }
+    self->releaseHeldStart();
+    self->reportLoadFailure(error);
     // Handled: the page that was showing stays, no error page of the engine replaces it.
     return TRUE;
+}
+
+void WebKitEngine::reportLoadFailure(const GError* error)
+{
+    m_failed = true;
+    auto failure = makeError(error);
+    if (m_committed)
+        wk::WebView::Client::didFailNavigation(m_owner, failure);
+    else
+        wk::WebView::Client::didFailProvisionalNavigation(m_owner, failure);
 }
 
 void WebKitEngine::propertyChanged(GObject*, GParamSpec* property, gpointer data)
@@ -224,6 +314,9 @@ void WebKitEngine::propertyChanged(GObject*, GParamSpec* property, gpointer data
     auto* self = static_cast<WebKitEngine*>(data);
     auto keep = self->protectOwner();
     std::string name = g_param_spec_get_name(property);
+    // A tried address's progress is not the page's.
+    if ((self->m_startHeld || self->m_probeFinishing) && name == "estimated-load-progress")
+        return;
     const char* keyPath = name == "estimated-load-progress" ? "estimatedProgress" : name == "title" ? "title" : "URL";
     wk::WebView::Client::valueChanged(self->m_owner, keyPath);
 }

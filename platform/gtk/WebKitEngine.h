@@ -6,6 +6,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <deque>
 #include <map>
 #include <optional>
 
@@ -62,6 +63,9 @@ private:
     static void webProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
 
     wk::NavigationAction navigationAction(WebKitNavigationAction*, bool newWindow) const;
+    void reportLoadEvent(WebKitLoadEvent);
+    void reportLoadFailure(const GError*);
+    void releaseHeldStart();
     wk::FrameInfo mainFrame() const;
     std::shared_ptr<ui::Object> protectOwner() const { return m_owner.weak_from_this().lock(); }
 
@@ -74,6 +78,13 @@ private:
     bool m_loading { false };
     bool m_committed { false };
     bool m_failed { false };
+    // Addresses for other apps that the engine was let to try to find out their frame (newest
+    // last); the top document's attempt fails in the main frame, a frame's attempt is never heard of.
+    static constexpr size_t maximumProbes = 16;
+    std::deque<wk::NavigationAction> m_probes;
+    bool m_probeSinceLastStart { false };
+    bool m_startHeld { false };
+    bool m_probeFinishing { false };
 };
 
 class WebKitEngineFactory final : public wk::WebViewEngineFactory {

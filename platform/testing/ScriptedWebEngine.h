@@ -78,6 +78,9 @@ public:
     void completeNavigation(const std::string& url = {});
     void setEstimatedProgress(double);
     void setTitle(const std::string&);
+    // An element of the page takes the full screen, or leaves it.
+    void enterFullscreen() { wk::WebView::Client::didEnterFullscreen(m_owner); }
+    void leaveFullscreen() { wk::WebView::Client::didExitFullscreen(m_owner); }
 
     // Script answers. Scripts without a scripted answer complete with no result and no error.
     void setScriptResult(const std::string& script, std::optional<base::Json> result, std::optional<wk::Error> error = std::nullopt);

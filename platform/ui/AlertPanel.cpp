@@ -1,6 +1,9 @@
 #include "ui/AlertPanel.h"
 
+#include "ui/Application.h"
+#include "ui/GestureRecognizer.h"
 #include "ui/GraphicsContext.h"
+#include "ui/TextView.h"
 #include "ui/Window.h"
 
 #include <algorithm>
@@ -56,6 +59,9 @@ AlertPanelView::AlertPanelView(bool sheet, std::optional<std::string> title, std
 
 static bool hasText(const std::optional<std::string>& text) { return text && !text->empty(); }
 
+static Font titleFont(bool sheet) { return sheet ? Font::boldSystemFont(13) : Font::boldSystemFont(17); }
+static Font messageFont() { return Font::systemFont(13); }
+
 void AlertPanelView::place(Size container, double bottomInset)
 {
     // Children are added on first placement.
@@ -66,15 +72,18 @@ void AlertPanelView::place(Size container, double bottomInset)
             addSubview(button);
     }
     m_separators.clear();
+    const double width = m_sheet ? std::min(container.width - 16, 400.0) : AlertPanelView::alertWidth;
+    const double textWidth = std::max(1.0, width - 32);
+    m_titleLines = hasText(m_title) ? wrapText(*m_title, titleFont(m_sheet), textWidth) : std::vector<std::string> {};
+    m_messageLines = hasText(m_message) ? wrapText(*m_message, messageFont(), textWidth) : std::vector<std::string> {};
+    const double titleLineHeight = m_sheet ? textLineHeight : alertTitleLineHeight;
     double header = 0;
-    if (hasText(m_title) || hasText(m_message)) {
+    if (!m_titleLines.empty() || !m_messageLines.empty()) {
         header = m_sheet ? 14 : 20;
-        if (hasText(m_title))
-            header += m_sheet ? 18 : 22;
-        if (hasText(m_title) && hasText(m_message))
+        header += static_cast<double>(m_titleLines.size()) * titleLineHeight;
+        if (!m_titleLines.empty() && !m_messageLines.empty())
             header += 4;
-        if (hasText(m_message))
-            header += 18;
+        header += static_cast<double>(m_messageLines.size()) * textLineHeight;
         header += m_sheet ? 14 : 20;
     } else if (!m_sheet) {
         header = 20;
@@ -84,12 +93,11 @@ void AlertPanelView::place(Size container, double bottomInset)
         header += static_cast<double>(m_fields.size()) * 28 + 8;
     m_headerHeight = header;
 
+    double frameY = 0;
     if (!m_sheet) {
-        double width = AlertPanelView::alertWidth;
         m_sideBySide = m_buttons.size() == 2;
         double buttonsHeight = m_sideBySide ? alertButtonHeight : static_cast<double>(m_buttons.size()) * alertButtonHeight;
-        double height = header + buttonsHeight;
-        setFrame({ (container.width - width) / 2, (container.height - height) / 2, width, height });
+        m_contentHeight = header + buttonsHeight;
         for (size_t i = 0; i < m_fields.size(); ++i)
             m_fields[i]->setFrame({ 16, fieldsTop + static_cast<double>(i) * 28, width - 32, 24 });
         if (m_sideBySide) {
@@ -117,55 +125,119 @@ void AlertPanelView::place(Size container, double bottomInset)
                 y += alertButtonHeight;
             }
         }
-        return;
-    }
-
-    double width = std::min(container.width - 16, 400.0);
-    std::vector<size_t> main, cancel;
-    for (size_t i = 0; i < m_buttons.size(); ++i)
-        (m_buttons[i]->spec().style == AlertAction::Style::Cancel ? cancel : main).push_back(i);
-    double y = header;
-    for (size_t index : main) {
-        if (y > 0)
-            m_separators.push_back({ 0, y, width, 0.5 });
-        m_buttons[index]->setFrame({ 0, y, width, sheetButtonHeight });
-        y += sheetButtonHeight;
-    }
-    m_mainGroupHeight = y;
-    if (!cancel.empty()) {
-        y += 8;
-        for (size_t index : cancel) {
+        const double room = std::max(alertButtonHeight, container.height - 2 * edgeMargin);
+        const double height = std::min(m_contentHeight, room);
+        setFrame({ (container.width - width) / 2, (container.height - height) / 2, width, height });
+    } else {
+        std::vector<size_t> main, cancel;
+        for (size_t i = 0; i < m_buttons.size(); ++i)
+            (m_buttons[i]->spec().style == AlertAction::Style::Cancel ? cancel : main).push_back(i);
+        double y = header;
+        for (size_t index : main) {
+            if (y > 0)
+                m_separators.push_back({ 0, y, width, 0.5 });
             m_buttons[index]->setFrame({ 0, y, width, sheetButtonHeight });
             y += sheetButtonHeight;
         }
+        m_mainGroupHeight = y;
+        if (!cancel.empty()) {
+            y += 8;
+            for (size_t index : cancel) {
+                m_buttons[index]->setFrame({ 0, y, width, sheetButtonHeight });
+                y += sheetButtonHeight;
+            }
+        }
+        m_contentHeight = y;
+        const double top = Application::shared().statusBarFrameHeight() + edgeMargin;
+        const double room = std::max(sheetButtonHeight, container.height - bottomInset - 8 - top);
+        const double height = std::min(m_contentHeight, room);
+        frameY = container.height - bottomInset - 8 - height;
+        setFrame({ (container.width - width) / 2, frameY, width, height });
     }
-    double height = y;
-    setFrame({ (container.width - width) / 2, container.height - bottomInset - 8 - height, width, height });
+
+    // Taller than its room: the content scrolls inside the panel.
+    const bool scrolls = isScrollable();
+    setClipsToBounds(scrolls);
+    if (scrolls && !m_pan) {
+        m_pan = std::make_shared<PanGestureRecognizer>();
+        m_pan->addHandler([weak = weak_from_this()](GestureRecognizer&) {
+            if (auto self = std::static_pointer_cast<AlertPanelView>(weak.lock()))
+                self->panned();
+        });
+        // A drag that began on a button scrolls; the button does not fire.
+        m_pan->setCancelsTouchesInView(true);
+        addGestureRecognizer(m_pan);
+    } else if (!scrolls && m_pan) {
+        removeGestureRecognizer(*m_pan);
+        m_pan.reset();
+    }
+    setScrollOffset(m_scrollOffset);
+}
+
+void AlertPanelView::setScrollOffset(double offset)
+{
+    const double clamped = std::clamp(offset, 0.0, std::max(0.0, m_contentHeight - bounds().height()));
+    if (clamped == m_scrollOffset)
+        return;
+    m_scrollOffset = clamped;
+    setNeedsDisplay();
+}
+
+void AlertPanelView::panned()
+{
+    switch (m_pan->state()) {
+    case GestureRecognizer::State::Began:
+        m_offsetAtPanStart = m_scrollOffset;
+        [[fallthrough]];
+    case GestureRecognizer::State::Changed:
+        setScrollOffset(m_offsetAtPanStart - m_pan->translationInView(this).y);
+        break;
+    default:
+        break;
+    }
+}
+
+bool AlertPanelView::scrollWheel(const ScrollWheelEvent& event)
+{
+    if (!isScrollable())
+        return false;
+    // A notch is one step; a touchpad's deltas come in points.
+    setScrollOffset(m_scrollOffset + (event.precise ? event.deltaY : event.deltaY * wheelStep));
+    return true;
 }
 
 void AlertPanelView::draw(GraphicsContext& context) const
 {
     Rect b = bounds();
     Color panel = Color::gray(0.97);
-    if (!m_sheet) {
+    if (!m_sheet)
         context.fillRoundedRect(b, 13, panel);
-    } else {
+    context.save();
+    // The panel's own drawing scrolls with its content and stays inside the panel.
+    context.clipToRect(b);
+    context.concatTransform(AffineTransform::translation(0, -m_scrollOffset));
+    if (m_sheet) {
         if (m_mainGroupHeight > 0)
             context.fillRoundedRect({ 0, 0, b.width(), m_mainGroupHeight }, 13, panel);
-        if (b.height() > m_mainGroupHeight + 8)
-            context.fillRoundedRect({ 0, m_mainGroupHeight + 8, b.width(), b.height() - m_mainGroupHeight - 8 }, 13, Color::white());
+        if (m_contentHeight > m_mainGroupHeight + 8)
+            context.fillRoundedRect({ 0, m_mainGroupHeight + 8, b.width(), m_contentHeight - m_mainGroupHeight - 8 }, 13, Color::white());
     }
     double y = m_sheet ? 14 : 20;
-    if (hasText(m_title)) {
-        double h = m_sheet ? 18 : 22;
-        context.drawText(*m_title, { 16, y, b.width() - 32, h }, m_sheet ? Font::boldSystemFont(13) : Font::boldSystemFont(17),
-            m_sheet ? Color::gray(0.56) : Color::black(), TextAlignment::Center);
-        y += h + 4;
+    const double titleLineHeight = m_sheet ? textLineHeight : alertTitleLineHeight;
+    const Color textColor = m_sheet ? Color::gray(0.56) : Color::black();
+    for (const auto& line : m_titleLines) {
+        context.drawText(line, { 16, y, b.width() - 32, titleLineHeight }, titleFont(m_sheet), m_sheet ? Color::gray(0.56) : Color::black(), TextAlignment::Center);
+        y += titleLineHeight;
     }
-    if (hasText(m_message))
-        context.drawText(*m_message, { 16, y, b.width() - 32, 18 }, Font::systemFont(13), m_sheet ? Color::gray(0.56) : Color::black(), TextAlignment::Center);
+    if (!m_titleLines.empty())
+        y += 4;
+    for (const auto& line : m_messageLines) {
+        context.drawText(line, { 16, y, b.width() - 32, textLineHeight }, messageFont(), textColor, TextAlignment::Center);
+        y += textLineHeight;
+    }
     for (auto& separator : m_separators)
         context.fillRect(separator, Color::gray(0, 0.2));
+    context.restore();
 }
 
 void placeAlertPanelInBackdrop(View& backdrop)

@@ -3,6 +3,12 @@
 // The panels that alerts, action sheets and the share sheet draw: a dimmed backdrop over the
 // window and a rounded panel with a title, a message, text fields and a column (or, for two
 // alert buttons, a row) of buttons. Internal to platform/ui.
+//
+// The title and the message show whole: they wrap over as many lines as they need (at spaces
+// where they can, between any two characters where they have none, and at every line break).
+// A panel grows with its text and its buttons up to the room the window gives it; beyond that
+// it keeps that height and its content scrolls: a vertical drag (which takes the touch from a
+// button it began on), the wheel or the touchpad move it.
 #include "ui/AlertController.h"
 #include "ui/View.h"
 
@@ -12,6 +18,8 @@
 #include <vector>
 
 namespace ui {
+
+class PanGestureRecognizer;
 
 struct AlertButtonSpec {
     std::string title;
@@ -50,9 +58,30 @@ public:
     // The buttons' views in the order of the buttons given.
     const std::vector<std::shared_ptr<AlertButtonView>>& buttonViews() const { return m_buttons; }
 
+    // The lines the title and the message are drawn in.
+    const std::vector<std::string>& titleLines() const { return m_titleLines; }
+    const std::vector<std::string>& messageLines() const { return m_messageLines; }
+    // The height of everything the panel holds; above the panel's own height it scrolls.
+    double contentHeight() const { return m_contentHeight; }
+    bool isScrollable() const { return m_contentHeight > bounds().height() + 0.5; }
+    double scrollOffset() const { return m_scrollOffset; }
+    // Clamped to the content.
+    void setScrollOffset(double);
+
+    Point contentOrigin() const override { return { 0, m_scrollOffset }; }
+    bool scrollWheel(const ScrollWheelEvent&) override;
+
     static constexpr double alertWidth = 270;
     static constexpr double alertButtonHeight = 44;
     static constexpr double sheetButtonHeight = 57;
+    // The line heights of an alert's title and of every message or sheet title.
+    static constexpr double alertTitleLineHeight = 22;
+    static constexpr double textLineHeight = 18;
+    // What the panel keeps free of the window's edges (an alert above and below it, a sheet
+    // above it, under the status bar).
+    static constexpr double edgeMargin = 20;
+    // A wheel notch scrolls this far.
+    static constexpr double wheelStep = 40;
 
 private:
     bool m_sheet;
@@ -60,7 +89,15 @@ private:
     std::optional<std::string> m_message;
     std::vector<std::shared_ptr<AlertButtonView>> m_buttons;
     std::vector<std::shared_ptr<TextField>> m_fields;
+    void panned();
+
     double m_headerHeight { 0 };
+    std::vector<std::string> m_titleLines;
+    std::vector<std::string> m_messageLines;
+    double m_contentHeight { 0 };
+    double m_scrollOffset { 0 };
+    double m_offsetAtPanStart { 0 };
+    std::shared_ptr<PanGestureRecognizer> m_pan;
     // Sheet: the height of the main group (the cancel group follows after a gap).
     double m_mainGroupHeight { 0 };
     bool m_sideBySide { false };

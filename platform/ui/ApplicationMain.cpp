@@ -17,14 +17,34 @@ static std::shared_ptr<Object>& delegateObject()
     return object;
 }
 
+static ApplicationState& currentState()
+{
+    static ApplicationState state { ApplicationState::Inactive };
+    return state;
+}
+
+// Whether the application has become active once since its delegate was set (the launch).
+static bool& hasBeenActive()
+{
+    static bool active { false };
+    return active;
+}
+
 ApplicationDelegate* applicationDelegate()
 {
     return dynamic_cast<ApplicationDelegate*>(delegateObject().get());
 }
 
+void setApplicationDelegate(std::shared_ptr<Object> delegate)
+{
+    delegateObject() = std::move(delegate);
+    currentState() = ApplicationState::Inactive;
+    hasBeenActive() = false;
+}
+
 int ApplicationMain(int, char**, const std::string&, const std::string& delegateClassName, base::Json launchOptions)
 {
-    delegateObject() = Runtime::makeObject(delegateClassName);
+    setApplicationDelegate(Runtime::makeObject(delegateClassName));
     auto* delegate = applicationDelegate();
     if (!delegate) {
         base::log("ApplicationMain: no application delegate class named " + delegateClassName);
@@ -34,7 +54,7 @@ int ApplicationMain(int, char**, const std::string&, const std::string& delegate
         delegate->didFinishLaunchingWithOptions(Application::shared(), launchOptions);
         base::NotificationCenter::defaultCenter().post("UIApplicationDidFinishLaunchingNotification");
         // The first activation follows the launch.
-        sendLifeCycleEvent(LifeCycleEvent::DidBecomeActive);
+        moveApplicationToState(ApplicationState::Active);
     });
     int status = base::RunLoop::main().run();
     // The process is leaving: a transfer still waiting on a slow server must not hold it.
@@ -55,6 +75,44 @@ void sendLifeCycleEvent(LifeCycleEvent event)
     case LifeCycleEvent::DidBecomeActive: delegate->applicationDidBecomeActive(application); break;
     case LifeCycleEvent::WillTerminate: delegate->applicationWillTerminate(application); break;
     }
+}
+
+ApplicationState applicationState()
+{
+    return currentState();
+}
+
+void moveApplicationToState(ApplicationState target)
+{
+    if (target == ApplicationState::Active)
+        hasBeenActive() = true;
+    // One step at a time: each event is sent with the state it leads to already set, so a
+    // delegate that asks sees where the application now stands.
+    while (currentState() != target) {
+        switch (currentState()) {
+        case ApplicationState::Active:
+            currentState() = ApplicationState::Inactive;
+            sendLifeCycleEvent(LifeCycleEvent::WillResignActive);
+            break;
+        case ApplicationState::Inactive:
+            currentState() = target;
+            sendLifeCycleEvent(target == ApplicationState::Active ? LifeCycleEvent::DidBecomeActive : LifeCycleEvent::DidEnterBackground);
+            break;
+        case ApplicationState::Background:
+            currentState() = ApplicationState::Inactive;
+            sendLifeCycleEvent(LifeCycleEvent::WillEnterForeground);
+            break;
+        }
+    }
+}
+
+void hostWindowStateChanged(bool focused, bool iconified)
+{
+    // The window shows (and takes the focus) while launching; the launch itself ends in the
+    // first activation.
+    if (!hasBeenActive())
+        return;
+    moveApplicationToState(iconified ? ApplicationState::Background : focused ? ApplicationState::Active : ApplicationState::Inactive);
 }
 
 bool deliverIncomingURL(const std::string& url)

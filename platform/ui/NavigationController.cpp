@@ -2,6 +2,7 @@
 
 #include "ui/Application.h"
 #include "ui/GraphicsContext.h"
+#include "ui/ScrollView.h"
 
 #include <algorithm>
 
@@ -170,6 +171,21 @@ std::shared_ptr<ViewController> NavigationController::visibleViewController() co
     return topViewController();
 }
 
+bool NavigationController::runsUnderStatusBar(ViewController& controller)
+{
+    // The strip lies over the window's top. A page's view starts below it, unless the page
+    // extends its layout to the top edge and lets the content of its scroll view run under the
+    // status bar, without the inset that would keep it clear (its inset adjustment is never).
+    constexpr unsigned topEdge = 1;
+    if (!(controller.edgesForExtendedLayout() & topEdge))
+        return false;
+    for (auto& subview : controller.view()->subviews()) {
+        if (auto* scroll = subview->contentScrollView(); scroll && scroll->contentInsetAdjustmentBehavior() == ScrollViewContentInsetAdjustment::Never)
+            return true;
+    }
+    return false;
+}
+
 void NavigationController::layout()
 {
     if (!m_view)
@@ -177,8 +193,11 @@ void NavigationController::layout()
     Rect bounds = m_view->bounds();
     double statusBar = Application::shared().statusBarFrameHeight();
     m_navigationBar->setFrame({ 0, statusBar, bounds.width(), NavigationBar::height });
+    auto controller = topViewController();
     double top = m_navigationBar->isHidden() ? statusBar : statusBar + NavigationBar::height;
-    if (auto controller = topViewController())
+    if (m_navigationBar->isHidden() && controller && runsUnderStatusBar(*controller))
+        top = 0;
+    if (controller)
         controller->view()->setFrame({ 0, top, bounds.width(), std::max(0.0, bounds.height() - top) });
 }
 

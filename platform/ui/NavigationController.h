@@ -68,6 +68,9 @@ public:
     std::shared_ptr<ViewController> visibleViewController() const;
 
     // Animated, the new view slides in from the right over 0.3 s.
+    // The top controller's view lies below the status-bar strip and the bar when shown; with the
+    // bar hidden, a view whose scroll view lets its content run under the status bar (inset
+    // adjustment never, layout extended to the top edge) starts at the window's top.
     void pushViewController(std::shared_ptr<ViewController>, bool animated);
     std::shared_ptr<ViewController> popViewController(bool animated);
 
@@ -89,6 +92,7 @@ protected:
 
 private:
     void platformViewWillAppear(bool animated);
+    static bool runsUnderStatusBar(ViewController&);
 
     std::shared_ptr<NavigationBar> m_navigationBar;
     std::vector<std::shared_ptr<ViewController>> m_stack;

@@ -221,7 +221,9 @@ const bool actionsRegistered = [] {
         { "openInBrowserItemClicked:", &SafariViewController::openInBrowserItemClicked },
     };
     for (auto& [selector, handler] : handlers) {
-        Runtime::registerAction(selector, isBrowser, [handler](Object& target, Object* sender) {
+        // Captured by copy under a name of its own: clang before 16 cannot capture a
+        // structured binding.
+        Runtime::registerAction(selector, isBrowser, [handler = handler](Object& target, Object* sender) {
             (dynamic_cast<SafariViewController&>(target).*handler)(sender);
         });
     }

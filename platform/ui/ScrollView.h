@@ -55,6 +55,7 @@ public:
     ~ScrollView() override;
     static std::shared_ptr<ScrollView> make(Rect frame = {}) { return std::make_shared<ScrollView>(frame); }
     const char* className() const override { return "UIScrollView"; }
+    ScrollView* contentScrollView() override { return this; }
 
     Point contentOffset() const { return m_contentOffset; }
     void setContentOffset(Point);

@@ -22,6 +22,8 @@
 
 namespace ui {
 
+class ScrollView;
+
 class GestureRecognizer;
 class GraphicsContext;
 class LayoutConstraint;
@@ -157,6 +159,9 @@ public:
     virtual void touchesMoved(Point) { }
     virtual void touchesEnded(Point) { }
     virtual void touchesCancelled() { }
+    // The scroll view that scrolls this view's content: a scroll view itself, a web view's
+    // scroll view; none for other views.
+    virtual ScrollView* contentScrollView() { return nullptr; }
     // True for views whose pointer events belong to content drawn by the backend itself (web
     // views): the window lets such events fall through to that content.
     virtual bool passesPointerToContent() const { return false; }

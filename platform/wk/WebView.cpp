@@ -1,5 +1,5 @@
 #include "wk/WebView.h"
-
+#include "base/NotificationCenter.h"
 #include "base/RunLoop.h"
 #include "base/UserDefaults.h"
 
@@ -443,6 +443,16 @@ std::shared_ptr<ui::Object> protect(WebView& view)
 }
 
 } // namespace
+
+void WebView::Client::didEnterFullscreen(WebView&)
+{
+    base::NotificationCenter::defaultCenter().post("UIMoviePlayerControllerDidEnterFullscreenNotification");
+}
+
+void WebView::Client::didExitFullscreen(WebView&)
+{
+    base::NotificationCenter::defaultCenter().post("UIMoviePlayerControllerDidExitFullscreenNotification");
+}
 
 void WebView::Client::decidePolicy(WebView& view, const NavigationAction& action, DecisionHandler handler)
 {

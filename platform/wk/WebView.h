@@ -326,6 +326,7 @@ public:
     const char* className() const override { return "WKWebView"; }
     // Presses over web content belong to the page, not to the chrome.
     bool passesPointerToContent() const override { return true; }
+    ui::ScrollView* contentScrollView() override { return scrollView().get(); }
 
     const WebViewConfiguration& configuration() const { return m_configuration; }
 
@@ -419,6 +420,12 @@ public:
         static void runAlert(WebView&, const std::string& message, const FrameInfo&, AlertCompletion);
         static void runConfirm(WebView&, const std::string& message, const FrameInfo&, ConfirmCompletion);
         static void runPrompt(WebView&, const std::string& prompt, const std::string& defaultText, const FrameInfo&, PromptCompletion);
+        // An element of the page (a playing video) took the full screen, or gave it back: posted
+        // on the default notification centre as the platform's movie-player notifications
+        // ("UIMoviePlayerControllerDidEnterFullscreenNotification", "...DidExitFullscreen..."),
+        // with no object, for whoever observes them.
+        static void didEnterFullscreen(WebView&);
+        static void didExitFullscreen(WebView&);
     };
 
 protected:

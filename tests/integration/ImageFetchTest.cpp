@@ -1,6 +1,7 @@
 // The bounded image fetch against a local server with the desktop decoder: a small image is
 // read and decoded; an image that declares a huge size (tiny on the wire, gigabytes decoded), a
-// body above the cap and an answer that never ends are all given up quickly.
+// body above the cap, a body declared above the cap and an answer that never ends are all given
+// up quickly.
 #include "gtk/PixbufImageDecoder.h"
 #include "support/LocalHttpServer.h"
 #include "support/Png.h"
@@ -26,6 +27,9 @@ TEST_F(ImageFetchHttp, ReadsWithinItsBounds)
     server.setResponse("/small.png", testsupport::HttpResponse(bilevelPng(3, 2), 200, "image/png"));
     server.setResponse("/huge.png", testsupport::HttpResponse(bilevelPng(30000, 30000), 200, "image/png"));
     server.setResponse("/big.png", testsupport::HttpResponse(bilevelPng(40, 40) + std::string(1200000, '\0'), 200, "image/png"));
+    // Declares a gigabyte and then sends nothing past a small image: refused on the declaration,
+    // not after the time-out.
+    server.setResponse("/claims-huge.png", testsupport::HttpResponse(bilevelPng(3, 2), 200, "image/png").declaringLength(1ull << 30));
     server.setResponse("/text", testsupport::HttpResponse("no image here", 200, "text/plain"));
     server.setResponse("/missing.png", testsupport::HttpResponse("gone", 404, "text/plain"));
     server.setResponse("/never.png", testsupport::HttpResponse().withoutAnswer());
@@ -35,6 +39,7 @@ TEST_F(ImageFetchHttp, ReadsWithinItsBounds)
         { "/small.png", Status::Fetched },
         { "/huge.png", Status::TooManyPixels },
         { "/big.png", Status::TooLarge },
+        { "/claims-huge.png", Status::TooLarge },
         { "/text", Status::NotAnImage },
         { "/missing.png", Status::Failed },
         { "/never.png", Status::TimedOut },

@@ -1,6 +1,7 @@
 // The WebKit-style page in the real program: the no-selection script reaches the loaded
-// document only when long-press copy is off, and the window shows the navigation-bar colour
-// under the status-bar strip and the tool bar's colour along the bottom.
+// document only when long-press copy is off, the window shows the navigation-bar colour under
+// the status-bar strip and the tool bar's colour along the bottom, and the screenshot waits
+// for the page to be painted (within a time-out).
 #include "support/LocalHttpServer.h"
 #include "common/CaseName.h"
 #include "support/ProgramRun.h"
@@ -140,6 +141,78 @@ TEST_F(PageChromeTest, ScreenshotShowsNavigationBarAndToolbarColours)
     expectColour(at(3, 667 - 40), { 0xFA, 0xFA, 0xFA }, "tool bar (top left)");
     // Between them the page's white.
     expectColour(at(187, 400), { 0xFF, 0xFF, 0xFF }, "page");
+}
+
+struct StripCase {
+    const char* name;
+    bool extend;
+    Rgb strip;  // the status-bar strip beside its clock
+};
+
+class StatusBarStrip : public PageChromeTest, public testing::WithParamInterface<StripCase> { };
+
+// The page's own colour shows under the strip when the page extends under the status bar (no
+// white band); otherwise the strip carries the status-bar colour and the page begins below it.
+TEST_P(StatusBarStrip, ShowsThePageUnderTheStripOnlyWhenExtended)
+{
+    LocalHttpServer server;
+    server.setResponse("/index.html", HttpResponse("<html><body style='margin:0;background:rgb(200,0,0)'></body></html>"));
+    writeConfig({ { "url", server.url("/index.html") }, { "webViewType", 0 }, { "name", "strip" }, { "statusBarColor", "#1565C0" },
+        { "isSupportStatusBarBackgroundExtend", GetParam().extend } });
+
+    EXPECT_EQ(runProgram(120), 0);
+    Screenshot image(shot());
+    ASSERT_TRUE(image.valid());
+    const double scale = image.width() / 375.0;
+    auto at = [&](double x, double y) { return image.at(static_cast<int>(x * scale), static_cast<int>(y * scale)); };
+    expectColour(at(40, 10), GetParam().strip, "status-bar strip");
+    expectColour(at(40, 30), { 200, 0, 0 }, "page below the strip");
+}
+
+INSTANTIATE_TEST_SUITE_P(Configurations, StatusBarStrip, testing::Values(StripCase { "Painted", false, { 0x15, 0x65, 0xC0 } }, StripCase { "Extended", true, { 200, 0, 0 } }),
+    testsupport::CaseName());
+
+// The screenshot waits for the engine to paint the loaded page, however long its first frame
+// takes: here the page's first animation frame keeps the engine busy for two seconds (a loaded
+// machine) before it turns the page green.
+TEST_F(PageChromeTest, ScreenshotWaitsForThePagesFirstFrame)
+{
+    LocalHttpServer server;
+    server.setResponse("/index.html", HttpResponse(R"(<html><body style='margin:0;background:#ffffff'><p>late</p>
+<script>
+window.addEventListener('load', function () {
+    requestAnimationFrame(function () {
+        var start = Date.now();
+        while (Date.now() - start < 2000) { }
+        document.body.style.background = 'rgb(0, 160, 0)';
+    });
+});
+</script></body></html>)"));
+    writeConfig({ { "url", server.url("/index.html") }, { "webViewType", 0 }, { "name", "late" } });
+
+    EXPECT_EQ(runProgram(120), 0);
+    Screenshot image(shot());
+    ASSERT_TRUE(image.valid());
+    const double scale = image.width() / 375.0;
+    expectColour(image.at(static_cast<int>(187 * scale), static_cast<int>(400 * scale)), { 0, 160, 0 }, "page painted green");
+}
+
+// A page that never draws a frame (its script never returns) still gets its screenshot, after
+// the paint time-out, and the program ends normally.
+TEST_F(PageChromeTest, ScreenshotOfAPageThatNeverPaintsEndsAfterTheTimeOut)
+{
+    LocalHttpServer server;
+    server.setResponse("/index.html", HttpResponse(R"(<html><body><p>hung</p>
+<script>window.addEventListener('load', function () { setTimeout(function () { for (;;) { } }, 0); });</script>
+</body></html>)"));
+    writeConfig({ { "url", server.url("/index.html") }, { "webViewType", 0 }, { "name", "hung" } });
+
+    const auto errors = m_root / "errors.txt";
+    EXPECT_EQ(testsupport::runProgramWithScreenshot(m_root, 60, errors), 0);
+    EXPECT_TRUE(Screenshot(shot().string()).valid());
+    std::ifstream in(errors);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("screenshot: the page reported no painted frame in time"), std::string::npos) << log;
 }
 
 } // namespace

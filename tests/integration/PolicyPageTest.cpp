@@ -1,15 +1,19 @@
 // The WebKit page's policy and panels in the real engine: a tel: link that a page's script
 // clicks goes to the desktop's handler and the page stays; script alerts, confirmations and
 // prompts answered through the page's panels reach the script; a link with a new-window target
-// loads in the same page, which can then go back.
+// loads in the same page, which can then go back; frames inside the page hand nothing to the
+// system unless the user asked for it.
 #include "PolicyTestPage.h"
 #include "common/CaseName.h"
+
+#include "gtk/GioURLOpener.h"
 
 #include "support/Files.h"
 #include "support/LocalHttpServer.h"
 #include "support/SchemeHandler.h"
 #include "ui/AlertController.h"
 #include "ui/BarButtonItem.h"
+#include "ui/URLOpener.h"
 
 #include <sys/wait.h>
 
@@ -60,6 +64,106 @@ TEST(PolicyTel, TelLinkGoesToTheHandler)
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "child status " << *status;
     EXPECT_EQ(readFile(handler.received()), std::string(telURL) + "\n");
+}
+
+// Records what the page hands to the system in place of the desktop's handlers.
+class RecordingOpener final : public ui::URLOpener {
+public:
+    void openURL(const std::string& url, const base::Json&, Completion completion) override
+    {
+        m_opened.push_back(url);
+        if (completion)
+            base::MainQueue::async([completion] { completion(true); });
+    }
+    bool canOpenURL(const std::string&) override { return true; }
+    const std::vector<std::string>& opened() const { return m_opened; }
+
+private:
+    std::vector<std::string> m_opened;
+};
+
+class FrameHandOffs : public PageOnDesktop {
+protected:
+    void SetUp() override
+    {
+        PageOnDesktop::SetUp();
+        if (IsSkipped())
+            return;
+        ui::URLOpener::install(m_opener);
+    }
+    void TearDown() override
+    {
+        PageOnDesktop::TearDown();
+        ui::URLOpener::install(std::make_shared<gtkbackend::GioURLOpener>());
+    }
+
+    // Loads the page and waits until its top document's own hand-off arrives.
+    void loadUntilHandedOff(LocalHttpServer& server, const std::string& path)
+    {
+        configure({ { "url", server.url(path) } });
+        makePage();
+        m_page->kxWebView()->loadRequest(wk::URLRequest::withURL(server.url(path)));
+        ASSERT_TRUE(runUntil([&] { return !m_opener->opened().empty(); }));
+    }
+
+    std::shared_ptr<RecordingOpener> m_opener = std::make_shared<RecordingOpener>();
+};
+
+// Frames that try addresses for other apps on their own, then the top document's script that
+// sets its location to a tel: address. Only the top document's address reaches the system,
+// and the page stays.
+struct FrameCase {
+    const char* name;
+    const char* body;
+};
+
+void PrintTo(const FrameCase& c, std::ostream* out) { *out << c.name; }
+
+class FramesWithoutTheUser : public FrameHandOffs, public testing::WithParamInterface<FrameCase> { };
+
+TEST_P(FramesWithoutTheUser, LaunchNothing)
+{
+    constexpr const char* topURL = "tel:+15550009";
+    LocalHttpServer server;
+    server.setResponse("/inner.html", HttpResponse("<!doctype html><html><body><script>location = 'sms:+15550002';</script></body></html>"));
+    server.setResponse("/nested.html", HttpResponse("<!doctype html><html><body><iframe src=\"mailto:a@b.c?attach=/etc/passwd\"></iframe></body></html>"));
+    server.setResponse("/frames.html", HttpResponse(page(GetParam().body, "location = '" + std::string(topURL) + "';")));
+    loadUntilHandedOff(server, "/frames.html");
+    runFor(0.3);
+    EXPECT_EQ(m_opener->opened(), std::vector<std::string> { topURL });
+    EXPECT_EQ(m_page->kxWebView()->URL(), server.url("/frames.html")) << "the page did not navigate";
+    EXPECT_EQ(m_page->kxWebView()->title(), "start");
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, FramesWithoutTheUser, testing::Values(
+    FrameCase { "hidden_frames", "<iframe style=\"display:none\" src=\"tel:+15550001\"></iframe>"
+                                 "<iframe style=\"display:none\" src=\"sms:+15550002\"></iframe>"
+                                 "<iframe style=\"display:none\" src=\"mailto:a@b.c?attach=/etc/passwd\"></iframe>"
+                                 "<iframe style=\"display:none\" src=\"weixin://dl/chat\"></iframe>" },
+    FrameCase { "frame_scripts", "<iframe src=\"/inner.html\"></iframe><iframe src=\"/nested.html\"></iframe>"
+                                 "<script>var f = document.createElement('iframe'); f.src = 'mqqapi://card'; document.body.appendChild(f);</script>" }),
+    testsupport::CaseName());
+
+// A click of the user's on a tel: link inside a frame goes to the system; the page stays.
+TEST_F(FrameHandOffs, UserClickInAFrameHandsOff)
+{
+    LocalHttpServer server;
+    server.setResponse("/link.html", HttpResponse("<!doctype html><html><body style=\"margin:0\"><a href=\"" + std::string(telURL)
+        + "\" style=\"position:fixed;left:0;top:0;width:100%;height:100%;display:block\">call</a></body></html>"));
+    server.setResponse("/outer.html", HttpResponse("<!doctype html><html><head><title>outer</title></head><body style=\"margin:0\" onload=\"document.title = 'loaded'\">"
+                                                   "<iframe src=\"/link.html\" style=\"border:0;position:fixed;left:0;top:0;width:100%;height:100%\"></iframe>"
+                                                   "</body></html>"));
+    configure({ { "url", server.url("/outer.html") } });
+    makePage();
+    m_page->kxWebView()->loadRequest(wk::URLRequest::withURL(server.url("/outer.html")));
+    ASSERT_TRUE(runUntil([&] { return m_page->kxWebView()->title() == "loaded"; }));
+    runFor(0.5);
+    std::string click = "xdotool search --sync --onlyvisible --pid " + std::to_string(::getpid())
+        + " '' mousemove --window %1 187 400 click 1";
+    ASSERT_EQ(std::system(click.c_str()), 0) << click;
+    ASSERT_TRUE(runUntil([&] { return !m_opener->opened().empty(); }));
+    EXPECT_EQ(m_opener->opened(), std::vector<std::string> { telURL });
+    EXPECT_EQ(m_page->kxWebView()->URL(), server.url("/outer.html"));
 }
 
 // A panel the page's script opens, the action the test taps, and the title the script sets

@@ -9,6 +9,11 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/bin"
 cat > "$work/bin/cmake" <<'STUB'
 #!/usr/bin/env bash
+# Like cmake, a configure step makes its build folder.
+while [ $# -gt 0 ]; do
+    if [ "$1" = -B ]; then mkdir -p "$2"; fi
+    shift
+done
 printf '%b' "$STUB_OUTPUT"
 exit "$STUB_STATUS"
 STUB

@@ -370,7 +370,7 @@ void LocalHttpServer::State::serve(int fd)
         std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " + reasonPhrase(response.status) + "\r\n";
         if (!response.contentType.empty())
             out += "Content-Type: " + response.contentType + "\r\n";
-        out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+        out += "Content-Length: " + std::to_string(response.declaredLength.value_or(response.body.size())) + "\r\n";
         if (!response.storable)
             out += "Cache-Control: no-store\r\n";
         for (const auto& [key, value] : response.headers)
@@ -380,6 +380,10 @@ void LocalHttpServer::State::serve(int fd)
             out += response.body;
         if (!sendAll(fd, out) || close)
             break;
+        if (response.declaredLength && *response.declaredLength != response.body.size()) {
+            waitFor(-1);
+            break;
+        }
     }
     std::lock_guard lock(mutex);
     connections.erase(fd);

@@ -42,6 +42,8 @@ struct HttpResponse {
     HttpResponse& withHeader(std::string name, std::string value) { headers.emplace_back(std::move(name), std::move(value)); return *this; }
     HttpResponse& delayedBy(double seconds) { delaySeconds = seconds; return *this; }
     HttpResponse& withoutAnswer() { neverAnswer = true; return *this; }
+    // Declares a body of this many bytes, sends the real body and then nothing more until stop().
+    HttpResponse& declaringLength(std::uint64_t bytes) { declaredLength = bytes; return *this; }
     // Leaves out the server's own "Cache-Control: no-store", so clients may store the answer.
     HttpResponse& allowingCache() { storable = true; return *this; }
 
@@ -51,6 +53,7 @@ struct HttpResponse {
     std::vector<std::pair<std::string, std::string>> headers; // extra headers
     double delaySeconds { 0 }; // wait this long before answering
     bool neverAnswer { false }; // keep the connection open without answering until stop()
+    std::optional<std::uint64_t> declaredLength; // the Content-Length sent in place of the body's
     bool storable { false }; // no "Cache-Control: no-store" unless among `headers`
 };
 

@@ -169,4 +169,23 @@ INSTANTIATE_TEST_SUITE_P(Reads, HttpRead, testing::Values(
     ReadCase { "LateWithinTheTimeOut", HttpReply::text("png", "image/png").after(9), true, std::nullopt },
     ReadCase { "NoAnswer", HttpReply::silence(), false, Kind::TimedOut }), testsupport::CaseName());
 
+// The declared length that stops a transfer before its body: only a Content-Length above the
+// cap, whatever the case of the name and the spaces around the value.
+TEST(HttpHeaders, DeclaredBodyAboveTheCap)
+{
+    struct Case { const char* line; bool above; };
+    const Case cases[] = {
+        { "Content-Length: 1024\r\n", false },
+        { "Content-Length: 1025\r\n", true },
+        { "content-length:   1073741824  \r\n", true },
+        { "Content-Length: 99999999999999999999999\r\n", true },
+        { "Content-Length: 12abc\r\n", false },
+        { "Content-Length: \r\n", false },
+        { "X-Content-Length: 5000\r\n", false },
+        { "HTTP/1.1 200 OK\r\n", false },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(base::HttpClient::declaresBodyAbove(c.line, 1024), c.above) << c.line;
+}
+
 } // namespace

@@ -348,15 +348,23 @@ struct VideoCase {
 
 class VideoNotifications : public PageTestWithParam<VideoCase> { };
 
+// The engine's full-screen signals reach the page as the movie-player notifications.
 TEST_P(VideoNotifications, HideOnEnterAndRestoreOnExit)
 {
     launch(Json::object({ { "supportFullScreen", GetParam().fullScreen } }));
+    std::vector<std::string> posted;
     auto& center = base::NotificationCenter::defaultCenter();
-    center.post("UIMoviePlayerControllerDidEnterFullscreenNotification");
+    int token = 0;
+    for (const char* name : { "UIMoviePlayerControllerDidEnterFullscreenNotification", "UIMoviePlayerControllerDidExitFullscreenNotification" })
+        center.addObserver(&token, name, [&posted](const base::Notification& n) { posted.push_back(n.name); });
+
+    engine().enterFullscreen();
     EXPECT_TRUE(ui::Application::shared().isStatusBarHidden());
-    center.post("UIMoviePlayerControllerDidExitFullscreenNotification");
+    engine().leaveFullscreen();
     // A full-screen page keeps its status bar hidden after the video.
     EXPECT_EQ(ui::Application::shared().isStatusBarHidden(), GetParam().fullScreen);
+    center.removeObserver(&token);
+    EXPECT_EQ(posted, (std::vector<std::string> { "UIMoviePlayerControllerDidEnterFullscreenNotification", "UIMoviePlayerControllerDidExitFullscreenNotification" }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, VideoNotifications, testing::Values(VideoCase { "Normal", false }, VideoCase { "FullScreen", true }), testsupport::CaseName());

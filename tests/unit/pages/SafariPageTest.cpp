@@ -271,8 +271,8 @@ TEST_P(SafariPageBar, LookFromTheConfigurationWithWhiteItems)
     EXPECT_EQ(m_navigation->isNavigationBarHidden(), !GetParam().actionBar);
     EXPECT_EQ(bar->barStyle(), GetParam().darkText ? ui::BarStyle::Default : ui::BarStyle::Black);
     EXPECT_EQ(ui::Application::shared().statusBarStyle(), GetParam().darkText ? ui::StatusBarStyle::Default : ui::StatusBarStyle::LightContent);
-    EXPECT_EQ(bar->barTintColor(), ui::OptionalColor(ui::Color(0x10 / 255.0, 0x20 / 255.0, 0x30 / 255.0, 1)));
-    EXPECT_EQ(bar->titleColor(), ui::OptionalColor(ui::Color(1, 0, 0, 1)));
+    EXPECT_EQ(bar->barTintColor(), ui::OptionalColor(ui::Color { 0x10 / 255.0, 0x20 / 255.0, 0x30 / 255.0, 1 }));
+    EXPECT_EQ(bar->titleColor(), ui::OptionalColor(ui::Color { 1, 0, 0, 1 }));
     EXPECT_EQ(bar->tintColor(), ui::OptionalColor(ui::Color::white()));
     EXPECT_FALSE(bar->isTranslucent());
 }
@@ -302,7 +302,7 @@ TEST_P(SafariPageStatusBar, HiddenPaintedOrExtended)
         phone({ 375, 667 }, 0, param.major));
     auto& application = ui::Application::shared();
     EXPECT_EQ(application.isStatusBarHidden(), param.hidden);
-    EXPECT_EQ(application.statusBarBackgroundColor(), param.painted ? ui::OptionalColor(ui::Color(0, 1, 0, 1)) : ui::OptionalColor());
+    EXPECT_EQ(application.statusBarBackgroundColor(), param.painted ? ui::OptionalColor(ui::Color { 0, 1, 0, 1 }) : ui::OptionalColor());
     EXPECT_EQ(application.scrollViewAppearanceInsetAdjustmentWasSet(), param.appearanceNever);
     if (param.appearanceNever) {
         EXPECT_EQ(application.scrollViewAppearanceInsetAdjustment(), ui::ScrollViewContentInsetAdjustment::Never);

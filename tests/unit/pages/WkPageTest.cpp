@@ -105,6 +105,35 @@ INSTANTIATE_TEST_SUITE_P(Configurations, StatusBarOnAppearance, testing::Values(
     StatusBarCase { "ExtendedBeforeEleven", Json::object({ { "isSupportStatusBarBackgroundExtend", true } }), 10, false, std::nullopt, false, true },
     StatusBarCase { "FullScreen", Json::object({ { "supportFullScreen", true }, { "statusBarColor", "#FF0000" } }), 12, true, std::nullopt, true, false }), testsupport::CaseName());
 
+struct StripCase {
+    const char* name;
+    Json config;
+    int systemMajor;
+    double pageTop;     // where the page's view and its web view begin in the window
+};
+
+class StatusBarStrip : public PageTestWithParam<StripCase> { };
+
+// With the navigation bar hidden, the web content runs under the status-bar strip exactly when
+// the page extends its background under it (from iOS 11 on) or the status bar is hidden; else it
+// starts below the strip, which carries the status-bar colour.
+TEST_P(StatusBarStrip, PageRunsUnderTheStripOnlyWhenExtended)
+{
+    auto& page = launch(GetParam().config, phone({ 375, 667 }, 0, GetParam().systemMajor));
+    page.viewWillAppear(false);
+    m_window->layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(page.view()->frameInWindow().y(), GetParam().pageTop);
+    EXPECT_DOUBLE_EQ(page.kxWebView()->frameInWindow().y(), GetParam().pageTop);
+    EXPECT_DOUBLE_EQ(page.kxWebView()->frameInWindow().maxY(), 667);
+}
+
+INSTANTIATE_TEST_SUITE_P(Configurations, StatusBarStrip, testing::Values(
+    StripCase { "Painted", Json::object({ { "statusBarColor", "#FF0000" } }), 12, 20 },
+    StripCase { "Extended", Json::object({ { "isSupportStatusBarBackgroundExtend", true } }), 12, 0 },
+    StripCase { "ExtendedBeforeEleven", Json::object({ { "isSupportStatusBarBackgroundExtend", true } }), 10, 20 },
+    StripCase { "ExtendedUnderANavigationBar", Json::object({ { "isSupportStatusBarBackgroundExtend", true }, { "supportActionBar", true } }), 12, 64 },
+    StripCase { "FullScreen", Json::object({ { "supportFullScreen", true } }), 12, 0 }), testsupport::CaseName());
+
 struct LoadingCase {
     const char* name;
     int type;
