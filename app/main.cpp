@@ -77,6 +77,9 @@ int main(int argc, char** argv)
     std::string identifier = base::Bundle::mainBundle().bundleIdentifier();
     base::UserDefaults::setStandardFile(base::UserDefaults::fileForBundleIdentifier(identifier.empty() ? "siteshell" : identifier));
 
+    // Before anything asks for the session bus (the push hand-over, GTK, the web engine).
+    gtkbackend::shareSessionBusAddress();
+
     // A push goes to the instance of this bundle that runs already, when there is one.
     const std::string pushBusName = gtkbackend::pushChannelBusName(identifier);
     if (!launch.pushes.empty()) {

@@ -7,7 +7,9 @@ on 127.0.0.1; the page reports its onload to the same server. Runs are interleav
 app, bare, ...) so a drift in the machine's speed hits both alike. For each run the script takes
 the time from spawn to the onload report, then waits a second and adds up the proportional set
 size (PSS) of every process in the program's tree (UI, web and network processes). It prints
-each figure's median and the ratio app / bare.
+each figure's median and the ratio app / bare, the median of the rounds' own ratios (each
+round's app run over its bare run, which a machine busy with other work spoils less), and the
+load average while it ran.
 
 Usage (from the top of the repository, after scripts/build):
     python3 bench/launch/launch-bench.py [--runs N] [--app build/siteshell]
@@ -190,16 +192,25 @@ def main():
                 env["XDG_%s_HOME" % kind] = os.path.join(scratch, name, kind.lower())
             envs[name] = env
         results = {name: ([], []) for name in commands}
+        rounds = []
+        loads = []
         for name in commands:  # one warm-up each: caches, fonts, the engine's first start
             run_once(server, commands[name], envs[name], args.timeout)
         for i in range(args.runs):
-            for name in commands:
+            loads.append(os.getloadavg()[0])
+            # Who goes first alternates, so neither always starts on the heels of the other.
+            order = list(commands) if i % 2 == 0 else list(reversed(commands))
+            this_round = {}
+            for name in order:
                 seconds, memory = run_once(server, commands[name], envs[name], args.timeout)
                 if seconds is None:
                     print("run %d of %s: no onload within %.0f s" % (i + 1, name, args.timeout), file=sys.stderr)
                     continue
                 results[name][0].append(seconds)
                 results[name][1].append(memory)
+                this_round[name] = (seconds, memory)
+            if len(this_round) == 2:
+                rounds.append((this_round["app"][0] / this_round["bare"][0], this_round["app"][1] / this_round["bare"][1]))
         print("%-6s %5s %14s %14s" % ("", "runs", "onload (s)", "PSS (MiB)"))
         medians = {}
         for name, (times, memories) in results.items():
@@ -210,6 +221,10 @@ def main():
             print("%-6s %5d %14.3f %14.1f" % (name, len(times), medians[name][0], medians[name][1]))
         print("ratio app / bare: onload %.2f, PSS %.2f" % (medians["app"][0] / medians["bare"][0],
                                                           medians["app"][1] / medians["bare"][1]))
+        if rounds:
+            print("median of the rounds' ratios: onload %.2f, PSS %.2f" % (statistics.median(r[0] for r in rounds),
+                                                                         statistics.median(r[1] for r in rounds)))
+        print("load average (1 min) during the runs: median %.1f, from %.1f to %.1f" % (statistics.median(loads), min(loads), max(loads)))
         return 0
     finally:
         server.shutdown()

@@ -68,9 +68,10 @@ UserDefaults::UserDefaults(std::filesystem::path file)
         return;
     }
     auto parsed = json::parse(std::get<std::string>(read));
-    if (parsed && parsed->is_object())
+    if (parsed && parsed->is_object()) {
         m_standard = parsed->get<Json::object_t>();
-    else {
+        m_onDisk = m_standard;
+    } else {
         m_unreadable = true;
         log("UserDefaults: ignoring unreadable file " + m_file.string());
     }
@@ -123,6 +124,8 @@ bool UserDefaults::synchronize()
         return false;
     }
     std::error_code error;
+    if (m_onDisk && *m_onDisk == m_standard && !m_unreadable && std::filesystem::is_regular_file(m_file, error))
+        return true;
     std::filesystem::create_directories(m_file.parent_path(), error);
     // A fresh temporary name of our own in the target folder: mkstemp creates it exclusively,
     // so a planted link is never written through and two processes never share one.
@@ -157,6 +160,7 @@ bool UserDefaults::synchronize()
         log("UserDefaults: cannot replace " + m_file.string());
         return false;
     }
+    m_onDisk = m_standard;
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace base {
@@ -30,7 +31,9 @@ public:
     void removeObjectForKey(std::string_view key);
     void registerDefaults(const Json::object_t&);
     // Atomic write: a temporary file of its own (mkstemp) in the target folder, fsync, rename.
-    // A file that could not be read at start is kept aside under a suffixed name first.
+    // A file that could not be read at start is kept aside under a suffixed name first. When
+    // the file already holds exactly these defaults (as read, or as last written) nothing is
+    // written: the app asks at every launch, mostly with nothing new to store.
     bool synchronize();
 
     // A defaults file above this size is not read (and is kept aside at the next write).
@@ -44,6 +47,8 @@ private:
     std::filesystem::path m_file;
     Json::object_t m_standard;
     Json::object_t m_registered;
+    // What the file holds, once read or written by this object.
+    std::optional<Json::object_t> m_onDisk;
     bool m_unreadable { false };
 
     void keepUnreadableFileAside();

@@ -96,10 +96,25 @@ void takeScreenshotAfterNextFrame()
 
 } // namespace
 
+void shareSessionBusAddress()
+{
+    // dbus-launch finds the bus of an X display (or starts one): without a display there is
+    // nothing to share.
+    if (g_getenv("DBUS_SESSION_BUS_ADDRESS") || !g_getenv("DISPLAY"))
+        return;
+    // Found nothing: each library goes on asking as before, and reports what it lacks.
+    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (address)
+        g_setenv("DBUS_SESSION_BUS_ADDRESS", address, TRUE);
+    g_free(address);
+}
+
 bool install(int& argc, char**& argv, const Options& options)
 {
     if (!gtk_init_check(&argc, &argv))
         return false;
+    // First of all: the engine's processes start while the rest of the launch runs.
+    WebKitEngineFactory::startProcesses();
     base::RunLoop::setMain(std::make_shared<GLibRunLoop>());
     ui::TextMeasurer::install(std::make_shared<PangoTextMeasurer>());
     ui::ImageDecoder::install(std::make_shared<PixbufImageDecoder>());

@@ -19,6 +19,13 @@ struct Options {
     double screenshotPaintTimeout { 5 };
 };
 
+// Looks the session bus up once and publishes its address in the environment, when the
+// environment names none (a bare X server such as Xvfb). Without it every library that needs
+// the bus asks dbus-launch again and waits for it: GTK's accessibility bridge, the web engine
+// before it starts each of its processes, and those processes. Call it first in main, before
+// any thread runs: it changes the environment.
+void shareSessionBusAddress();
+
 // Initialises GTK and installs every piece of the backend. False when no display can be opened.
 bool install(int& argc, char**& argv, const Options&);
 

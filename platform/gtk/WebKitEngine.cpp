@@ -44,11 +44,33 @@ static wk::Error makeError(const GError* error)
     return wk::Error { error->code, g_quark_to_string(error->domain), error->message ? error->message : "" };
 }
 
+// Settings of a new web view. No accelerated compositing: without a GPU the engine composites
+// with a software GL driver, which costs the web process a third of its memory and slows the
+// first paint, while pages render the same without it. The policy is given when the view is
+// made: a view related to another one stalls its first load when the policy changes afterwards.
+static WebKitSettings* makeSettings()
+{
+    return webkit_settings_new_with_settings("hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
+}
+
+// The hidden web view that started the web process; lives as long as the process.
+static WebKitWebView*& processAnchor()
+{
+    static WebKitWebView* view = nullptr;
+    return view;
+}
+
 WebKitEngine::WebKitEngine(wk::WebView& owner, const wk::WebViewConfiguration& configuration)
     : m_owner(owner)
 {
     m_content = adoptGRef(webkit_user_content_manager_new());
-    m_webView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", WebKitEngineFactory::webContext(), "user-content-manager", m_content.get(), nullptr));
+    auto settings = adoptGRef(makeSettings());
+    // A related view shares the web process of the view it is related to (and so its context);
+    // its own settings and scripts stay its own.
+    if (WebKitWebView* anchor = processAnchor())
+        m_webView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", anchor, "settings", settings.get(), "user-content-manager", m_content.get(), nullptr));
+    else
+        m_webView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", WebKitEngineFactory::webContext(), "settings", settings.get(), "user-content-manager", m_content.get(), nullptr));
     if (auto& controller = configuration.userContentController) {
         for (auto& script : controller->userScripts())
             addUserScript(script);
@@ -85,10 +107,6 @@ WebKitEngine::WebKitEngine(wk::WebView& owner, const wk::WebViewConfiguration& c
         wk::WebView::Client::didExitFullscreen(self->m_owner);
         return FALSE;
     }), this));
-    // No accelerated compositing: without a GPU the engine composites with a software GL
-    // driver, which costs the web process a third of its memory and slows the first paint,
-    // while pages render the same without it.
-    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(m_webView), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     engines()[&owner] = this;
 }
 
@@ -664,6 +682,19 @@ void WebKitEngineFactory::removeWebsiteData(const std::set<wk::WebsiteDataType>&
 WebKitWebContext* WebKitEngineFactory::webContext()
 {
     return webkit_web_context_get_default();
+}
+
+void WebKitEngineFactory::startProcesses()
+{
+    if (processAnchor())
+        return;
+    // The engine starts a web view's web process (and the network process with it) at its first
+    // load, and starting them is most of the time to a first page. Started here, they come up
+    // while the app reads its configuration and builds its window, so the first page's load
+    // finds them running; and every page of the app then lives in this one web process.
+    auto settings = adoptGRef(makeSettings());
+    processAnchor() = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webContext(), "settings", settings.get(), nullptr)));
+    webkit_web_view_load_uri(processAnchor(), "about:blank");
 }
 
 namespace {

@@ -100,6 +100,12 @@ public:
     // The one web context of the app's web views: they share its processes, its registered
     // schemes and its website data.
     static WebKitWebContext* webContext();
+
+    // Starts the engine's web and network processes at once, before any web view of the app
+    // exists: a hidden web view loads an empty document. The app's web views are made related
+    // to it, so their pages run in that one web process instead of each starting its own.
+    // Called once the toolkit is up; without it every web view starts a process of its own.
+    static void startProcesses();
 };
 
 } // namespace gtkbackend

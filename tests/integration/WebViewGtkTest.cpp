@@ -407,3 +407,40 @@ TEST_F(WebViewGtk, DefaultUserAgentIsTheOnePagesReport)
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.front().header("User-Agent").value_or(""), wk::WebViewEngineFactory::current().defaultUserAgent());
 }
+
+// The app's web views share one web process: each view still runs only its own scripts and
+// sends its own agent, and two views loading at once both finish.
+TEST_F(WebViewGtk, ViewsSharingTheWebProcessKeepTheirOwnScriptsAndAgents)
+{
+    server.setResponse("/one", HttpResponse("<html><body>one</body></html>"));
+    server.setResponse("/two", HttpResponse("<html><body>two</body></html>"));
+    wk::WebViewConfiguration first;
+    first.userContentController->addUserScript({ "window.__mark = 'first';", wk::UserScript::InjectionTime::AtDocumentStart, true });
+    wk::WebViewConfiguration second;
+    second.userContentController->addUserScript({ "window.__mark = 'second';", wk::UserScript::InjectionTime::AtDocumentStart, true });
+    auto one = makeView(first);
+    auto two = makeView(second);
+    auto plain = makeView();
+    one->setCustomUserAgent("SiteshellFirst/1.0");
+    two->setCustomUserAgent("SiteshellSecond/1.0");
+    one->loadRequest(wk::URLRequest::withURL(server.url("/one")));
+    two->loadRequest(wk::URLRequest::withURL(server.url("/two")));
+    ASSERT_TRUE(loadAndWait(*plain, server.url("/one")));
+    ASSERT_TRUE(runUntil([&] { return delegate->count("finish") == 3; }));
+    auto mark = [&](wk::WebView& view) {
+        auto seen = evaluate(view, "String(window.__mark)");
+        return seen.result && seen.result->is_string() ? seen.result->get<std::string>() : std::string("(none)");
+    };
+    EXPECT_EQ(mark(*one), "first");
+    EXPECT_EQ(mark(*two), "second");
+    EXPECT_EQ(mark(*plain), "undefined");
+    std::vector<std::string> agents;
+    for (auto& request : server.requestsFor("/one"))
+        agents.push_back(request.header("User-Agent").value_or(""));
+    ASSERT_EQ(agents.size(), 2u);
+    EXPECT_EQ(std::count(agents.begin(), agents.end(), "SiteshellFirst/1.0"), 1);
+    EXPECT_EQ(std::count(agents.begin(), agents.end(), wk::WebViewEngineFactory::current().defaultUserAgent()), 1);
+    auto secondRequests = server.requestsFor("/two");
+    ASSERT_EQ(secondRequests.size(), 1u);
+    EXPECT_EQ(secondRequests[0].header("User-Agent").value_or(""), "SiteshellSecond/1.0");
+}

@@ -86,8 +86,8 @@ void ZBNWKWebViewPool::_prepareReuseWebView()
         return;
     base::MainQueue::async([this] {
         auto webView = build();
-        // The engine starts a web view's web process with its first load: the reuse page
-        // starts it now, before anyone asks for the web view.
+        // The engine makes a web view's page in the web process at its first load: the reuse
+        // page does that now, so the view waits ready, on the reuse page, for its first taker.
         webView->loadReusePage();
         std::lock_guard lock(m_lock);
         m_reusableWebViewSet.push_back(std::move(webView));

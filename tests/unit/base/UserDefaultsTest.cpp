@@ -7,6 +7,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <functional>
+#include <sys/stat.h>
 #include <pwd.h>
 #include <thread>
 #include <unistd.h>
@@ -74,6 +76,51 @@ TEST_F(UserDefaultsTest, SynchronizeWritesAtomicallyAndLeavesNoTemporaryFile)
     std::ifstream in(m_dir / "nested" / "app.json");
     auto written = Json::parse(in);
     EXPECT_EQ(written, Json({ { "value", { { "a", { 1, "中" } } } }, { "VFirstView", true }, { "second", 2 } }));
+}
+
+// The launch asks for a write every time, mostly with nothing new: the file is rewritten (a new
+// file renamed over it) only when what it holds would change, or when it is gone.
+TEST_F(UserDefaultsTest, SynchronizeRewritesOnlyWhatChanged)
+{
+    struct Case {
+        const char* name;
+        std::function<void(UserDefaults&)> change;
+        bool rewritten;
+    };
+    const Case cases[] = {
+        { "nothing changed", [](UserDefaults&) { }, false },
+        { "same value set again", [](UserDefaults& d) { d.setObject("agent", "CustomUserAgent"); }, false },
+        { "only a registered default", [](UserDefaults& d) { d.registerDefaults({ { "UserAgent", "agent" } }); }, false },
+        { "a new value", [](UserDefaults& d) { d.setObject("other", "CustomUserAgent"); }, true },
+        { "a removed key", [](UserDefaults& d) { d.removeObjectForKey("VFirstView"); }, true },
+        { "the file deleted meanwhile", [this](UserDefaults&) { std::filesystem::remove(file()); }, true },
+    };
+    auto inode = [this] {
+        struct stat status {};
+        return ::stat(file().c_str(), &status) == 0 ? status.st_ino : 0;
+    };
+    for (auto& c : cases) {
+        std::filesystem::remove(file());
+        {
+            UserDefaults first(file());
+            first.setObject("agent", "CustomUserAgent");
+            first.setBool(true, "VFirstView");
+            ASSERT_TRUE(first.synchronize());
+        }
+        // A later launch reads the file, then asks for a write, twice.
+        UserDefaults defaults(file());
+        auto before = inode();
+        c.change(defaults);
+        bool existed = std::filesystem::exists(file());
+        ASSERT_TRUE(defaults.synchronize()) << c.name;
+        ASSERT_TRUE(defaults.synchronize()) << c.name;
+        // A rewrite renames a new file over the old one; a gone file is simply written again.
+        EXPECT_EQ(existed ? inode() != before : std::filesystem::exists(file()), c.rewritten) << c.name;
+        UserDefaults reread(file());
+        EXPECT_EQ(reread.objectForKey("CustomUserAgent"), defaults.objectForKey("CustomUserAgent")) << c.name;
+        EXPECT_EQ(reread.objectForKey("VFirstView"), defaults.objectForKey("VFirstView")) << c.name;
+        EXPECT_TRUE(reread.objectForKey("UserAgent").is_null()) << c.name;
+    }
 }
 
 TEST_F(UserDefaultsTest, DamagedFileIsIgnored)
