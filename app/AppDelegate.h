@@ -13,13 +13,7 @@
 #include <memory>
 #include <string>
 
-class AppDelegate : public ui::Object
-    , public ui::ApplicationDelegate
-    , public ui::ApplicationOpenURLDelegate
-    , public ui::ApplicationRemoteNotificationDelegate
-    , public ui::ApplicationRemoteNotificationFetchDelegate
-    , public services::PushServiceDelegate
-    , public services::ShareResponseDelegate {
+class AppDelegate : public ui::Object, public ui::ApplicationDelegate, public ui::ApplicationOpenURLDelegate, public ui::ApplicationRemoteNotificationDelegate, public ui::ApplicationRemoteNotificationFetchDelegate, public services::PushServiceDelegate, public services::ShareResponseDelegate {
 public:
     // "-native_iOS-36" and the numbers 0 to 100, 207 characters in all.
     static const std::string& userAgentSuffix();

@@ -16,114 +16,114 @@ namespace commandline {
 
 namespace {
 
-bool applyBundle(std::string_view value, LaunchOptions& options)
-{
-    std::error_code error;
-    if (value.empty() || !std::filesystem::is_directory(std::filesystem::path(value), error))
-        return false;
-    options.bundle = std::filesystem::path(value);
-    return true;
-}
+    bool applyBundle(std::string_view value, LaunchOptions& options)
+    {
+        std::error_code error;
+        if (value.empty() || !std::filesystem::is_directory(std::filesystem::path(value), error))
+            return false;
+        options.bundle = std::filesystem::path(value);
+        return true;
+    }
 
-bool applyScreenshot(std::string_view value, LaunchOptions& options)
-{
-    // Refused now rather than after the first page has loaded: a folder, or a file in a
-    // folder that does not exist.
-    std::filesystem::path path(value);
-    std::error_code error;
-    if (value.empty() || value.back() == '/' || std::filesystem::is_directory(path, error))
-        return false;
-    auto parent = path.parent_path();
-    if (!parent.empty() && !std::filesystem::is_directory(parent, error))
-        return false;
-    options.screenshotPath = std::string(value);
-    return true;
-}
+    bool applyScreenshot(std::string_view value, LaunchOptions& options)
+    {
+        // Refused now rather than after the first page has loaded: a folder, or a file in a
+        // folder that does not exist.
+        std::filesystem::path path(value);
+        std::error_code error;
+        if (value.empty() || value.back() == '/' || std::filesystem::is_directory(path, error))
+            return false;
+        auto parent = path.parent_path();
+        if (!parent.empty() && !std::filesystem::is_directory(parent, error))
+            return false;
+        options.screenshotPath = std::string(value);
+        return true;
+    }
 
-bool applyIdiom(std::string_view value, LaunchOptions& options)
-{
-    return ui::DeviceProfile::parseIdiom(value, options.profile.idiom);
-}
+    bool applyIdiom(std::string_view value, LaunchOptions& options)
+    {
+        return ui::DeviceProfile::parseIdiom(value, options.profile.idiom);
+    }
 
-bool applyVersion(std::string_view value, LaunchOptions& options)
-{
-    return ui::DeviceProfile::parseVersion(value, options.profile.systemMajor, options.profile.systemMinor);
-}
+    bool applyVersion(std::string_view value, LaunchOptions& options)
+    {
+        return ui::DeviceProfile::parseVersion(value, options.profile.systemMajor, options.profile.systemMinor);
+    }
 
-bool applyScreen(std::string_view value, LaunchOptions& options)
-{
-    return ui::DeviceProfile::parseSize(value, options.profile.screenSize);
-}
+    bool applyScreen(std::string_view value, LaunchOptions& options)
+    {
+        return ui::DeviceProfile::parseSize(value, options.profile.screenSize);
+    }
 
-bool applySafeAreaBottom(std::string_view value, LaunchOptions& options)
-{
-    double inset = 0;
-    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), inset);
-    if (value.empty() || error != std::errc() || end != value.data() + value.size() || !(inset >= 0) || inset > 1000)
-        return false;
-    options.profile.bottomSafeAreaInset = inset;
-    return true;
-}
+    bool applySafeAreaBottom(std::string_view value, LaunchOptions& options)
+    {
+        double inset = 0;
+        auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), inset);
+        if (value.empty() || error != std::errc() || end != value.data() + value.size() || !(inset >= 0) || inset > 1000)
+            return false;
+        options.profile.bottomSafeAreaInset = inset;
+        return true;
+    }
 
-bool applyIncomingURL(std::string_view value, LaunchOptions& options)
-{
-    // A URL another app would open this one with: a scheme, a colon, something after it.
-    auto colon = value.find(':');
-    if (colon == std::string_view::npos || colon == 0 || colon + 1 == value.size())
-        return false;
-    auto isSchemeChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; };
-    if (!std::isalpha(static_cast<unsigned char>(value[0])) || !std::all_of(value.begin(), value.begin() + colon, isSchemeChar))
-        return false;
-    options.incomingURLs.emplace_back(value);
-    return true;
-}
+    bool applyIncomingURL(std::string_view value, LaunchOptions& options)
+    {
+        // A URL another app would open this one with: a scheme, a colon, something after it.
+        auto colon = value.find(':');
+        if (colon == std::string_view::npos || colon == 0 || colon + 1 == value.size())
+            return false;
+        auto isSchemeChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; };
+        if (!std::isalpha(static_cast<unsigned char>(value[0])) || !std::all_of(value.begin(), value.begin() + colon, isSchemeChar))
+            return false;
+        options.incomingURLs.emplace_back(value);
+        return true;
+    }
 
-bool applyPush(std::string_view value, LaunchOptions& options)
-{
-    std::ifstream file { std::string(value), std::ios::binary };
-    if (!file)
-        return false;
-    std::stringstream text;
-    text << file.rdbuf();
-    std::string error;
-    auto envelope = services::PushEnvelope::fromText(text.str(), error);
-    if (!envelope)
-        return false;
-    options.pushes.push_back(std::move(*envelope));
-    return true;
-}
+    bool applyPush(std::string_view value, LaunchOptions& options)
+    {
+        std::ifstream file { std::string(value), std::ios::binary };
+        if (!file)
+            return false;
+        std::stringstream text;
+        text << file.rdbuf();
+        std::string error;
+        auto envelope = services::PushEnvelope::fromText(text.str(), error);
+        if (!envelope)
+            return false;
+        options.pushes.push_back(std::move(*envelope));
+        return true;
+    }
 
-// The options, in the order the usage lists them. Add a row (and a field of LaunchOptions)
-// for a new option, a case to tests/unit/app/CommandLineTest.cpp and a line to the README's
-// table. A row with no value name is a switch, its checker called with an empty value; a row
-// with no help text is a hook for tests, accepted but not listed. --help and --version are
-// answered before the table is consulted.
-const Option optionTable[] = {
-    { "--bundle", "DIR", applyBundle, "an existing folder",
-        "the app bundle to run (default: the demo bundle)" },
-    { "--screenshot", "FILE", applyScreenshot, "a file name in an existing folder",
-        "write a PNG of the window once the first page has loaded, then exit" },
-    { "--idiom", "phone|pad", applyIdiom, "phone or pad",
-        "device idiom (default phone)" },
-    { "--ios", "VERSION", applyVersion, "a version such as 9.3",
-        "system version the app runs as, e.g. 9.3 (default 12.0)" },
-    { "--screen", "WxH", applyScreen, "WIDTHxHEIGHT in points, such as 375x812",
-        "screen size in points (default 375x667)" },
-    { "--safe-area-bottom", "N", applySafeAreaBottom, "a number of points from 0 to 1000",
-        "bottom safe-area inset in points (default 0)" },
-    { "--open-url", "URL", applyIncomingURL, "a URL with a scheme, such as wx123://pay",
-        "after launch, hand URL to the app as an incoming URL (repeatable)" },
-    { "--push", "FILE", applyPush, "a push file: a JSON object with \"payload\" (see README)",
-        "hand the push in FILE to the running app, or to this one after launch (repeatable)" },
-};
+    // The options, in the order the usage lists them. Add a row (and a field of LaunchOptions)
+    // for a new option, a case to tests/unit/app/CommandLineTest.cpp and a line to the README's
+    // table. A row with no value name is a switch, its checker called with an empty value; a row
+    // with no help text is a hook for tests, accepted but not listed. --help and --version are
+    // answered before the table is consulted.
+    const Option optionTable[] = {
+        { "--bundle", "DIR", applyBundle, "an existing folder",
+            "the app bundle to run (default: the demo bundle)" },
+        { "--screenshot", "FILE", applyScreenshot, "a file name in an existing folder",
+            "write a PNG of the window once the first page has loaded, then exit" },
+        { "--idiom", "phone|pad", applyIdiom, "phone or pad",
+            "device idiom (default phone)" },
+        { "--ios", "VERSION", applyVersion, "a version such as 9.3",
+            "system version the app runs as, e.g. 9.3 (default 12.0)" },
+        { "--screen", "WxH", applyScreen, "WIDTHxHEIGHT in points, such as 375x812",
+            "screen size in points (default 375x667)" },
+        { "--safe-area-bottom", "N", applySafeAreaBottom, "a number of points from 0 to 1000",
+            "bottom safe-area inset in points (default 0)" },
+        { "--open-url", "URL", applyIncomingURL, "a URL with a scheme, such as wx123://pay",
+            "after launch, hand URL to the app as an incoming URL (repeatable)" },
+        { "--push", "FILE", applyPush, "a push file: a JSON object with \"payload\" (see README)",
+            "hand the push in FILE to the running app, or to this one after launch (repeatable)" },
+    };
 
-const Option helpRow { "--help", "", nullptr, "", "print this text and exit" };
-const Option versionRow { "--version", "", nullptr, "", "print the program's version and exit" };
+    const Option helpRow { "--help", "", nullptr, "", "print this text and exit" };
+    const Option versionRow { "--version", "", nullptr, "", "print the program's version and exit" };
 
-std::string quoted(std::string_view text)
-{
-    return "\"" + std::string(text) + "\"";
-}
+    std::string quoted(std::string_view text)
+    {
+        return "\"" + std::string(text) + "\"";
+    }
 
 } // namespace
 

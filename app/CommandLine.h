@@ -18,35 +18,38 @@ namespace commandline {
 
 // What the command line asks of this run.
 struct LaunchOptions {
-    std::filesystem::path bundle;                // the app bundle to run
-    std::string screenshotPath;                  // empty: no screenshot
+    std::filesystem::path bundle; // the app bundle to run
+    std::string screenshotPath; // empty: no screenshot
     ui::DeviceProfile profile;
-    std::vector<std::string> incomingURLs;       // handed to the app after launch, in order
-    std::vector<services::PushEnvelope> pushes;  // push files, handed to the running app or this one
+    std::vector<std::string> incomingURLs; // handed to the app after launch, in order
+    std::vector<services::PushEnvelope> pushes; // push files, handed to the running app or this one
 };
 
 struct Option {
-    std::string_view name;                       // "--screen"
-    std::string_view valueName;                  // "WxH"; empty for an option without a value
+    std::string_view name; // "--screen"
+    std::string_view valueName; // "WxH"; empty for an option without a value
     // Stores a good value in the options; false for a value the option cannot take.
     bool (*apply)(std::string_view value, LaunchOptions&);
-    std::string_view expects;                    // what a good value looks like, for the error line
-    std::string_view help;                       // empty: a hook for tests, left out of the usage
+    std::string_view expects; // what a good value looks like, for the error line
+    std::string_view help; // empty: a hook for tests, left out of the usage
 };
 
 std::span<const Option> options();
 
-enum class Outcome { Run, Help, Version, Refused };
+enum class Outcome { Run,
+    Help,
+    Version,
+    Refused };
 
 struct Result {
     Outcome outcome { Outcome::Run };
-    std::string error;                           // one line naming the option, when refused
+    std::string error; // one line naming the option, when refused
 };
 
 // Reads the arguments after the program name. Accepts "--name VALUE" and "--name=VALUE".
 Result parse(std::span<const char* const> arguments, LaunchOptions&);
 
 std::string usage();
-std::string version();                           // "siteshell 1.2.3"
+std::string version(); // "siteshell 1.2.3"
 
 } // namespace commandline

@@ -10,9 +10,7 @@
 
 #include <memory>
 
-class JPushFactory : public ui::Object
-    , public services::PushServiceDelegate
-    , public PushProtocol {
+class JPushFactory : public ui::Object, public services::PushServiceDelegate, public PushProtocol {
 public:
     // ^PushProtocol
     void initWithLaunchOptions(const base::Json& launchOptions) override;

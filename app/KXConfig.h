@@ -33,17 +33,26 @@ public:
     // The reader of the plain form only, which reports what it read and sets nothing.
     static void initJSONFromFile();
 
-#define KX_STRING(key, name, setter) const base::Json& name() const { return m_##name; } void setter(base::Json v) { m_##name = std::move(v); }
+#define KX_STRING(key, name, setter)                    \
+    const base::Json& name() const { return m_##name; } \
+    void setter(base::Json v) { m_##name = std::move(v); }
 #define KX_ARRAY(key, name, setter) KX_STRING(key, name, setter)
-#define KX_BOOL(key, name, setter) bool name() const { return m_##name; } void setter(bool v) { m_##name = v; }
-#define KX_INT(key, name, setter) int name() const { return m_##name; } void setter(int v) { m_##name = v; }
+#define KX_BOOL(key, name, setter)         \
+    bool name() const { return m_##name; } \
+    void setter(bool v) { m_##name = v; }
+#define KX_INT(key, name, setter)         \
+    int name() const { return m_##name; } \
+    void setter(int v) { m_##name = v; }
 #include "app/KXConfigKeys.def"
 #undef KX_STRING
 #undef KX_ARRAY
 #undef KX_BOOL
 #undef KX_INT
 
-    bool isWKWebViewType() const { return m_webViewType == 0; }
+    bool isWKWebViewType() const
+    {
+        return m_webViewType == 0;
+    }
     bool isSafariWebViewType() const { return m_webViewType == 1; }
     bool isUIWebViewType() const { return m_webViewType == 2; }
     bool isSpinLoadingType() const { return m_webViewLoadingAnimationType == 0; }

@@ -13,7 +13,8 @@
 namespace {
 
 const bool actionsRegistered = [] {
-    ui::Runtime::registerAction("rightButtonAction:",
+    ui::Runtime::registerAction(
+        "rightButtonAction:",
         [](ui::Object& object) { return dynamic_cast<KXContentViewController*>(&object) != nullptr; },
         [](ui::Object& target, ui::Object* sender) { dynamic_cast<KXContentViewController&>(target).rightButtonAction(sender); });
     return true;

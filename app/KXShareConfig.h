@@ -8,8 +8,8 @@ class KXShareConfig {
 public:
     static KXShareConfig& sharedInstance();
 
-    void shareWechat();    // friend chat (scene 0)
-    void shareFriends();   // Moments (scene 1)
+    void shareWechat(); // friend chat (scene 0)
+    void shareFriends(); // Moments (scene 1)
     void shareQQ();
 
     static constexpr const char* thumbImageName = "AppIcon60x60@3x.png";

@@ -41,7 +41,7 @@ void UMessageFactory::initUMessage(const base::Json& launchOptions)
     if (ui::Device::systemVersionAtLeast(10)) {
         auto& center = services::UserNotificationCenter::current();
         center.setDelegate(weakFromThis<UMessageFactory>());
-        center.requestAuthorizationWithOptions(badgeSoundAlert, [](bool, const std::string&) { });
+        center.requestAuthorizationWithOptions(badgeSoundAlert, [](bool, const std::string&) {});
     }
     client.setLogEnabled(true);
 }

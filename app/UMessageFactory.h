@@ -10,9 +10,7 @@
 
 #include <memory>
 
-class UMessageFactory : public ui::Object
-    , public services::UserNotificationCenterDelegate
-    , public PushProtocol {
+class UMessageFactory : public ui::Object, public services::UserNotificationCenterDelegate, public PushProtocol {
 public:
     // ^PushProtocol
     void initWithLaunchOptions(const base::Json& launchOptions) override;

@@ -77,7 +77,7 @@ BENCHMARK(BM_WritePackedLarge);
 int main(int argc, char** argv)
 {
     // The packed reader logs one line per read; keep the report readable.
-    base::setLogSink([](const std::string&) { });
+    base::setLogSink([](const std::string&) {});
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

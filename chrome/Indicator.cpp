@@ -89,19 +89,20 @@ void Indicator::scheduleFrame()
             return;
         self->setNeedsDisplay();
         self->scheduleFrame();
-    }, frameInterval);
+    },
+        frameInterval);
 }
 
 void Indicator::stopRotateAnimation()
 {
     std::weak_ptr<ui::Object> weak = weak_from_this();
-    animateWithDuration(fadeDuration, 0, ui::AnimationOptionAllowUserInteraction | ui::AnimationOptionBeginFromCurrentState, [this] { setAlpha(0); }, [weak](bool) {
+    animateWithDuration(
+        fadeDuration, 0, ui::AnimationOptionAllowUserInteraction | ui::AnimationOptionBeginFromCurrentState, [this] { setAlpha(0); }, [weak](bool) {
         auto self = std::static_pointer_cast<Indicator>(weak.lock());
         if (!self)
             return;
         self->removeAllAnimations();
-        self->setAlpha(1);
-    });
+        self->setAlpha(1); });
 }
 
 void Indicator::removeAllAnimations()

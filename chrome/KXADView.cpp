@@ -81,7 +81,8 @@ void KXADView::setupUI()
         button->addHandler([weakView](ui::Control&) {
             if (auto view = weakView.lock())
                 view->skipButtonAction();
-        }, ui::ControlEventTouchUpInside);
+        },
+            ui::ControlEventTouchUpInside);
         m_secondsRemainButton = button;
         addSubview(button);
     }
@@ -116,7 +117,7 @@ void KXADView::timerAction()
         // This runs inside the timer's own call: the timer goes after it.
         if (auto timer = std::move(m_timer)) {
             timer->invalidate();
-            base::MainQueue::async([timer] { });
+            base::MainQueue::async([timer] {});
         }
         auto keep = shared_from_this();
         removeFromSuperview();

@@ -16,7 +16,8 @@
 namespace {
 
 const bool actionsRegistered = [] {
-    ui::Runtime::registerAction("openLibary",
+    ui::Runtime::registerAction(
+        "openLibary",
         [](ui::Object& object) { return dynamic_cast<KXScanViewController*>(&object) != nullptr; },
         [](ui::Object& target, ui::Object*) { dynamic_cast<KXScanViewController&>(target).openLibary(); });
     return true;

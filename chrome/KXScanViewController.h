@@ -13,9 +13,7 @@
 #include <optional>
 #include <string>
 
-class KXScanViewController : public ui::ViewController
-    , public ui::ImagePickerControllerDelegate
-    , public KXScanDelegate {
+class KXScanViewController : public ui::ViewController, public ui::ImagePickerControllerDelegate, public KXScanDelegate {
 public:
     KXScanViewController();
 

@@ -80,7 +80,8 @@ void LeadScrollView::createScrollView()
     next->addHandler([weak](ui::Control& sender) {
         if (auto self = weak.lock())
             self->buttonClick(static_cast<ui::Button&>(sender));
-    }, ui::ControlEventTouchUpInside);
+    },
+        ui::ControlEventTouchUpInside);
     m_nextButton = next;
     addSubview(next);
 
@@ -122,7 +123,8 @@ void LeadScrollView::showButton(const ui::View& sizeView)
     enter->addHandler([weak](ui::Control& sender) {
         if (auto self = weak.lock())
             self->hiddenScroller(&sender);
-    }, ui::ControlEventTouchUpInside);
+    },
+        ui::ControlEventTouchUpInside);
     m_enterButton = enter;
     addSubview(enter);
 }
@@ -136,13 +138,13 @@ void LeadScrollView::hiddenScroller(ui::Object*)
 {
     // Hiding does not animate: both vanish at once, and the view stays in its superview.
     std::weak_ptr<LeadScrollView> weak = sharedFromThis<LeadScrollView>();
-    ui::View::animateWithDuration(2.0, [weak] {
+    ui::View::animateWithDuration(
+        2.0, [weak] {
         if (auto self = weak.lock()) {
             self->setHidden(true);
             if (self->m_guideView)
                 self->m_guideView->setHidden(true);
-        }
-    }, [](bool) { });
+        } }, [](bool) {});
 }
 
 void LeadScrollView::scrollViewDidScroll(ui::ScrollView& scrollView)

@@ -33,9 +33,7 @@ private:
     std::weak_ptr<ui::ImageView> m_icon;
 };
 
-class PQMMenuView : public ui::View
-    , public ui::TableViewDelegate
-    , public ui::TableViewDataSource {
+class PQMMenuView : public ui::View, public ui::TableViewDelegate, public ui::TableViewDataSource {
 public:
     using SelectionBlock = std::function<void(ui::TableViewCell* cell, const ui::IndexPath&, const base::Json& rows)>;
 

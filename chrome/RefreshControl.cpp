@@ -38,7 +38,8 @@ void RefreshControl::init()
     addHandler([weak](ui::Control& sender) {
         if (auto self = weak.lock())
             self->handleTouchEvent(sender);
-    }, ui::ControlEventTouchUpInside);
+    },
+        ui::ControlEventTouchUpInside);
     addSubview(statusLabel());
     addSubview(indicator());
     addSubview(arrow());
@@ -224,7 +225,7 @@ void RefreshControl::scrollViewDidEndDragging(ui::ScrollView& scrollView, bool)
 
 void RefreshControl::startRefreshing()
 {
-    startRefreshing([] { });
+    startRefreshing([] {});
 }
 
 void RefreshControl::startRefreshing(std::function<void()> completion)
@@ -238,7 +239,8 @@ void RefreshControl::startRefreshing(std::function<void()> completion)
     const double over = scrollViewOverViewHeight();
     std::weak_ptr<ui::ScrollView> weakScrollView = scrollView;
     std::weak_ptr<RefreshControl> weak = std::static_pointer_cast<RefreshControl>(shared_from_this());
-    animateWithDuration(startDuration, 0, animationOptions, [weakScrollView, record, type, over] {
+    animateWithDuration(
+        startDuration, 0, animationOptions, [weakScrollView, record, type, over] {
         auto scrollView = weakScrollView.lock();
         if (!scrollView)
             return;
@@ -250,8 +252,7 @@ void RefreshControl::startRefreshing(std::function<void()> completion)
         } else {
             inset.bottom = record.bottom + threshold + (over < 0 ? -over : 0);
             scrollView->setContentInset(inset);
-        }
-    }, [weak, completion](bool) {
+        } }, [weak, completion](bool) {
         auto self = weak.lock();
         if (!self)
             return;
@@ -260,8 +261,7 @@ void RefreshControl::startRefreshing(std::function<void()> completion)
             block();
         }
         if (completion)
-            completion();
-    });
+            completion(); });
 }
 
 void RefreshControl::stopTiming(double growth, bool hinted, double& duration, double& delay)
@@ -305,12 +305,12 @@ void RefreshControl::stopRefreshingWithHintText(std::optional<std::string> hint)
     }
     std::weak_ptr<ui::ScrollView> weakScrollView = scrollView;
     std::weak_ptr<RefreshControl> weak = std::static_pointer_cast<RefreshControl>(shared_from_this());
-    animateWithDuration(duration, delay, animationOptions, [weakScrollView, weak] {
+    animateWithDuration(
+        duration, delay, animationOptions, [weakScrollView, weak] {
         auto scrollView = weakScrollView.lock();
         auto self = weak.lock();
         if (scrollView && self)
-            scrollView->setContentInset(self->restoredInset(scrollView->contentInset()));
-    }, [weak](bool) {
+            scrollView->setContentInset(self->restoredInset(scrollView->contentInset())); }, [weak](bool) {
         auto self = weak.lock();
         if (!self)
             return;
@@ -319,8 +319,7 @@ void RefreshControl::stopRefreshingWithHintText(std::optional<std::string> hint)
         if (self->m_endRefreshing) {
             auto block = self->m_endRefreshing;
             block();
-        }
-    });
+        } });
 }
 
 void RefreshControl::refreshFailureWithHintText(std::optional<std::string> hint)

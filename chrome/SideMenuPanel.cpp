@@ -47,7 +47,10 @@ const char* recognizerClassName(ui::GestureRecognizer& recognizer)
 
 class SideMenuPanel::SwipeGate final : public ui::GestureRecognizerDelegate {
 public:
-    explicit SwipeGate(std::weak_ptr<SideMenuPanel> panel) : m_panel(std::move(panel)) { }
+    explicit SwipeGate(std::weak_ptr<SideMenuPanel> panel)
+        : m_panel(std::move(panel))
+    {
+    }
     bool gestureRecognizerShouldBegin(ui::GestureRecognizer& recognizer) override
     {
         auto panel = m_panel.lock();
@@ -118,12 +121,12 @@ void SideMenuPanel::show(bool open)
     const double x = open ? openX() : closedX();
     m_wantOpen = open;
     std::weak_ptr<SideMenuPanel> weak = weakFromThis<SideMenuPanel>();
-    ui::View::animateWithDuration(movementDuration, 0, ui::AnimationOptionCurveEaseInOut, [this, x] {
+    ui::View::animateWithDuration(
+        movementDuration, 0, ui::AnimationOptionCurveEaseInOut, [this, x] {
         if (auto page = m_sender.lock())
             page->view()->addGestureRecognizer(m_tap);
         const ui::Rect current = frame();
-        setFrame({ x, 0, current.width(), current.height() });
-    }, [weak, open](bool) {
+        setFrame({ x, 0, current.width(), current.height() }); }, [weak, open](bool) {
         auto panel = weak.lock();
         if (!panel)
             return;
@@ -131,8 +134,7 @@ void SideMenuPanel::show(bool open)
         if (!open) {
             if (auto page = panel->m_sender.lock(); page && panel->m_tap->view() == page->view().get())
                 page->view()->removeGestureRecognizer(*panel->m_tap);
-        }
-    });
+        } });
 }
 
 void SideMenuPanel::switchMenu()

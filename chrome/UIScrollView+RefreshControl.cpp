@@ -32,7 +32,8 @@ Slots& slotsOf(ui::ScrollView& scrollView)
 }
 
 // The control of a slot while it is still a subview of the scroll view.
-template<typename Control> std::shared_ptr<Control> present(ui::ScrollView& scrollView, std::weak_ptr<Control>& slot)
+template <typename Control>
+std::shared_ptr<Control> present(ui::ScrollView& scrollView, std::weak_ptr<Control>& slot)
 {
     auto control = slot.lock();
     if (control && control->superview().get() != &scrollView) {
@@ -42,7 +43,8 @@ template<typename Control> std::shared_ptr<Control> present(ui::ScrollView& scro
     return control;
 }
 
-template<typename Control> void addControl(ui::ScrollView& scrollView, std::weak_ptr<Control>& slot, std::function<void()> block, RefreshControlPullType pullType, RefreshControlStatusType statusType)
+template <typename Control>
+void addControl(ui::ScrollView& scrollView, std::weak_ptr<Control>& slot, std::function<void()> block, RefreshControlPullType pullType, RefreshControlStatusType statusType)
 {
     auto control = present(scrollView, slot);
     if (!control) {
@@ -205,16 +207,16 @@ long UIScrollViewRefreshControl::bottomRefreshControlState(ui::ScrollView& scrol
 
 // Texts.
 
-#define REFRESH_TEXT(Kind, kind, Name, property, setter)                                                                 \
-    std::optional<std::string> UIScrollViewRefreshControl::kind##RefreshControl##Name(ui::ScrollView& scrollView)      \
-    {                                                                                                                    \
-        auto control = kind##RefreshControl(scrollView);                                                                 \
-        return control ? std::optional<std::string>(control->property()) : std::nullopt;                                \
-    }                                                                                                                    \
-    void UIScrollViewRefreshControl::set##Kind##RefreshControl##Name(ui::ScrollView& scrollView, std::string text)      \
-    {                                                                                                                    \
-        if (auto control = kind##RefreshControl(scrollView))                                                             \
-            control->setter(std::move(text));                                                                            \
+#define REFRESH_TEXT(Kind, kind, Name, property, setter)                                                           \
+    std::optional<std::string> UIScrollViewRefreshControl::kind##RefreshControl##Name(ui::ScrollView& scrollView)  \
+    {                                                                                                              \
+        auto control = kind##RefreshControl(scrollView);                                                           \
+        return control ? std::optional<std::string>(control->property()) : std::nullopt;                           \
+    }                                                                                                              \
+    void UIScrollViewRefreshControl::set##Kind##RefreshControl##Name(ui::ScrollView& scrollView, std::string text) \
+    {                                                                                                              \
+        if (auto control = kind##RefreshControl(scrollView))                                                       \
+            control->setter(std::move(text));                                                                      \
     }
 
 REFRESH_TEXT(Top, top, PullToRefreshingText, pullToRefreshing, setPullToRefreshing)

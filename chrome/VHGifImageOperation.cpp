@@ -123,7 +123,8 @@ std::shared_ptr<VHGifImageOperation> VHGifImageOperation::initWithFrame(ui::Rect
     button->addHandler([weakView](ui::Control&) {
         if (auto view = weakView.lock())
             view->activiTap(nullptr);
-    }, ui::ControlEventTouchUpInside);
+    },
+        ui::ControlEventTouchUpInside);
     webView->addSubview(button);
     view->addSubview(webView);
     return view;

@@ -79,7 +79,8 @@ std::shared_ptr<VHGuidePageHUD> VHGuidePageHUD::vh_initWithFrame(ui::Rect frame,
     skip->addHandler([weakGuide](ui::Control& sender) {
         if (auto guide = weakGuide.lock())
             guide->buttonClick(&sender);
-    }, ui::ControlEventTouchUpInside);
+    },
+        ui::ControlEventTouchUpInside);
     guide->m_skipButton = skip;
     guide->addSubview(skip);
 
@@ -116,7 +117,8 @@ std::shared_ptr<VHGuidePageHUD> VHGuidePageHUD::vh_initWithFrame(ui::Rect frame,
                 enter->addHandler([weakGuide](ui::Control& sender) {
                     if (auto guide = weakGuide.lock())
                         guide->buttonClick(&sender);
-                }, ui::ControlEventTouchUpInside);
+                },
+                    ui::ControlEventTouchUpInside);
                 guide->m_enterButton = enter;
                 page->addSubview(enter);
             }
@@ -173,7 +175,8 @@ std::shared_ptr<VHGuidePageHUD> VHGuidePageHUD::vh_initWithFrame(ui::Rect frame,
     start->addHandler([weakGuide](ui::Control& sender) {
         if (auto guide = weakGuide.lock())
             guide->buttonClick(&sender);
-    }, ui::ControlEventTouchUpInside);
+    },
+        ui::ControlEventTouchUpInside);
     guide->m_startButton = start;
     ui::View::animateWithDuration(fadeDuration, [start] { start->setAlpha(1); });
     return guide;

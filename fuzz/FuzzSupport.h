@@ -12,7 +12,7 @@ namespace fuzzsupport {
 inline void silenceLog()
 {
     static const bool silenced = [] {
-        base::setLogSink([](const std::string&) { });
+        base::setLogSink([](const std::string&) {});
         return true;
     }();
     (void)silenced;

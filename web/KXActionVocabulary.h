@@ -37,7 +37,7 @@ constexpr bool acceptsAt(ActionPlace places, ActionPlace place)
     return (static_cast<unsigned>(places) & static_cast<unsigned>(place)) != 0;
 }
 
-template<typename Page>
+template <typename Page>
 struct ActionRow {
     using Handler = void (Page::*)(ui::Object* sender);
 
@@ -52,7 +52,7 @@ struct ActionRow {
 // Every handler of the vocabulary, with the words and places of the item actions. Exact,
 // case-sensitive words; "@systemBrowser|" and plain addresses have no row, since they are the
 // places' fallbacks.
-template<typename Page>
+template <typename Page>
 constexpr auto actionRows()
 {
     using Row = ActionRow<Page>;
@@ -81,7 +81,7 @@ constexpr auto actionRows()
     };
 }
 
-template<typename Page>
+template <typename Page>
 struct ActionVocabulary {
     std::span<const ActionRow<Page>> rows;
     // The address the system opens for the text after "@systemBrowser|"; nothing opens nothing.

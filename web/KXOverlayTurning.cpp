@@ -14,8 +14,7 @@ void turnUpright(ui::TransitionCoordinator& coordinator, Overlays overlays, std:
                 continue;
             const float current = static_cast<float>(overlay->layerValueForKeyPath("transform.rotation.z"));
             overlay->setLayerValueForKeyPath((0.0001f - angle) + current, "transform.rotation.z");
-        }
-    }, [overlays, afterCompletion = std::move(afterCompletion)] {
+        } }, [overlays, afterCompletion = std::move(afterCompletion)] {
         for (const auto& overlay : overlays()) {
             if (!overlay)
                 continue;
@@ -27,8 +26,7 @@ void turnUpright(ui::TransitionCoordinator& coordinator, Overlays overlays, std:
             overlay->setTransform(transform);
         }
         if (afterCompletion)
-            afterCompletion();
-    });
+            afterCompletion(); });
 }
 
 } // namespace KXOverlayTurning

@@ -9,8 +9,7 @@
 
 #include "base/RunLoop.h"
 
-class KXUIWebViewController : public KXWebViewController
-    , public wk::LegacyWebViewDelegate {
+class KXUIWebViewController : public KXWebViewController, public wk::LegacyWebViewDelegate {
 public:
     KXUIWebViewController();
     ~KXUIWebViewController() override;

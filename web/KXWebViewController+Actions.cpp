@@ -226,7 +226,7 @@ void KXWebViewController::clearWebViewCaches()
     if (ui::Device::systemVersionAtLeast(9)) {
         wk::WebsiteDataStore::defaultDataStore().removeDataOfTypes(
             { wk::WebsiteDataType::DiskCache, wk::WebsiteDataType::MemoryCache, wk::WebsiteDataType::Cookies },
-            std::chrono::system_clock::time_point {}, [] { });
+            std::chrono::system_clock::time_point {}, [] {});
         return;
     }
     if (auto library = libraryDirectory()) {

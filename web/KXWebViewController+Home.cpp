@@ -59,10 +59,15 @@ std::string bodyText(const base::HttpClient::Body& body)
     size_t i = 0;
     while (i < text.size()) {
         auto byte = static_cast<unsigned char>(text[i]);
-        size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xe ? 3 : (byte >> 3) == 0x1e ? 4 : 0;
+        size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2
+            : (byte >> 4) == 0xe                             ? 3
+            : (byte >> 3) == 0x1e                            ? 4
+                                                             : 0;
         if (!length || i + length > text.size())
             return {};
-        unsigned codePoint = length == 1 ? byte : length == 2 ? byte & 0x1f : length == 3 ? byte & 0x0f : byte & 0x07;
+        unsigned codePoint = length == 1 ? byte : length == 2 ? byte & 0x1f
+            : length == 3                                     ? byte & 0x0f
+                                                              : byte & 0x07;
         for (size_t k = 1; k < length; ++k) {
             auto next = static_cast<unsigned char>(text[i + k]);
             if ((next >> 6) != 0x2)
@@ -123,7 +128,8 @@ void KXWebViewController::requestGetWebViewRealURLString()
         ui::ProgressOverlay::show();
     // A late answer still stores and loads, as long as the page is there.
     auto weakPage = weakFromThis<KXWebViewController>();
-    base::HttpClient::make()->GET(configuredAddress(),
+    base::HttpClient::make()->GET(
+        configuredAddress(),
         [weakPage](const base::HTTPURLResponse&, const base::HttpClient::Body& body) {
             auto page = weakPage.lock();
             if (!page)
@@ -148,7 +154,8 @@ void KXWebViewController::requestGetWebViewRealURLString()
 void KXWebViewController::getRealURLString()
 {
     auto weakPage = weakFromThis<KXWebViewController>();
-    base::HttpClient::make()->GET(configuredAddress(),
+    base::HttpClient::make()->GET(
+        configuredAddress(),
         [weakPage](const base::HTTPURLResponse&, const base::HttpClient::Body& body) {
             std::string text = bodyText(body);
             if (!isWebAddress(text))
@@ -159,7 +166,7 @@ void KXWebViewController::getRealURLString()
             defaults.setObject(text, realURLKey);
             defaults.synchronize();
         },
-        [](const base::HTTPError&) { });
+        [](const base::HTTPError&) {});
 }
 
 void KXWebViewController::kxWebViewStartLoadRealURLWith(const std::string& address)

@@ -24,7 +24,8 @@ namespace {
 
 // The long-press recogniser reaches the page by this name; its sender is the recogniser.
 const bool longPressRegistered = [] {
-    ui::Runtime::registerAction("longPressed:",
+    ui::Runtime::registerAction(
+        "longPressed:",
         [](ui::Object& target) { return dynamic_cast<KXWebViewController*>(&target) != nullptr; },
         [](ui::Object& target, ui::Object* sender) {
             if (auto* recognizer = dynamic_cast<ui::GestureRecognizer*>(sender))
@@ -148,28 +149,30 @@ void KXWebViewController::saveImageToDiskWithUrl(const std::string& url)
     limits.timeout = saveTimeout;
     // The download runs on a worker through the same bounded fetch as the lookup; the album
     // write and its result come back to the main queue.
-    ui::ImageFetch::fetch(url, [weakPage](ui::ImageFetchResult fetched) {
-        auto page = weakPage.lock();
-        if (!page)
-            return;
-        using Status = ui::ImageFetchResult::Status;
-        // A download that failed or timed out shows nothing.
-        if (fetched.status == Status::Failed || fetched.status == Status::TimedOut) {
-            base::log("image not saved: " + fetched.message);
-            return;
-        }
-        // Bytes that make no image (or none this app will decode) are a failed save, never a
-        // success.
-        if (!fetched.image) {
-            page->didFinishSavingWithError(nullptr, services::PhotoAlbumError { fetched.message }, nullptr);
-            return;
-        }
-        auto image = fetched.image;
-        services::PhotoAlbum::shared().writeImage(*image, &fetched.data, [weakPage, image](const std::filesystem::path&, const std::optional<services::PhotoAlbumError>& error) {
-            if (auto page = weakPage.lock())
-                page->didFinishSavingWithError(image, error, nullptr);
-        });
-    }, limits);
+    ui::ImageFetch::fetch(
+        url, [weakPage](ui::ImageFetchResult fetched) {
+            auto page = weakPage.lock();
+            if (!page)
+                return;
+            using Status = ui::ImageFetchResult::Status;
+            // A download that failed or timed out shows nothing.
+            if (fetched.status == Status::Failed || fetched.status == Status::TimedOut) {
+                base::log("image not saved: " + fetched.message);
+                return;
+            }
+            // Bytes that make no image (or none this app will decode) are a failed save, never a
+            // success.
+            if (!fetched.image) {
+                page->didFinishSavingWithError(nullptr, services::PhotoAlbumError { fetched.message }, nullptr);
+                return;
+            }
+            auto image = fetched.image;
+            services::PhotoAlbum::shared().writeImage(*image, &fetched.data, [weakPage, image](const std::filesystem::path&, const std::optional<services::PhotoAlbumError>& error) {
+                if (auto page = weakPage.lock())
+                    page->didFinishSavingWithError(image, error, nullptr);
+            });
+        },
+        limits);
 }
 
 void KXWebViewController::didFinishSavingWithError(std::shared_ptr<ui::Image>, const std::optional<services::PhotoAlbumError>& error, void*)

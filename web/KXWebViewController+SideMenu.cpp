@@ -35,7 +35,7 @@ void placePanel(KXWebViewController& page, const std::shared_ptr<ui::View>& pane
 }
 
 // Builds the menu of one panel; the row callback closes that panel, then runs the row's action.
-template<typename Panel>
+template <typename Panel>
 void buildSideMenu(KXWebViewController& page, const std::shared_ptr<Panel>& panel)
 {
     auto menu = PQMMenuView::menuView();

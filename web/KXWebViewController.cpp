@@ -129,16 +129,18 @@ void KXWebViewController::viewDidLoad()
     // Pull-to-refresh.
     if (config.supportPullToRefresh() && m_kxWebView) {
         std::weak_ptr<KXWebViewController> weakPage = weakFromThis<KXWebViewController>();
-        UIScrollViewRefreshControl::addTopRefreshControlUsingBlock(*m_kxWebView->scrollView(), [weakPage] {
-            base::GlobalQueue::async([] { });
-            base::MainQueue::after(std::chrono::duration<double>(0.7), [weakPage] {
-                auto page = weakPage.lock();
-                if (!page || !page->m_kxWebView)
-                    return;
-                page->m_kxWebView->reload();
-                UIScrollViewRefreshControl::topRefreshControlStopRefreshing(*page->m_kxWebView->scrollView());
-            });
-        }, RefreshControlPullType::Pull, RefreshControlStatusType::ArrowAndText);
+        UIScrollViewRefreshControl::addTopRefreshControlUsingBlock(
+            *m_kxWebView->scrollView(), [weakPage] {
+                base::GlobalQueue::async([] {});
+                base::MainQueue::after(std::chrono::duration<double>(0.7), [weakPage] {
+                    auto page = weakPage.lock();
+                    if (!page || !page->m_kxWebView)
+                        return;
+                    page->m_kxWebView->reload();
+                    UIScrollViewRefreshControl::topRefreshControlStopRefreshing(*page->m_kxWebView->scrollView());
+                });
+            },
+            RefreshControlPullType::Pull, RefreshControlStatusType::ArrowAndText);
     }
 
     // Reachability watch: every report with a network goes home, the first one after the start included. The
@@ -255,14 +257,13 @@ void KXWebViewController::viewWillTransitionToSize(ui::Size size, ui::Transition
 {
     ui::ViewController::viewWillTransitionToSize(size, coordinator);
     std::weak_ptr<KXWebViewController> weakPage = weakFromThis<KXWebViewController>();
-    KXOverlayTurning::turnUpright(coordinator, [weakPage] {
+    KXOverlayTurning::turnUpright(
+        coordinator, [weakPage] {
         auto page = weakPage.lock();
-        return page ? std::vector<std::shared_ptr<ui::View>> { page->m_guideView, page->m_adView } : std::vector<std::shared_ptr<ui::View>> {};
-    }, [weakPage, size] {
+        return page ? std::vector<std::shared_ptr<ui::View>> { page->m_guideView, page->m_adView } : std::vector<std::shared_ptr<ui::View>> {}; }, [weakPage, size] {
         auto page = weakPage.lock();
         if (page && KXConfig::sharedInstance().hideToolbarOnLandscape())
-            page->hideToolbar(size.width > size.height);
-    });
+            page->hideToolbar(size.width > size.height); });
 }
 
 void KXWebViewController::videoFullScreen(const base::Notification&)

@@ -37,11 +37,10 @@ class VHGuidePageHUD;
 class KXADView;
 class PQMLateralSpreadsMenu;
 class KXRightMenuView;
-template<typename Page> struct ActionVocabulary;
+template <typename Page>
+struct ActionVocabulary;
 
-class KXWebViewController : public ui::ViewController
-    , public ui::GestureRecognizerDelegate
-    , public ui::AlertViewDelegate {
+class KXWebViewController : public ui::ViewController, public ui::GestureRecognizerDelegate, public ui::AlertViewDelegate {
 public:
     KXWebViewController();
     ~KXWebViewController() override;

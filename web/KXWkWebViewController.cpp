@@ -168,13 +168,12 @@ void KXWkWebViewController::observeValueForKeyPath(const std::string& keyPath, c
     if (!m_progressView || m_progressView->progress() != 1.0f)
         return;
     std::weak_ptr<KXWkWebViewController> weakPage = weakFromThis<KXWkWebViewController>();
-    ui::View::animateWithDuration(0.25, 0.3, ui::AnimationOptionCurveEaseOut, [weakPage] {
+    ui::View::animateWithDuration(
+        0.25, 0.3, ui::AnimationOptionCurveEaseOut, [weakPage] {
         if (auto page = weakPage.lock(); page && page->m_progressView)
-            page->m_progressView->setTransform(ui::AffineTransform::scale(1.0, 1.4));
-    }, [weakPage](bool) {
+            page->m_progressView->setTransform(ui::AffineTransform::scale(1.0, 1.4)); }, [weakPage](bool) {
         if (auto page = weakPage.lock(); page && page->m_progressView)
-            page->m_progressView->setHidden(true);
-    });
+            page->m_progressView->setHidden(true); });
 }
 
 void KXWkWebViewController::didStartProvisionalNavigation(wk::WebView&, const wk::Navigation&)

@@ -6,9 +6,7 @@
 // navigation and UI delegate: the link policy, new-window requests and the script panels.
 #include "web/KXWebViewController.h"
 
-class KXWkWebViewController : public KXWebViewController
-    , public wk::NavigationDelegate
-    , public wk::UIDelegate {
+class KXWkWebViewController : public KXWebViewController, public wk::NavigationDelegate, public wk::UIDelegate {
 public:
     KXWkWebViewController();
     ~KXWkWebViewController() override;

@@ -66,7 +66,8 @@ double pooled(const std::string& address)
     testsupport::runUntil([&] {
         auto idle = pool.reusableWebViewSet();
         return !idle.empty() && idle[0]->title() == "ZBNWebKit-Reuse" && idle[0]->estimatedProgress() >= 1.0;
-    }, 30);
+    },
+        30);
     settle(0.5);
     auto holder = std::make_shared<Holder>();
     auto asked = Clock::now();
@@ -85,7 +86,7 @@ double median(std::vector<double> values)
 int main(int argc, char** argv)
 {
     int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-    base::setLogSink([](const std::string&) { });
+    base::setLogSink([](const std::string&) {});
     if (!testsupport::installGtkBackend()) {
         std::fprintf(stderr, "kit-pool-bench: no display (run under xvfb-run)\n");
         return 2;

@@ -100,8 +100,9 @@ std::variant<std::string, FileReadProblem> readRegularFile(const std::filesystem
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         const char* what = S_ISDIR(info.st_mode) ? "is a directory" : S_ISFIFO(info.st_mode) ? "is a FIFO, not a file"
-            : S_ISSOCK(info.st_mode) ? "is a socket, not a file" : (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) ? "is a device, not a file"
-            : "is not a regular file";
+            : S_ISSOCK(info.st_mode)                                                         ? "is a socket, not a file"
+            : (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))                               ? "is a device, not a file"
+                                                                                             : "is not a regular file";
         return FileReadProblem { Kind::NotAFile, what };
     }
     auto tooLarge = [&] { return FileReadProblem { Kind::TooLarge, "is larger than " + std::to_string(maximumBytes) + " bytes" }; };
@@ -144,201 +145,208 @@ std::optional<std::string> readFile(const std::filesystem::path& path, size_t ma
 
 namespace {
 
-// A small reader for the XML subset that property lists use.
-class PlistReader {
-public:
-    explicit PlistReader(std::string_view text) : m_text(text) { }
+    // A small reader for the XML subset that property lists use.
+    class PlistReader {
+    public:
+        explicit PlistReader(std::string_view text)
+            : m_text(text)
+        {
+        }
 
-    std::optional<Json> read()
-    {
-        skipProlog();
-        auto tag = nextTag();
-        if (!tag || tag->name != "plist")
-            return std::nullopt;
-        if (tag->selfClosing)
-            return Json::object();
-        auto value = readValue(0);
-        if (!value)
-            return std::nullopt;
-        return value;
-    }
+        std::optional<Json> read()
+        {
+            skipProlog();
+            auto tag = nextTag();
+            if (!tag || tag->name != "plist")
+                return std::nullopt;
+            if (tag->selfClosing)
+                return Json::object();
+            auto value = readValue(0);
+            if (!value)
+                return std::nullopt;
+            return value;
+        }
 
-private:
-    struct Tag {
-        std::string name;
-        bool closing { false };
-        bool selfClosing { false };
-    };
+    private:
+        struct Tag {
+            std::string name;
+            bool closing { false };
+            bool selfClosing { false };
+        };
 
-    void skipSpace()
-    {
-        while (m_pos < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[m_pos])))
-            ++m_pos;
-    }
+        void skipSpace()
+        {
+            while (m_pos < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[m_pos])))
+                ++m_pos;
+        }
 
-    void skipProlog()
-    {
-        for (;;) {
-            skipSpace();
-            if (m_text.substr(m_pos, 2) == "<?") {
-                auto end = m_text.find("?>", m_pos);
-                m_pos = end == std::string_view::npos ? m_text.size() : end + 2;
-            } else if (m_text.substr(m_pos, 4) == "<!--") {
-                auto end = m_text.find("-->", m_pos);
-                m_pos = end == std::string_view::npos ? m_text.size() : end + 3;
-            } else if (m_text.substr(m_pos, 2) == "<!") {
-                auto end = m_text.find('>', m_pos);
-                m_pos = end == std::string_view::npos ? m_text.size() : end + 1;
-            } else {
-                return;
+        void skipProlog()
+        {
+            for (;;) {
+                skipSpace();
+                if (m_text.substr(m_pos, 2) == "<?") {
+                    auto end = m_text.find("?>", m_pos);
+                    m_pos = end == std::string_view::npos ? m_text.size() : end + 2;
+                } else if (m_text.substr(m_pos, 4) == "<!--") {
+                    auto end = m_text.find("-->", m_pos);
+                    m_pos = end == std::string_view::npos ? m_text.size() : end + 3;
+                } else if (m_text.substr(m_pos, 2) == "<!") {
+                    auto end = m_text.find('>', m_pos);
+                    m_pos = end == std::string_view::npos ? m_text.size() : end + 1;
+                } else {
+                    return;
+                }
             }
         }
-    }
 
-    std::optional<Tag> nextTag()
-    {
-        skipProlog();
-        if (m_pos >= m_text.size() || m_text[m_pos] != '<')
-            return std::nullopt;
-        auto end = m_text.find('>', m_pos);
-        if (end == std::string_view::npos)
-            return std::nullopt;
-        std::string_view body = m_text.substr(m_pos + 1, end - m_pos - 1);
-        m_pos = end + 1;
-        Tag tag;
-        if (!body.empty() && body.front() == '/') {
-            tag.closing = true;
-            body.remove_prefix(1);
+        std::optional<Tag> nextTag()
+        {
+            skipProlog();
+            if (m_pos >= m_text.size() || m_text[m_pos] != '<')
+                return std::nullopt;
+            auto end = m_text.find('>', m_pos);
+            if (end == std::string_view::npos)
+                return std::nullopt;
+            std::string_view body = m_text.substr(m_pos + 1, end - m_pos - 1);
+            m_pos = end + 1;
+            Tag tag;
+            if (!body.empty() && body.front() == '/') {
+                tag.closing = true;
+                body.remove_prefix(1);
+            }
+            if (!body.empty() && body.back() == '/') {
+                tag.selfClosing = true;
+                body.remove_suffix(1);
+            }
+            size_t nameEnd = 0;
+            while (nameEnd < body.size() && !std::isspace(static_cast<unsigned char>(body[nameEnd])))
+                ++nameEnd;
+            tag.name = std::string(body.substr(0, nameEnd));
+            return tag;
         }
-        if (!body.empty() && body.back() == '/') {
-            tag.selfClosing = true;
-            body.remove_suffix(1);
+
+        std::optional<std::string> readText(const std::string& name)
+        {
+            auto end = m_text.find("</" + name, m_pos);
+            if (end == std::string_view::npos)
+                return std::nullopt;
+            std::string raw(m_text.substr(m_pos, end - m_pos));
+            m_pos = m_text.find('>', end);
+            if (m_pos == std::string_view::npos)
+                return std::nullopt;
+            ++m_pos;
+            return unescape(raw);
         }
-        size_t nameEnd = 0;
-        while (nameEnd < body.size() && !std::isspace(static_cast<unsigned char>(body[nameEnd])))
-            ++nameEnd;
-        tag.name = std::string(body.substr(0, nameEnd));
-        return tag;
-    }
 
-    std::optional<std::string> readText(const std::string& name)
-    {
-        auto end = m_text.find("</" + name, m_pos);
-        if (end == std::string_view::npos)
-            return std::nullopt;
-        std::string raw(m_text.substr(m_pos, end - m_pos));
-        m_pos = m_text.find('>', end);
-        if (m_pos == std::string_view::npos)
-            return std::nullopt;
-        ++m_pos;
-        return unescape(raw);
-    }
-
-    static std::string unescape(const std::string& raw)
-    {
-        static const std::pair<std::string_view, char> entities[] = {
-            { "&amp;", '&' }, { "&lt;", '<' }, { "&gt;", '>' }, { "&quot;", '"' }, { "&apos;", '\'' },
-        };
-        std::string out;
-        for (size_t i = 0; i < raw.size();) {
-            bool replaced = false;
-            if (raw[i] == '&') {
-                for (auto& [entity, c] : entities) {
-                    if (raw.compare(i, entity.size(), entity) == 0) {
-                        out += c;
-                        i += entity.size();
-                        replaced = true;
-                        break;
+        static std::string unescape(const std::string& raw)
+        {
+            static const std::pair<std::string_view, char> entities[] = {
+                { "&amp;", '&' },
+                { "&lt;", '<' },
+                { "&gt;", '>' },
+                { "&quot;", '"' },
+                { "&apos;", '\'' },
+            };
+            std::string out;
+            for (size_t i = 0; i < raw.size();) {
+                bool replaced = false;
+                if (raw[i] == '&') {
+                    for (auto& [entity, c] : entities) {
+                        if (raw.compare(i, entity.size(), entity) == 0) {
+                            out += c;
+                            i += entity.size();
+                            replaced = true;
+                            break;
+                        }
                     }
                 }
+                if (!replaced)
+                    out += raw[i++];
             }
-            if (!replaced)
-                out += raw[i++];
+            return out;
         }
-        return out;
-    }
 
-    std::optional<Json> readValue(size_t depth)
-    {
-        // Each level of nesting is a level of recursion here.
-        if (depth >= json::maximumDepth)
-            return std::nullopt;
-        auto tag = nextTag();
-        if (!tag || tag->closing)
-            return std::nullopt;
-        const auto& name = tag->name;
-        if (name == "true" || name == "false") {
-            if (!tag->selfClosing && !nextTag())
+        std::optional<Json> readValue(size_t depth)
+        {
+            // Each level of nesting is a level of recursion here.
+            if (depth >= json::maximumDepth)
                 return std::nullopt;
-            return Json(name == "true");
-        }
-        if (name == "dict") {
-            Json object = Json::object();
-            if (tag->selfClosing)
-                return object;
-            for (;;) {
-                auto keyTag = nextTag();
-                if (!keyTag)
+            auto tag = nextTag();
+            if (!tag || tag->closing)
+                return std::nullopt;
+            const auto& name = tag->name;
+            if (name == "true" || name == "false") {
+                if (!tag->selfClosing && !nextTag())
                     return std::nullopt;
-                if (keyTag->closing && keyTag->name == "dict")
+                return Json(name == "true");
+            }
+            if (name == "dict") {
+                Json object = Json::object();
+                if (tag->selfClosing)
                     return object;
-                if (keyTag->name != "key")
-                    return std::nullopt;
-                auto key = readText("key");
-                if (!key)
-                    return std::nullopt;
-                auto value = readValue(depth + 1);
-                if (!value)
-                    return std::nullopt;
-                object[*key] = std::move(*value);
+                for (;;) {
+                    auto keyTag = nextTag();
+                    if (!keyTag)
+                        return std::nullopt;
+                    if (keyTag->closing && keyTag->name == "dict")
+                        return object;
+                    if (keyTag->name != "key")
+                        return std::nullopt;
+                    auto key = readText("key");
+                    if (!key)
+                        return std::nullopt;
+                    auto value = readValue(depth + 1);
+                    if (!value)
+                        return std::nullopt;
+                    object[*key] = std::move(*value);
+                }
             }
-        }
-        if (name == "array") {
-            Json array = Json::array();
-            if (tag->selfClosing)
-                return array;
-            for (;;) {
-                size_t mark = m_pos;
-                auto next = nextTag();
-                if (!next)
-                    return std::nullopt;
-                if (next->closing && next->name == "array")
+            if (name == "array") {
+                Json array = Json::array();
+                if (tag->selfClosing)
                     return array;
-                m_pos = mark;
-                auto value = readValue(depth + 1);
-                if (!value)
+                for (;;) {
+                    size_t mark = m_pos;
+                    auto next = nextTag();
+                    if (!next)
+                        return std::nullopt;
+                    if (next->closing && next->name == "array")
+                        return array;
+                    m_pos = mark;
+                    auto value = readValue(depth + 1);
+                    if (!value)
+                        return std::nullopt;
+                    array.push_back(std::move(*value));
+                }
+            }
+            if (name == "string" || name == "data" || name == "date" || name == "integer" || name == "real") {
+                if (tag->selfClosing)
+                    return name == "string" ? Json("") : Json(0);
+                auto text = readText(name);
+                if (!text)
                     return std::nullopt;
-                array.push_back(std::move(*value));
-            }
-        }
-        if (name == "string" || name == "data" || name == "date" || name == "integer" || name == "real") {
-            if (tag->selfClosing)
-                return name == "string" ? Json("") : Json(0);
-            auto text = readText(name);
-            if (!text)
-                return std::nullopt;
-            if (name == "integer") {
-                try {
-                    return Json(std::stoll(*text));
-                } catch (...) {
-                    return Json(0);
+                if (name == "integer") {
+                    try {
+                        return Json(std::stoll(*text));
+                    } catch (...) {
+                        return Json(0);
+                    }
                 }
-            }
-            if (name == "real") {
-                try {
-                    return Json(std::stod(*text));
-                } catch (...) {
-                    return Json(0.0);
+                if (name == "real") {
+                    try {
+                        return Json(std::stod(*text));
+                    } catch (...) {
+                        return Json(0.0);
+                    }
                 }
+                return Json(*text);
             }
-            return Json(*text);
+            return std::nullopt;
         }
-        return std::nullopt;
-    }
 
-    std::string_view m_text;
-    size_t m_pos { 0 };
-};
+        std::string_view m_text;
+        size_t m_pos { 0 };
+    };
 
 } // namespace
 

@@ -47,9 +47,12 @@ constexpr size_t defaultMaximumFileSize = 64 << 20;
 
 // Why a whole-file read gave nothing.
 struct FileReadProblem {
-    enum class Kind { Missing, NotAFile, TooLarge, Unreadable };
+    enum class Kind { Missing,
+        NotAFile,
+        TooLarge,
+        Unreadable };
     Kind kind;
-    std::string message;    // "is a directory", "is a FIFO", "is a symbolic link loop", ...
+    std::string message; // "is a directory", "is a FIFO", "is a symbolic link loop", ...
 };
 
 // Reads a whole regular file of at most `maximumBytes`. Never blocks on a FIFO or a device:

@@ -34,7 +34,7 @@ bool HTTPCookie::fromNetscapeLine(const std::string& text, HTTPCookie& cookie)
     while (std::getline(stream, field, '\t'))
         fields.push_back(field);
     if (fields.size() == 6)
-        fields.emplace_back();    // an empty value
+        fields.emplace_back(); // an empty value
     if (fields.size() != 7 || fields[0].empty() || fields[0][0] == '#')
         return false;
     parsed.domain = fields[0];

@@ -13,7 +13,7 @@ namespace base {
 struct HTTPCookie {
     std::string name;
     std::string value;
-    std::string domain;             // host, or ".example.test" for a domain cookie
+    std::string domain; // host, or ".example.test" for a domain cookie
     std::string path { "/" };
     std::int64_t expiresDate { 0 }; // seconds since 1970; 0 for a session cookie
     bool isSecure { false };

@@ -17,81 +17,81 @@ namespace base {
 
 namespace {
 
-std::string lowercase(std::string_view text)
-{
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return result;
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    return text;
-}
-
-std::atomic<bool>& cancelled()
-{
-    static std::atomic<bool> flag { false };
-    return flag;
-}
-
-std::atomic<double>& defaultTimeoutSlot()
-{
-    static std::atomic<double> seconds { HttpClient::defaultTimeoutInterval };
-    return seconds;
-}
-
-using Outcome = std::variant<std::pair<HTTPURLResponse, HttpClient::Body>, HTTPError>;
-
-// The client's rules over what the transport brought back: a status outside 200 to 299 or
-// (unless any type will do) an unaccepted content type is a failure; an accepted answer goes
-// to the shared cache unless the site forbade storing it.
-Outcome accept(HttpTransferOutcome outcome, bool anyContentType)
-{
-    if (auto* error = std::get_if<HTTPError>(&outcome))
-        return std::move(*error);
-    auto& result = std::get<HttpTransferResult>(outcome);
-    auto& response = result.response;
-    if (response.statusCode < 200 || response.statusCode > 299)
-        return HTTPError { HTTPError::Kind::Status, response.statusCode, "unacceptable status " + std::to_string(response.statusCode) };
-    if (!anyContentType && !HttpClient::isAcceptableContentType(response.contentType))
-        return HTTPError { HTTPError::Kind::ContentType, response.statusCode, "unacceptable content type \"" + response.contentType + "\"" };
-    if (!result.noStore)
-        URLCache::sharedURLCache().storeCachedResponse({ response.url, response.statusCode, response.contentType, result.body });
-    return std::make_pair(std::move(response), std::move(result.body));
-}
-
-HTTPError cancelledError()
-{
-    return HTTPError { HTTPError::Kind::Network, 0, "transfers were cancelled" };
-}
-
-// Stands in while no backend installed a transport: nothing leaves the process.
-class NoTransport final : public HttpTransport {
-public:
-    void send(HttpTransfer transfer, Completion completion) override
+    std::string lowercase(std::string_view text)
     {
-        MainQueue::async([outcome = sendSynchronously(transfer), completion = std::move(completion)]() mutable { completion(std::move(outcome)); });
+        std::string result(text);
+        std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return result;
     }
-    HttpTransferOutcome sendSynchronously(const HttpTransfer&) override { return HTTPError { HTTPError::Kind::Network, 0, "no HTTP transport installed" }; }
-    std::string productToken() const override { return "none"; }
-};
 
-std::mutex& transportMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
+    std::string_view trimmed(std::string_view text)
+    {
+        while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+            text.remove_prefix(1);
+        while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+            text.remove_suffix(1);
+        return text;
+    }
 
-std::shared_ptr<HttpTransport>& transportSlot()
-{
-    static std::shared_ptr<HttpTransport> transport = std::make_shared<NoTransport>();
-    return transport;
-}
+    std::atomic<bool>& cancelled()
+    {
+        static std::atomic<bool> flag { false };
+        return flag;
+    }
+
+    std::atomic<double>& defaultTimeoutSlot()
+    {
+        static std::atomic<double> seconds { HttpClient::defaultTimeoutInterval };
+        return seconds;
+    }
+
+    using Outcome = std::variant<std::pair<HTTPURLResponse, HttpClient::Body>, HTTPError>;
+
+    // The client's rules over what the transport brought back: a status outside 200 to 299 or
+    // (unless any type will do) an unaccepted content type is a failure; an accepted answer goes
+    // to the shared cache unless the site forbade storing it.
+    Outcome accept(HttpTransferOutcome outcome, bool anyContentType)
+    {
+        if (auto* error = std::get_if<HTTPError>(&outcome))
+            return std::move(*error);
+        auto& result = std::get<HttpTransferResult>(outcome);
+        auto& response = result.response;
+        if (response.statusCode < 200 || response.statusCode > 299)
+            return HTTPError { HTTPError::Kind::Status, response.statusCode, "unacceptable status " + std::to_string(response.statusCode) };
+        if (!anyContentType && !HttpClient::isAcceptableContentType(response.contentType))
+            return HTTPError { HTTPError::Kind::ContentType, response.statusCode, "unacceptable content type \"" + response.contentType + "\"" };
+        if (!result.noStore)
+            URLCache::sharedURLCache().storeCachedResponse({ response.url, response.statusCode, response.contentType, result.body });
+        return std::make_pair(std::move(response), std::move(result.body));
+    }
+
+    HTTPError cancelledError()
+    {
+        return HTTPError { HTTPError::Kind::Network, 0, "transfers were cancelled" };
+    }
+
+    // Stands in while no backend installed a transport: nothing leaves the process.
+    class NoTransport final : public HttpTransport {
+    public:
+        void send(HttpTransfer transfer, Completion completion) override
+        {
+            MainQueue::async([outcome = sendSynchronously(transfer), completion = std::move(completion)]() mutable { completion(std::move(outcome)); });
+        }
+        HttpTransferOutcome sendSynchronously(const HttpTransfer&) override { return HTTPError { HTTPError::Kind::Network, 0, "no HTTP transport installed" }; }
+        std::string productToken() const override { return "none"; }
+    };
+
+    std::mutex& transportMutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+
+    std::shared_ptr<HttpTransport>& transportSlot()
+    {
+        static std::shared_ptr<HttpTransport> transport = std::make_shared<NoTransport>();
+        return transport;
+    }
 
 } // namespace
 

@@ -28,15 +28,20 @@
 namespace base {
 
 struct HTTPURLResponse {
-    std::string url;            // the address answered, after redirects
+    std::string url; // the address answered, after redirects
     long statusCode { 0 };
-    std::string contentType;    // the Content-Type header as sent
+    std::string contentType; // the Content-Type header as sent
 };
 
 struct HTTPError {
-    enum class Kind { InvalidURL, Network, TimedOut, TooLarge, Status, ContentType };
+    enum class Kind { InvalidURL,
+        Network,
+        TimedOut,
+        TooLarge,
+        Status,
+        ContentType };
     Kind kind { Kind::Network };
-    long statusCode { 0 };      // when the server answered
+    long statusCode { 0 }; // when the server answered
     std::string message;
 };
 

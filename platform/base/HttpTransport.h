@@ -16,7 +16,7 @@ namespace base {
 
 struct HttpTransfer {
     std::string url;
-    double timeout { HttpClient::defaultTimeoutInterval };         // the whole transfer, seconds
+    double timeout { HttpClient::defaultTimeoutInterval }; // the whole transfer, seconds
     double connectTimeout { HttpClient::defaultTimeoutInterval };
     size_t maximumBodySize { HttpClient::defaultMaximumBodySize };
 };
@@ -24,7 +24,7 @@ struct HttpTransfer {
 struct HttpTransferResult {
     HTTPURLResponse response;
     HttpClient::Body body;
-    bool noStore { false };     // the last response of the chain forbade storing it
+    bool noStore { false }; // the last response of the chain forbade storing it
 };
 
 // The response as the server sent it, whatever its status and type, or why none arrived

@@ -50,7 +50,10 @@ static size_t utf16Length(const std::string& text)
     size_t units = 0;
     for (size_t i = 0; i < text.size();) {
         auto byte = static_cast<unsigned char>(text[i]);
-        size_t width = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 1;
+        size_t width = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2
+            : (byte >> 4) == 0xE                            ? 3
+            : (byte >> 3) == 0x1E                           ? 4
+                                                            : 1;
         units += width == 4 ? 2 : 1;
         i += width;
     }
@@ -112,7 +115,8 @@ int intValue(const Json& value)
         if (value.is_number_unsigned())
             return value.get<unsigned long long>() > static_cast<unsigned long long>(INT_MAX) ? INT_MAX : static_cast<int>(value.get<unsigned long long>());
         long long number = value.get<long long>();
-        return number > INT_MAX ? INT_MAX : number < INT_MIN ? INT_MIN : static_cast<int>(number);
+        return number > INT_MAX ? INT_MAX : number < INT_MIN ? INT_MIN
+                                                             : static_cast<int>(number);
     }
     if (value.is_number_float())
         return clampToInt(value.get<double>());
@@ -131,7 +135,8 @@ int intValue(const Json& value)
                 break;
         }
         number = negative ? -number : number;
-        return number > INT_MAX ? INT_MAX : number < INT_MIN ? INT_MIN : static_cast<int>(number);
+        return number > INT_MAX ? INT_MAX : number < INT_MIN ? INT_MIN
+                                                             : static_cast<int>(number);
     }
     return 0;
 }

@@ -30,9 +30,15 @@ std::string escapedLogLine(std::string_view line)
     static constexpr char hex[] = "0123456789abcdef";
     for (unsigned char c : line.substr(0, shown)) {
         switch (c) {
-        case '\n': text += "\\n"; break;
-        case '\r': text += "\\r"; break;
-        case '\t': text += "\\t"; break;
+        case '\n':
+            text += "\\n";
+            break;
+        case '\r':
+            text += "\\r";
+            break;
+        case '\t':
+            text += "\\t";
+            break;
         default:
             if (c < 0x20 || c == 0x7F) {
                 text += "\\x";

@@ -13,7 +13,7 @@ namespace base {
 
 struct Notification {
     std::string name;
-    Json object;      // the notification's object (a payload dictionary, or null)
+    Json object; // the notification's object (a payload dictionary, or null)
     Json userInfo;
 };
 

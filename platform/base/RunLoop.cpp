@@ -74,7 +74,8 @@ void Timer::schedule()
             m_valid = false;
         auto fire = m_fire;
         fire(*this);
-    }, m_interval);
+    },
+        m_interval);
 }
 
 } // namespace base

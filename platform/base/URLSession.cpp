@@ -8,45 +8,45 @@ namespace base {
 
 namespace {
 
-// Stands in while no backend installed a session: every task fails, nothing leaves the process.
-class NoSession final : public URLSession {
-    class FailingTask final : public URLSessionDataTask, public std::enable_shared_from_this<FailingTask> {
-    public:
-        explicit FailingTask(DataTaskCompletion completion)
-            : m_completion(std::move(completion))
-        {
-        }
-        void resume() override
-        {
-            GlobalQueue::async([task = shared_from_this()] {
-                if (auto completion = std::exchange(task->m_completion, nullptr))
-                    completion(std::nullopt, {}, URLSessionError { -1004, "no URL session installed" });
-            });
-        }
-        void cancel() override { }
+    // Stands in while no backend installed a session: every task fails, nothing leaves the process.
+    class NoSession final : public URLSession {
+        class FailingTask final : public URLSessionDataTask, public std::enable_shared_from_this<FailingTask> {
+        public:
+            explicit FailingTask(DataTaskCompletion completion)
+                : m_completion(std::move(completion))
+            {
+            }
+            void resume() override
+            {
+                GlobalQueue::async([task = shared_from_this()] {
+                    if (auto completion = std::exchange(task->m_completion, nullptr))
+                        completion(std::nullopt, {}, URLSessionError { -1004, "no URL session installed" });
+                });
+            }
+            void cancel() override { }
 
-    private:
-        DataTaskCompletion m_completion;
+        private:
+            DataTaskCompletion m_completion;
+        };
+
+    public:
+        std::shared_ptr<URLSessionDataTask> dataTaskWithRequest(URLSessionRequest, DataTaskCompletion completion) override
+        {
+            return std::make_shared<FailingTask>(std::move(completion));
+        }
     };
 
-public:
-    std::shared_ptr<URLSessionDataTask> dataTaskWithRequest(URLSessionRequest, DataTaskCompletion completion) override
+    std::mutex& sessionMutex()
     {
-        return std::make_shared<FailingTask>(std::move(completion));
+        static std::mutex mutex;
+        return mutex;
     }
-};
 
-std::mutex& sessionMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<URLSession>& sharedSlot()
-{
-    static std::shared_ptr<URLSession> session;
-    return session;
-}
+    std::shared_ptr<URLSession>& sharedSlot()
+    {
+        static std::shared_ptr<URLSession> session;
+        return session;
+    }
 
 } // namespace
 

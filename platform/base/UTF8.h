@@ -32,7 +32,10 @@ inline bool isValidUTF8(std::string_view bytes)
 {
     for (size_t i = 0; i < bytes.size();) {
         auto byte = static_cast<unsigned char>(bytes[i]);
-        size_t width = byte < 0x80 ? 1 : (byte & 0xE0) == 0xC0 ? 2 : (byte & 0xF0) == 0xE0 ? 3 : (byte & 0xF8) == 0xF0 ? 4 : 0;
+        size_t width = byte < 0x80 ? 1 : (byte & 0xE0) == 0xC0 ? 2
+            : (byte & 0xF0) == 0xE0                            ? 3
+            : (byte & 0xF8) == 0xF0                            ? 4
+                                                               : 0;
         if (!width || i + width > bytes.size())
             return false;
         char32_t code = width == 1 ? byte : byte & (0x7F >> width);

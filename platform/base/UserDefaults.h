@@ -23,7 +23,7 @@ public:
     // Empty when there is no home at all: such defaults live in memory only.
     static std::filesystem::path fileForBundleIdentifier(std::string_view identifier);
 
-    Json objectForKey(std::string_view key) const;      // null when absent in both domains
+    Json objectForKey(std::string_view key) const; // null when absent in both domains
     bool boolForKey(std::string_view key) const;
     std::string stringForKey(std::string_view key) const; // empty when absent or not a string
     void setObject(Json value, std::string_view key);

@@ -14,164 +14,164 @@ using namespace base;
 
 namespace {
 
-// libcurl calls this often during a transfer, at least once a second even while no byte
-// arrives; a non-zero answer ends the transfer.
-int checkCancelled(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    return HttpClient::transfersCancelled() ? 1 : 0;
-}
-
-void initialiseCurlOnce()
-{
-    // Not thread-safe in libcurl: done once, before the first worker runs.
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct Transfer {
-    size_t limit { 0 };
-    HttpClient::Body body;
-    bool tooLarge { false };
-    bool noStore { false };
-    bool redirect { false };    // the response being read is a redirect
-};
-
-size_t writeBody(char* data, size_t size, size_t count, void* context)
-{
-    auto* transfer = static_cast<Transfer*>(context);
-    size_t bytes = size * count;
-    if (transfer->body.size() + bytes > transfer->limit) {
-        transfer->tooLarge = true;
-        return 0;   // stops the transfer
+    // libcurl calls this often during a transfer, at least once a second even while no byte
+    // arrives; a non-zero answer ends the transfer.
+    int checkCancelled(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        return HttpClient::transfersCancelled() ? 1 : 0;
     }
-    transfer->body.insert(transfer->body.end(), data, data + bytes);
-    return bytes;
-}
 
-size_t readHeader(char* data, size_t size, size_t count, void* context)
-{
-    auto* transfer = static_cast<Transfer*>(context);
-    std::string_view line(data, size * count);
-    // Each response of a redirect chain starts afresh; the last one counts.
-    if (line.rfind("HTTP/", 0) == 0) {
-        transfer->noStore = false;
-        auto space = line.find(' ');
-        transfer->redirect = space != std::string_view::npos && line.substr(space + 1, 1) == "3";
+    void initialiseCurlOnce()
+    {
+        // Not thread-safe in libcurl: done once, before the first worker runs.
+        static std::once_flag once;
+        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     }
-    if (HttpClient::forbidsStoring(line))
-        transfer->noStore = true;
-    // A body declared above the cap is refused before a byte of it is read (a redirect's own
-    // body is not the answer's).
-    if (!transfer->redirect && HttpClient::declaresBodyAbove(line, transfer->limit)) {
-        transfer->tooLarge = true;
-        return 0;   // stops the transfer
-    }
-    return size * count;
-}
 
-// Hands the storage's cookies to the handle, and after the transfer takes back what the site
-// set, changed or expired.
-void sendCookies(CURL* curl, const std::vector<HTTPCookie>& cookies)
-{
-    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
-    for (auto& cookie : cookies)
-        curl_easy_setopt(curl, CURLOPT_COOKIELIST, cookie.netscapeLine().c_str());
-}
-
-void takeCookies(CURL* curl, const std::vector<HTTPCookie>& sent)
-{
-    struct curl_slist* list = nullptr;
-    if (curl_easy_getinfo(curl, CURLINFO_COOKIELIST, &list) != CURLE_OK)
-        return;
-    auto& storage = HTTPCookieStorage::sharedHTTPCookieStorage();
-    std::vector<HTTPCookie> received;
-    for (auto* item = list; item; item = item->next) {
-        HTTPCookie cookie;
-        if (HTTPCookie::fromNetscapeLine(item->data, cookie))
-            received.push_back(std::move(cookie));
-    }
-    curl_slist_free_all(list);
-    for (auto& cookie : sent) {
-        bool kept = std::any_of(received.begin(), received.end(), [&](const HTTPCookie& other) { return other.sameIdentity(cookie); });
-        if (!kept)
-            storage.deleteCookie(cookie);
-    }
-    // libcurl may still list a cookie the site has just expired.
-    auto now = static_cast<std::int64_t>(std::time(nullptr));
-    for (auto& cookie : received) {
-        if (cookie.expiresDate != 0 && cookie.expiresDate <= now)
-            storage.deleteCookie(cookie);
-        else
-            storage.setCookie(cookie);
-    }
-}
-
-HttpTransferOutcome perform(const HttpTransfer& settings)
-{
-    const std::string& address = settings.url;
-    if (HttpClient::transfersCancelled())
-        return HTTPError { HTTPError::Kind::Network, 0, "transfers were cancelled" };
-    CURL* curl = curl_easy_init();
-    if (!curl)
-        return HTTPError { HTTPError::Kind::Network, 0, "cannot create a transfer" };
-
-    Transfer transfer;
-    transfer.limit = settings.maximumBodySize;
-    char errorText[CURL_ERROR_SIZE] = { };
-    struct curl_slist* headers = nullptr;
-    headers = curl_slist_append(headers, ("Accept-Language: " + HttpClient::defaultAcceptLanguage()).c_str());
-
-    const std::string userAgent = HttpClient::defaultUserAgent();
-    curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.timeout * 1000));
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeout * 1000));
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &readHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &checkCancelled);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    auto sent = HTTPCookieStorage::sharedHTTPCookieStorage().cookies();
-    sendCookies(curl, sent);
-
-    CURLcode code = curl_easy_perform(curl);
-
-    HTTPURLResponse response;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.statusCode);
-    if (char* url = nullptr; curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
-        response.url = url;
-    if (char* type = nullptr; curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
-        response.contentType = type;
-    if (code == CURLE_OK || code == CURLE_WRITE_ERROR)
-        takeCookies(curl, sent);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
-
-    auto failure = [&](HTTPError::Kind kind, std::string message) {
-        return HTTPError { kind, response.statusCode, std::move(message) };
+    struct Transfer {
+        size_t limit { 0 };
+        HttpClient::Body body;
+        bool tooLarge { false };
+        bool noStore { false };
+        bool redirect { false }; // the response being read is a redirect
     };
-    if (transfer.tooLarge)
-        return failure(HTTPError::Kind::TooLarge, "response body larger than " + std::to_string(settings.maximumBodySize) + " bytes");
-    if (code == CURLE_OPERATION_TIMEDOUT)
-        return failure(HTTPError::Kind::TimedOut, errorText[0] ? errorText : curl_easy_strerror(code));
-    if (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL)
-        return failure(HTTPError::Kind::InvalidURL, errorText[0] ? errorText : curl_easy_strerror(code));
-    if (code != CURLE_OK)
-        return failure(HTTPError::Kind::Network, errorText[0] ? errorText : curl_easy_strerror(code));
-    return HttpTransferResult { std::move(response), std::move(transfer.body), transfer.noStore };
-}
+
+    size_t writeBody(char* data, size_t size, size_t count, void* context)
+    {
+        auto* transfer = static_cast<Transfer*>(context);
+        size_t bytes = size * count;
+        if (transfer->body.size() + bytes > transfer->limit) {
+            transfer->tooLarge = true;
+            return 0; // stops the transfer
+        }
+        transfer->body.insert(transfer->body.end(), data, data + bytes);
+        return bytes;
+    }
+
+    size_t readHeader(char* data, size_t size, size_t count, void* context)
+    {
+        auto* transfer = static_cast<Transfer*>(context);
+        std::string_view line(data, size * count);
+        // Each response of a redirect chain starts afresh; the last one counts.
+        if (line.rfind("HTTP/", 0) == 0) {
+            transfer->noStore = false;
+            auto space = line.find(' ');
+            transfer->redirect = space != std::string_view::npos && line.substr(space + 1, 1) == "3";
+        }
+        if (HttpClient::forbidsStoring(line))
+            transfer->noStore = true;
+        // A body declared above the cap is refused before a byte of it is read (a redirect's own
+        // body is not the answer's).
+        if (!transfer->redirect && HttpClient::declaresBodyAbove(line, transfer->limit)) {
+            transfer->tooLarge = true;
+            return 0; // stops the transfer
+        }
+        return size * count;
+    }
+
+    // Hands the storage's cookies to the handle, and after the transfer takes back what the site
+    // set, changed or expired.
+    void sendCookies(CURL* curl, const std::vector<HTTPCookie>& cookies)
+    {
+        curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+        for (auto& cookie : cookies)
+            curl_easy_setopt(curl, CURLOPT_COOKIELIST, cookie.netscapeLine().c_str());
+    }
+
+    void takeCookies(CURL* curl, const std::vector<HTTPCookie>& sent)
+    {
+        struct curl_slist* list = nullptr;
+        if (curl_easy_getinfo(curl, CURLINFO_COOKIELIST, &list) != CURLE_OK)
+            return;
+        auto& storage = HTTPCookieStorage::sharedHTTPCookieStorage();
+        std::vector<HTTPCookie> received;
+        for (auto* item = list; item; item = item->next) {
+            HTTPCookie cookie;
+            if (HTTPCookie::fromNetscapeLine(item->data, cookie))
+                received.push_back(std::move(cookie));
+        }
+        curl_slist_free_all(list);
+        for (auto& cookie : sent) {
+            bool kept = std::any_of(received.begin(), received.end(), [&](const HTTPCookie& other) { return other.sameIdentity(cookie); });
+            if (!kept)
+                storage.deleteCookie(cookie);
+        }
+        // libcurl may still list a cookie the site has just expired.
+        auto now = static_cast<std::int64_t>(std::time(nullptr));
+        for (auto& cookie : received) {
+            if (cookie.expiresDate != 0 && cookie.expiresDate <= now)
+                storage.deleteCookie(cookie);
+            else
+                storage.setCookie(cookie);
+        }
+    }
+
+    HttpTransferOutcome perform(const HttpTransfer& settings)
+    {
+        const std::string& address = settings.url;
+        if (HttpClient::transfersCancelled())
+            return HTTPError { HTTPError::Kind::Network, 0, "transfers were cancelled" };
+        CURL* curl = curl_easy_init();
+        if (!curl)
+            return HTTPError { HTTPError::Kind::Network, 0, "cannot create a transfer" };
+
+        Transfer transfer;
+        transfer.limit = settings.maximumBodySize;
+        char errorText[CURL_ERROR_SIZE] = {};
+        struct curl_slist* headers = nullptr;
+        headers = curl_slist_append(headers, ("Accept-Language: " + HttpClient::defaultAcceptLanguage()).c_str());
+
+        const std::string userAgent = HttpClient::defaultUserAgent();
+        curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+        curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.timeout * 1000));
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeout * 1000));
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeBody);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &readHeader);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &checkCancelled);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        auto sent = HTTPCookieStorage::sharedHTTPCookieStorage().cookies();
+        sendCookies(curl, sent);
+
+        CURLcode code = curl_easy_perform(curl);
+
+        HTTPURLResponse response;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.statusCode);
+        if (char* url = nullptr; curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
+            response.url = url;
+        if (char* type = nullptr; curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+            response.contentType = type;
+        if (code == CURLE_OK || code == CURLE_WRITE_ERROR)
+            takeCookies(curl, sent);
+        curl_slist_free_all(headers);
+        curl_easy_cleanup(curl);
+
+        auto failure = [&](HTTPError::Kind kind, std::string message) {
+            return HTTPError { kind, response.statusCode, std::move(message) };
+        };
+        if (transfer.tooLarge)
+            return failure(HTTPError::Kind::TooLarge, "response body larger than " + std::to_string(settings.maximumBodySize) + " bytes");
+        if (code == CURLE_OPERATION_TIMEDOUT)
+            return failure(HTTPError::Kind::TimedOut, errorText[0] ? errorText : curl_easy_strerror(code));
+        if (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL)
+            return failure(HTTPError::Kind::InvalidURL, errorText[0] ? errorText : curl_easy_strerror(code));
+        if (code != CURLE_OK)
+            return failure(HTTPError::Kind::Network, errorText[0] ? errorText : curl_easy_strerror(code));
+        return HttpTransferResult { std::move(response), std::move(transfer.body), transfer.noStore };
+    }
 
 } // namespace
 

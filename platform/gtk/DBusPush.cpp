@@ -11,42 +11,41 @@ namespace gtkbackend {
 
 namespace {
 
-constexpr const char* channelPath = "/org/siteshell/Push";
-constexpr const char* channelInterface = "org.siteshell.Push";
-constexpr const char* channelXML =
-    "<node><interface name='org.siteshell.Push'>"
-    "<method name='Deliver'><arg type='s' name='envelope' direction='in'/><arg type='s' name='error' direction='out'/></method>"
-    "</interface></node>";
+    constexpr const char* channelPath = "/org/siteshell/Push";
+    constexpr const char* channelInterface = "org.siteshell.Push";
+    constexpr const char* channelXML = "<node><interface name='org.siteshell.Push'>"
+                                       "<method name='Deliver'><arg type='s' name='envelope' direction='in'/><arg type='s' name='error' direction='out'/></method>"
+                                       "</interface></node>";
 
-constexpr const char* notificationsName = "org.freedesktop.Notifications";
-constexpr const char* notificationsPath = "/org/freedesktop/Notifications";
-constexpr int callTimeoutMs = 5000;
+    constexpr const char* notificationsName = "org.freedesktop.Notifications";
+    constexpr const char* notificationsPath = "/org/freedesktop/Notifications";
+    constexpr int callTimeoutMs = 5000;
 
-struct ErrorFree {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+    struct ErrorFree {
+        void operator()(GError* error) const { g_error_free(error); }
+    };
+    using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 
-struct Channel {
-    std::function<std::string(const std::string&)> deliver;
-    GDBusNodeInfo* node { nullptr };
-};
+    struct Channel {
+        std::function<std::string(const std::string&)> deliver;
+        GDBusNodeInfo* node { nullptr };
+    };
 
-void channelMethod(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* parameters,
-    GDBusMethodInvocation* invocation, gpointer data)
-{
-    auto* channel = static_cast<Channel*>(data);
-    if (g_strcmp0(method, "Deliver") != 0) {
-        g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod", "unknown method");
-        return;
+    void channelMethod(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* parameters,
+        GDBusMethodInvocation* invocation, gpointer data)
+    {
+        auto* channel = static_cast<Channel*>(data);
+        if (g_strcmp0(method, "Deliver") != 0) {
+            g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod", "unknown method");
+            return;
+        }
+        const gchar* envelope = nullptr;
+        g_variant_get(parameters, "(&s)", &envelope);
+        std::string error = channel->deliver(envelope ? envelope : "");
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(s)", error.c_str()));
     }
-    const gchar* envelope = nullptr;
-    g_variant_get(parameters, "(&s)", &envelope);
-    std::string error = channel->deliver(envelope ? envelope : "");
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(s)", error.c_str()));
-}
 
-const GDBusInterfaceVTable channelVTable = { channelMethod, nullptr, nullptr, { nullptr } };
+    const GDBusInterfaceVTable channelVTable = { channelMethod, nullptr, nullptr, { nullptr } };
 
 } // namespace
 
@@ -88,7 +87,8 @@ void exportPushChannel(const std::string& busName, std::function<std::string(con
 {
     // Lives as long as the process, like the name it serves.
     auto* channel = new Channel { std::move(deliver), g_dbus_node_info_new_for_xml(channelXML, nullptr) };
-    g_bus_own_name(G_BUS_TYPE_SESSION, busName.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
+    g_bus_own_name(
+        G_BUS_TYPE_SESSION, busName.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
         [](GDBusConnection* connection, const gchar*, gpointer data) {
             auto* channel = static_cast<Channel*>(data);
             GError* raw = nullptr;
@@ -157,7 +157,8 @@ void FreedesktopNotifier::show(const std::string& title, const std::string& body
     };
     // The notifier is installed for the life of the process; the reply finds it there.
     auto* pending = new Pending { this, std::move(activated) };
-    g_dbus_connection_call(static_cast<GDBusConnection*>(m_connection), notificationsName, notificationsPath, notificationsName, "Notify",
+    g_dbus_connection_call(
+        static_cast<GDBusConnection*>(m_connection), notificationsName, notificationsPath, notificationsName, "Notify",
         parameters, G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, callTimeoutMs, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Pending> pending(static_cast<Pending*>(data));

@@ -19,7 +19,9 @@ namespace gtkbackend {
 
 std::string pushChannelBusName(const std::string& bundleIdentifier);
 
-enum class PushForward { Delivered, NoRunningInstance, Refused };
+enum class PushForward { Delivered,
+    NoRunningInstance,
+    Refused };
 // Hands the envelope to the instance that owns the name. `error` says why it was refused.
 PushForward forwardPushToRunningInstance(const std::string& busName, const std::string& envelopeJson, std::string& error);
 
@@ -40,7 +42,7 @@ private:
     bool ensureConnection();
 
     std::string m_applicationName;
-    void* m_connection { nullptr };   // GDBusConnection
+    void* m_connection { nullptr }; // GDBusConnection
     unsigned m_actionSubscription { 0 };
     unsigned m_closedSubscription { 0 };
     std::map<unsigned, std::function<void()>> m_shown;

@@ -18,7 +18,8 @@ GLibRunLoop::GLibRunLoop()
         auto* task = static_cast<base::Task*>(data);
         (*task)();
         delete task;
-    }, nullptr, 4, FALSE, nullptr);
+    },
+        nullptr, 4, FALSE, nullptr);
 }
 
 GLibRunLoop::~GLibRunLoop()
@@ -111,7 +112,8 @@ bool GLibRunLoop::runUntil(const std::function<bool()>& done, double timeout)
 {
     gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(timeout * 1e6);
     // A ticking source wakes the blocking iteration so the deadline is seen even when idle.
-    guint tick = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    guint tick = g_timeout_add(
+        20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
     while (!done() && g_get_monotonic_time() < deadline)
         g_main_context_iteration(nullptr, TRUE);
     g_source_remove(tick);

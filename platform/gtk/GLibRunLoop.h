@@ -41,8 +41,8 @@ private:
     int m_nesting { 0 };
     std::vector<std::pair<base::TaskId, base::Task>> m_held;
     base::TaskId m_nextId { 1 };
-    void* m_loop { nullptr };   // GMainLoop
-    void* m_pool { nullptr };   // GThreadPool
+    void* m_loop { nullptr }; // GMainLoop
+    void* m_pool { nullptr }; // GThreadPool
     int m_status { 0 };
     long long m_start { 0 };
 };

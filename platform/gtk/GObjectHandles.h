@@ -18,17 +18,17 @@
 
 namespace gtkbackend {
 
-template<typename T>
+template <typename T>
 struct GRefTraits {
     static T* ref(T* object) { return static_cast<T*>(g_object_ref_sink(object)); }
     static void unref(T* object) { g_object_unref(object); }
 };
 
-#define SITESHELL_GREF_TRAITS(Type, refFunction, unrefFunction) \
-    template<> \
-    struct GRefTraits<Type> { \
+#define SITESHELL_GREF_TRAITS(Type, refFunction, unrefFunction)        \
+    template <>                                                        \
+    struct GRefTraits<Type> {                                          \
         static Type* ref(Type* object) { return refFunction(object); } \
-        static void unref(Type* object) { unrefFunction(object); } \
+        static void unref(Type* object) { unrefFunction(object); }     \
     };
 
 SITESHELL_GREF_TRAITS(GBytes, g_bytes_ref, g_bytes_unref)
@@ -40,7 +40,7 @@ SITESHELL_GREF_TRAITS(WebKitUserScript, webkit_user_script_ref, webkit_user_scri
 
 #undef SITESHELL_GREF_TRAITS
 
-template<typename T>
+template <typename T>
 class GRefPtr {
 public:
     GRefPtr() = default;
@@ -74,7 +74,7 @@ public:
             GRefTraits<T>::unref(object);
     }
 
-    template<typename U>
+    template <typename U>
     friend GRefPtr<U> adoptGRef(U*);
 
 private:
@@ -88,7 +88,7 @@ private:
 };
 
 // Takes over a reference the caller owns (a function's "transfer full" result).
-template<typename T>
+template <typename T>
 GRefPtr<T> adoptGRef(T* object)
 {
     return GRefPtr<T>(object, typename GRefPtr<T>::Adopt {});

@@ -9,16 +9,16 @@ namespace gtkbackend {
 
 namespace {
 
-constexpr const char* service = "org.freedesktop.GeoClue2";
-constexpr const char* managerPath = "/org/freedesktop/GeoClue2/Manager";
-constexpr const char* managerInterface = "org.freedesktop.GeoClue2.Manager";
-constexpr const char* clientInterface = "org.freedesktop.GeoClue2.Client";
-constexpr const char* locationInterface = "org.freedesktop.GeoClue2.Location";
-constexpr const char* propertiesInterface = "org.freedesktop.DBus.Properties";
-// GeoClue's accuracy levels: country 1, city 4, neighbourhood 5, street 6, exact 8.
-constexpr guint32 exactAccuracy = 8;
-// The service may be started on demand; a bound keeps a silent bus from holding the request.
-constexpr int callTimeoutMs = 10000;
+    constexpr const char* service = "org.freedesktop.GeoClue2";
+    constexpr const char* managerPath = "/org/freedesktop/GeoClue2/Manager";
+    constexpr const char* managerInterface = "org.freedesktop.GeoClue2.Manager";
+    constexpr const char* clientInterface = "org.freedesktop.GeoClue2.Client";
+    constexpr const char* locationInterface = "org.freedesktop.GeoClue2.Location";
+    constexpr const char* propertiesInterface = "org.freedesktop.DBus.Properties";
+    // GeoClue's accuracy levels: country 1, city 4, neighbourhood 5, street 6, exact 8.
+    constexpr guint32 exactAccuracy = 8;
+    // The service may be started on demand; a bound keeps a silent bus from holding the request.
+    constexpr int callTimeoutMs = 10000;
 
 } // namespace
 
@@ -47,7 +47,8 @@ GeoClueLocationSource::~GeoClueLocationSource()
 void GeoClueLocationSource::call(const std::string& path, const char* interface, const char* method, void* parameters, std::function<void(void*, const std::string&)> done)
 {
     auto* pending = new Call { weak_from_this(), std::move(done) };
-    g_dbus_connection_call(static_cast<GDBusConnection*>(m_bus), service, path.c_str(), interface, method, static_cast<GVariant*>(parameters), nullptr,
+    g_dbus_connection_call(
+        static_cast<GDBusConnection*>(m_bus), service, path.c_str(), interface, method, static_cast<GVariant*>(parameters), nullptr,
         G_DBUS_CALL_FLAGS_NONE, callTimeoutMs, nullptr,
         [](GObject* bus, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Call> pending(static_cast<Call*>(data));
@@ -94,7 +95,8 @@ void GeoClueLocationSource::clientReady(const std::string& path)
         return;
     m_clientPath = path;
     auto* bus = static_cast<GDBusConnection*>(m_bus);
-    m_subscription = g_dbus_connection_signal_subscribe(bus, nullptr, clientInterface, "LocationUpdated", m_clientPath.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+    m_subscription = g_dbus_connection_signal_subscribe(
+        bus, nullptr, clientInterface, "LocationUpdated", m_clientPath.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
         [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters, gpointer data) {
             auto* self = static_cast<GeoClueLocationSource*>(data);
             const gchar* oldPath = nullptr;

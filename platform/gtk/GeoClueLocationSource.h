@@ -28,7 +28,7 @@ private:
     std::string m_desktopId;
     Handler m_handler;
     bool m_running { false };
-    void* m_bus { nullptr };          // GDBusConnection
+    void* m_bus { nullptr }; // GDBusConnection
     std::string m_clientPath;
     unsigned m_subscription { 0 };
 };

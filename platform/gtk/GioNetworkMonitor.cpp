@@ -22,7 +22,7 @@ void GioNetworkMonitor::start(std::function<void(ReachabilityStatus)> report)
 {
     stop();
     m_report = std::move(report);
-    auto* monitor = g_network_monitor_get_default();   // owned by GIO
+    auto* monitor = g_network_monitor_get_default(); // owned by GIO
     m_monitor = monitor;
     auto callback = G_CALLBACK(+[](GNetworkMonitor* source, gboolean, gpointer self) { changed(source, self); });
     m_changedHandler = g_signal_connect(monitor, "network-changed", callback, this);

@@ -25,7 +25,7 @@ private:
     void reportCurrent();
 
     std::function<void(services::ReachabilityStatus)> m_report;
-    void* m_monitor { nullptr };   // GNetworkMonitor
+    void* m_monitor { nullptr }; // GNetworkMonitor
     unsigned long m_changedHandler { 0 };
     unsigned long m_meteredHandler { 0 };
 };

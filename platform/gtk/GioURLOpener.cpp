@@ -11,17 +11,19 @@ void GioURLOpener::openURL(const std::string& url, const base::Json&, Completion
 {
     // The launch finishes on the main context (the app's run loop), where the completion runs.
     auto* pending = new Completion(std::move(completion));
-    g_app_info_launch_default_for_uri_async(url.c_str(), nullptr, nullptr, [](GObject*, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Completion> completion(static_cast<Completion*>(data));
-        GError* error = nullptr;
-        bool launched = g_app_info_launch_default_for_uri_finish(result, &error);
-        if (!launched) {
-            base::log(std::string("openURL: ") + (error ? error->message : "no handler"));
-            g_clear_error(&error);
-        }
-        if (*completion)
-            (*completion)(launched);
-    }, pending);
+    g_app_info_launch_default_for_uri_async(
+        url.c_str(), nullptr, nullptr, [](GObject*, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Completion> completion(static_cast<Completion*>(data));
+            GError* error = nullptr;
+            bool launched = g_app_info_launch_default_for_uri_finish(result, &error);
+            if (!launched) {
+                base::log(std::string("openURL: ") + (error ? error->message : "no handler"));
+                g_clear_error(&error);
+            }
+            if (*completion)
+                (*completion)(launched);
+        },
+        pending);
 }
 
 bool GioURLOpener::canOpenURL(const std::string& url)

@@ -22,300 +22,302 @@ namespace gtkbackend {
 
 namespace {
 
-constexpr const char* testPicturePrefix = "image:";
-constexpr int testPictureFramesPerSecond = 10;
+    constexpr const char* testPicturePrefix = "image:";
+    constexpr int testPictureFramesPerSecond = 10;
 
-// What SITESHELL_CAMERA asks for: real devices (unset), none, or a still picture.
-struct CameraChoice {
-    bool none { false };
-    std::string picture;
-};
+    // What SITESHELL_CAMERA asks for: real devices (unset), none, or a still picture.
+    struct CameraChoice {
+        bool none { false };
+        std::string picture;
+    };
 
-CameraChoice cameraChoice()
-{
-    CameraChoice choice;
-    const char* value = std::getenv("SITESHELL_CAMERA");
-    if (!value || !*value)
+    CameraChoice cameraChoice()
+    {
+        CameraChoice choice;
+        const char* value = std::getenv("SITESHELL_CAMERA");
+        if (!value || !*value)
+            return choice;
+        std::string text = value;
+        if (text == "none")
+            choice.none = true;
+        else if (text.rfind(testPicturePrefix, 0) == 0)
+            choice.picture = text.substr(std::strlen(testPicturePrefix));
+        else
+            base::log("SITESHELL_CAMERA: \"none\" or \"image:PATH\"; using the real cameras");
         return choice;
-    std::string text = value;
-    if (text == "none")
-        choice.none = true;
-    else if (text.rfind(testPicturePrefix, 0) == 0)
-        choice.picture = text.substr(std::strlen(testPicturePrefix));
-    else
-        base::log("SITESHELL_CAMERA: \"none\" or \"image:PATH\"; using the real cameras");
-    return choice;
-}
+    }
 
-// The still picture as opaque BGRA rows (the platform's ARGB32 words on this machine).
-std::shared_ptr<const ui::Image> loadPicture(const std::string& path)
-{
-    GdkPixbuf* loaded = gdk_pixbuf_new_from_file(path.c_str(), nullptr);
-    if (!loaded)
-        return nullptr;
-    GdkPixbuf* pixbuf = gdk_pixbuf_add_alpha(loaded, FALSE, 0, 0, 0);
-    g_object_unref(loaded);
-    int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
-    int stride = gdk_pixbuf_get_rowstride(pixbuf);
-    const guint8* bytes = gdk_pixbuf_read_pixels(pixbuf);
-    std::vector<std::uint32_t> pixels(size_t(width) * size_t(height));
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const guint8* p = bytes + y * stride + x * 4;
-            // Transparent parts are white paper.
-            auto over = [&](guint8 c) { return std::uint32_t((c * p[3] + 255 * (255 - p[3])) / 255); };
-            pixels[size_t(y) * width + x] = 0xFF000000u | over(p[0]) << 16 | over(p[1]) << 8 | over(p[2]);
+    // The still picture as opaque BGRA rows (the platform's ARGB32 words on this machine).
+    std::shared_ptr<const ui::Image> loadPicture(const std::string& path)
+    {
+        GdkPixbuf* loaded = gdk_pixbuf_new_from_file(path.c_str(), nullptr);
+        if (!loaded)
+            return nullptr;
+        GdkPixbuf* pixbuf = gdk_pixbuf_add_alpha(loaded, FALSE, 0, 0, 0);
+        g_object_unref(loaded);
+        int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
+        int stride = gdk_pixbuf_get_rowstride(pixbuf);
+        const guint8* bytes = gdk_pixbuf_read_pixels(pixbuf);
+        std::vector<std::uint32_t> pixels(size_t(width) * size_t(height));
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const guint8* p = bytes + y * stride + x * 4;
+                // Transparent parts are white paper.
+                auto over = [&](guint8 c) { return std::uint32_t((c * p[3] + 255 * (255 - p[3])) / 255); };
+                pixels[size_t(y) * width + x] = 0xFF000000u | over(p[0]) << 16 | over(p[1]) << 8 | over(p[2]);
+            }
         }
+        g_object_unref(pixbuf);
+        return std::make_shared<ui::Image>(width, height, 1.0, std::move(pixels));
     }
-    g_object_unref(pixbuf);
-    return std::make_shared<ui::Image>(width, height, 1.0, std::move(pixels));
-}
 
-class GstCaptureSession final : public services::CaptureSession, public std::enable_shared_from_this<GstCaptureSession> {
-public:
-    GstCaptureSession(std::vector<GstCamera::DeviceInfo> devices, std::string picture)
-        : m_devices(std::move(devices))
-        , m_picturePath(std::move(picture))
-    {
-    }
-    ~GstCaptureSession() override { teardown(); }
+    class GstCaptureSession final : public services::CaptureSession, public std::enable_shared_from_this<GstCaptureSession> {
+    public:
+        GstCaptureSession(std::vector<GstCamera::DeviceInfo> devices, std::string picture)
+            : m_devices(std::move(devices))
+            , m_picturePath(std::move(picture))
+        {
+        }
+        ~GstCaptureSession() override { teardown(); }
 
-    bool openDefaultDevice(std::string& error) override
-    {
-        if (!m_picturePath.empty()) {
-            m_picture = loadPicture(m_picturePath);
-            if (!m_picture) {
-                error = "the camera picture " + m_picturePath + " cannot be read";
+        bool openDefaultDevice(std::string& error) override
+        {
+            if (!m_picturePath.empty()) {
+                m_picture = loadPicture(m_picturePath);
+                if (!m_picture) {
+                    error = "the camera picture " + m_picturePath + " cannot be read";
+                    return false;
+                }
+                m_opened = true;
+                return true;
+            }
+            if (m_devices.empty()) {
+                error = "no camera";
                 return false;
             }
+            m_device = m_devices.front();
             m_opened = true;
             return true;
         }
-        if (m_devices.empty()) {
-            error = "no camera";
-            return false;
-        }
-        m_device = m_devices.front();
-        m_opened = true;
-        return true;
-    }
-    bool supportsPreset(services::CapturePreset preset) override { return preset == services::CapturePreset::High || m_device.offers1080p; }
-    void setPreset(services::CapturePreset preset) override { m_preset = preset; }
-    std::vector<std::string> availableMetadataObjectTypes() override { return { services::MetadataObjectTypeQRCode }; }
-    void setMetadataObjectTypes(std::vector<std::string> types) override
-    {
-        std::lock_guard lock(m_mutex);
-        m_readQR = std::find(types.begin(), types.end(), services::MetadataObjectTypeQRCode) != types.end();
-    }
-    void setRectOfInterest(std::optional<services::RectOfInterest> interest) override
-    {
-        std::lock_guard lock(m_mutex);
-        m_interest = interest;
-    }
-    void setFrameHandler(FrameHandler handler) override { m_frameHandler = std::move(handler); }
-    void setMetadataHandler(MetadataHandler handler) override { m_metadataHandler = std::move(handler); }
-
-    void startRunning() override
-    {
-        if (m_running || !m_opened)
-            return;
-        if (!m_pipeline && !build())
-            return;
-        if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-            base::log("camera: the capture pipeline does not start");
-            return;
-        }
-        m_running = true;
-    }
-    void stopRunning() override
-    {
-        if (!m_running)
-            return;
-        m_running = false;
-        gst_element_set_state(m_pipeline, GST_STATE_NULL);
-    }
-    bool isRunning() const override { return m_running; }
-
-private:
-    bool build()
-    {
-        m_pipeline = gst_pipeline_new("camera");
-        GstElement* source = nullptr;
-        if (m_picture) {
-            source = gst_element_factory_make("appsrc", "source");
-            GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRA", "width", G_TYPE_INT, m_picture->pixelWidth(),
-                "height", G_TYPE_INT, m_picture->pixelHeight(), "framerate", GST_TYPE_FRACTION, testPictureFramesPerSecond, 1, nullptr);
-            g_object_set(source, "caps", caps, "is-live", TRUE, "format", GST_FORMAT_TIME, "do-timestamp", TRUE, nullptr);
-            gst_caps_unref(caps);
-            GstAppSrcCallbacks callbacks {};
-            callbacks.need_data = [](GstAppSrc* src, guint, gpointer data) { static_cast<GstCaptureSession*>(data)->pushPicture(src); };
-            gst_app_src_set_callbacks(GST_APP_SRC(source), &callbacks, this, nullptr);
-        } else if (!m_device.path.empty()) {
-            source = gst_element_factory_make("v4l2src", "source");
-            if (source)
-                g_object_set(source, "device", m_device.path.c_str(), nullptr);
-        } else {
-            source = gst_element_factory_make("autovideosrc", "source");
-        }
-        GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
-        GstElement* scale = gst_element_factory_make("videoscale", nullptr);
-        GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
-        GstElement* sink = gst_element_factory_make("appsink", "sink");
-        if (!source || !convert || !scale || !filter || !sink) {
-            base::log("camera: a GStreamer element is missing (gstreamer1.0-plugins-base, -good)");
-            for (GstElement* element : { source, convert, scale, filter, sink })
-                if (element)
-                    gst_object_unref(element);
-            teardown();
-            return false;
-        }
-        GstCaps* wanted = m_preset == services::CapturePreset::HD1920x1080 && !m_picture
-            ? gst_caps_from_string("video/x-raw,format=BGRA,width=1920,height=1080")
-            : gst_caps_from_string("video/x-raw,format=BGRA");
-        g_object_set(filter, "caps", wanted, nullptr);
-        gst_caps_unref(wanted);
-        g_object_set(sink, "max-buffers", 1, "drop", TRUE, "sync", FALSE, nullptr);
-        GstAppSinkCallbacks callbacks {};
-        callbacks.new_sample = [](GstAppSink* appSink, gpointer data) { return static_cast<GstCaptureSession*>(data)->takeSample(appSink); };
-        gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
-        gst_bin_add_many(GST_BIN(m_pipeline), source, convert, scale, filter, sink, nullptr);
-        if (!gst_element_link_many(source, convert, scale, filter, sink, nullptr)) {
-            base::log("camera: the capture pipeline cannot be linked");
-            teardown();
-            return false;
-        }
-        GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(m_pipeline));
-        m_busWatch = gst_bus_add_watch(bus, [](GstBus*, GstMessage* message, gpointer data) -> gboolean {
-            if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-                GError* error = nullptr;
-                gst_message_parse_error(message, &error, nullptr);
-                base::log(std::string("camera: ") + (error ? error->message : "error"));
-                if (error)
-                    g_error_free(error);
-                static_cast<GstCaptureSession*>(data)->stopRunning();
-            }
-            return TRUE;
-        }, this);
-        gst_object_unref(bus);
-        return true;
-    }
-
-    void teardown()
-    {
-        if (!m_pipeline)
-            return;
-        gst_element_set_state(m_pipeline, GST_STATE_NULL);
-        if (m_busWatch)
-            g_source_remove(m_busWatch);
-        m_busWatch = 0;
-        gst_object_unref(m_pipeline);
-        m_pipeline = nullptr;
-    }
-
-    void pushPicture(GstAppSrc* source)
-    {
-        const size_t size = m_picture->pixels().size() * 4;
-        GstBuffer* buffer = gst_buffer_new_allocate(nullptr, size, nullptr);
-        gst_buffer_fill(buffer, 0, m_picture->pixels().data(), size);
-        GST_BUFFER_DURATION(buffer) = GST_SECOND / testPictureFramesPerSecond;
-        gst_app_src_push_buffer(source, buffer);
-        // A live source paces itself: the next picture comes a frame later.
-        g_usleep(G_USEC_PER_SEC / testPictureFramesPerSecond);
-    }
-
-    // On GStreamer's streaming thread.
-    GstFlowReturn takeSample(GstAppSink* sink)
-    {
-        GstSample* sample = gst_app_sink_pull_sample(sink);
-        if (!sample)
-            return GST_FLOW_OK;
-        GstCaps* caps = gst_sample_get_caps(sample);
-        GstStructure* structure = caps ? gst_caps_get_structure(caps, 0) : nullptr;
-        int width = 0, height = 0;
-        if (structure) {
-            gst_structure_get_int(structure, "width", &width);
-            gst_structure_get_int(structure, "height", &height);
-        }
-        GstBuffer* buffer = gst_sample_get_buffer(sample);
-        GstMapInfo map;
-        if (width > 0 && height > 0 && buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-            if (map.size >= size_t(width) * size_t(height) * 4) {
-                std::vector<std::uint32_t> pixels(size_t(width) * size_t(height));
-                std::memcpy(pixels.data(), map.data, pixels.size() * 4);
-                for (auto& pixel : pixels)
-                    pixel |= 0xFF000000u;
-                deliver(std::make_shared<const ui::Image>(width, height, 1.0, std::move(pixels)));
-            }
-            gst_buffer_unmap(buffer, &map);
-        }
-        gst_sample_unref(sample);
-        return GST_FLOW_OK;
-    }
-
-    void deliver(std::shared_ptr<const ui::Image> frame)
-    {
-        std::weak_ptr<GstCaptureSession> weakSelf = weak_from_this();
-        // The preview takes the newest frame; a frame still waiting is not doubled.
-        if (!m_framePending.exchange(true)) {
-            base::MainQueue::async([weakSelf, frame] {
-                auto self = weakSelf.lock();
-                if (!self)
-                    return;
-                self->m_framePending = false;
-                if (self->m_running && self->m_frameHandler)
-                    self->m_frameHandler(frame);
-            });
-        }
-        std::optional<services::RectOfInterest> interest;
-        bool readQR = false;
+        bool supportsPreset(services::CapturePreset preset) override { return preset == services::CapturePreset::High || m_device.offers1080p; }
+        void setPreset(services::CapturePreset preset) override { m_preset = preset; }
+        std::vector<std::string> availableMetadataObjectTypes() override { return { services::MetadataObjectTypeQRCode }; }
+        void setMetadataObjectTypes(std::vector<std::string> types) override
         {
             std::lock_guard lock(m_mutex);
-            interest = m_interest;
-            readQR = m_readQR;
+            m_readQR = std::find(types.begin(), types.end(), services::MetadataObjectTypeQRCode) != types.end();
         }
-        if (!readQR || m_detecting.exchange(true))
-            return;
-        base::GlobalQueue::async([weakSelf, frame, interest] {
-            services::PixelBuffer pixels { reinterpret_cast<const std::uint8_t*>(frame->pixels().data()), frame->pixelWidth(), frame->pixelHeight(), 0,
-                services::PixelFormat::PremultipliedARGB32 };
-            std::optional<services::PixelRect> region;
-            if (interest) {
-                auto area = services::framePixelsOfInterest(*interest, frame->pixelWidth(), frame->pixelHeight());
-                region = services::PixelRect { area.x, area.y, area.width, area.height };
-            }
-            std::vector<services::MetadataObject> objects;
-            if (!region || region->width > 0) {
-                for (auto& feature : services::QRCodeDetector::featuresInPixels(pixels, region))
-                    objects.push_back({ services::MetadataObjectTypeQRCode, feature.messageString });
-            }
-            base::MainQueue::async([weakSelf, objects = std::move(objects)] {
-                auto self = weakSelf.lock();
-                if (!self)
-                    return;
-                self->m_detecting = false;
-                if (!objects.empty() && self->m_running && self->m_metadataHandler)
-                    self->m_metadataHandler(objects);
-            });
-        });
-    }
+        void setRectOfInterest(std::optional<services::RectOfInterest> interest) override
+        {
+            std::lock_guard lock(m_mutex);
+            m_interest = interest;
+        }
+        void setFrameHandler(FrameHandler handler) override { m_frameHandler = std::move(handler); }
+        void setMetadataHandler(MetadataHandler handler) override { m_metadataHandler = std::move(handler); }
 
-    std::vector<GstCamera::DeviceInfo> m_devices;
-    GstCamera::DeviceInfo m_device;
-    std::string m_picturePath;
-    std::shared_ptr<const ui::Image> m_picture;
-    bool m_opened { false };
-    bool m_running { false };
-    services::CapturePreset m_preset { services::CapturePreset::High };
-    GstElement* m_pipeline { nullptr };
-    unsigned m_busWatch { 0 };
-    FrameHandler m_frameHandler;
-    MetadataHandler m_metadataHandler;
-    std::mutex m_mutex;
-    std::optional<services::RectOfInterest> m_interest;
-    bool m_readQR { false };
-    std::atomic<bool> m_framePending { false };
-    std::atomic<bool> m_detecting { false };
-};
+        void startRunning() override
+        {
+            if (m_running || !m_opened)
+                return;
+            if (!m_pipeline && !build())
+                return;
+            if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+                base::log("camera: the capture pipeline does not start");
+                return;
+            }
+            m_running = true;
+        }
+        void stopRunning() override
+        {
+            if (!m_running)
+                return;
+            m_running = false;
+            gst_element_set_state(m_pipeline, GST_STATE_NULL);
+        }
+        bool isRunning() const override { return m_running; }
+
+    private:
+        bool build()
+        {
+            m_pipeline = gst_pipeline_new("camera");
+            GstElement* source = nullptr;
+            if (m_picture) {
+                source = gst_element_factory_make("appsrc", "source");
+                GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRA", "width", G_TYPE_INT, m_picture->pixelWidth(),
+                    "height", G_TYPE_INT, m_picture->pixelHeight(), "framerate", GST_TYPE_FRACTION, testPictureFramesPerSecond, 1, nullptr);
+                g_object_set(source, "caps", caps, "is-live", TRUE, "format", GST_FORMAT_TIME, "do-timestamp", TRUE, nullptr);
+                gst_caps_unref(caps);
+                GstAppSrcCallbacks callbacks {};
+                callbacks.need_data = [](GstAppSrc* src, guint, gpointer data) { static_cast<GstCaptureSession*>(data)->pushPicture(src); };
+                gst_app_src_set_callbacks(GST_APP_SRC(source), &callbacks, this, nullptr);
+            } else if (!m_device.path.empty()) {
+                source = gst_element_factory_make("v4l2src", "source");
+                if (source)
+                    g_object_set(source, "device", m_device.path.c_str(), nullptr);
+            } else {
+                source = gst_element_factory_make("autovideosrc", "source");
+            }
+            GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
+            GstElement* scale = gst_element_factory_make("videoscale", nullptr);
+            GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
+            GstElement* sink = gst_element_factory_make("appsink", "sink");
+            if (!source || !convert || !scale || !filter || !sink) {
+                base::log("camera: a GStreamer element is missing (gstreamer1.0-plugins-base, -good)");
+                for (GstElement* element : { source, convert, scale, filter, sink })
+                    if (element)
+                        gst_object_unref(element);
+                teardown();
+                return false;
+            }
+            GstCaps* wanted = m_preset == services::CapturePreset::HD1920x1080 && !m_picture
+                ? gst_caps_from_string("video/x-raw,format=BGRA,width=1920,height=1080")
+                : gst_caps_from_string("video/x-raw,format=BGRA");
+            g_object_set(filter, "caps", wanted, nullptr);
+            gst_caps_unref(wanted);
+            g_object_set(sink, "max-buffers", 1, "drop", TRUE, "sync", FALSE, nullptr);
+            GstAppSinkCallbacks callbacks {};
+            callbacks.new_sample = [](GstAppSink* appSink, gpointer data) { return static_cast<GstCaptureSession*>(data)->takeSample(appSink); };
+            gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
+            gst_bin_add_many(GST_BIN(m_pipeline), source, convert, scale, filter, sink, nullptr);
+            if (!gst_element_link_many(source, convert, scale, filter, sink, nullptr)) {
+                base::log("camera: the capture pipeline cannot be linked");
+                teardown();
+                return false;
+            }
+            GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(m_pipeline));
+            m_busWatch = gst_bus_add_watch(
+                bus, [](GstBus*, GstMessage* message, gpointer data) -> gboolean {
+                    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+                        GError* error = nullptr;
+                        gst_message_parse_error(message, &error, nullptr);
+                        base::log(std::string("camera: ") + (error ? error->message : "error"));
+                        if (error)
+                            g_error_free(error);
+                        static_cast<GstCaptureSession*>(data)->stopRunning();
+                    }
+                    return TRUE;
+                },
+                this);
+            gst_object_unref(bus);
+            return true;
+        }
+
+        void teardown()
+        {
+            if (!m_pipeline)
+                return;
+            gst_element_set_state(m_pipeline, GST_STATE_NULL);
+            if (m_busWatch)
+                g_source_remove(m_busWatch);
+            m_busWatch = 0;
+            gst_object_unref(m_pipeline);
+            m_pipeline = nullptr;
+        }
+
+        void pushPicture(GstAppSrc* source)
+        {
+            const size_t size = m_picture->pixels().size() * 4;
+            GstBuffer* buffer = gst_buffer_new_allocate(nullptr, size, nullptr);
+            gst_buffer_fill(buffer, 0, m_picture->pixels().data(), size);
+            GST_BUFFER_DURATION(buffer) = GST_SECOND / testPictureFramesPerSecond;
+            gst_app_src_push_buffer(source, buffer);
+            // A live source paces itself: the next picture comes a frame later.
+            g_usleep(G_USEC_PER_SEC / testPictureFramesPerSecond);
+        }
+
+        // On GStreamer's streaming thread.
+        GstFlowReturn takeSample(GstAppSink* sink)
+        {
+            GstSample* sample = gst_app_sink_pull_sample(sink);
+            if (!sample)
+                return GST_FLOW_OK;
+            GstCaps* caps = gst_sample_get_caps(sample);
+            GstStructure* structure = caps ? gst_caps_get_structure(caps, 0) : nullptr;
+            int width = 0, height = 0;
+            if (structure) {
+                gst_structure_get_int(structure, "width", &width);
+                gst_structure_get_int(structure, "height", &height);
+            }
+            GstBuffer* buffer = gst_sample_get_buffer(sample);
+            GstMapInfo map;
+            if (width > 0 && height > 0 && buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+                if (map.size >= size_t(width) * size_t(height) * 4) {
+                    std::vector<std::uint32_t> pixels(size_t(width) * size_t(height));
+                    std::memcpy(pixels.data(), map.data, pixels.size() * 4);
+                    for (auto& pixel : pixels)
+                        pixel |= 0xFF000000u;
+                    deliver(std::make_shared<const ui::Image>(width, height, 1.0, std::move(pixels)));
+                }
+                gst_buffer_unmap(buffer, &map);
+            }
+            gst_sample_unref(sample);
+            return GST_FLOW_OK;
+        }
+
+        void deliver(std::shared_ptr<const ui::Image> frame)
+        {
+            std::weak_ptr<GstCaptureSession> weakSelf = weak_from_this();
+            // The preview takes the newest frame; a frame still waiting is not doubled.
+            if (!m_framePending.exchange(true)) {
+                base::MainQueue::async([weakSelf, frame] {
+                    auto self = weakSelf.lock();
+                    if (!self)
+                        return;
+                    self->m_framePending = false;
+                    if (self->m_running && self->m_frameHandler)
+                        self->m_frameHandler(frame);
+                });
+            }
+            std::optional<services::RectOfInterest> interest;
+            bool readQR = false;
+            {
+                std::lock_guard lock(m_mutex);
+                interest = m_interest;
+                readQR = m_readQR;
+            }
+            if (!readQR || m_detecting.exchange(true))
+                return;
+            base::GlobalQueue::async([weakSelf, frame, interest] {
+                services::PixelBuffer pixels { reinterpret_cast<const std::uint8_t*>(frame->pixels().data()), frame->pixelWidth(), frame->pixelHeight(), 0,
+                    services::PixelFormat::PremultipliedARGB32 };
+                std::optional<services::PixelRect> region;
+                if (interest) {
+                    auto area = services::framePixelsOfInterest(*interest, frame->pixelWidth(), frame->pixelHeight());
+                    region = services::PixelRect { area.x, area.y, area.width, area.height };
+                }
+                std::vector<services::MetadataObject> objects;
+                if (!region || region->width > 0) {
+                    for (auto& feature : services::QRCodeDetector::featuresInPixels(pixels, region))
+                        objects.push_back({ services::MetadataObjectTypeQRCode, feature.messageString });
+                }
+                base::MainQueue::async([weakSelf, objects = std::move(objects)] {
+                    auto self = weakSelf.lock();
+                    if (!self)
+                        return;
+                    self->m_detecting = false;
+                    if (!objects.empty() && self->m_running && self->m_metadataHandler)
+                        self->m_metadataHandler(objects);
+                });
+            });
+        }
+
+        std::vector<GstCamera::DeviceInfo> m_devices;
+        GstCamera::DeviceInfo m_device;
+        std::string m_picturePath;
+        std::shared_ptr<const ui::Image> m_picture;
+        bool m_opened { false };
+        bool m_running { false };
+        services::CapturePreset m_preset { services::CapturePreset::High };
+        GstElement* m_pipeline { nullptr };
+        unsigned m_busWatch { 0 };
+        FrameHandler m_frameHandler;
+        MetadataHandler m_metadataHandler;
+        std::mutex m_mutex;
+        std::optional<services::RectOfInterest> m_interest;
+        bool m_readQR { false };
+        std::atomic<bool> m_framePending { false };
+        std::atomic<bool> m_detecting { false };
+    };
 
 } // namespace
 

@@ -26,7 +26,7 @@ public:
 
     struct DeviceInfo {
         std::string name;
-        std::string path;          // /dev/videoN when the device has one
+        std::string path; // /dev/videoN when the device has one
         bool offers1080p { false };
     };
 

@@ -25,74 +25,75 @@ namespace gtkbackend {
 
 namespace {
 
-struct ScreenshotState {
-    std::string path;
-    bool pending { false };
-    // A finished page was asked for a painted frame.
-    bool waitingForPaint { false };
-    // The window is being drawn once more before it is read.
-    bool waitingForWindow { false };
-    double paintTimeout { 5 };
-    // The web view asked for its frames, while it has not answered.
-    WebKitWebView* unanswered { nullptr };
-    std::shared_ptr<GtkWindowHost> host;
-};
+    struct ScreenshotState {
+        std::string path;
+        bool pending { false };
+        // A finished page was asked for a painted frame.
+        bool waitingForPaint { false };
+        // The window is being drawn once more before it is read.
+        bool waitingForWindow { false };
+        double paintTimeout { 5 };
+        // The web view asked for its frames, while it has not answered.
+        WebKitWebView* unanswered { nullptr };
+        std::shared_ptr<GtkWindowHost> host;
+    };
 
-ScreenshotState& screenshot()
-{
-    static ScreenshotState state;
-    return state;
-}
-
-void takeScreenshotAndQuit()
-{
-    auto& state = screenshot();
-    if (!state.pending)
-        return;
-    state.pending = false;
-    bool ok = state.host && state.host->writeScreenshot(state.path);
-    // A page still busy in a script would keep its web process (and whatever waits for the
-    // app's output) alive well after the app has gone.
-    if (state.unanswered) {
-        webkit_web_view_terminate_web_process(state.unanswered);
-        g_object_unref(state.unanswered);
-        state.unanswered = nullptr;
+    ScreenshotState& screenshot()
+    {
+        static ScreenshotState state;
+        return state;
     }
-    if (ok)
-        std::fprintf(stderr, "screenshot written to %s\n", state.path.c_str());
-    else
-        std::fprintf(stderr, "siteshell: could not write the screenshot %s\n", state.path.c_str());
-    base::RunLoop::main().quit(ok ? 0 : 1);
-}
 
-// Reads the window after GTK has drawn it once more, so what the engine handed over last and
-// the chrome's latest changes are both on the screen.
-void takeScreenshotAfterNextFrame()
-{
-    auto& state = screenshot();
-    if (!state.pending || state.waitingForWindow)
-        return;
-    GtkWidget* toplevel = state.host ? state.host->toplevel() : nullptr;
-    GdkFrameClock* clock = toplevel && gtk_widget_get_mapped(toplevel) ? gtk_widget_get_frame_clock(toplevel) : nullptr;
-    if (!clock) {
-        takeScreenshotAndQuit();
-        return;
+    void takeScreenshotAndQuit()
+    {
+        auto& state = screenshot();
+        if (!state.pending)
+            return;
+        state.pending = false;
+        bool ok = state.host && state.host->writeScreenshot(state.path);
+        // A page still busy in a script would keep its web process (and whatever waits for the
+        // app's output) alive well after the app has gone.
+        if (state.unanswered) {
+            webkit_web_view_terminate_web_process(state.unanswered);
+            g_object_unref(state.unanswered);
+            state.unanswered = nullptr;
+        }
+        if (ok)
+            std::fprintf(stderr, "screenshot written to %s\n", state.path.c_str());
+        else
+            std::fprintf(stderr, "siteshell: could not write the screenshot %s\n", state.path.c_str());
+        base::RunLoop::main().quit(ok ? 0 : 1);
     }
-    state.waitingForWindow = true;
-    auto* handler = new gulong(0);
-    *handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock* clock, gpointer data) {
-        auto* handler = static_cast<gulong*>(data);
-        g_signal_handler_disconnect(clock, *handler);
-        delete handler;
-        // Read on the next turn, once the frame has gone out to the display.
-        base::MainQueue::async([] {
-            if (GtkWidget* toplevel = screenshot().host ? screenshot().host->toplevel() : nullptr)
-                gdk_display_sync(gtk_widget_get_display(toplevel));
+
+    // Reads the window after GTK has drawn it once more, so what the engine handed over last and
+    // the chrome's latest changes are both on the screen.
+    void takeScreenshotAfterNextFrame()
+    {
+        auto& state = screenshot();
+        if (!state.pending || state.waitingForWindow)
+            return;
+        GtkWidget* toplevel = state.host ? state.host->toplevel() : nullptr;
+        GdkFrameClock* clock = toplevel && gtk_widget_get_mapped(toplevel) ? gtk_widget_get_frame_clock(toplevel) : nullptr;
+        if (!clock) {
             takeScreenshotAndQuit();
-        });
-    }), handler);
-    gtk_widget_queue_draw(toplevel);
-}
+            return;
+        }
+        state.waitingForWindow = true;
+        auto* handler = new gulong(0);
+        *handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock* clock, gpointer data) {
+            auto* handler = static_cast<gulong*>(data);
+            g_signal_handler_disconnect(clock, *handler);
+            delete handler;
+            // Read on the next turn, once the frame has gone out to the display.
+            base::MainQueue::async([] {
+                if (GtkWidget* toplevel = screenshot().host ? screenshot().host->toplevel() : nullptr)
+                    gdk_display_sync(gtk_widget_get_display(toplevel));
+                takeScreenshotAndQuit();
+            });
+        }),
+            handler);
+        gtk_widget_queue_draw(toplevel);
+    }
 
 } // namespace
 
@@ -130,7 +131,8 @@ bool install(int& argc, char**& argv, const Options& options)
     if (GMemoryMonitor* monitor = g_memory_monitor_dup_default()) {
         g_signal_connect(monitor, "low-memory-warning", G_CALLBACK(+[](GMemoryMonitor*, GMemoryMonitorWarningLevel, gpointer) {
             base::NotificationCenter::defaultCenter().post("UIApplicationDidReceiveMemoryWarningNotification");
-        }), nullptr);
+        }),
+            nullptr);
     }
     services::DesktopNotifier::install(std::make_shared<FreedesktopNotifier>("siteshell"));
     ui::ImageChooser::install(std::make_shared<GtkImageChooser>());
@@ -174,7 +176,8 @@ void noteLoadFinished(WebKitWebView* view, bool inWindow)
         }
     });
     static const char* twoFrames = "await new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve))); return true;";
-    webkit_web_view_call_async_javascript_function(view, twoFrames, -1, nullptr, nullptr, nullptr, nullptr,
+    webkit_web_view_call_async_javascript_function(
+        view, twoFrames, -1, nullptr, nullptr, nullptr, nullptr,
         +[](GObject* source, GAsyncResult* result, gpointer) {
             GError* error = nullptr;
             auto& state = screenshot();
@@ -189,7 +192,8 @@ void noteLoadFinished(WebKitWebView* view, bool inWindow)
                 g_error_free(error);
             }
             takeScreenshotAfterNextFrame();
-        }, nullptr);
+        },
+        nullptr);
 }
 
 } // namespace gtkbackend

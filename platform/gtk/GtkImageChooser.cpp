@@ -26,7 +26,8 @@ void GtkImageChooser::chooseImage(const std::filesystem::path& startFolder, std:
         }
         g_object_unref(dialog);
         base::MainQueue::async([callback = std::move(*callback), file] { callback(file); });
-    }), callback);
+    }),
+        callback);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 

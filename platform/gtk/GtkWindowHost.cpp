@@ -38,16 +38,19 @@ GtkWindowHost::GtkWindowHost()
     m_closeConnection = connectSignal(m_toplevel, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
         base::RunLoop::main().quit(0);
         return TRUE;
-    }), nullptr);
+    }),
+        nullptr);
     // The window's focus and iconified state are the application's life cycle.
     m_activeConnection = connectSignal(m_toplevel, "notify::is-active", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
         static_cast<GtkWindowHost*>(data)->reportWindowState();
-    }), this);
+    }),
+        this);
     m_windowStateConnection = connectSignal(m_toplevel, "window-state-event", G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, gpointer data) -> gboolean {
         if (event->changed_mask & GDK_WINDOW_STATE_ICONIFIED)
             static_cast<GtkWindowHost*>(data)->reportWindowState();
         return FALSE;
-    }), this);
+    }),
+        this);
     observeStatusBar();
 }
 
@@ -78,7 +81,8 @@ GtkWindowHost::~GtkWindowHost()
         g_source_remove(m_clockSource);
     releaseContentPress();
     ui::Application::shared().setStatusBarObserver({});
-    gdk_event_handler_set(+[](GdkEvent* event, gpointer) { gtk_main_do_event(event); }, nullptr, nullptr);
+    gdk_event_handler_set(
+        +[](GdkEvent* event, gpointer) { gtk_main_do_event(event); }, nullptr, nullptr);
     // Nothing of ours may run while the window is taken down.
     m_webWidgets.clear();
     m_childPositionConnection.disconnect();
@@ -159,12 +163,14 @@ void GtkWindowHost::scheduleSync()
 {
     if (m_syncSource)
         return;
-    m_syncSource = g_idle_add_full(G_PRIORITY_HIGH_IDLE, [](gpointer data) -> gboolean {
-        auto* self = static_cast<GtkWindowHost*>(data);
-        self->m_syncSource = 0;
-        self->syncWebViews();
-        return G_SOURCE_REMOVE;
-    }, this, nullptr);
+    m_syncSource = g_idle_add_full(
+        G_PRIORITY_HIGH_IDLE, [](gpointer data) -> gboolean {
+            auto* self = static_cast<GtkWindowHost*>(data);
+            self->m_syncSource = 0;
+            self->syncWebViews();
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
 }
 
 void GtkWindowHost::syncWebViews()
@@ -182,8 +188,10 @@ void GtkWindowHost::syncWebViews()
             continue;
         widgets.push_back(widget);
         GdkRectangle frame {
-            static_cast<int>(std::lround(placement.frame.x())), static_cast<int>(std::lround(placement.frame.y())),
-            std::max(1, static_cast<int>(std::lround(placement.frame.width()))), std::max(1, static_cast<int>(std::lround(placement.frame.height()))),
+            static_cast<int>(std::lround(placement.frame.x())),
+            static_cast<int>(std::lround(placement.frame.y())),
+            std::max(1, static_cast<int>(std::lround(placement.frame.width()))),
+            std::max(1, static_cast<int>(std::lround(placement.frame.height()))),
         };
         auto old = m_webFrames.find(widget);
         bool moved = old == m_webFrames.end() || old->second.x != frame.x || old->second.y != frame.y || old->second.width != frame.width || old->second.height != frame.height;
@@ -267,16 +275,18 @@ void GtkWindowHost::overlayAllocated(GtkWidget*, GdkRectangle* allocation, gpoin
     self->m_pendingSize = size;
     if (self->m_resizeSource)
         return;
-    self->m_resizeSource = g_idle_add_full(G_PRIORITY_HIGH_IDLE, [](gpointer data) -> gboolean {
-        auto* self = static_cast<GtkWindowHost*>(data);
-        self->m_resizeSource = 0;
-        if (self->window() && self->m_pendingSize != self->window()->bounds().size) {
-            self->window()->transitionToSize(self->m_pendingSize);
-            self->syncWebViews();
-            self->invalidateAll();
-        }
-        return G_SOURCE_REMOVE;
-    }, self, nullptr);
+    self->m_resizeSource = g_idle_add_full(
+        G_PRIORITY_HIGH_IDLE, [](gpointer data) -> gboolean {
+            auto* self = static_cast<GtkWindowHost*>(data);
+            self->m_resizeSource = 0;
+            if (self->window() && self->m_pendingSize != self->window()->bounds().size) {
+                self->window()->transitionToSize(self->m_pendingSize);
+                self->syncWebViews();
+                self->invalidateAll();
+            }
+            return G_SOURCE_REMOVE;
+        },
+        self, nullptr);
 }
 
 gboolean GtkWindowHost::drawLayer(GtkWidget* widget, cairo_t* cr, gpointer data)
@@ -334,13 +344,15 @@ void GtkWindowHost::paintStatusBar(ui::GraphicsContext& context)
     // Redraw the strip when the minute turns.
     if (!m_clockSource) {
         int seconds = 60 - g_date_time_get_second(now);
-        m_clockSource = g_timeout_add_seconds(std::max(1, seconds), [](gpointer data) -> gboolean {
-            auto* self = static_cast<GtkWindowHost*>(data);
-            self->m_clockSource = 0;
-            if (self->window())
-                self->invalidate({ 0, 0, self->window()->bounds().width(), ui::Device::current().statusBarHeight() });
-            return G_SOURCE_REMOVE;
-        }, this);
+        m_clockSource = g_timeout_add_seconds(
+            std::max(1, seconds), [](gpointer data) -> gboolean {
+                auto* self = static_cast<GtkWindowHost*>(data);
+                self->m_clockSource = 0;
+                if (self->window())
+                    self->invalidate({ 0, 0, self->window()->bounds().width(), ui::Device::current().statusBarHeight() });
+                return G_SOURCE_REMOVE;
+            },
+            this);
     }
 }
 
@@ -463,8 +475,10 @@ bool GtkWindowHost::handleScrollEvent(GdkEvent* event)
     GdkScrollDirection direction;
     double dx = 0, dy = 0;
     if (gdk_event_get_scroll_direction(event, &direction)) {
-        dx = direction == GDK_SCROLL_LEFT ? -1 : direction == GDK_SCROLL_RIGHT ? 1 : 0;
-        dy = direction == GDK_SCROLL_UP ? -1 : direction == GDK_SCROLL_DOWN ? 1 : 0;
+        dx = direction == GDK_SCROLL_LEFT ? -1 : direction == GDK_SCROLL_RIGHT ? 1
+                                                                               : 0;
+        dy = direction == GDK_SCROLL_UP ? -1 : direction == GDK_SCROLL_DOWN ? 1
+                                                                            : 0;
     } else if (gdk_event_get_scroll_deltas(event, &dx, &dy)) {
         GdkDevice* device = gdk_event_get_source_device(event);
         wheel.precise = device && gdk_device_get_source(device) == GDK_SOURCE_TOUCHPAD;
@@ -487,8 +501,10 @@ bool GtkWindowHost::handleScrollEvent(GdkEvent* event)
 bool GtkWindowHost::handleKeyEvent(GdkEvent* event)
 {
     static const std::pair<guint, ui::View::Key> keys[] = {
-        { GDK_KEY_Left, ui::View::Key::Left }, { GDK_KEY_Right, ui::View::Key::Right },
-        { GDK_KEY_Up, ui::View::Key::Up }, { GDK_KEY_Down, ui::View::Key::Down },
+        { GDK_KEY_Left, ui::View::Key::Left },
+        { GDK_KEY_Right, ui::View::Key::Right },
+        { GDK_KEY_Up, ui::View::Key::Up },
+        { GDK_KEY_Down, ui::View::Key::Down },
     };
     for (const auto& [keyval, key] : keys) {
         if (event->key.keyval == keyval)

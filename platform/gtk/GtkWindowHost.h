@@ -57,7 +57,10 @@ public:
 
 private:
     // Web: the sequence reaches the web content; Taken: it began there and a recogniser took it.
-    enum class PointerOwner { None, Chrome, Web, Taken };
+    enum class PointerOwner { None,
+        Chrome,
+        Web,
+        Taken };
 
     static gboolean drawLayer(GtkWidget*, cairo_t*, gpointer);
     static void filterEvent(GdkEvent*, gpointer);

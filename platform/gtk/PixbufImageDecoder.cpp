@@ -8,39 +8,39 @@ namespace gtkbackend {
 
 namespace {
 
-// A loader that reads the declared size from the header and gives up there when that size is
-// above the limits, before the decoder allocates its pixels.
-struct SizedLoad {
-    GdkPixbufLoader* loader { gdk_pixbuf_loader_new() };
-    std::optional<ui::PixelSize> declared;
-    bool refused { false };
+    // A loader that reads the declared size from the header and gives up there when that size is
+    // above the limits, before the decoder allocates its pixels.
+    struct SizedLoad {
+        GdkPixbufLoader* loader { gdk_pixbuf_loader_new() };
+        std::optional<ui::PixelSize> declared;
+        bool refused { false };
 
-    SizedLoad() { g_signal_connect(loader, "size-prepared", G_CALLBACK(&SizedLoad::sizePrepared), this); }
-    ~SizedLoad() { g_object_unref(loader); }
+        SizedLoad() { g_signal_connect(loader, "size-prepared", G_CALLBACK(&SizedLoad::sizePrepared), this); }
+        ~SizedLoad() { g_object_unref(loader); }
 
-    static void sizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data)
-    {
-        auto* self = static_cast<SizedLoad*>(data);
-        self->declared = ui::PixelSize { width, height };
-        if (!ui::ImageDecoder::standardLimits().allows(width, height)) {
-            self->refused = true;
-            // A zero target size makes the decoders stop with an error instead of allocating.
-            gdk_pixbuf_loader_set_size(loader, 0, 0);
+        static void sizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data)
+        {
+            auto* self = static_cast<SizedLoad*>(data);
+            self->declared = ui::PixelSize { width, height };
+            if (!ui::ImageDecoder::standardLimits().allows(width, height)) {
+                self->refused = true;
+                // A zero target size makes the decoders stop with an error instead of allocating.
+                gdk_pixbuf_loader_set_size(loader, 0, 0);
+            }
         }
-    }
 
-    // Feeds the bytes in pieces, stopping once the size is known when `untilSize`, or refused.
-    bool write(const std::vector<std::uint8_t>& data, bool untilSize)
-    {
-        constexpr size_t piece = 64 * 1024;
-        bool ok = true;
-        for (size_t at = 0; at < data.size() && ok && !refused && !(untilSize && declared); at += piece)
-            ok = gdk_pixbuf_loader_write(loader, data.data() + at, std::min(piece, data.size() - at), nullptr);
-        // close() must run whatever write() said, or the loader warns when it is finalised.
-        bool closed = gdk_pixbuf_loader_close(loader, nullptr);
-        return ok && closed && !refused;
-    }
-};
+        // Feeds the bytes in pieces, stopping once the size is known when `untilSize`, or refused.
+        bool write(const std::vector<std::uint8_t>& data, bool untilSize)
+        {
+            constexpr size_t piece = 64 * 1024;
+            bool ok = true;
+            for (size_t at = 0; at < data.size() && ok && !refused && !(untilSize && declared); at += piece)
+                ok = gdk_pixbuf_loader_write(loader, data.data() + at, std::min(piece, data.size() - at), nullptr);
+            // close() must run whatever write() said, or the loader warns when it is finalised.
+            bool closed = gdk_pixbuf_loader_close(loader, nullptr);
+            return ok && closed && !refused;
+        }
+    };
 
 } // namespace
 

@@ -26,9 +26,9 @@ public:
 
     struct WebViewPlacement {
         wk::WebView* view;
-        ui::Rect frame;      // in the window
-        double alpha;        // its own and its ancestors' alpha
-        bool visible;        // it and every ancestor shown, with some area
+        ui::Rect frame; // in the window
+        double alpha; // its own and its ancestors' alpha
+        bool visible; // it and every ancestor shown, with some area
     };
     // Every web view of the tree in painting order (hidden ones too: their place in the order
     // decides the layers).

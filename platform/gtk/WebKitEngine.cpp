@@ -100,13 +100,15 @@ WebKitEngine::WebKitEngine(wk::WebView& owner, const wk::WebViewConfiguration& c
         auto keep = self->protectOwner();
         wk::WebView::Client::didEnterFullscreen(self->m_owner);
         return FALSE;
-    }), this));
+    }),
+        this));
     m_connections.push_back(connectSignal(m_webView, "leave-fullscreen", G_CALLBACK(+[](WebKitWebView*, gpointer data) -> gboolean {
         auto* self = static_cast<WebKitEngine*>(data);
         auto keep = self->protectOwner();
         wk::WebView::Client::didExitFullscreen(self->m_owner);
         return FALSE;
-    }), this));
+    }),
+        this));
     engines()[&owner] = this;
 }
 
@@ -156,12 +158,24 @@ wk::NavigationAction WebKitEngine::navigationAction(WebKitNavigationAction* sour
     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
     action.request = wk::URLRequest::withURL(uri ? uri : "");
     switch (webkit_navigation_action_get_navigation_type(source)) {
-    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: action.navigationType = wk::NavigationType::LinkActivated; break;
-    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED: action.navigationType = wk::NavigationType::FormSubmitted; break;
-    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: action.navigationType = wk::NavigationType::BackForward; break;
-    case WEBKIT_NAVIGATION_TYPE_RELOAD: action.navigationType = wk::NavigationType::Reload; break;
-    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: action.navigationType = wk::NavigationType::FormResubmitted; break;
-    default: action.navigationType = wk::NavigationType::Other; break;
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+        action.navigationType = wk::NavigationType::LinkActivated;
+        break;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+        action.navigationType = wk::NavigationType::FormSubmitted;
+        break;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+        action.navigationType = wk::NavigationType::BackForward;
+        break;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD:
+        action.navigationType = wk::NavigationType::Reload;
+        break;
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+        action.navigationType = wk::NavigationType::FormResubmitted;
+        break;
+    default:
+        action.navigationType = wk::NavigationType::Other;
+        break;
     }
     action.isUserGesture = webkit_navigation_action_is_user_gesture(source);
     // The UI process is not told which frame started or receives a navigation; a request for
@@ -210,7 +224,8 @@ gboolean WebKitEngine::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decisi
             webkit_policy_decision_use(decision);
         else
             webkit_policy_decision_ignore(decision);
-    }, wk::NavigationActionPolicy::Allow);
+    },
+        wk::NavigationActionPolicy::Allow);
     wk::WebView::Client::decidePolicy(self->m_owner, action, std::move(handler));
     return TRUE;
 }
@@ -287,7 +302,7 @@ gboolean WebKitEngine::loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, G
             } else {
                 self->reportLoadFailure(error);
             }
-            wk::WebView::Client::decidePolicy(self->m_owner, action, wk::DecisionHandler([](wk::NavigationActionPolicy) { }, wk::NavigationActionPolicy::Cancel));
+            wk::WebView::Client::decidePolicy(self->m_owner, action, wk::DecisionHandler([](wk::NavigationActionPolicy) {}, wk::NavigationActionPolicy::Cancel));
             return TRUE;
         }
     }
@@ -315,7 +330,8 @@ void WebKitEngine::propertyChanged(GObject*, GParamSpec* property, gpointer data
     // A tried address's progress is not the page's.
     if ((self->m_startHeld || self->m_probeFinishing) && name == "estimated-load-progress")
         return;
-    const char* keyPath = name == "estimated-load-progress" ? "estimatedProgress" : name == "title" ? "title" : "URL";
+    const char* keyPath = name == "estimated-load-progress" ? "estimatedProgress" : name == "title" ? "title"
+                                                                                                    : "URL";
     wk::WebView::Client::valueChanged(self->m_owner, keyPath);
 }
 
@@ -362,7 +378,8 @@ gboolean WebKitEngine::scriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, 
         wk::WebView::Client::runConfirm(self->m_owner, message, self->mainFrame(), wk::ConfirmCompletion([dialog, close](bool confirmed) {
             webkit_script_dialog_confirm_set_confirmed(dialog, confirmed);
             close();
-        }, false));
+        },
+                                                                                       false));
         break;
     default: {
         const char* defaultText = webkit_script_dialog_prompt_get_default_text(dialog);
@@ -371,7 +388,8 @@ gboolean WebKitEngine::scriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, 
                 if (text)
                     webkit_script_dialog_prompt_set_text(dialog, text->c_str());
                 close();
-            }, std::nullopt));
+            },
+                std::nullopt));
         break;
     }
     }
@@ -577,16 +595,17 @@ void WebKitEngine::addScriptMessageHandler(const std::string& name, wk::ScriptMe
 
 namespace {
 
-struct ScriptCall {
-    wk::ScriptCompletion completion;
-};
+    struct ScriptCall {
+        wk::ScriptCompletion completion;
+    };
 
 } // namespace
 
 void WebKitEngine::evaluateJavaScript(const std::string& script, wk::ScriptCompletion completion)
 {
     auto* call = new ScriptCall { std::move(completion) };
-    webkit_web_view_evaluate_javascript(m_webView, script.c_str(), -1, nullptr, nullptr, nullptr,
+    webkit_web_view_evaluate_javascript(
+        m_webView, script.c_str(), -1, nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<ScriptCall> call(static_cast<ScriptCall*>(data));
             GError* error = nullptr;
@@ -601,7 +620,8 @@ void WebKitEngine::evaluateJavaScript(const std::string& script, wk::ScriptCompl
             }
             if (call->completion)
                 call->completion(json, failure);
-        }, call);
+        },
+        call);
 }
 
 std::optional<base::Json> WebKitEngine::evaluateJavaScriptSynchronously(const std::string& script, double timeout)
@@ -647,14 +667,30 @@ void WebKitEngineFactory::removeWebsiteData(const std::set<wk::WebsiteDataType>&
     int mask = 0;
     for (auto type : types) {
         switch (type) {
-        case wk::WebsiteDataType::DiskCache: mask |= WEBKIT_WEBSITE_DATA_DISK_CACHE; break;
-        case wk::WebsiteDataType::MemoryCache: mask |= WEBKIT_WEBSITE_DATA_MEMORY_CACHE; break;
-        case wk::WebsiteDataType::Cookies: mask |= WEBKIT_WEBSITE_DATA_COOKIES; break;
-        case wk::WebsiteDataType::SessionStorage: mask |= WEBKIT_WEBSITE_DATA_SESSION_STORAGE; break;
-        case wk::WebsiteDataType::OfflineWebApplicationCache: mask |= WEBKIT_WEBSITE_DATA_OFFLINE_APPLICATION_CACHE; break;
-        case wk::WebsiteDataType::LocalStorage: mask |= WEBKIT_WEBSITE_DATA_LOCAL_STORAGE; break;
-        case wk::WebsiteDataType::IndexedDBDatabases: mask |= WEBKIT_WEBSITE_DATA_INDEXEDDB_DATABASES; break;
-        case wk::WebsiteDataType::WebSQLDatabases: mask |= WEBKIT_WEBSITE_DATA_WEBSQL_DATABASES; break;
+        case wk::WebsiteDataType::DiskCache:
+            mask |= WEBKIT_WEBSITE_DATA_DISK_CACHE;
+            break;
+        case wk::WebsiteDataType::MemoryCache:
+            mask |= WEBKIT_WEBSITE_DATA_MEMORY_CACHE;
+            break;
+        case wk::WebsiteDataType::Cookies:
+            mask |= WEBKIT_WEBSITE_DATA_COOKIES;
+            break;
+        case wk::WebsiteDataType::SessionStorage:
+            mask |= WEBKIT_WEBSITE_DATA_SESSION_STORAGE;
+            break;
+        case wk::WebsiteDataType::OfflineWebApplicationCache:
+            mask |= WEBKIT_WEBSITE_DATA_OFFLINE_APPLICATION_CACHE;
+            break;
+        case wk::WebsiteDataType::LocalStorage:
+            mask |= WEBKIT_WEBSITE_DATA_LOCAL_STORAGE;
+            break;
+        case wk::WebsiteDataType::IndexedDBDatabases:
+            mask |= WEBKIT_WEBSITE_DATA_INDEXEDDB_DATABASES;
+            break;
+        case wk::WebsiteDataType::WebSQLDatabases:
+            mask |= WEBKIT_WEBSITE_DATA_WEBSQL_DATABASES;
+            break;
         }
     }
     // The engine takes a span back from now; 0 stands for all data, which the start of the
@@ -666,7 +702,8 @@ void WebKitEngineFactory::removeWebsiteData(const std::set<wk::WebsiteDataType>&
     }
     WebKitWebsiteDataManager* manager = webkit_web_context_get_website_data_manager(webContext());
     auto* done = new std::function<void()>(std::move(completion));
-    webkit_website_data_manager_clear(manager, static_cast<WebKitWebsiteDataTypes>(mask), span, nullptr,
+    webkit_website_data_manager_clear(
+        manager, static_cast<WebKitWebsiteDataTypes>(mask), span, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
             GError* error = nullptr;
@@ -676,7 +713,8 @@ void WebKitEngineFactory::removeWebsiteData(const std::set<wk::WebsiteDataType>&
             }
             if (*done)
                 (*done)();
-        }, done);
+        },
+        done);
 }
 
 WebKitWebContext* WebKitEngineFactory::webContext()
@@ -699,108 +737,110 @@ void WebKitEngineFactory::startProcesses()
 
 namespace {
 
-// One request of a registered scheme. WebKit takes the whole answer at once, so the data is
-// gathered until the handler finishes; an unanswered request fails when the task goes.
-class SchemeTask final : public wk::URLSchemeTask {
-public:
-    explicit SchemeTask(WebKitURISchemeRequest* request)
-        : m_request(request)
-    {
-        m_urlRequest.url = webkit_uri_scheme_request_get_uri(request);
-        if (const char* method = webkit_uri_scheme_request_get_http_method(request))
-            m_urlRequest.HTTPMethod = method;
-        if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
-            soup_message_headers_foreach(headers, [](const char* name, const char* value, gpointer data) {
-                static_cast<wk::HTTPHeaderFields*>(data)->emplace_back(name, value);
-            }, &m_urlRequest.allHTTPHeaderFields);
-        }
-        if (auto body = adoptGRef(webkit_uri_scheme_request_get_http_body(request))) {
-            std::vector<std::uint8_t> bytes;
-            std::uint8_t buffer[16384];
-            gssize read = 0;
-            while ((read = g_input_stream_read(body, buffer, sizeof buffer, nullptr, nullptr)) > 0)
-                bytes.insert(bytes.end(), buffer, buffer + read);
-            m_urlRequest.HTTPBody = std::move(bytes);
-        }
-        if (WebKitWebView* webView = webkit_uri_scheme_request_get_web_view(request)) {
-            if (auto* engine = WebKitEngine::forWebKitView(webView)) {
-                m_webView = std::dynamic_pointer_cast<wk::WebView>(engine->owner().weak_from_this().lock());
-                if (auto headers = engine->takeSchemeLoadHeaders(m_urlRequest.url)) {
-                    for (auto& [name, value] : *headers) {
-                        if (!m_urlRequest.valueForHTTPHeaderField(name))
-                            m_urlRequest.allHTTPHeaderFields.emplace_back(name, value);
+    // One request of a registered scheme. WebKit takes the whole answer at once, so the data is
+    // gathered until the handler finishes; an unanswered request fails when the task goes.
+    class SchemeTask final : public wk::URLSchemeTask {
+    public:
+        explicit SchemeTask(WebKitURISchemeRequest* request)
+            : m_request(request)
+        {
+            m_urlRequest.url = webkit_uri_scheme_request_get_uri(request);
+            if (const char* method = webkit_uri_scheme_request_get_http_method(request))
+                m_urlRequest.HTTPMethod = method;
+            if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+                soup_message_headers_foreach(
+                    headers, [](const char* name, const char* value, gpointer data) {
+                        static_cast<wk::HTTPHeaderFields*>(data)->emplace_back(name, value);
+                    },
+                    &m_urlRequest.allHTTPHeaderFields);
+            }
+            if (auto body = adoptGRef(webkit_uri_scheme_request_get_http_body(request))) {
+                std::vector<std::uint8_t> bytes;
+                std::uint8_t buffer[16384];
+                gssize read = 0;
+                while ((read = g_input_stream_read(body, buffer, sizeof buffer, nullptr, nullptr)) > 0)
+                    bytes.insert(bytes.end(), buffer, buffer + read);
+                m_urlRequest.HTTPBody = std::move(bytes);
+            }
+            if (WebKitWebView* webView = webkit_uri_scheme_request_get_web_view(request)) {
+                if (auto* engine = WebKitEngine::forWebKitView(webView)) {
+                    m_webView = std::dynamic_pointer_cast<wk::WebView>(engine->owner().weak_from_this().lock());
+                    if (auto headers = engine->takeSchemeLoadHeaders(m_urlRequest.url)) {
+                        for (auto& [name, value] : *headers) {
+                            if (!m_urlRequest.valueForHTTPHeaderField(name))
+                                m_urlRequest.allHTTPHeaderFields.emplace_back(name, value);
+                        }
                     }
                 }
             }
         }
-    }
 
-    ~SchemeTask() override
-    {
-        if (!m_ended)
-            didFailWithError(wk::Error { -1, "NSURLErrorDomain", "the request was not answered" });
-    }
-
-    const wk::URLRequest& request() const override { return m_urlRequest; }
-    std::shared_ptr<wk::WebView> webView() const override { return m_webView.lock(); }
-
-    void didReceiveResponse(const wk::URLResponse& response) override
-    {
-        if (!m_ended)
-            m_response = response;
-    }
-
-    void didReceiveData(const std::vector<std::uint8_t>& data) override
-    {
-        if (!m_ended)
-            m_data.insert(m_data.end(), data.begin(), data.end());
-    }
-
-    void didFinish() override
-    {
-        if (std::exchange(m_ended, true))
-            return;
-        auto bytes = adoptGRef(g_bytes_new(m_data.data(), m_data.size()));
-        auto stream = adoptGRef(g_memory_input_stream_new_from_bytes(bytes));
-        auto response = adoptGRef(webkit_uri_scheme_response_new(stream, static_cast<gint64>(m_data.size())));
-        webkit_uri_scheme_response_set_status(response, static_cast<guint>(m_response.statusCode), nullptr);
-        std::string contentType = m_response.MIMEType.empty() ? "application/octet-stream" : m_response.MIMEType;
-        if (!m_response.textEncodingName.empty())
-            contentType += "; charset=" + m_response.textEncodingName;
-        webkit_uri_scheme_response_set_content_type(response, contentType.c_str());
-        if (!m_response.allHeaderFields.empty()) {
-            SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-            for (auto& [name, value] : m_response.allHeaderFields)
-                soup_message_headers_append(headers, name.c_str(), value.c_str());
-            webkit_uri_scheme_response_set_http_headers(response, headers);
+        ~SchemeTask() override
+        {
+            if (!m_ended)
+                didFailWithError(wk::Error { -1, "NSURLErrorDomain", "the request was not answered" });
         }
-        webkit_uri_scheme_request_finish_with_response(m_request, response);
-    }
 
-    void didFailWithError(const wk::Error& error) override
+        const wk::URLRequest& request() const override { return m_urlRequest; }
+        std::shared_ptr<wk::WebView> webView() const override { return m_webView.lock(); }
+
+        void didReceiveResponse(const wk::URLResponse& response) override
+        {
+            if (!m_ended)
+                m_response = response;
+        }
+
+        void didReceiveData(const std::vector<std::uint8_t>& data) override
+        {
+            if (!m_ended)
+                m_data.insert(m_data.end(), data.begin(), data.end());
+        }
+
+        void didFinish() override
+        {
+            if (std::exchange(m_ended, true))
+                return;
+            auto bytes = adoptGRef(g_bytes_new(m_data.data(), m_data.size()));
+            auto stream = adoptGRef(g_memory_input_stream_new_from_bytes(bytes));
+            auto response = adoptGRef(webkit_uri_scheme_response_new(stream, static_cast<gint64>(m_data.size())));
+            webkit_uri_scheme_response_set_status(response, static_cast<guint>(m_response.statusCode), nullptr);
+            std::string contentType = m_response.MIMEType.empty() ? "application/octet-stream" : m_response.MIMEType;
+            if (!m_response.textEncodingName.empty())
+                contentType += "; charset=" + m_response.textEncodingName;
+            webkit_uri_scheme_response_set_content_type(response, contentType.c_str());
+            if (!m_response.allHeaderFields.empty()) {
+                SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+                for (auto& [name, value] : m_response.allHeaderFields)
+                    soup_message_headers_append(headers, name.c_str(), value.c_str());
+                webkit_uri_scheme_response_set_http_headers(response, headers);
+            }
+            webkit_uri_scheme_request_finish_with_response(m_request, response);
+        }
+
+        void didFailWithError(const wk::Error& error) override
+        {
+            if (std::exchange(m_ended, true))
+                return;
+            GError* failure = g_error_new_literal(g_quark_from_string(error.domain.empty() ? "NSURLErrorDomain" : error.domain.c_str()),
+                error.code, error.description.c_str());
+            webkit_uri_scheme_request_finish_error(m_request, failure);
+            g_error_free(failure);
+        }
+
+    private:
+        GRefPtr<WebKitURISchemeRequest> m_request;
+        wk::URLRequest m_urlRequest;
+        std::weak_ptr<wk::WebView> m_webView;
+        wk::URLResponse m_response;
+        std::vector<std::uint8_t> m_data;
+        bool m_ended { false };
+    };
+
+    std::map<std::string, std::shared_ptr<wk::URLSchemeHandler>>& schemeHandlers()
     {
-        if (std::exchange(m_ended, true))
-            return;
-        GError* failure = g_error_new_literal(g_quark_from_string(error.domain.empty() ? "NSURLErrorDomain" : error.domain.c_str()),
-            error.code, error.description.c_str());
-        webkit_uri_scheme_request_finish_error(m_request, failure);
-        g_error_free(failure);
+        static auto* handlers = new std::map<std::string, std::shared_ptr<wk::URLSchemeHandler>>;
+        return *handlers;
     }
-
-private:
-    GRefPtr<WebKitURISchemeRequest> m_request;
-    wk::URLRequest m_urlRequest;
-    std::weak_ptr<wk::WebView> m_webView;
-    wk::URLResponse m_response;
-    std::vector<std::uint8_t> m_data;
-    bool m_ended { false };
-};
-
-std::map<std::string, std::shared_ptr<wk::URLSchemeHandler>>& schemeHandlers()
-{
-    static auto* handlers = new std::map<std::string, std::shared_ptr<wk::URLSchemeHandler>>;
-    return *handlers;
-}
 
 } // namespace
 
@@ -811,16 +851,16 @@ static bool isAppScheme(const std::string& scheme)
 
 namespace {
 
-void startSchemeRequest(WebKitURISchemeRequest* request, gpointer)
-{
-    auto task = std::make_shared<SchemeTask>(request);
-    auto it = schemeHandlers().find(webkit_uri_scheme_request_get_scheme(request));
-    if (it == schemeHandlers().end() || !it->second) {
-        task->didFailWithError(wk::Error { -1002, "NSURLErrorDomain", "unsupported URL" });
-        return;
+    void startSchemeRequest(WebKitURISchemeRequest* request, gpointer)
+    {
+        auto task = std::make_shared<SchemeTask>(request);
+        auto it = schemeHandlers().find(webkit_uri_scheme_request_get_scheme(request));
+        if (it == schemeHandlers().end() || !it->second) {
+            task->didFailWithError(wk::Error { -1002, "NSURLErrorDomain", "unsupported URL" });
+            return;
+        }
+        it->second->startURLSchemeTask(task);
     }
-    it->second->startURLSchemeTask(task);
-}
 
 } // namespace
 
@@ -868,19 +908,21 @@ void WebKitEngineFactory::setCookies(const std::vector<base::HTTPCookie>& cookie
         }
         soup_cookie_set_secure(soupCookie, cookie.isSecure);
         soup_cookie_set_http_only(soupCookie, cookie.isHTTPOnly);
-        webkit_cookie_manager_add_cookie(manager, soupCookie, nullptr, [](GObject* source, GAsyncResult* result, gpointer data) {
-            auto* pending = static_cast<Pending*>(data);
-            GError* error = nullptr;
-            if (!webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, &error)) {
-                std::fprintf(stderr, "siteshell: a cookie could not be stored: %s\n", error ? error->message : "");
-                g_clear_error(&error);
-            }
-            if (--pending->remaining == 0) {
-                std::unique_ptr<Pending> done(pending);
-                if (done->completion)
-                    done->completion();
-            }
-        }, pending);
+        webkit_cookie_manager_add_cookie(
+            manager, soupCookie, nullptr, [](GObject* source, GAsyncResult* result, gpointer data) {
+                auto* pending = static_cast<Pending*>(data);
+                GError* error = nullptr;
+                if (!webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, &error)) {
+                    std::fprintf(stderr, "siteshell: a cookie could not be stored: %s\n", error ? error->message : "");
+                    g_clear_error(&error);
+                }
+                if (--pending->remaining == 0) {
+                    std::unique_ptr<Pending> done(pending);
+                    if (done->completion)
+                        done->completion();
+                }
+            },
+            pending);
         soup_cookie_free(soupCookie);
     }
 }

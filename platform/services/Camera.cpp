@@ -29,20 +29,20 @@ FramePixels framePixelsOfInterest(const RectOfInterest& interest, int frameWidth
 
 namespace {
 
-// No camera: every test answers no, and a session opens nothing.
-class NoCamera final : public Camera {
-public:
-    bool isCameraSourceAvailable() override { return false; }
-    bool isCameraDeviceAvailable(CameraPosition) override { return false; }
-    CameraAuthorizationStatus authorizationStatus() override { return CameraAuthorizationStatus::NotDetermined; }
-    std::shared_ptr<CaptureSession> makeSession() override { return nullptr; }
-};
+    // No camera: every test answers no, and a session opens nothing.
+    class NoCamera final : public Camera {
+    public:
+        bool isCameraSourceAvailable() override { return false; }
+        bool isCameraDeviceAvailable(CameraPosition) override { return false; }
+        CameraAuthorizationStatus authorizationStatus() override { return CameraAuthorizationStatus::NotDetermined; }
+        std::shared_ptr<CaptureSession> makeSession() override { return nullptr; }
+    };
 
-std::shared_ptr<Camera>& slot()
-{
-    static std::shared_ptr<Camera> camera = std::make_shared<NoCamera>();
-    return camera;
-}
+    std::shared_ptr<Camera>& slot()
+    {
+        static std::shared_ptr<Camera> camera = std::make_shared<NoCamera>();
+        return camera;
+    }
 
 } // namespace
 

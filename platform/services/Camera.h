@@ -18,9 +18,14 @@ class Image;
 
 namespace services {
 
-enum class CameraAuthorizationStatus { NotDetermined = 0, Restricted = 1, Denied = 2, Authorized = 3 };
-enum class CameraPosition { Back, Front };
-enum class CapturePreset { HD1920x1080, High };
+enum class CameraAuthorizationStatus { NotDetermined = 0,
+    Restricted = 1,
+    Denied = 2,
+    Authorized = 3 };
+enum class CameraPosition { Back,
+    Front };
+enum class CapturePreset { HD1920x1080,
+    High };
 
 // A machine-readable code a session found: its type ("org.iso.QRCode") and text (absent for a
 // code that carries bytes).

@@ -48,7 +48,8 @@ public:
     virtual ~PushServiceClient() = default;
     virtual void registerForRemoteNotificationConfig(const PushRegistrationEntity&, PushServiceDelegate* delegate) = 0;
     virtual void setupWithOption(const base::Json& launchOptions, const base::Json& appKey, const base::Json& channel,
-        bool apsForProduction, const std::string& advertisingIdentifier) = 0;
+        bool apsForProduction, const std::string& advertisingIdentifier)
+        = 0;
     virtual void registerDeviceToken(const std::string& token) = 0;
     virtual void handleRemoteNotification(const base::Json& payload) = 0;
     virtual void setBadge(long badge) = 0;

@@ -7,39 +7,39 @@ namespace services {
 
 namespace {
 
-std::optional<Location>& standInFix()
-{
-    static std::optional<Location> fix;
-    return fix;
-}
-
-// Answers once, on the main queue, with the fix set beforehand or with an error.
-class StandInLocationSource final : public LocationSource, public std::enable_shared_from_this<StandInLocationSource> {
-public:
-    void start(Handler handler) override
+    std::optional<Location>& standInFix()
     {
-        m_running = true;
-        base::MainQueue::async([weakSelf = weak_from_this(), handler = std::move(handler)] {
-            auto self = weakSelf.lock();
-            if (!self || !self->m_running)
-                return;
-            if (auto fix = standInFix())
-                handler(*fix, {});
-            else
-                handler(std::nullopt, "no location source");
-        });
+        static std::optional<Location> fix;
+        return fix;
     }
-    void stop() override { m_running = false; }
 
-private:
-    bool m_running { false };
-};
+    // Answers once, on the main queue, with the fix set beforehand or with an error.
+    class StandInLocationSource final : public LocationSource, public std::enable_shared_from_this<StandInLocationSource> {
+    public:
+        void start(Handler handler) override
+        {
+            m_running = true;
+            base::MainQueue::async([weakSelf = weak_from_this(), handler = std::move(handler)] {
+                auto self = weakSelf.lock();
+                if (!self || !self->m_running)
+                    return;
+                if (auto fix = standInFix())
+                    handler(*fix, {});
+                else
+                    handler(std::nullopt, "no location source");
+            });
+        }
+        void stop() override { m_running = false; }
 
-LocationSource::Factory& factory()
-{
-    static LocationSource::Factory installed;
-    return installed;
-}
+    private:
+        bool m_running { false };
+    };
+
+    LocationSource::Factory& factory()
+    {
+        static LocationSource::Factory installed;
+        return installed;
+    }
 
 } // namespace
 

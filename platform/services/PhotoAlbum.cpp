@@ -18,50 +18,50 @@ namespace services {
 
 namespace {
 
-// The album's folder name: the bundle's display name, else its name; a name that would leave the
-// pictures folder or is empty gives the program's own.
-std::string albumName()
-{
-    auto& bundle = base::Bundle::mainBundle();
-    for (const char* key : { "CFBundleDisplayName", "CFBundleName" }) {
-        auto value = bundle.objectForInfoDictionaryKey(key);
-        if (!value.is_string())
-            continue;
-        auto name = value.get<std::string>();
-        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
-            continue;
+    // The album's folder name: the bundle's display name, else its name; a name that would leave the
+    // pictures folder or is empty gives the program's own.
+    std::string albumName()
+    {
+        auto& bundle = base::Bundle::mainBundle();
+        for (const char* key : { "CFBundleDisplayName", "CFBundleName" }) {
+            auto value = bundle.objectForInfoDictionaryKey(key);
+            if (!value.is_string())
+                continue;
+            auto name = value.get<std::string>();
+            if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
+                continue;
+            return name;
+        }
+        return "siteshell";
+    }
+
+    std::filesystem::path homePictures()
+    {
+        const char* home = std::getenv("HOME");
+        return std::filesystem::path(home && *home ? home : ".") / "Pictures";
+    }
+
+    // A fresh file name: the time of the write and a random part, so names never repeat or come
+    // from anything outside.
+    std::string generatedStem()
+    {
+        static std::mt19937_64 random { std::random_device {}() ^ static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) };
+        const std::time_t now = std::time(nullptr);
+        std::tm local {};
+        localtime_r(&now, &local);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+        char name[64];
+        std::snprintf(name, sizeof name, "IMG-%s-%08llx", stamp, static_cast<unsigned long long>(random() & 0xffffffffULL));
         return name;
     }
-    return "siteshell";
-}
 
-std::filesystem::path homePictures()
-{
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home && *home ? home : ".") / "Pictures";
-}
-
-// A fresh file name: the time of the write and a random part, so names never repeat or come
-// from anything outside.
-std::string generatedStem()
-{
-    static std::mt19937_64 random { std::random_device {}() ^ static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) };
-    const std::time_t now = std::time(nullptr);
-    std::tm local {};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    char name[64];
-    std::snprintf(name, sizeof name, "IMG-%s-%08llx", stamp, static_cast<unsigned long long>(random() & 0xffffffffULL));
-    return name;
-}
-
-cairo_status_t appendToVector(void* closure, const unsigned char* data, unsigned int length)
-{
-    auto* bytes = static_cast<std::vector<std::uint8_t>*>(closure);
-    bytes->insert(bytes->end(), data, data + length);
-    return CAIRO_STATUS_SUCCESS;
-}
+    cairo_status_t appendToVector(void* closure, const unsigned char* data, unsigned int length)
+    {
+        auto* bytes = static_cast<std::vector<std::uint8_t>*>(closure);
+        bytes->insert(bytes->end(), data, data + length);
+        return CAIRO_STATUS_SUCCESS;
+    }
 
 } // namespace
 

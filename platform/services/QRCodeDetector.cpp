@@ -13,66 +13,78 @@ namespace services {
 
 namespace {
 
-struct Layout {
-    int bytes;
-    int red, green, blue;
-    int alpha; // -1: no alpha
-};
+    struct Layout {
+        int bytes;
+        int red, green, blue;
+        int alpha; // -1: no alpha
+    };
 
-Layout layoutOf(PixelFormat format)
-{
-    switch (format) {
-    case PixelFormat::Gray8: return { 1, 0, 0, 0, -1 };
-    case PixelFormat::RGB: return { 3, 0, 1, 2, -1 };
-    case PixelFormat::BGR: return { 3, 2, 1, 0, -1 };
-    case PixelFormat::RGBA: return { 4, 0, 1, 2, 3 };
-    case PixelFormat::BGRA: return { 4, 2, 1, 0, 3 };
-    case PixelFormat::ARGB: return { 4, 1, 2, 3, 0 };
-    case PixelFormat::ABGR: return { 4, 3, 2, 1, 0 };
-    case PixelFormat::RGBX: return { 4, 0, 1, 2, -1 };
-    case PixelFormat::BGRX: return { 4, 2, 1, 0, -1 };
-    case PixelFormat::XRGB: return { 4, 1, 2, 3, -1 };
-    case PixelFormat::XBGR: return { 4, 3, 2, 1, -1 };
-    case PixelFormat::PremultipliedARGB32: return { 4, 0, 0, 0, -1 };
+    Layout layoutOf(PixelFormat format)
+    {
+        switch (format) {
+        case PixelFormat::Gray8:
+            return { 1, 0, 0, 0, -1 };
+        case PixelFormat::RGB:
+            return { 3, 0, 1, 2, -1 };
+        case PixelFormat::BGR:
+            return { 3, 2, 1, 0, -1 };
+        case PixelFormat::RGBA:
+            return { 4, 0, 1, 2, 3 };
+        case PixelFormat::BGRA:
+            return { 4, 2, 1, 0, 3 };
+        case PixelFormat::ARGB:
+            return { 4, 1, 2, 3, 0 };
+        case PixelFormat::ABGR:
+            return { 4, 3, 2, 1, 0 };
+        case PixelFormat::RGBX:
+            return { 4, 0, 1, 2, -1 };
+        case PixelFormat::BGRX:
+            return { 4, 2, 1, 0, -1 };
+        case PixelFormat::XRGB:
+            return { 4, 1, 2, 3, -1 };
+        case PixelFormat::XBGR:
+            return { 4, 3, 2, 1, -1 };
+        case PixelFormat::PremultipliedARGB32:
+            return { 4, 0, 0, 0, -1 };
+        }
+        return { 1, 0, 0, 0, -1 };
     }
-    return { 1, 0, 0, 0, -1 };
-}
 
-inline std::uint8_t luminance(unsigned red, unsigned green, unsigned blue)
-{
-    return static_cast<std::uint8_t>((red * 299 + green * 587 + blue * 114 + 500) / 1000);
-}
+    inline std::uint8_t luminance(unsigned red, unsigned green, unsigned blue)
+    {
+        return static_cast<std::uint8_t>((red * 299 + green * 587 + blue * 114 + 500) / 1000);
+    }
 
-// Straight alpha over white.
-inline unsigned overWhite(unsigned colour, unsigned alpha) { return (colour * alpha + 255 * (255 - alpha) + 127) / 255; }
+    // Straight alpha over white.
+    inline unsigned overWhite(unsigned colour, unsigned alpha) { return (colour * alpha + 255 * (255 - alpha) + 127) / 255; }
 
-// The region as grey, one byte a pixel, without padding.
-std::vector<std::uint8_t> greyOf(const PixelBuffer& buffer, std::size_t stride, PixelRect region)
-{
-    const Layout layout = layoutOf(buffer.format);
-    std::vector<std::uint8_t> grey(static_cast<std::size_t>(region.width) * static_cast<std::size_t>(region.height));
-    std::uint8_t* out = grey.data();
-    for (int y = 0; y < region.height; ++y) {
-        const std::uint8_t* row = buffer.data + static_cast<std::size_t>(region.y + y) * stride + static_cast<std::size_t>(region.x) * layout.bytes;
-        for (int x = 0; x < region.width; ++x, row += layout.bytes) {
-            if (buffer.format == PixelFormat::Gray8) {
-                *out++ = row[0];
-            } else if (buffer.format == PixelFormat::PremultipliedARGB32) {
-                std::uint32_t word;
-                std::memcpy(&word, row, sizeof word);
-                const unsigned alpha = word >> 24;
-                const unsigned add = 255 - alpha;
-                *out++ = luminance(std::min(255u, ((word >> 16) & 0xff) + add), std::min(255u, ((word >> 8) & 0xff) + add), std::min(255u, (word & 0xff) + add));
-            } else if (layout.alpha >= 0) {
-                const unsigned alpha = row[layout.alpha];
-                *out++ = luminance(overWhite(row[layout.red], alpha), overWhite(row[layout.green], alpha), overWhite(row[layout.blue], alpha));
-            } else {
-                *out++ = luminance(row[layout.red], row[layout.green], row[layout.blue]);
+    // The region as grey, one byte a pixel, without padding.
+    std::vector<std::uint8_t> greyOf(const PixelBuffer& buffer, std::size_t stride, PixelRect region)
+    {
+        const Layout layout = layoutOf(buffer.format);
+        std::vector<std::uint8_t> grey(static_cast<std::size_t>(region.width) * static_cast<std::size_t>(region.height));
+        std::uint8_t* out = grey.data();
+        for (int y = 0; y < region.height; ++y) {
+            const std::uint8_t* row = buffer.data + static_cast<std::size_t>(region.y + y) * stride + static_cast<std::size_t>(region.x) * layout.bytes;
+            for (int x = 0; x < region.width; ++x, row += layout.bytes) {
+                if (buffer.format == PixelFormat::Gray8) {
+                    *out++ = row[0];
+                } else if (buffer.format == PixelFormat::PremultipliedARGB32) {
+                    std::uint32_t word;
+                    std::memcpy(&word, row, sizeof word);
+                    const unsigned alpha = word >> 24;
+                    const unsigned add = 255 - alpha;
+                    *out++ = luminance(std::min(255u, ((word >> 16) & 0xff) + add), std::min(255u, ((word >> 8) & 0xff) + add), std::min(255u, (word & 0xff) + add));
+                } else if (layout.alpha >= 0) {
+                    const unsigned alpha = row[layout.alpha];
+                    *out++ = luminance(overWhite(row[layout.red], alpha), overWhite(row[layout.green], alpha), overWhite(row[layout.blue], alpha));
+                } else {
+                    *out++ = luminance(row[layout.red], row[layout.green], row[layout.blue]);
+                }
             }
         }
+        return grey;
     }
-    return grey;
-}
 
 } // namespace
 

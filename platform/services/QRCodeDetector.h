@@ -21,9 +21,16 @@ namespace services {
 
 enum class PixelFormat {
     Gray8,
-    RGB, BGR,
-    RGBA, BGRA, ARGB, ABGR,
-    RGBX, BGRX, XRGB, XBGR,
+    RGB,
+    BGR,
+    RGBA,
+    BGRA,
+    ARGB,
+    ABGR,
+    RGBX,
+    BGRX,
+    XRGB,
+    XBGR,
     // One native-endian 32-bit word per pixel, alpha in the top byte, colour premultiplied.
     PremultipliedARGB32,
 };

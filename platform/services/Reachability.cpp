@@ -6,18 +6,18 @@ namespace services {
 
 namespace {
 
-// With no backend source there is nothing to watch: one report of "not yet determined".
-class NoReachabilitySource final : public ReachabilitySource {
-public:
-    void start(std::function<void(ReachabilityStatus)> report) override { report(ReachabilityStatus::Unknown); }
-    void stop() override { }
-};
+    // With no backend source there is nothing to watch: one report of "not yet determined".
+    class NoReachabilitySource final : public ReachabilitySource {
+    public:
+        void start(std::function<void(ReachabilityStatus)> report) override { report(ReachabilityStatus::Unknown); }
+        void stop() override { }
+    };
 
-std::shared_ptr<ReachabilitySource>& source()
-{
-    static std::shared_ptr<ReachabilitySource> value = std::make_shared<NoReachabilitySource>();
-    return value;
-}
+    std::shared_ptr<ReachabilitySource>& source()
+    {
+        static std::shared_ptr<ReachabilitySource> value = std::make_shared<NoReachabilitySource>();
+        return value;
+    }
 
 } // namespace
 

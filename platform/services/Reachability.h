@@ -12,7 +12,10 @@
 
 namespace services {
 
-enum class ReachabilityStatus { Unknown = -1, NotReachable = 0, ReachableViaWWAN = 1, ReachableViaWiFi = 2 };
+enum class ReachabilityStatus { Unknown = -1,
+    NotReachable = 0,
+    ReachableViaWWAN = 1,
+    ReachableViaWiFi = 2 };
 
 // Where statuses come from. start() reports the current status and then every change through
 // `report`, from any thread; stop() ends the reports.

@@ -13,10 +13,11 @@ namespace services {
 
 // A response of either client to a share request.
 struct ShareResponse {
-    enum class Kind { WeChat, QQ };
+    enum class Kind { WeChat,
+        QQ };
     Kind kind { Kind::WeChat };
-    int errCode { 0 };       // WeChat: 0 is success
-    base::Json result;       // QQ: the text "0" is success
+    int errCode { 0 }; // WeChat: 0 is success
+    base::Json result; // QQ: the text "0" is success
 };
 
 // The callback protocol both clients answer through.
@@ -50,7 +51,7 @@ public:
 
 // A URL content object wrapped in a send request for QQ.
 struct QQURLRequest {
-    base::Json url;          // the address; null when there is none
+    base::Json url; // the address; null when there is none
     base::Json title;
     std::string description;
     int targetContentType { 3 };

@@ -108,32 +108,32 @@ NotificationText NotificationText::fromUserInfo(const base::Json& userInfo)
 
 namespace {
 
-void presentInFront(const UserNotification& notification, unsigned options)
-{
-    if (options & UserNotificationOptionBadge)
-        base::log("notification presented with its badge");
-    if (options & UserNotificationOptionSound)
-        base::log("notification presented with its sound");
-    if (!(options & UserNotificationOptionAlert))
-        return;
-    auto* notifier = DesktopNotifier::current();
-    if (!notifier) {
-        base::log("notification alert: no desktop notification service");
-        return;
+    void presentInFront(const UserNotification& notification, unsigned options)
+    {
+        if (options & UserNotificationOptionBadge)
+            base::log("notification presented with its badge");
+        if (options & UserNotificationOptionSound)
+            base::log("notification presented with its sound");
+        if (!(options & UserNotificationOptionAlert))
+            return;
+        auto* notifier = DesktopNotifier::current();
+        if (!notifier) {
+            base::log("notification alert: no desktop notification service");
+            return;
+        }
+        auto text = NotificationText::fromUserInfo(notification.request.content.userInfo);
+        // A desktop notification needs a summary: the application's name stands in for a missing title.
+        std::string title = text.title;
+        if (title.empty())
+            title = "siteshell";
+        notifier->show(title, text.body, [notification] {
+            // Activating the shown notification is the user opening it.
+            PushEnvelope opened;
+            opened.notification = notification;
+            opened.opened = true;
+            deliverNotification(opened);
+        });
     }
-    auto text = NotificationText::fromUserInfo(notification.request.content.userInfo);
-    // A desktop notification needs a summary: the application's name stands in for a missing title.
-    std::string title = text.title;
-    if (title.empty())
-        title = "siteshell";
-    notifier->show(title, text.body, [notification] {
-        // Activating the shown notification is the user opening it.
-        PushEnvelope opened;
-        opened.notification = notification;
-        opened.opened = true;
-        deliverNotification(opened);
-    });
-}
 
 } // namespace
 
@@ -149,7 +149,7 @@ void deliverNotification(const PushEnvelope& envelope, ui::ApplicationDelegate* 
     if (ui::Device::systemVersionAtLeast(10) && centreDelegate) {
         auto& centre = UserNotificationCenter::current();
         if (envelope.opened) {
-            centreDelegate->didReceiveNotificationResponse(centre, UserNotificationResponse { envelope.notification, "com.apple.UNNotificationDefaultActionIdentifier" }, [] { });
+            centreDelegate->didReceiveNotificationResponse(centre, UserNotificationResponse { envelope.notification, "com.apple.UNNotificationDefaultActionIdentifier" }, [] {});
         } else {
             UserNotification notification = envelope.notification;
             centreDelegate->willPresentNotification(centre, notification, [notification](unsigned options) {

@@ -36,7 +36,11 @@ enum UserNotificationOptions : unsigned {
 
 // What scheduled a notification. Only a push trigger means the notification came from a push
 // service; every other trigger (and none) is a local notification.
-enum class UserNotificationTrigger { None, Push, TimeInterval, Calendar, Location };
+enum class UserNotificationTrigger { None,
+    Push,
+    TimeInterval,
+    Calendar,
+    Location };
 
 struct UserNotificationContent {
     base::Json userInfo;
@@ -104,7 +108,7 @@ public:
 // A notification handed to the application from outside: the payload and how it arrives.
 struct PushEnvelope {
     UserNotification notification;
-    bool opened { true };   // the user opened it; false: it arrives while the application is in front
+    bool opened { true }; // the user opened it; false: it arrives while the application is in front
 
     // The push file's form:
     //   { "kind": "remote" | "local", "state": "opened" | "front", "payload": { ... } }

@@ -5,7 +5,11 @@ namespace testbackend {
 class RecordingTask final : public base::URLSessionDataTask {
 public:
     RecordingTask(std::shared_ptr<RecordingURLSession> session, base::URLSessionRequest request, base::DataTaskCompletion completion)
-        : m_session(std::move(session)), m_request(std::move(request)), m_completion(std::move(completion)) { }
+        : m_session(std::move(session))
+        , m_request(std::move(request))
+        , m_completion(std::move(completion))
+    {
+    }
 
     void resume() override
     {

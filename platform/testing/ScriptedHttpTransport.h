@@ -22,10 +22,10 @@ struct HttpReply {
     long status { 200 };
     std::string contentType { "text/plain" };
     std::string body;
-    double delay { 0 };                             // seconds on the manual clock
-    std::optional<base::HTTPError::Kind> error;     // fails so instead (Network, InvalidURL, ...)
-    bool answers { true };                          // false: nothing comes back at all
-    bool noStore { false };                         // the answer forbids storing it
+    double delay { 0 }; // seconds on the manual clock
+    std::optional<base::HTTPError::Kind> error; // fails so instead (Network, InvalidURL, ...)
+    bool answers { true }; // false: nothing comes back at all
+    bool noStore { false }; // the answer forbids storing it
 
     static HttpReply text(std::string body, std::string contentType = "text/plain", long status = 200);
     static HttpReply failure(base::HTTPError::Kind);

@@ -240,7 +240,8 @@ std::shared_ptr<ScriptedWebEngine::PanelAnswer> ScriptedWebEngine::runConfirm(co
     wk::WebView::Client::runConfirm(m_owner, message, mainFrame(), wk::ConfirmCompletion([answer](bool value) {
         answer->answered = true;
         answer->confirmed = value;
-    }, false));
+    },
+                                                                       false));
     return answer;
 }
 
@@ -250,7 +251,8 @@ std::shared_ptr<ScriptedWebEngine::PanelAnswer> ScriptedWebEngine::runPrompt(con
     wk::WebView::Client::runPrompt(m_owner, prompt, defaultText, mainFrame(), wk::PromptCompletion([answer](std::optional<std::string> text) {
         answer->answered = true;
         answer->text = std::move(text);
-    }, std::nullopt));
+    },
+                                                                                  std::nullopt));
     return answer;
 }
 

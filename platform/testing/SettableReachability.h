@@ -12,7 +12,10 @@ public:
     // Installs a fresh source with the given status as the shared monitor's and returns it.
     static std::shared_ptr<SettableReachability> install(services::ReachabilityStatus initial = services::ReachabilityStatus::ReachableViaWiFi);
 
-    explicit SettableReachability(services::ReachabilityStatus status) : m_status(status) { }
+    explicit SettableReachability(services::ReachabilityStatus status)
+        : m_status(status)
+    {
+    }
 
     void start(std::function<void(services::ReachabilityStatus)> report) override;
     void stop() override { m_report = nullptr; }

@@ -18,9 +18,11 @@ namespace ui {
 class Image;
 
 struct ActivityItem {
-    enum class Kind { Text, Image, URL };
+    enum class Kind { Text,
+        Image,
+        URL };
     Kind kind { Kind::Text };
-    std::string text;               // the text, or the URL's absolute string
+    std::string text; // the text, or the URL's absolute string
     std::shared_ptr<Image> image;
 
     static ActivityItem withText(std::string text) { return { Kind::Text, std::move(text), nullptr }; }
@@ -29,23 +31,23 @@ struct ActivityItem {
 };
 
 namespace ActivityType {
-inline constexpr const char* PostToFacebook = "com.apple.UIKit.activity.PostToFacebook";
-inline constexpr const char* PostToTwitter = "com.apple.UIKit.activity.PostToTwitter";
-inline constexpr const char* PostToWeibo = "com.apple.UIKit.activity.PostToWeibo";
-inline constexpr const char* Message = "com.apple.UIKit.activity.Message";
-inline constexpr const char* Mail = "com.apple.UIKit.activity.Mail";
-inline constexpr const char* Print = "com.apple.UIKit.activity.Print";
-inline constexpr const char* CopyToPasteboard = "com.apple.UIKit.activity.CopyToPasteboard";
-inline constexpr const char* AssignToContact = "com.apple.UIKit.activity.AssignToContact";
-inline constexpr const char* SaveToCameraRoll = "com.apple.UIKit.activity.SaveToCameraRoll";
-inline constexpr const char* AddToReadingList = "com.apple.UIKit.activity.AddToReadingList";
-inline constexpr const char* PostToFlickr = "com.apple.UIKit.activity.PostToFlickr";
-inline constexpr const char* PostToVimeo = "com.apple.UIKit.activity.PostToVimeo";
-inline constexpr const char* PostToTencentWeibo = "com.apple.UIKit.activity.TencentWeibo";
-inline constexpr const char* AirDrop = "com.apple.UIKit.activity.AirDrop";
-inline constexpr const char* OpenInIBooks = "com.apple.UIKit.activity.OpenInIBooks";
-// Ours: hands the shared URL to the desktop's browser.
-inline constexpr const char* OpenInBrowser = "siteshell.activity.OpenInBrowser";
+    inline constexpr const char* PostToFacebook = "com.apple.UIKit.activity.PostToFacebook";
+    inline constexpr const char* PostToTwitter = "com.apple.UIKit.activity.PostToTwitter";
+    inline constexpr const char* PostToWeibo = "com.apple.UIKit.activity.PostToWeibo";
+    inline constexpr const char* Message = "com.apple.UIKit.activity.Message";
+    inline constexpr const char* Mail = "com.apple.UIKit.activity.Mail";
+    inline constexpr const char* Print = "com.apple.UIKit.activity.Print";
+    inline constexpr const char* CopyToPasteboard = "com.apple.UIKit.activity.CopyToPasteboard";
+    inline constexpr const char* AssignToContact = "com.apple.UIKit.activity.AssignToContact";
+    inline constexpr const char* SaveToCameraRoll = "com.apple.UIKit.activity.SaveToCameraRoll";
+    inline constexpr const char* AddToReadingList = "com.apple.UIKit.activity.AddToReadingList";
+    inline constexpr const char* PostToFlickr = "com.apple.UIKit.activity.PostToFlickr";
+    inline constexpr const char* PostToVimeo = "com.apple.UIKit.activity.PostToVimeo";
+    inline constexpr const char* PostToTencentWeibo = "com.apple.UIKit.activity.TencentWeibo";
+    inline constexpr const char* AirDrop = "com.apple.UIKit.activity.AirDrop";
+    inline constexpr const char* OpenInIBooks = "com.apple.UIKit.activity.OpenInIBooks";
+    // Ours: hands the shared URL to the desktop's browser.
+    inline constexpr const char* OpenInBrowser = "siteshell.activity.OpenInBrowser";
 } // namespace ActivityType
 
 class ActivityViewController : public ViewController {

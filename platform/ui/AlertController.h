@@ -19,10 +19,17 @@ class AlertController;
 
 class AlertAction : public Object {
 public:
-    enum class Style { Default = 0, Cancel = 1, Destructive = 2 };
+    enum class Style { Default = 0,
+        Cancel = 1,
+        Destructive = 2 };
     using Handler = std::function<void(AlertAction&)>;
 
-    AlertAction(std::string title, Style style, Handler handler) : m_title(std::move(title)), m_style(style), m_handler(std::move(handler)) { }
+    AlertAction(std::string title, Style style, Handler handler)
+        : m_title(std::move(title))
+        , m_style(style)
+        , m_handler(std::move(handler))
+    {
+    }
     // actionWithTitle:style:handler:
     static std::shared_ptr<AlertAction> make(std::string title, Style style, Handler handler = {})
     {
@@ -44,7 +51,8 @@ private:
 
 class AlertController : public ViewController {
 public:
-    enum class Style { ActionSheet = 0, Alert = 1 };
+    enum class Style { ActionSheet = 0,
+        Alert = 1 };
 
     AlertController(std::optional<std::string> title, std::optional<std::string> message, Style style);
     // alertControllerWithTitle:message:preferredStyle:

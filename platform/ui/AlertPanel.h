@@ -29,7 +29,11 @@ struct AlertButtonSpec {
 
 class AlertButtonView : public View {
 public:
-    AlertButtonView(AlertButtonSpec spec, std::function<void()> tap) : m_spec(std::move(spec)), m_tap(std::move(tap)) { }
+    AlertButtonView(AlertButtonSpec spec, std::function<void()> tap)
+        : m_spec(std::move(spec))
+        , m_tap(std::move(tap))
+    {
+    }
     const char* className() const override { return "AlertButtonView"; }
     const AlertButtonSpec& spec() const { return m_spec; }
 
@@ -107,7 +111,11 @@ private:
 // The dimmed backdrop; a tap on it (outside the panel) calls the handler.
 class AlertBackdropView : public View {
 public:
-    explicit AlertBackdropView(Rect frame = {}) : View(frame) { setBackgroundColor(Color::gray(0, 0.4)); }
+    explicit AlertBackdropView(Rect frame = {})
+        : View(frame)
+    {
+        setBackgroundColor(Color::gray(0, 0.4));
+    }
     const char* className() const override { return "AlertBackdropView"; }
     bool handlesTouches() const override { return true; }
     void touchesEnded(Point) override

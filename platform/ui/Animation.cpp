@@ -12,150 +12,150 @@ namespace ui {
 
 namespace {
 
-using Property = Animator::Property;
-using Values = std::array<double, 6>;
+    using Property = Animator::Property;
+    using Values = std::array<double, 6>;
 
-int valueCount(Property property)
-{
-    switch (property) {
-    case Property::Center:
-    case Property::Size:
-        return 2;
-    case Property::Transform:
-        return 6;
-    case Property::Alpha:
-    case Property::Custom:
-        return 1;
+    int valueCount(Property property)
+    {
+        switch (property) {
+        case Property::Center:
+        case Property::Size:
+            return 2;
+        case Property::Transform:
+            return 6;
+        case Property::Alpha:
+        case Property::Custom:
+            return 1;
+        }
+        return 0;
     }
-    return 0;
-}
 
-struct AnimationGroup {
-    double start { 0 };
-    double duration { 0 };
-    unsigned curve { 0 };
-    std::function<void(bool)> completion;
-    int liveTracks { 0 };
-    bool interrupted { false };
-    bool done { false };
-};
-
-struct Track {
-    View* view { nullptr };
-    std::weak_ptr<Object> owner; // empty when the view is not shared-owned
-    bool shared { false };
-    Property property { Property::Center };
-    int key { 0 };
-    Values from {};
-    Values to {};
-    std::function<void(double)> custom;
-    std::shared_ptr<AnimationGroup> group;
-};
-
-struct Capture {
-    std::vector<Track> tracks;
-    std::vector<std::weak_ptr<Object>> layoutViews;
-    std::vector<View*> unsharedLayoutViews;
-};
-
-struct State {
-    std::vector<Capture> captures;
-    int suppressed { 0 };
-    std::vector<Track> running;
-    base::TaskId tick { 0 };
-    // Lives in the posted tick: when its run loop goes away with the tick still pending (a new
-    // main loop, a new test), the token goes too and the next change posts a new tick.
-    std::weak_ptr<bool> ticking;
-};
-
-State& state()
-{
-    // Never destroyed: views that outlive static destruction still reach it from ~View.
-    static State* s = new State;
-    return *s;
-}
-
-Values currentValue(View& view, Property property)
-{
-    Values v {};
-    switch (property) {
-    case Property::Center:
-        v[0] = view.center().x;
-        v[1] = view.center().y;
-        break;
-    case Property::Size:
-        v[0] = view.bounds().width();
-        v[1] = view.bounds().height();
-        break;
-    case Property::Transform: {
-        auto t = view.transform();
-        v = { t.a, t.b, t.c, t.d, t.tx, t.ty };
-        break;
-    }
-    case Property::Alpha:
-        v[0] = view.alpha();
-        break;
-    case Property::Custom:
-        v[0] = 0;
-        break;
-    }
-    return v;
-}
-
-bool sameValues(const Values& a, const Values& b, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        if (std::abs(a[i] - b[i]) > 1e-9)
-            return false;
-    }
-    return true;
-}
-
-double ease(unsigned curve, double t)
-{
-    t = std::clamp(t, 0.0, 1.0);
-    switch (curve & (3u << 16)) {
-    case AnimationOptionCurveEaseIn:
-        return t * t * t;
-    case AnimationOptionCurveEaseOut: {
-        double u = 1 - t;
-        return 1 - u * u * u;
-    }
-    case AnimationOptionCurveLinear:
-        return t;
-    default:
-        return t < 0.5 ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3) / 2;
-    }
-}
-
-bool alive(const Track& track)
-{
-    return !track.shared || !track.owner.expired();
-}
-
-AffineTransform interpolateTransform(const Values& from, const Values& to, double f)
-{
-    // Rotation and scale are interpolated as such (a quarter turn stays a rigid turn);
-    // translation linearly.
-    auto decompose = [](const Values& v, double& sx, double& sy, double& angle) {
-        sx = std::hypot(v[0], v[1]);
-        angle = std::atan2(v[1], v[0]);
-        double det = v[0] * v[3] - v[1] * v[2];
-        sy = sx > 0 ? det / sx : std::hypot(v[2], v[3]);
+    struct AnimationGroup {
+        double start { 0 };
+        double duration { 0 };
+        unsigned curve { 0 };
+        std::function<void(bool)> completion;
+        int liveTracks { 0 };
+        bool interrupted { false };
+        bool done { false };
     };
-    double sx0, sy0, a0, sx1, sy1, a1;
-    decompose(from, sx0, sy0, a0);
-    decompose(to, sx1, sy1, a1);
-    double delta = a1 - a0;
-    while (delta > std::numbers::pi)
-        delta -= 2 * std::numbers::pi;
-    while (delta < -std::numbers::pi)
-        delta += 2 * std::numbers::pi;
-    double angle = a0 + delta * f;
-    double sx = sx0 + (sx1 - sx0) * f, sy = sy0 + (sy1 - sy0) * f;
-    double c = std::cos(angle), s = std::sin(angle);
-    return { sx * c, sx * s, -sy * s, sy * c, from[4] + (to[4] - from[4]) * f, from[5] + (to[5] - from[5]) * f };
-}
+
+    struct Track {
+        View* view { nullptr };
+        std::weak_ptr<Object> owner; // empty when the view is not shared-owned
+        bool shared { false };
+        Property property { Property::Center };
+        int key { 0 };
+        Values from {};
+        Values to {};
+        std::function<void(double)> custom;
+        std::shared_ptr<AnimationGroup> group;
+    };
+
+    struct Capture {
+        std::vector<Track> tracks;
+        std::vector<std::weak_ptr<Object>> layoutViews;
+        std::vector<View*> unsharedLayoutViews;
+    };
+
+    struct State {
+        std::vector<Capture> captures;
+        int suppressed { 0 };
+        std::vector<Track> running;
+        base::TaskId tick { 0 };
+        // Lives in the posted tick: when its run loop goes away with the tick still pending (a new
+        // main loop, a new test), the token goes too and the next change posts a new tick.
+        std::weak_ptr<bool> ticking;
+    };
+
+    State& state()
+    {
+        // Never destroyed: views that outlive static destruction still reach it from ~View.
+        static State* s = new State;
+        return *s;
+    }
+
+    Values currentValue(View& view, Property property)
+    {
+        Values v {};
+        switch (property) {
+        case Property::Center:
+            v[0] = view.center().x;
+            v[1] = view.center().y;
+            break;
+        case Property::Size:
+            v[0] = view.bounds().width();
+            v[1] = view.bounds().height();
+            break;
+        case Property::Transform: {
+            auto t = view.transform();
+            v = { t.a, t.b, t.c, t.d, t.tx, t.ty };
+            break;
+        }
+        case Property::Alpha:
+            v[0] = view.alpha();
+            break;
+        case Property::Custom:
+            v[0] = 0;
+            break;
+        }
+        return v;
+    }
+
+    bool sameValues(const Values& a, const Values& b, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            if (std::abs(a[i] - b[i]) > 1e-9)
+                return false;
+        }
+        return true;
+    }
+
+    double ease(unsigned curve, double t)
+    {
+        t = std::clamp(t, 0.0, 1.0);
+        switch (curve & (3u << 16)) {
+        case AnimationOptionCurveEaseIn:
+            return t * t * t;
+        case AnimationOptionCurveEaseOut: {
+            double u = 1 - t;
+            return 1 - u * u * u;
+        }
+        case AnimationOptionCurveLinear:
+            return t;
+        default:
+            return t < 0.5 ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3) / 2;
+        }
+    }
+
+    bool alive(const Track& track)
+    {
+        return !track.shared || !track.owner.expired();
+    }
+
+    AffineTransform interpolateTransform(const Values& from, const Values& to, double f)
+    {
+        // Rotation and scale are interpolated as such (a quarter turn stays a rigid turn);
+        // translation linearly.
+        auto decompose = [](const Values& v, double& sx, double& sy, double& angle) {
+            sx = std::hypot(v[0], v[1]);
+            angle = std::atan2(v[1], v[0]);
+            double det = v[0] * v[3] - v[1] * v[2];
+            sy = sx > 0 ? det / sx : std::hypot(v[2], v[3]);
+        };
+        double sx0, sy0, a0, sx1, sy1, a1;
+        decompose(from, sx0, sy0, a0);
+        decompose(to, sx1, sy1, a1);
+        double delta = a1 - a0;
+        while (delta > std::numbers::pi)
+            delta -= 2 * std::numbers::pi;
+        while (delta < -std::numbers::pi)
+            delta += 2 * std::numbers::pi;
+        double angle = a0 + delta * f;
+        double sx = sx0 + (sx1 - sx0) * f, sy = sy0 + (sy1 - sy0) * f;
+        double c = std::cos(angle), s = std::sin(angle);
+        return { sx * c, sx * s, -sy * s, sy * c, from[4] + (to[4] - from[4]) * f, from[5] + (to[5] - from[5]) * f };
+    }
 
 } // namespace
 
@@ -182,8 +182,7 @@ public:
             Animator::applySize(view, { v[0], v[1] });
             break;
         case Property::Transform:
-            Animator::applyTransform(view, fraction >= 1 ? AffineTransform { track.to[0], track.to[1], track.to[2], track.to[3], track.to[4], track.to[5] }
-                                                         : interpolateTransform(track.from, track.to, fraction));
+            Animator::applyTransform(view, fraction >= 1 ? AffineTransform { track.to[0], track.to[1], track.to[2], track.to[3], track.to[4], track.to[5] } : interpolateTransform(track.from, track.to, fraction));
             break;
         case Property::Alpha:
             Animator::applyAlpha(view, v[0]);

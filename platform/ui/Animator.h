@@ -10,7 +10,11 @@ namespace ui {
 
 class Animator {
 public:
-    enum class Property { Center, Size, Transform, Alpha, Custom };
+    enum class Property { Center,
+        Size,
+        Transform,
+        Alpha,
+        Custom };
 
     // Inside an animation block: records the change and returns true (the caller does not
     // apply it). Outside: stops a running track of that property (unless it already heads for

@@ -63,7 +63,7 @@ bool Application::openURL(const std::string& url)
     // The older form answers at once: whether something can open the URL, which is then handed over.
     if (!URLOpener::shared().canOpenURL(url))
         return false;
-    URLOpener::shared().openURL(url, base::Json::object(), { });
+    URLOpener::shared().openURL(url, base::Json::object(), {});
     return true;
 }
 

@@ -15,8 +15,12 @@ namespace ui {
 
 class Window;
 
-enum class StatusBarStyle { Default = 0, LightContent = 1 };
-enum class ScrollViewContentInsetAdjustment { Automatic = 0, ScrollableAxes = 1, Never = 2, Always = 3 };
+enum class StatusBarStyle { Default = 0,
+    LightContent = 1 };
+enum class ScrollViewContentInsetAdjustment { Automatic = 0,
+    ScrollableAxes = 1,
+    Never = 2,
+    Always = 3 };
 
 class Application {
 public:

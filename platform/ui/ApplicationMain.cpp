@@ -69,11 +69,21 @@ void sendLifeCycleEvent(LifeCycleEvent event)
         return;
     auto& application = Application::shared();
     switch (event) {
-    case LifeCycleEvent::WillResignActive: delegate->applicationWillResignActive(application); break;
-    case LifeCycleEvent::DidEnterBackground: delegate->applicationDidEnterBackground(application); break;
-    case LifeCycleEvent::WillEnterForeground: delegate->applicationWillEnterForeground(application); break;
-    case LifeCycleEvent::DidBecomeActive: delegate->applicationDidBecomeActive(application); break;
-    case LifeCycleEvent::WillTerminate: delegate->applicationWillTerminate(application); break;
+    case LifeCycleEvent::WillResignActive:
+        delegate->applicationWillResignActive(application);
+        break;
+    case LifeCycleEvent::DidEnterBackground:
+        delegate->applicationDidEnterBackground(application);
+        break;
+    case LifeCycleEvent::WillEnterForeground:
+        delegate->applicationWillEnterForeground(application);
+        break;
+    case LifeCycleEvent::DidBecomeActive:
+        delegate->applicationDidBecomeActive(application);
+        break;
+    case LifeCycleEvent::WillTerminate:
+        delegate->applicationWillTerminate(application);
+        break;
     }
 }
 
@@ -112,7 +122,8 @@ void hostWindowStateChanged(bool focused, bool iconified)
     // first activation.
     if (!hasBeenActive())
         return;
-    moveApplicationToState(iconified ? ApplicationState::Background : focused ? ApplicationState::Active : ApplicationState::Inactive);
+    moveApplicationToState(iconified ? ApplicationState::Background : focused ? ApplicationState::Active
+                                                                              : ApplicationState::Inactive);
 }
 
 bool deliverIncomingURL(const std::string& url)

@@ -32,10 +32,16 @@ public:
 };
 
 // Life-cycle events as a backend reports them.
-enum class LifeCycleEvent { WillResignActive, DidEnterBackground, WillEnterForeground, DidBecomeActive, WillTerminate };
+enum class LifeCycleEvent { WillResignActive,
+    DidEnterBackground,
+    WillEnterForeground,
+    DidBecomeActive,
+    WillTerminate };
 
 // Where the application stands in its life cycle (the platform's values).
-enum class ApplicationState { Active = 0, Inactive = 1, Background = 2 };
+enum class ApplicationState { Active = 0,
+    Inactive = 1,
+    Background = 2 };
 
 // Makes the delegate by its class name, launches it on the main run loop, then runs the loop
 // until the application quits. Returns the loop's status.

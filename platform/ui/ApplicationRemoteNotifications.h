@@ -12,7 +12,9 @@ namespace ui {
 
 class Application;
 
-enum class BackgroundFetchResult { NewData = 0, NoData = 1, Failed = 2 };
+enum class BackgroundFetchResult { NewData = 0,
+    NoData = 1,
+    Failed = 2 };
 
 class ApplicationRemoteNotificationDelegate {
 public:

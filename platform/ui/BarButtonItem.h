@@ -17,10 +17,30 @@ class BarButtonItemView;
 
 class BarButtonItem : public Object {
 public:
-    enum class Style { Plain = 0, Bordered = 1, Done = 2 };
-    enum class SystemItem { Done = 0, Cancel = 1, Edit = 2, Save = 3, Add = 4, FlexibleSpace = 5, FixedSpace = 6,
-        Compose = 7, Reply = 8, Action = 9, Organize = 10, Bookmarks = 11, Search = 12, Refresh = 13, Stop = 14,
-        Camera = 15, Trash = 16, Play = 17, Pause = 18, Rewind = 19, FastForward = 20 };
+    enum class Style { Plain = 0,
+        Bordered = 1,
+        Done = 2 };
+    enum class SystemItem { Done = 0,
+        Cancel = 1,
+        Edit = 2,
+        Save = 3,
+        Add = 4,
+        FlexibleSpace = 5,
+        FixedSpace = 6,
+        Compose = 7,
+        Reply = 8,
+        Action = 9,
+        Organize = 10,
+        Bookmarks = 11,
+        Search = 12,
+        Refresh = 13,
+        Stop = 14,
+        Camera = 15,
+        Trash = 16,
+        Play = 17,
+        Pause = 18,
+        Rewind = 19,
+        FastForward = 20 };
 
     BarButtonItem() = default;
     ~BarButtonItem() override;
@@ -91,7 +111,10 @@ private:
 // the bar's tint colour), its title or its system glyph, and sends its action when tapped.
 class BarButtonItemView : public View {
 public:
-    explicit BarButtonItemView(BarButtonItem& item) : m_item(&item) { }
+    explicit BarButtonItemView(BarButtonItem& item)
+        : m_item(&item)
+    {
+    }
     const char* className() const override { return "UIBarButtonItemView"; }
 
     void draw(GraphicsContext&) const override;

@@ -34,7 +34,10 @@ enum ControlState : unsigned {
 
 class Control : public View {
 public:
-    explicit Control(Rect frame = {}) : View(frame) { }
+    explicit Control(Rect frame = {})
+        : View(frame)
+    {
+    }
 
     void addTarget(std::weak_ptr<Object> target, std::string action, unsigned events);
     void removeTarget(const Object* target, std::string_view action, unsigned events);
@@ -74,7 +77,10 @@ private:
 class Button : public Control {
 public:
     static std::shared_ptr<Button> make(Rect frame = {}) { return std::make_shared<Button>(frame); }
-    explicit Button(Rect frame = {}) : Control(frame) { }
+    explicit Button(Rect frame = {})
+        : Control(frame)
+    {
+    }
     const char* className() const override { return "UIButton"; }
 
     // Values per state; a state without its own value uses the normal state's.
@@ -93,7 +99,10 @@ public:
     std::string currentTitle() const { return titleForState(state()); }
     std::shared_ptr<Image> currentImage() const { return imageForState(state()); }
 
-    enum class ImagePosition { Left, Right, Top, Bottom };
+    enum class ImagePosition { Left,
+        Right,
+        Top,
+        Bottom };
     ImagePosition imagePosition() const { return m_imagePosition; }
     double imageTitleSpacing() const { return m_spacing; }
     // Places the image on that side of the title with `spacing` points between them.
@@ -130,7 +139,8 @@ protected:
     void setTitleRect(Rect frame) { m_titleFrame = frame; }
 
 private:
-    template<typename T> static T lookup(const std::map<unsigned, T>& values, unsigned state)
+    template <typename T>
+    static T lookup(const std::map<unsigned, T>& values, unsigned state)
     {
         if (auto it = values.find(state); it != values.end())
             return it->second;

@@ -13,14 +13,17 @@ typedef struct _cairo cairo_t;
 
 namespace ui {
 
-enum class FillRule { Winding, EvenOdd };
+enum class FillRule { Winding,
+    EvenOdd };
 
 // How later drawing combines with what is there: over it, or only where it is (the result takes
 // the new colour and keeps the old alpha).
-enum class BlendMode { Normal, SourceIn };
+enum class BlendMode { Normal,
+    SourceIn };
 
 // How stroked lines end and join: cut square at their ends, or rounded (the window's strokes).
-enum class LineEnds { Butt, Round };
+enum class LineEnds { Butt,
+    Round };
 
 class CairoPainter : public GraphicsContext {
 public:

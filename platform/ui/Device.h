@@ -8,7 +8,8 @@
 
 namespace ui {
 
-enum class UserInterfaceIdiom { Phone = 0, Pad = 1 };
+enum class UserInterfaceIdiom { Phone = 0,
+    Pad = 1 };
 
 struct DeviceProfile {
     UserInterfaceIdiom idiom { UserInterfaceIdiom::Phone };

@@ -23,8 +23,16 @@ struct Rect {
     Size size;
 
     Rect() = default;
-    Rect(double x, double y, double width, double height) : origin { x, y }, size { width, height } { }
-    Rect(Point o, Size s) : origin(o), size(s) { }
+    Rect(double x, double y, double width, double height)
+        : origin { x, y }
+        , size { width, height }
+    {
+    }
+    Rect(Point o, Size s)
+        : origin(o)
+        , size(s)
+    {
+    }
 
     double x() const { return origin.x; }
     double y() const { return origin.y; }

@@ -47,7 +47,13 @@ public:
 
 class GestureRecognizer : public Object {
 public:
-    enum class State { Possible = 0, Began = 1, Changed = 2, Ended = 3, Cancelled = 4, Failed = 5, Recognized = Ended };
+    enum class State { Possible = 0,
+        Began = 1,
+        Changed = 2,
+        Ended = 3,
+        Cancelled = 4,
+        Failed = 5,
+        Recognized = Ended };
 
     GestureRecognizer() = default;
     GestureRecognizer(std::weak_ptr<Object> target, std::string action);
@@ -141,7 +147,10 @@ private:
 // 0.5 s (Ended at the release that completes it).
 class SwipeGestureRecognizer : public GestureRecognizer {
 public:
-    enum Direction : unsigned { Right = 1 << 0, Left = 1 << 1, Up = 1 << 2, Down = 1 << 3 };
+    enum Direction : unsigned { Right = 1 << 0,
+        Left = 1 << 1,
+        Up = 1 << 2,
+        Down = 1 << 3 };
     using GestureRecognizer::GestureRecognizer;
     static std::shared_ptr<SwipeGestureRecognizer> make(std::weak_ptr<Object> target, std::string action)
     {
@@ -190,7 +199,11 @@ private:
 // A pan that starts within 20 pt of one of its window edges.
 class ScreenEdgePanGestureRecognizer : public PanGestureRecognizer {
 public:
-    enum RectEdge : unsigned { EdgeNone = 0, EdgeTop = 1 << 0, EdgeLeft = 1 << 1, EdgeBottom = 1 << 2, EdgeRight = 1 << 3 };
+    enum RectEdge : unsigned { EdgeNone = 0,
+        EdgeTop = 1 << 0,
+        EdgeLeft = 1 << 1,
+        EdgeBottom = 1 << 2,
+        EdgeRight = 1 << 3 };
     using PanGestureRecognizer::PanGestureRecognizer;
     static std::shared_ptr<ScreenEdgePanGestureRecognizer> make(std::weak_ptr<Object> target, std::string action)
     {

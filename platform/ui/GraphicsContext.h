@@ -21,12 +21,17 @@ struct Font {
     bool operator==(const Font&) const = default;
 };
 
-enum class TextAlignment { Left, Center, Right };
+enum class TextAlignment { Left,
+    Center,
+    Right };
 
 // A path of straight lines and arcs, filled or stroked as a whole.
 struct Path {
     struct Element {
-        enum class Kind { MoveTo, LineTo, Arc, Close } kind;
+        enum class Kind { MoveTo,
+            LineTo,
+            Arc,
+            Close } kind;
         Point point;
         double radius { 0 };
         double startAngle { 0 };

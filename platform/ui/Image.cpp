@@ -52,48 +52,48 @@ const ImageSizeLimits& ImageDecoder::standardLimits()
 
 namespace {
 
-std::uint32_t bigEndian32(const std::vector<std::uint8_t>& data, size_t at)
-{
-    return (std::uint32_t(data[at]) << 24) | (std::uint32_t(data[at + 1]) << 16) | (std::uint32_t(data[at + 2]) << 8) | data[at + 3];
-}
-
-int clampedSide(std::int64_t side)
-{
-    // A declared side beyond int is as refused as any other huge one.
-    return static_cast<int>(std::min<std::int64_t>(side, std::numeric_limits<int>::max()));
-}
-
-std::optional<PixelSize> jpegPixelSize(const std::vector<std::uint8_t>& data)
-{
-    size_t at = 2;
-    while (at + 4 <= data.size()) {
-        if (data[at] != 0xFF)
-            return std::nullopt;
-        std::uint8_t marker = data[at + 1];
-        if (marker == 0xFF) {
-            ++at;
-            continue;
-        }
-        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            at += 2;
-            continue;
-        }
-        size_t length = (size_t(data[at + 2]) << 8) | data[at + 3];
-        // Start-of-frame markers (all but DHT C4, JPG C8 and DAC CC) carry the size.
-        bool startOfFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (startOfFrame) {
-            if (at + 9 > data.size())
-                return std::nullopt;
-            int height = (data[at + 5] << 8) | data[at + 6];
-            int width = (data[at + 7] << 8) | data[at + 8];
-            return PixelSize { width, height };
-        }
-        if (length < 2)
-            return std::nullopt;
-        at += 2 + length;
+    std::uint32_t bigEndian32(const std::vector<std::uint8_t>& data, size_t at)
+    {
+        return (std::uint32_t(data[at]) << 24) | (std::uint32_t(data[at + 1]) << 16) | (std::uint32_t(data[at + 2]) << 8) | data[at + 3];
     }
-    return std::nullopt;
-}
+
+    int clampedSide(std::int64_t side)
+    {
+        // A declared side beyond int is as refused as any other huge one.
+        return static_cast<int>(std::min<std::int64_t>(side, std::numeric_limits<int>::max()));
+    }
+
+    std::optional<PixelSize> jpegPixelSize(const std::vector<std::uint8_t>& data)
+    {
+        size_t at = 2;
+        while (at + 4 <= data.size()) {
+            if (data[at] != 0xFF)
+                return std::nullopt;
+            std::uint8_t marker = data[at + 1];
+            if (marker == 0xFF) {
+                ++at;
+                continue;
+            }
+            if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+                at += 2;
+                continue;
+            }
+            size_t length = (size_t(data[at + 2]) << 8) | data[at + 3];
+            // Start-of-frame markers (all but DHT C4, JPG C8 and DAC CC) carry the size.
+            bool startOfFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+            if (startOfFrame) {
+                if (at + 9 > data.size())
+                    return std::nullopt;
+                int height = (data[at + 5] << 8) | data[at + 6];
+                int width = (data[at + 7] << 8) | data[at + 8];
+                return PixelSize { width, height };
+            }
+            if (length < 2)
+                return std::nullopt;
+            at += 2 + length;
+        }
+        return std::nullopt;
+    }
 
 } // namespace
 

@@ -26,7 +26,9 @@ public:
 
     // How an image view draws the image: as it is, or (template) only its shape in the view's
     // tint colour.
-    enum class RenderingMode { Automatic, AlwaysOriginal, AlwaysTemplate };
+    enum class RenderingMode { Automatic,
+        AlwaysOriginal,
+        AlwaysTemplate };
     RenderingMode renderingMode() const { return m_renderingMode; }
     // A copy drawn in that mode.
     std::shared_ptr<Image> imageWithRenderingMode(RenderingMode) const;

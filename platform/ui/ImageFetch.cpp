@@ -30,10 +30,18 @@ ImageFetchResult ImageFetch::fetch(const std::string& address, const ImageFetchL
     auto outcome = base::HttpClient::readDataAtURL(address, limits.timeout, limits.maximumBytes);
     if (auto* error = std::get_if<base::HTTPError>(&outcome)) {
         switch (error->kind) {
-        case base::HTTPError::Kind::InvalidURL: result.status = Status::UnsupportedAddress; break;
-        case base::HTTPError::Kind::TimedOut: result.status = Status::TimedOut; break;
-        case base::HTTPError::Kind::TooLarge: result.status = Status::TooLarge; break;
-        default: result.status = Status::Failed; break;
+        case base::HTTPError::Kind::InvalidURL:
+            result.status = Status::UnsupportedAddress;
+            break;
+        case base::HTTPError::Kind::TimedOut:
+            result.status = Status::TimedOut;
+            break;
+        case base::HTTPError::Kind::TooLarge:
+            result.status = Status::TooLarge;
+            break;
+        default:
+            result.status = Status::Failed;
+            break;
         }
         result.message = error->message;
         return result;

@@ -16,23 +16,23 @@ namespace ui {
 
 struct ImageFetchLimits {
     size_t maximumBytes { 16 << 20 };
-    double timeout { 10 };          // seconds, for the whole transfer
+    double timeout { 10 }; // seconds, for the whole transfer
 };
 
 struct ImageFetchResult {
     enum class Status {
         Fetched,
-        UnsupportedAddress,         // not http, https or data:, or a malformed data: address
-        Failed,                     // network error, status outside 200 to 299
+        UnsupportedAddress, // not http, https or data:, or a malformed data: address
+        Failed, // network error, status outside 200 to 299
         TimedOut,
-        TooLarge,                   // the body is above the byte cap
-        TooManyPixels,              // the declared size is above the standard limits
-        NotAnImage,                 // the bytes decode to no image
+        TooLarge, // the body is above the byte cap
+        TooManyPixels, // the declared size is above the standard limits
+        NotAnImage, // the bytes decode to no image
     };
     Status status { Status::Failed };
-    std::vector<std::uint8_t> data;     // the bytes read, also when they make no image
-    std::shared_ptr<Image> image;       // set exactly when the status is Fetched
-    std::string message;                // why it failed, for a log line
+    std::vector<std::uint8_t> data; // the bytes read, also when they make no image
+    std::shared_ptr<Image> image; // set exactly when the status is Fetched
+    std::string message; // why it failed, for a log line
 };
 
 class ImageFetch {

@@ -17,7 +17,10 @@ class Image;
 class ImagePickerController;
 
 // The photo library's authorisation, as the album reports it.
-enum class PhotoLibraryAuthorizationStatus { NotDetermined = 0, Restricted = 1, Denied = 2, Authorized = 3 };
+enum class PhotoLibraryAuthorizationStatus { NotDetermined = 0,
+    Restricted = 1,
+    Denied = 2,
+    Authorized = 3 };
 
 class PhotoLibrary {
 public:
@@ -27,7 +30,7 @@ public:
 };
 
 struct ImagePickerInfo {
-    std::shared_ptr<Image> originalImage;   // null when the chosen file is no picture
+    std::shared_ptr<Image> originalImage; // null when the chosen file is no picture
     std::filesystem::path file;
 };
 
@@ -49,7 +52,9 @@ public:
 
 class ImagePickerController : public ViewController {
 public:
-    enum class SourceType { PhotoLibrary = 0, Camera = 1, SavedPhotosAlbum = 2 };
+    enum class SourceType { PhotoLibrary = 0,
+        Camera = 1,
+        SavedPhotosAlbum = 2 };
 
     static bool isSourceTypeAvailable(SourceType);
 

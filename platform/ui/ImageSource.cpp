@@ -11,25 +11,25 @@ namespace ui {
 
 namespace {
 
-struct Reader {
-    const std::vector<std::uint8_t>& bytes;
-    size_t offset { 0 };
-};
+    struct Reader {
+        const std::vector<std::uint8_t>& bytes;
+        size_t offset { 0 };
+    };
 
-int readBytes(GifFileType* gif, GifByteType* buffer, int length)
-{
-    auto* reader = static_cast<Reader*>(gif->UserData);
-    size_t available = reader->bytes.size() - reader->offset;
-    size_t count = std::min(available, static_cast<size_t>(std::max(length, 0)));
-    std::memcpy(buffer, reader->bytes.data() + reader->offset, count);
-    reader->offset += count;
-    return static_cast<int>(count);
-}
+    int readBytes(GifFileType* gif, GifByteType* buffer, int length)
+    {
+        auto* reader = static_cast<Reader*>(gif->UserData);
+        size_t available = reader->bytes.size() - reader->offset;
+        size_t count = std::min(available, static_cast<size_t>(std::max(length, 0)));
+        std::memcpy(buffer, reader->bytes.data() + reader->offset, count);
+        reader->offset += count;
+        return static_cast<int>(count);
+    }
 
-std::uint32_t premultipliedPixel(const GifColorType& color)
-{
-    return 0xFF000000u | (std::uint32_t(color.Red) << 16) | (std::uint32_t(color.Green) << 8) | std::uint32_t(color.Blue);
-}
+    std::uint32_t premultipliedPixel(const GifColorType& color)
+    {
+        return 0xFF000000u | (std::uint32_t(color.Red) << 16) | (std::uint32_t(color.Green) << 8) | std::uint32_t(color.Blue);
+    }
 
 } // namespace
 

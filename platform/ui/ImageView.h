@@ -8,10 +8,17 @@ namespace ui {
 
 class ImageView : public View {
 public:
-    enum class ContentMode { ScaleToFill = 0, ScaleAspectFit = 1, ScaleAspectFill = 2, Center = 4 };
+    enum class ContentMode { ScaleToFill = 0,
+        ScaleAspectFit = 1,
+        ScaleAspectFill = 2,
+        Center = 4 };
 
     static std::shared_ptr<ImageView> make(std::shared_ptr<Image> image = nullptr);
-    explicit ImageView(Rect frame = {}) : View(frame) { setUserInteractionEnabled(false); }
+    explicit ImageView(Rect frame = {})
+        : View(frame)
+    {
+        setUserInteractionEnabled(false);
+    }
     const char* className() const override { return "UIImageView"; }
 
     std::shared_ptr<Image> image() const { return m_image; }

@@ -11,7 +11,11 @@ namespace ui {
 class Label : public View {
 public:
     static std::shared_ptr<Label> make(Rect frame = {}) { return std::make_shared<Label>(frame); }
-    explicit Label(Rect frame = {}) : View(frame) { setUserInteractionEnabled(false); }
+    explicit Label(Rect frame = {})
+        : View(frame)
+    {
+        setUserInteractionEnabled(false);
+    }
     const char* className() const override { return "UILabel"; }
 
     const std::string& text() const { return m_text; }

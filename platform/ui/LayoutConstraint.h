@@ -22,7 +22,14 @@ class View;
 
 class LayoutConstraint {
 public:
-    enum class Attribute { Top, Left, Bottom, Right, Width, Height, CenterX, CenterY };
+    enum class Attribute { Top,
+        Left,
+        Bottom,
+        Right,
+        Width,
+        Height,
+        CenterX,
+        CenterY };
 
     LayoutConstraint(View& view, Attribute attribute, double constant);
 
@@ -44,7 +51,10 @@ private:
 // make one constraint each, in the order named.
 class ConstraintMaker {
 public:
-    explicit ConstraintMaker(View& view) : m_view(view) { }
+    explicit ConstraintMaker(View& view)
+        : m_view(view)
+    {
+    }
 
     ConstraintMaker& top() { return add(LayoutConstraint::Attribute::Top); }
     ConstraintMaker& left() { return add(LayoutConstraint::Attribute::Left); }

@@ -121,7 +121,7 @@ void MoviePlayerController::fail(const std::string& reason)
     m_playing = false;
     // The failure may come from within the playback's own callback: let it go afterwards.
     if (m_playback && base::RunLoop::hasMain())
-        base::MainQueue::async([gone = std::shared_ptr<MoviePlayback>(std::move(m_playback))] { });
+        base::MainQueue::async([gone = std::shared_ptr<MoviePlayback>(std::move(m_playback))] {});
     m_playback.reset();
     if (m_failureHandler)
         m_failureHandler(m_failure);

@@ -55,8 +55,11 @@ public:
 
 class MoviePlayerController : public std::enable_shared_from_this<MoviePlayerController> {
 public:
-    enum class ControlStyle { None = 0, Embedded = 1, Fullscreen = 2 };
-    enum class RepeatMode { None = 0, One = 1 };
+    enum class ControlStyle { None = 0,
+        Embedded = 1,
+        Fullscreen = 2 };
+    enum class RepeatMode { None = 0,
+        One = 1 };
 
     // initWithContentURL:
     static std::shared_ptr<MoviePlayerController> make(std::string contentURL);

@@ -230,7 +230,8 @@ void NavigationController::pushViewController(std::shared_ptr<ViewController> co
     if (animated && m_view->window()) {
         Point center = view->center();
         view->setCenter({ center.x + m_view->bounds().width(), center.y });
-        View::animateWithDuration(pushDuration, [&] { view->setCenter(center); }, finish);
+        View::animateWithDuration(
+            pushDuration, [&] { view->setCenter(center); }, finish);
     } else {
         finish(true);
     }
@@ -257,7 +258,8 @@ std::shared_ptr<ViewController> NavigationController::popViewController(bool ani
     if (animated && m_view && m_view->window()) {
         auto view = popped->view();
         Point center = view->center();
-        View::animateWithDuration(pushDuration, [&] { view->setCenter({ center.x + m_view->bounds().width(), center.y }); }, finish);
+        View::animateWithDuration(
+            pushDuration, [&] { view->setCenter({ center.x + m_view->bounds().width(), center.y }); }, finish);
     } else {
         finish(true);
     }

@@ -20,16 +20,36 @@ public:
 
     using Style = BarStyle;
     BarStyle barStyle() const { return m_barStyle; }
-    void setBarStyle(BarStyle style) { m_barStyle = style; setNeedsDisplay(); }
+    void setBarStyle(BarStyle style)
+    {
+        m_barStyle = style;
+        setNeedsDisplay();
+    }
     OptionalColor barTintColor() const { return m_barTintColor; }
-    void setBarTintColor(OptionalColor color) { m_barTintColor = color; setNeedsDisplay(); }
+    void setBarTintColor(OptionalColor color)
+    {
+        m_barTintColor = color;
+        setNeedsDisplay();
+    }
     // The title text attributes' foreground colour.
     OptionalColor titleColor() const { return m_titleColor; }
-    void setTitleColor(OptionalColor color) { m_titleColor = color; setNeedsDisplay(); }
+    void setTitleColor(OptionalColor color)
+    {
+        m_titleColor = color;
+        setNeedsDisplay();
+    }
     bool isTranslucent() const { return m_translucent; }
-    void setTranslucent(bool value) { m_translucent = value; setNeedsDisplay(); }
+    void setTranslucent(bool value)
+    {
+        m_translucent = value;
+        setNeedsDisplay();
+    }
     const std::string& title() const { return m_title; }
-    void setTitle(std::string title) { m_title = std::move(title); setNeedsDisplay(); }
+    void setTitle(std::string title)
+    {
+        m_title = std::move(title);
+        setNeedsDisplay();
+    }
 
     // The item shown now (the top controller's).
     std::shared_ptr<NavigationItem> topItem() const { return m_item; }

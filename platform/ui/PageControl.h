@@ -8,7 +8,11 @@ namespace ui {
 class PageControl : public View {
 public:
     static std::shared_ptr<PageControl> make(Rect frame = {}) { return std::make_shared<PageControl>(frame); }
-    explicit PageControl(Rect frame = {}) : View(frame) { setUserInteractionEnabled(false); }
+    explicit PageControl(Rect frame = {})
+        : View(frame)
+    {
+        setUserInteractionEnabled(false);
+    }
     const char* className() const override { return "UIPageControl"; }
 
     long numberOfPages() const { return m_numberOfPages; }

@@ -9,60 +9,60 @@ namespace ui {
 
 namespace {
 
-struct State {
-    ProgressOverlay::Style style { ProgressOverlay::Style::Light };
-    ProgressOverlay::Kind kind { ProgressOverlay::Kind::None };
-    std::string status;
-    base::TaskId pendingDismiss { 0 };
-    // Bumped on every change so a stale timed dismissal does nothing.
-    unsigned generation { 0 };
-    std::function<void()> observer;
-    std::vector<std::pair<size_t, std::function<void()>>> observers;
-    size_t nextToken { 1 };
-};
+    struct State {
+        ProgressOverlay::Style style { ProgressOverlay::Style::Light };
+        ProgressOverlay::Kind kind { ProgressOverlay::Kind::None };
+        std::string status;
+        base::TaskId pendingDismiss { 0 };
+        // Bumped on every change so a stale timed dismissal does nothing.
+        unsigned generation { 0 };
+        std::function<void()> observer;
+        std::vector<std::pair<size_t, std::function<void()>>> observers;
+        size_t nextToken { 1 };
+    };
 
-State& state()
-{
-    // Never destroyed: overlay views that outlive static destruction still reach it.
-    static State* s = new State;
-    return *s;
-}
-
-void changed()
-{
-    if (state().observer)
-        state().observer();
-    auto observers = state().observers;
-    for (auto& [token, observer] : observers)
-        observer();
-}
-
-void cancelPending()
-{
-    auto& s = state();
-    if (s.pendingDismiss && base::RunLoop::hasMain())
-        base::RunLoop::main().cancel(s.pendingDismiss);
-    s.pendingDismiss = 0;
-}
-
-void present(ProgressOverlay::Kind kind, const std::string& status, bool timed)
-{
-    auto& s = state();
-    cancelPending();
-    s.kind = kind;
-    s.status = status;
-    unsigned generation = ++s.generation;
-    changed();
-    if (timed) {
-        s.pendingDismiss = base::MainQueue::after(std::chrono::duration<double>(ProgressOverlay::displayDurationForString(status)), [generation] {
-            auto& st = state();
-            if (st.generation != generation)
-                return;
-            st.pendingDismiss = 0;
-            ProgressOverlay::dismiss();
-        });
+    State& state()
+    {
+        // Never destroyed: overlay views that outlive static destruction still reach it.
+        static State* s = new State;
+        return *s;
     }
-}
+
+    void changed()
+    {
+        if (state().observer)
+            state().observer();
+        auto observers = state().observers;
+        for (auto& [token, observer] : observers)
+            observer();
+    }
+
+    void cancelPending()
+    {
+        auto& s = state();
+        if (s.pendingDismiss && base::RunLoop::hasMain())
+            base::RunLoop::main().cancel(s.pendingDismiss);
+        s.pendingDismiss = 0;
+    }
+
+    void present(ProgressOverlay::Kind kind, const std::string& status, bool timed)
+    {
+        auto& s = state();
+        cancelPending();
+        s.kind = kind;
+        s.status = status;
+        unsigned generation = ++s.generation;
+        changed();
+        if (timed) {
+            s.pendingDismiss = base::MainQueue::after(std::chrono::duration<double>(ProgressOverlay::displayDurationForString(status)), [generation] {
+                auto& st = state();
+                if (st.generation != generation)
+                    return;
+                st.pendingDismiss = 0;
+                ProgressOverlay::dismiss();
+            });
+        }
+    }
 
 } // namespace
 

@@ -13,8 +13,13 @@ namespace ui {
 
 class ProgressOverlay {
 public:
-    enum class Style { Light, Dark };
-    enum class Kind { None, Spinner, Info, Success, Error };
+    enum class Style { Light,
+        Dark };
+    enum class Kind { None,
+        Spinner,
+        Info,
+        Success,
+        Error };
 
     static void setDefaultStyle(Style);
     static Style defaultStyle();

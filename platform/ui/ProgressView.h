@@ -10,7 +10,8 @@ namespace ui {
 
 class ProgressView : public View {
 public:
-    enum class Style { Default = 0, Bar = 1 };
+    enum class Style { Default = 0,
+        Bar = 1 };
 
     static std::shared_ptr<ProgressView> make(Style style = Style::Default) { return std::make_shared<ProgressView>(style); }
     explicit ProgressView(Style style = Style::Default);

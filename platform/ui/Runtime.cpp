@@ -8,42 +8,42 @@ namespace ui {
 
 namespace {
 
-struct ActionEntry {
-    std::function<bool(Object&)> accepts;
-    Runtime::Action action;
-};
+    struct ActionEntry {
+        std::function<bool(Object&)> accepts;
+        Runtime::Action action;
+    };
 
-std::map<std::string, Runtime::Factory, std::less<>>& classes()
-{
-    static std::map<std::string, Runtime::Factory, std::less<>> table;
-    return table;
-}
-
-std::map<std::string, std::vector<ActionEntry>, std::less<>>& actions()
-{
-    static std::map<std::string, std::vector<ActionEntry>, std::less<>> table;
-    return table;
-}
-
-std::unordered_map<std::type_index, std::vector<Runtime::InstanceVariable>>& instanceVariableTable()
-{
-    static std::unordered_map<std::type_index, std::vector<Runtime::InstanceVariable>> table;
-    return table;
-}
-
-const ActionEntry* findAction(std::string_view selector, Object& target)
-{
-    auto it = actions().find(selector);
-    if (it == actions().end())
-        return nullptr;
-    // The most recently registered entry that accepts the target wins, so a subclass that
-    // registers the same selector after its base overrides it.
-    for (auto entry = it->second.rbegin(); entry != it->second.rend(); ++entry) {
-        if (entry->accepts(target))
-            return &*entry;
+    std::map<std::string, Runtime::Factory, std::less<>>& classes()
+    {
+        static std::map<std::string, Runtime::Factory, std::less<>> table;
+        return table;
     }
-    return nullptr;
-}
+
+    std::map<std::string, std::vector<ActionEntry>, std::less<>>& actions()
+    {
+        static std::map<std::string, std::vector<ActionEntry>, std::less<>> table;
+        return table;
+    }
+
+    std::unordered_map<std::type_index, std::vector<Runtime::InstanceVariable>>& instanceVariableTable()
+    {
+        static std::unordered_map<std::type_index, std::vector<Runtime::InstanceVariable>> table;
+        return table;
+    }
+
+    const ActionEntry* findAction(std::string_view selector, Object& target)
+    {
+        auto it = actions().find(selector);
+        if (it == actions().end())
+            return nullptr;
+        // The most recently registered entry that accepts the target wins, so a subclass that
+        // registers the same selector after its base overrides it.
+        for (auto entry = it->second.rbegin(); entry != it->second.rend(); ++entry) {
+            if (entry->accepts(target))
+                return &*entry;
+        }
+        return nullptr;
+    }
 
 } // namespace
 

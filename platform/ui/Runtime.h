@@ -38,7 +38,8 @@ public:
         std::string typeEncoding;
         std::function<void(Object& owner, std::shared_ptr<Object> value)> set;
     };
-    template<typename Class> static void registerInstanceVariable(InstanceVariable variable)
+    template <typename Class>
+    static void registerInstanceVariable(InstanceVariable variable)
     {
         registerInstanceVariable(std::type_index(typeid(Class)), std::move(variable));
     }

@@ -24,211 +24,217 @@ namespace ui {
 
 namespace {
 
-// The browser's bar across the top: "Done" at the left, the page's host across the middle,
-// reload at the right.
-class BrowserBar final : public View {
-public:
-    const char* className() const override { return "SFBrowserBar"; }
-    bool handlesTouches() const override { return true; }
+    // The browser's bar across the top: "Done" at the left, the page's host across the middle,
+    // reload at the right.
+    class BrowserBar final : public View {
+    public:
+        const char* className() const override { return "SFBrowserBar"; }
+        bool handlesTouches() const override { return true; }
 
-    void setItems(std::shared_ptr<BarButtonItem> done, std::shared_ptr<Label> host, std::shared_ptr<BarButtonItem> reload)
-    {
-        m_done = std::move(done);
-        m_reload = std::move(reload);
-        addSubview(host);
-        addSubview(m_done->barView());
-        addSubview(m_reload->barView());
-        m_host = std::move(host);
-    }
-
-    void layoutSubviews() override
-    {
-        View::layoutSubviews();
-        const Rect b = bounds();
-        constexpr double margin = 8;
-        const double doneWidth = m_done->intrinsicWidth();
-        const double reloadWidth = m_reload->intrinsicWidth();
-        m_done->barView()->setFrame({ margin, 0, doneWidth, b.height() });
-        m_reload->barView()->setFrame({ b.width() - margin - reloadWidth, 0, reloadWidth, b.height() });
-        // The host stays centred on the bar whether "Done" shows or not.
-        const double side = margin + std::max(doneWidth, reloadWidth) + 4;
-        m_host->setFrame({ side, 0, std::max(0.0, b.width() - 2 * side), b.height() });
-    }
-
-    void draw(GraphicsContext& context) const override
-    {
-        // A hairline under the bar parts it from the page.
-        const Rect b = bounds();
-        context.fillRect({ 0, b.height() - 0.5, b.width(), 0.5 }, Color::gray(0.7));
-    }
-
-private:
-    std::shared_ptr<BarButtonItem> m_done;
-    std::shared_ptr<BarButtonItem> m_reload;
-    std::shared_ptr<Label> m_host;
-};
-
-// Glyphs of the tool-bar items, drawn as template images (the bar tints them).
-enum class Glyph { Back, Forward, Share, OpenInBrowser };
-
-std::shared_ptr<Image> glyphImage(Glyph glyph)
-{
-    constexpr double side = 22;
-    ImageContext context({ side, side }, false, 2);
-    const Color ink = Color::black();
-    constexpr double line = 2;
-    switch (glyph) {
-    case Glyph::Back:
-    case Glyph::Forward: {
-        const double tipX = glyph == Glyph::Back ? 6 : 16;
-        const double armX = glyph == Glyph::Back ? 15 : 7;
-        Path chevron;
-        chevron.moveTo({ armX, 2 });
-        chevron.lineTo({ tipX, 11 });
-        chevron.lineTo({ armX, 20 });
-        context.strokePath(chevron, ink, line);
-        break;
-    }
-    case Glyph::Share: {
-        // A tray with an arrow leaving it upward.
-        Path tray;
-        tray.moveTo({ 7, 9 });
-        tray.lineTo({ 4, 9 });
-        tray.lineTo({ 4, 21 });
-        tray.lineTo({ 18, 21 });
-        tray.lineTo({ 18, 9 });
-        tray.lineTo({ 15, 9 });
-        context.strokePath(tray, ink, 1.5);
-        Path arrow;
-        arrow.moveTo({ 11, 15 });
-        arrow.lineTo({ 11, 1.5 });
-        arrow.moveTo({ 7, 5.5 });
-        arrow.lineTo({ 11, 1.5 });
-        arrow.lineTo({ 15, 5.5 });
-        context.strokePath(arrow, ink, 1.5);
-        break;
-    }
-    case Glyph::OpenInBrowser: {
-        // A compass: a ring with a needle.
-        Path ring;
-        ring.addArc({ 11, 11 }, 9, 0, 2 * std::numbers::pi, true);
-        context.strokePath(ring, ink, 1.5);
-        Path needle;
-        needle.moveTo({ 15, 7 });
-        needle.lineTo({ 12.5, 12.5 });
-        needle.lineTo({ 7, 15 });
-        needle.lineTo({ 9.5, 9.5 });
-        needle.close();
-        context.fillPath(needle, ink);
-        break;
-    }
-    }
-    return context.image();
-}
-
-// What the browser's pages ask of their window. The browser has one view, so a link that asks
-// for a new window loads there (an address that is no web address is dropped, as the browser
-// loads no other). Script panels show over the browser under the page's host; while something
-// else is presented over it, the script gets its answer at once (the alert is done, the
-// confirmation is NO, the prompt has no text), on the next turn of the main loop, since the
-// engine does not take an answer while it is still asking.
-class BrowserPageDelegate final : public wk::UIDelegate {
-public:
-    explicit BrowserPageDelegate(SafariViewController& browser) : m_browser(&browser) { }
-
-    std::shared_ptr<wk::WebView> createWebViewWithConfiguration(wk::WebView& webView, const wk::WebViewConfiguration&, const wk::NavigationAction& action,
-        const wk::WindowFeatures&) override
-    {
-        if (SafariViewController::isLoadableAddress(action.request.url))
-            webView.loadRequest(action.request);
-        return nullptr;
-    }
-
-    void runJavaScriptAlertPanelWithMessage(wk::WebView&, const std::string& message, const wk::FrameInfo&, wk::AlertCompletion completion) override
-    {
-        auto panel = makePanel(message);
-        if (!panel) {
-            base::MainQueue::async([completion] { completion(); });
-            return;
+        void setItems(std::shared_ptr<BarButtonItem> done, std::shared_ptr<Label> host, std::shared_ptr<BarButtonItem> reload)
+        {
+            m_done = std::move(done);
+            m_reload = std::move(reload);
+            addSubview(host);
+            addSubview(m_done->barView());
+            addSubview(m_reload->barView());
+            m_host = std::move(host);
         }
-        panel->addAction(AlertAction::make("OK", AlertAction::Style::Cancel, [completion](AlertAction&) { completion(); }));
-        m_browser->presentViewController(panel, true);
-    }
 
-    void runJavaScriptConfirmPanelWithMessage(wk::WebView&, const std::string& message, const wk::FrameInfo&, wk::ConfirmCompletion completion) override
-    {
-        auto panel = makePanel(message);
-        if (!panel) {
-            base::MainQueue::async([completion] { completion(false); });
-            return;
+        void layoutSubviews() override
+        {
+            View::layoutSubviews();
+            const Rect b = bounds();
+            constexpr double margin = 8;
+            const double doneWidth = m_done->intrinsicWidth();
+            const double reloadWidth = m_reload->intrinsicWidth();
+            m_done->barView()->setFrame({ margin, 0, doneWidth, b.height() });
+            m_reload->barView()->setFrame({ b.width() - margin - reloadWidth, 0, reloadWidth, b.height() });
+            // The host stays centred on the bar whether "Done" shows or not.
+            const double side = margin + std::max(doneWidth, reloadWidth) + 4;
+            m_host->setFrame({ side, 0, std::max(0.0, b.width() - 2 * side), b.height() });
         }
-        panel->addAction(AlertAction::make("Cancel", AlertAction::Style::Cancel, [completion](AlertAction&) { completion(false); }));
-        panel->addAction(AlertAction::make("OK", AlertAction::Style::Default, [completion](AlertAction&) { completion(true); }));
-        m_browser->presentViewController(panel, true);
-    }
 
-    void runJavaScriptTextInputPanelWithPrompt(wk::WebView&, const std::string& prompt, const std::string& defaultText, const wk::FrameInfo&,
-        wk::PromptCompletion completion) override
-    {
-        auto panel = makePanel(prompt);
-        if (!panel) {
-            base::MainQueue::async([completion] { completion(std::nullopt); });
-            return;
+        void draw(GraphicsContext& context) const override
+        {
+            // A hairline under the bar parts it from the page.
+            const Rect b = bounds();
+            context.fillRect({ 0, b.height() - 0.5, b.width(), 0.5 }, Color::gray(0.7));
         }
-        panel->addTextFieldWithConfigurationHandler([&defaultText](TextField& field) { field.setText(defaultText); });
-        std::weak_ptr<AlertController> weakPanel = panel;
-        panel->addAction(AlertAction::make("Cancel", AlertAction::Style::Cancel, [completion](AlertAction&) { completion(std::nullopt); }));
-        panel->addAction(AlertAction::make("OK", AlertAction::Style::Default, [completion, weakPanel](AlertAction&) {
-            auto panel = weakPanel.lock();
-            if (panel && !panel->textFields().empty())
-                completion(panel->textFields().front()->text());
-            else
-                completion(std::string());
-        }));
-        m_browser->presentViewController(panel, true);
-    }
 
-private:
-    // A panel titled with the page's host; none while something is presented over the browser.
-    std::shared_ptr<AlertController> makePanel(const std::string& message)
-    {
-        if (m_browser->presentedViewController())
-            return nullptr;
-        return AlertController::make(m_browser->hostLabel()->text(), message, AlertController::Style::Alert);
-    }
-
-    // The browser owns this delegate and outlives it.
-    SafariViewController* m_browser;
-};
-
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    });
-}
-
-// The actions the browser's items reach by name.
-const bool actionsRegistered = [] {
-    auto isBrowser = [](Object& object) { return dynamic_cast<SafariViewController*>(&object) != nullptr; };
-    using Handler = void (SafariViewController::*)(Object*);
-    static const std::pair<const char*, Handler> handlers[] = {
-        { "doneItemClicked:", &SafariViewController::doneItemClicked },
-        { "reloadItemClicked:", &SafariViewController::reloadItemClicked },
-        { "backItemClicked:", &SafariViewController::backItemClicked },
-        { "forwardItemClicked:", &SafariViewController::forwardItemClicked },
-        { "shareItemClicked:", &SafariViewController::shareItemClicked },
-        { "openInBrowserItemClicked:", &SafariViewController::openInBrowserItemClicked },
+    private:
+        std::shared_ptr<BarButtonItem> m_done;
+        std::shared_ptr<BarButtonItem> m_reload;
+        std::shared_ptr<Label> m_host;
     };
-    for (auto& [selector, handler] : handlers) {
-        // Captured by copy under a name of its own: clang before 16 cannot capture a
-        // structured binding.
-        Runtime::registerAction(selector, isBrowser, [handler = handler](Object& target, Object* sender) {
-            (dynamic_cast<SafariViewController&>(target).*handler)(sender);
+
+    // Glyphs of the tool-bar items, drawn as template images (the bar tints them).
+    enum class Glyph { Back,
+        Forward,
+        Share,
+        OpenInBrowser };
+
+    std::shared_ptr<Image> glyphImage(Glyph glyph)
+    {
+        constexpr double side = 22;
+        ImageContext context({ side, side }, false, 2);
+        const Color ink = Color::black();
+        constexpr double line = 2;
+        switch (glyph) {
+        case Glyph::Back:
+        case Glyph::Forward: {
+            const double tipX = glyph == Glyph::Back ? 6 : 16;
+            const double armX = glyph == Glyph::Back ? 15 : 7;
+            Path chevron;
+            chevron.moveTo({ armX, 2 });
+            chevron.lineTo({ tipX, 11 });
+            chevron.lineTo({ armX, 20 });
+            context.strokePath(chevron, ink, line);
+            break;
+        }
+        case Glyph::Share: {
+            // A tray with an arrow leaving it upward.
+            Path tray;
+            tray.moveTo({ 7, 9 });
+            tray.lineTo({ 4, 9 });
+            tray.lineTo({ 4, 21 });
+            tray.lineTo({ 18, 21 });
+            tray.lineTo({ 18, 9 });
+            tray.lineTo({ 15, 9 });
+            context.strokePath(tray, ink, 1.5);
+            Path arrow;
+            arrow.moveTo({ 11, 15 });
+            arrow.lineTo({ 11, 1.5 });
+            arrow.moveTo({ 7, 5.5 });
+            arrow.lineTo({ 11, 1.5 });
+            arrow.lineTo({ 15, 5.5 });
+            context.strokePath(arrow, ink, 1.5);
+            break;
+        }
+        case Glyph::OpenInBrowser: {
+            // A compass: a ring with a needle.
+            Path ring;
+            ring.addArc({ 11, 11 }, 9, 0, 2 * std::numbers::pi, true);
+            context.strokePath(ring, ink, 1.5);
+            Path needle;
+            needle.moveTo({ 15, 7 });
+            needle.lineTo({ 12.5, 12.5 });
+            needle.lineTo({ 7, 15 });
+            needle.lineTo({ 9.5, 9.5 });
+            needle.close();
+            context.fillPath(needle, ink);
+            break;
+        }
+        }
+        return context.image();
+    }
+
+    // What the browser's pages ask of their window. The browser has one view, so a link that asks
+    // for a new window loads there (an address that is no web address is dropped, as the browser
+    // loads no other). Script panels show over the browser under the page's host; while something
+    // else is presented over it, the script gets its answer at once (the alert is done, the
+    // confirmation is NO, the prompt has no text), on the next turn of the main loop, since the
+    // engine does not take an answer while it is still asking.
+    class BrowserPageDelegate final : public wk::UIDelegate {
+    public:
+        explicit BrowserPageDelegate(SafariViewController& browser)
+            : m_browser(&browser)
+        {
+        }
+
+        std::shared_ptr<wk::WebView> createWebViewWithConfiguration(wk::WebView& webView, const wk::WebViewConfiguration&, const wk::NavigationAction& action,
+            const wk::WindowFeatures&) override
+        {
+            if (SafariViewController::isLoadableAddress(action.request.url))
+                webView.loadRequest(action.request);
+            return nullptr;
+        }
+
+        void runJavaScriptAlertPanelWithMessage(wk::WebView&, const std::string& message, const wk::FrameInfo&, wk::AlertCompletion completion) override
+        {
+            auto panel = makePanel(message);
+            if (!panel) {
+                base::MainQueue::async([completion] { completion(); });
+                return;
+            }
+            panel->addAction(AlertAction::make("OK", AlertAction::Style::Cancel, [completion](AlertAction&) { completion(); }));
+            m_browser->presentViewController(panel, true);
+        }
+
+        void runJavaScriptConfirmPanelWithMessage(wk::WebView&, const std::string& message, const wk::FrameInfo&, wk::ConfirmCompletion completion) override
+        {
+            auto panel = makePanel(message);
+            if (!panel) {
+                base::MainQueue::async([completion] { completion(false); });
+                return;
+            }
+            panel->addAction(AlertAction::make("Cancel", AlertAction::Style::Cancel, [completion](AlertAction&) { completion(false); }));
+            panel->addAction(AlertAction::make("OK", AlertAction::Style::Default, [completion](AlertAction&) { completion(true); }));
+            m_browser->presentViewController(panel, true);
+        }
+
+        void runJavaScriptTextInputPanelWithPrompt(wk::WebView&, const std::string& prompt, const std::string& defaultText, const wk::FrameInfo&,
+            wk::PromptCompletion completion) override
+        {
+            auto panel = makePanel(prompt);
+            if (!panel) {
+                base::MainQueue::async([completion] { completion(std::nullopt); });
+                return;
+            }
+            panel->addTextFieldWithConfigurationHandler([&defaultText](TextField& field) { field.setText(defaultText); });
+            std::weak_ptr<AlertController> weakPanel = panel;
+            panel->addAction(AlertAction::make("Cancel", AlertAction::Style::Cancel, [completion](AlertAction&) { completion(std::nullopt); }));
+            panel->addAction(AlertAction::make("OK", AlertAction::Style::Default, [completion, weakPanel](AlertAction&) {
+                auto panel = weakPanel.lock();
+                if (panel && !panel->textFields().empty())
+                    completion(panel->textFields().front()->text());
+                else
+                    completion(std::string());
+            }));
+            m_browser->presentViewController(panel, true);
+        }
+
+    private:
+        // A panel titled with the page's host; none while something is presented over the browser.
+        std::shared_ptr<AlertController> makePanel(const std::string& message)
+        {
+            if (m_browser->presentedViewController())
+                return nullptr;
+            return AlertController::make(m_browser->hostLabel()->text(), message, AlertController::Style::Alert);
+        }
+
+        // The browser owns this delegate and outlives it.
+        SafariViewController* m_browser;
+    };
+
+    bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
+    {
+        return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
         });
     }
-    return true;
-}();
+
+    // The actions the browser's items reach by name.
+    const bool actionsRegistered = [] {
+        auto isBrowser = [](Object& object) { return dynamic_cast<SafariViewController*>(&object) != nullptr; };
+        using Handler = void (SafariViewController::*)(Object*);
+        static const std::pair<const char*, Handler> handlers[] = {
+            { "doneItemClicked:", &SafariViewController::doneItemClicked },
+            { "reloadItemClicked:", &SafariViewController::reloadItemClicked },
+            { "backItemClicked:", &SafariViewController::backItemClicked },
+            { "forwardItemClicked:", &SafariViewController::forwardItemClicked },
+            { "shareItemClicked:", &SafariViewController::shareItemClicked },
+            { "openInBrowserItemClicked:", &SafariViewController::openInBrowserItemClicked },
+        };
+        for (auto& [selector, handler] : handlers) {
+            // Captured by copy under a name of its own: clang before 16 cannot capture a
+            // structured binding.
+            Runtime::registerAction(selector, isBrowser, [handler = handler](Object& target, Object* sender) {
+                (dynamic_cast<SafariViewController&>(target).*handler)(sender);
+            });
+        }
+        return true;
+    }();
 
 } // namespace
 

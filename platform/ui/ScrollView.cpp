@@ -11,13 +11,13 @@ namespace ui {
 
 namespace {
 
-constexpr double settleDuration = 0.3;
-constexpr double touchpadIdleTime = 0.15;
-// How far a drag must go, as a part of the width, to turn the page.
-constexpr double pageTurnFraction = 0.2;
-// The animator's keys of the offset and the inset.
-constexpr int offsetAnimationKey = 1;
-constexpr int insetAnimationKey = 2;
+    constexpr double settleDuration = 0.3;
+    constexpr double touchpadIdleTime = 0.15;
+    // How far a drag must go, as a part of the width, to turn the page.
+    constexpr double pageTurnFraction = 0.2;
+    // The animator's keys of the offset and the inset.
+    constexpr int offsetAnimationKey = 1;
+    constexpr int insetAnimationKey = 2;
 
 } // namespace
 
@@ -194,7 +194,8 @@ void ScrollView::settleOnPage(long page)
     m_decelerating = true;
     const Point target { page * bounds().width(), m_contentOffset.y };
     std::weak_ptr<Object> weak = weak_from_this();
-    animateWithDuration(settleDuration, 0, AnimationOptionCurveEaseOut, [this, target] { setContentOffset(target); }, [weak](bool finished) {
+    animateWithDuration(
+        settleDuration, 0, AnimationOptionCurveEaseOut, [this, target] { setContentOffset(target); }, [weak](bool finished) {
         auto self = std::static_pointer_cast<ScrollView>(weak.lock());
         if (!self)
             return;
@@ -203,8 +204,7 @@ void ScrollView::settleOnPage(long page)
         if (!finished)
             return;
         if (auto delegate = self->m_delegate.lock())
-            delegate->scrollViewDidEndDecelerating(*self);
-    });
+            delegate->scrollViewDidEndDecelerating(*self); });
 }
 
 void ScrollView::panned()
@@ -279,7 +279,8 @@ bool ScrollView::scrollWheel(const ScrollWheelEvent& event)
             self->m_touchpadIdle = 0;
             self->endTouchpadScroll();
         }
-    }, touchpadIdleTime);
+    },
+        touchpadIdleTime);
     return true;
 }
 

@@ -27,9 +27,15 @@ struct IndexPath {
 
 class TableViewCell : public View {
 public:
-    enum class SelectionStyle { None = 0, Blue = 1, Gray = 2, Default = 3 };
+    enum class SelectionStyle { None = 0,
+        Blue = 1,
+        Gray = 2,
+        Default = 3 };
 
-    explicit TableViewCell(std::string reuseIdentifier = {}) : m_reuseIdentifier(std::move(reuseIdentifier)) { }
+    explicit TableViewCell(std::string reuseIdentifier = {})
+        : m_reuseIdentifier(std::move(reuseIdentifier))
+    {
+    }
     const char* className() const override { return "UITableViewCell"; }
 
     const std::string& reuseIdentifier() const { return m_reuseIdentifier; }

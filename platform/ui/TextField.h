@@ -13,7 +13,10 @@ namespace ui {
 class TextField : public View {
 public:
     static std::shared_ptr<TextField> make(Rect frame = {}) { return std::make_shared<TextField>(frame); }
-    explicit TextField(Rect frame = {}) : View(frame) { }
+    explicit TextField(Rect frame = {})
+        : View(frame)
+    {
+    }
     const char* className() const override { return "UITextField"; }
 
     const std::string& text() const { return m_text; }
@@ -21,11 +24,23 @@ public:
     const std::string& placeholder() const { return m_placeholder; }
     void setPlaceholder(std::string text);
     const Font& font() const { return m_font; }
-    void setFont(Font font) { m_font = font; setNeedsDisplay(); }
+    void setFont(Font font)
+    {
+        m_font = font;
+        setNeedsDisplay();
+    }
     OptionalColor textColor() const { return m_textColor; }
-    void setTextColor(OptionalColor color) { m_textColor = color; setNeedsDisplay(); }
+    void setTextColor(OptionalColor color)
+    {
+        m_textColor = color;
+        setNeedsDisplay();
+    }
     bool isSecureTextEntry() const { return m_secure; }
-    void setSecureTextEntry(bool value) { m_secure = value; setNeedsDisplay(); }
+    void setSecureTextEntry(bool value)
+    {
+        m_secure = value;
+        setNeedsDisplay();
+    }
 
     // Editing: the window's key input goes to the first responder.
     bool isFirstResponder() const;

@@ -24,7 +24,7 @@ std::vector<std::string> wrapText(const std::string& text, const Font& font, dou
         size_t pos = 0;
         while (pos < paragraph.size()) {
             size_t cut = pos, lastSpace = std::string::npos;
-            for (size_t next = nextCharacter(paragraph, pos); ; next = nextCharacter(paragraph, next)) {
+            for (size_t next = nextCharacter(paragraph, pos);; next = nextCharacter(paragraph, next)) {
                 if (TextMeasurer::measureText(paragraph.substr(pos, next - pos), font).width > width && cut > pos)
                     break;
                 cut = next;

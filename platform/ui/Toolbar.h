@@ -10,12 +10,16 @@
 
 namespace ui {
 
-enum class BarStyle { Default = 0, Black = 1 };
+enum class BarStyle { Default = 0,
+    Black = 1 };
 
 class Toolbar : public View {
 public:
     static std::shared_ptr<Toolbar> make(Rect frame = {}) { return std::make_shared<Toolbar>(frame); }
-    explicit Toolbar(Rect frame = {}) : View(frame) { }
+    explicit Toolbar(Rect frame = {})
+        : View(frame)
+    {
+    }
     const char* className() const override { return "UIToolbar"; }
 
     BarStyle barStyle() const { return m_barStyle; }

@@ -9,22 +9,22 @@ namespace ui {
 
 namespace {
 
-class NoURLOpener final : public URLOpener {
-public:
-    void openURL(const std::string& url, const base::Json&, Completion completion) override
-    {
-        base::log("openURL: no opener installed; not opening " + url);
-        if (completion)
-            base::MainQueue::async([completion] { completion(false); });
-    }
-    bool canOpenURL(const std::string&) override { return false; }
-};
+    class NoURLOpener final : public URLOpener {
+    public:
+        void openURL(const std::string& url, const base::Json&, Completion completion) override
+        {
+            base::log("openURL: no opener installed; not opening " + url);
+            if (completion)
+                base::MainQueue::async([completion] { completion(false); });
+        }
+        bool canOpenURL(const std::string&) override { return false; }
+    };
 
-std::shared_ptr<URLOpener>& slot()
-{
-    static std::shared_ptr<URLOpener> opener = std::make_shared<NoURLOpener>();
-    return opener;
-}
+    std::shared_ptr<URLOpener>& slot()
+    {
+        static std::shared_ptr<URLOpener> opener = std::make_shared<NoURLOpener>();
+        return opener;
+    }
 
 } // namespace
 
@@ -43,12 +43,12 @@ std::string URLOpener::schemeOfURL(const std::string& url)
     // RFC 3986: a letter, then letters, digits, "+", "-" or ".", up to the first ":".
     auto colon = url.find(':');
     if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0])))
-        return { };
+        return {};
     std::string scheme;
     for (size_t i = 0; i < colon; ++i) {
         unsigned char c = static_cast<unsigned char>(url[i]);
         if (!std::isalnum(c) && c != '+' && c != '-' && c != '.')
-            return { };
+            return {};
         scheme += static_cast<char>(std::tolower(c));
     }
     return scheme;

@@ -439,18 +439,18 @@ void View::setNeedsLayout()
 
 namespace {
 
-struct LayoutQueue {
-    std::vector<std::weak_ptr<View>> views;
-    // Lives in the posted flush: when a run loop goes away with the flush still pending, the
-    // flush is gone too and the next change schedules a new one.
-    std::weak_ptr<bool> scheduled;
-};
+    struct LayoutQueue {
+        std::vector<std::weak_ptr<View>> views;
+        // Lives in the posted flush: when a run loop goes away with the flush still pending, the
+        // flush is gone too and the next change schedules a new one.
+        std::weak_ptr<bool> scheduled;
+    };
 
-LayoutQueue& layoutQueue()
-{
-    static LayoutQueue queue;
-    return queue;
-}
+    LayoutQueue& layoutQueue()
+    {
+        static LayoutQueue queue;
+        return queue;
+    }
 
 } // namespace
 

@@ -87,8 +87,12 @@ public:
     void setLayerValueForKeyPath(double value, std::string_view keyPath);
 
     enum AutoresizingMask : unsigned {
-        FlexibleLeftMargin = 1 << 0, FlexibleWidth = 1 << 1, FlexibleRightMargin = 1 << 2,
-        FlexibleTopMargin = 1 << 3, FlexibleHeight = 1 << 4, FlexibleBottomMargin = 1 << 5,
+        FlexibleLeftMargin = 1 << 0,
+        FlexibleWidth = 1 << 1,
+        FlexibleRightMargin = 1 << 2,
+        FlexibleTopMargin = 1 << 3,
+        FlexibleHeight = 1 << 4,
+        FlexibleBottomMargin = 1 << 5,
     };
     unsigned autoresizingMask() const { return m_autoresizingMask; }
     void setAutoresizingMask(unsigned mask) { m_autoresizingMask = mask; }
@@ -182,7 +186,10 @@ public:
     virtual bool scrollWheel(const ScrollWheelEvent&) { return false; }
     // A key pressed while the window has the focus. True when the view used it; the window
     // offers it to its shown views from the frontmost back.
-    enum class Key { Left, Right, Up, Down };
+    enum class Key { Left,
+        Right,
+        Up,
+        Down };
     virtual bool keyDown(Key) { return false; }
 
     void addGestureRecognizer(std::shared_ptr<GestureRecognizer>);

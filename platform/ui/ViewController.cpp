@@ -35,10 +35,12 @@ void SizeTransitionCoordinator::run(std::function<void()> done)
         finish(true);
         return;
     }
-    View::animateWithDuration(m_duration, 0, AnimationOptionCurveEaseInOut, [&] {
-        for (auto& animation : animations)
-            animation();
-    }, finish);
+    View::animateWithDuration(
+        m_duration, 0, AnimationOptionCurveEaseInOut, [&] {
+            for (auto& animation : animations)
+                animation();
+        },
+        finish);
 }
 
 ViewController::ViewController() = default;
@@ -155,7 +157,8 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
     };
     if (animated && window) {
         view->setAlpha(0);
-        View::animateWithDuration(presentationDuration, [&] { view->setAlpha(1); }, appeared);
+        View::animateWithDuration(
+            presentationDuration, [&] { view->setAlpha(1); }, appeared);
     } else {
         appeared(true);
     }
@@ -188,7 +191,8 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
             completion();
     };
     if (animated && view->window()) {
-        View::animateWithDuration(presentationDuration, [&] { view->setAlpha(0); }, gone);
+        View::animateWithDuration(
+            presentationDuration, [&] { view->setAlpha(0); }, gone);
     } else {
         gone(true);
     }

@@ -30,7 +30,11 @@ public:
 // runs the animations inside one animation block and the completions after it.
 class SizeTransitionCoordinator final : public TransitionCoordinator {
 public:
-    SizeTransitionCoordinator(AffineTransform target, double duration) : m_target(target), m_duration(duration) { }
+    SizeTransitionCoordinator(AffineTransform target, double duration)
+        : m_target(target)
+        , m_duration(duration)
+    {
+    }
 
     AffineTransform targetTransform() const override { return m_target; }
     double transitionDuration() const override { return m_duration; }

@@ -303,7 +303,7 @@ void Window::transitionToSize(Size size)
     setFrame({ 0, 0, size.width, size.height });
     setNeedsLayout();
     layoutIfNeeded();
-    coordinator->run([coordinator] { });
+    coordinator->run([coordinator] {});
 }
 
 } // namespace ui

@@ -15,7 +15,10 @@ class GestureRecognizer;
 class ProgressOverlayView;
 class ViewController;
 
-enum class TouchPhase { Began, Moved, Ended, Cancelled };
+enum class TouchPhase { Began,
+    Moved,
+    Ended,
+    Cancelled };
 
 // What a backend does with a window: show it, redraw what changed, and give up a pointer
 // sequence over web content that a gesture recogniser took.
@@ -36,7 +39,10 @@ public:
 
 class Window : public View {
 public:
-    explicit Window(Rect frame) : View(frame) { }
+    explicit Window(Rect frame)
+        : View(frame)
+    {
+    }
     static std::shared_ptr<Window> make(Rect frame) { return std::make_shared<Window>(frame); }
     ~Window() override;
     const char* className() const override { return "UIWindow"; }

@@ -14,123 +14,123 @@ namespace wk {
 
 namespace {
 
-std::vector<URLProtocol::Class>& classes()
-{
-    static auto* registered = new std::vector<URLProtocol::Class>;
-    return *registered;
-}
-
-std::string lowercased(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-std::string schemeOf(const std::string& url)
-{
-    auto colon = url.find(':');
-    return colon == std::string::npos ? std::string() : lowercased(url.substr(0, colon));
-}
-
-// Carries a protocol's reports to its scheme task on the main loop. The task holds the
-// protocol while it loads; the client holds the task weakly and the protocol not at all.
-class TaskClient final : public URLProtocolClient, public std::enable_shared_from_this<TaskClient> {
-public:
-    explicit TaskClient(std::weak_ptr<URLSchemeTask> task)
-        : m_task(std::move(task))
+    std::vector<URLProtocol::Class>& classes()
     {
+        static auto* registered = new std::vector<URLProtocol::Class>;
+        return *registered;
     }
 
-    std::function<void()> onEnd;
-
-    void didReceiveResponse(const URLResponse& response, bool) override
+    std::string lowercased(std::string text)
     {
-        post([response](URLSchemeTask& task) { task.didReceiveResponse(response); }, false);
-    }
-    void didLoadData(std::vector<std::uint8_t> data) override
-    {
-        post([data = std::move(data)](URLSchemeTask& task) { task.didReceiveData(data); }, false);
-    }
-    void didFinishLoading() override
-    {
-        post([](URLSchemeTask& task) { task.didFinish(); }, true);
-    }
-    void didFailWithError(const Error& error) override
-    {
-        post([error](URLSchemeTask& task) { task.didFailWithError(error); }, true);
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return text;
     }
 
-private:
-    void post(std::function<void(URLSchemeTask&)> report, bool ends)
+    std::string schemeOf(const std::string& url)
     {
+        auto colon = url.find(':');
+        return colon == std::string::npos ? std::string() : lowercased(url.substr(0, colon));
+    }
+
+    // Carries a protocol's reports to its scheme task on the main loop. The task holds the
+    // protocol while it loads; the client holds the task weakly and the protocol not at all.
+    class TaskClient final : public URLProtocolClient, public std::enable_shared_from_this<TaskClient> {
+    public:
+        explicit TaskClient(std::weak_ptr<URLSchemeTask> task)
+            : m_task(std::move(task))
         {
-            std::lock_guard lock(m_mutex);
-            if (m_ended)
+        }
+
+        std::function<void()> onEnd;
+
+        void didReceiveResponse(const URLResponse& response, bool) override
+        {
+            post([response](URLSchemeTask& task) { task.didReceiveResponse(response); }, false);
+        }
+        void didLoadData(std::vector<std::uint8_t> data) override
+        {
+            post([data = std::move(data)](URLSchemeTask& task) { task.didReceiveData(data); }, false);
+        }
+        void didFinishLoading() override
+        {
+            post([](URLSchemeTask& task) { task.didFinish(); }, true);
+        }
+        void didFailWithError(const Error& error) override
+        {
+            post([error](URLSchemeTask& task) { task.didFailWithError(error); }, true);
+        }
+
+    private:
+        void post(std::function<void(URLSchemeTask&)> report, bool ends)
+        {
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_ended)
+                    return;
+                m_ended = ends;
+            }
+            auto deliver = [self = shared_from_this(), report = std::move(report), ends] {
+                if (auto task = self->m_task.lock())
+                    report(*task);
+                if (ends && self->onEnd)
+                    std::exchange(self->onEnd, nullptr)();
+            };
+            // Reports made on the main thread reach the task at once; others travel there.
+            if (std::this_thread::get_id() == mainThread)
+                deliver();
+            else
+                base::MainQueue::async(std::move(deliver));
+        }
+
+    public:
+        std::thread::id mainThread { std::this_thread::get_id() };
+
+    private:
+        std::weak_ptr<URLSchemeTask> m_task;
+        std::mutex m_mutex;
+        bool m_ended { false };
+    };
+
+    class Router final : public URLSchemeHandler {
+    public:
+        static std::shared_ptr<Router> shared()
+        {
+            static auto router = std::make_shared<Router>();
+            return router;
+        }
+
+        std::set<std::string> routed;
+        std::set<std::string> registeredWithEngine;
+
+        void startURLSchemeTask(const std::shared_ptr<URLSchemeTask>& task) override
+        {
+            auto& request = task->request();
+            const URLProtocol::Class* protocolClass = routed.contains(schemeOf(request.url)) ? URLProtocol::classForRequest(request) : nullptr;
+            if (!protocolClass) {
+                task->didFailWithError(Error { -1002, "NSURLErrorDomain", "unsupported URL" });
                 return;
-            m_ended = ends;
+            }
+            auto client = std::make_shared<TaskClient>(task);
+            auto protocol = protocolClass->make(request, client);
+            // The task and its protocol live until the protocol's end has reached the task.
+            m_loading[task.get()] = { task, protocol };
+            client->onEnd = [this, key = task.get()] { m_loading.erase(key); };
+            protocol->startLoading();
         }
-        auto deliver = [self = shared_from_this(), report = std::move(report), ends] {
-            if (auto task = self->m_task.lock())
-                report(*task);
-            if (ends && self->onEnd)
-                std::exchange(self->onEnd, nullptr)();
-        };
-        // Reports made on the main thread reach the task at once; others travel there.
-        if (std::this_thread::get_id() == mainThread)
-            deliver();
-        else
-            base::MainQueue::async(std::move(deliver));
-    }
 
-public:
-    std::thread::id mainThread { std::this_thread::get_id() };
-
-private:
-    std::weak_ptr<URLSchemeTask> m_task;
-    std::mutex m_mutex;
-    bool m_ended { false };
-};
-
-class Router final : public URLSchemeHandler {
-public:
-    static std::shared_ptr<Router> shared()
-    {
-        static auto router = std::make_shared<Router>();
-        return router;
-    }
-
-    std::set<std::string> routed;
-    std::set<std::string> registeredWithEngine;
-
-    void startURLSchemeTask(const std::shared_ptr<URLSchemeTask>& task) override
-    {
-        auto& request = task->request();
-        const URLProtocol::Class* protocolClass = routed.contains(schemeOf(request.url)) ? URLProtocol::classForRequest(request) : nullptr;
-        if (!protocolClass) {
-            task->didFailWithError(Error { -1002, "NSURLErrorDomain", "unsupported URL" });
-            return;
+        void stopURLSchemeTask(const std::shared_ptr<URLSchemeTask>& task) override
+        {
+            auto it = m_loading.find(task.get());
+            if (it == m_loading.end())
+                return;
+            auto loading = it->second;
+            m_loading.erase(it);
+            loading.second->stopLoading();
         }
-        auto client = std::make_shared<TaskClient>(task);
-        auto protocol = protocolClass->make(request, client);
-        // The task and its protocol live until the protocol's end has reached the task.
-        m_loading[task.get()] = { task, protocol };
-        client->onEnd = [this, key = task.get()] { m_loading.erase(key); };
-        protocol->startLoading();
-    }
 
-    void stopURLSchemeTask(const std::shared_ptr<URLSchemeTask>& task) override
-    {
-        auto it = m_loading.find(task.get());
-        if (it == m_loading.end())
-            return;
-        auto loading = it->second;
-        m_loading.erase(it);
-        loading.second->stopLoading();
-    }
-
-private:
-    std::map<URLSchemeTask*, std::pair<std::shared_ptr<URLSchemeTask>, std::shared_ptr<URLProtocol>>> m_loading;
-};
+    private:
+        std::map<URLSchemeTask*, std::pair<std::shared_ptr<URLSchemeTask>, std::shared_ptr<URLProtocol>>> m_loading;
+    };
 
 } // namespace
 

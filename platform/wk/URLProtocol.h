@@ -49,7 +49,8 @@ public:
         std::function<URLRequest(const URLRequest&)> canonicalRequestForRequest;
         std::function<std::shared_ptr<URLProtocol>(URLRequest, std::shared_ptr<URLProtocolClient>)> make;
 
-        template<typename T> static Class of(std::string name)
+        template <typename T>
+        static Class of(std::string name)
         {
             return Class { std::move(name), &T::canInitWithRequest, &T::canonicalRequestForRequest,
                 [](URLRequest request, std::shared_ptr<URLProtocolClient> client) -> std::shared_ptr<URLProtocol> {

@@ -235,52 +235,52 @@ void WebView::setAllowsBackForwardNavigationGestures(bool value)
 
 namespace {
 
-// A drag that starts with the page at its top and first moves downward: it pulls the content.
-class PullGestureRecognizer final : public ui::PanGestureRecognizer {
-public:
-    explicit PullGestureRecognizer(std::weak_ptr<ui::ScrollView> scrollView)
-        : m_scrollView(std::move(scrollView))
-    {
-    }
-
-    void touchMoved(ui::Point p) override
-    {
-        if (state() == State::Possible) {
-            const double dx = p.x - m_startLocation.x, dy = p.y - m_startLocation.y;
-            if (std::hypot(dx, dy) >= 10 && dy <= std::abs(dx)) {
-                forceFail();
-                return;
-            }
+    // A drag that starts with the page at its top and first moves downward: it pulls the content.
+    class PullGestureRecognizer final : public ui::PanGestureRecognizer {
+    public:
+        explicit PullGestureRecognizer(std::weak_ptr<ui::ScrollView> scrollView)
+            : m_scrollView(std::move(scrollView))
+        {
         }
-        ui::PanGestureRecognizer::touchMoved(p);
-    }
 
-protected:
-    bool mayBegin() const override
+        void touchMoved(ui::Point p) override
+        {
+            if (state() == State::Possible) {
+                const double dx = p.x - m_startLocation.x, dy = p.y - m_startLocation.y;
+                if (std::hypot(dx, dy) >= 10 && dy <= std::abs(dx)) {
+                    forceFail();
+                    return;
+                }
+            }
+            ui::PanGestureRecognizer::touchMoved(p);
+        }
+
+    protected:
+        bool mayBegin() const override
+        {
+            auto scrollView = m_scrollView.lock();
+            return scrollView && scrollView->contentOffset().y <= -scrollView->contentInset().top + 0.5;
+        }
+
+    private:
+        std::weak_ptr<ui::ScrollView> m_scrollView;
+    };
+
+    // The pull goes along with the page's other recognisers (a long press, a side menu's pan), as
+    // a scroll view's drag does.
+    class PullDelegate final : public ui::GestureRecognizerDelegate {
+    public:
+        bool shouldRecognizeSimultaneouslyWithGestureRecognizer(ui::GestureRecognizer&, ui::GestureRecognizer&) override { return true; }
+    };
+
+    std::shared_ptr<PullDelegate> pullDelegate()
     {
-        auto scrollView = m_scrollView.lock();
-        return scrollView && scrollView->contentOffset().y <= -scrollView->contentInset().top + 0.5;
+        static auto delegate = std::make_shared<PullDelegate>();
+        return delegate;
     }
 
-private:
-    std::weak_ptr<ui::ScrollView> m_scrollView;
-};
-
-// The pull goes along with the page's other recognisers (a long press, a side menu's pan), as
-// a scroll view's drag does.
-class PullDelegate final : public ui::GestureRecognizerDelegate {
-public:
-    bool shouldRecognizeSimultaneouslyWithGestureRecognizer(ui::GestureRecognizer&, ui::GestureRecognizer&) override { return true; }
-};
-
-std::shared_ptr<PullDelegate> pullDelegate()
-{
-    static auto delegate = std::make_shared<PullDelegate>();
-    return delegate;
-}
-
-constexpr double wheelPullStep = 20;
-constexpr double wheelIdleTime = 0.2;
+    constexpr double wheelPullStep = 20;
+    constexpr double wheelIdleTime = 0.2;
 
 } // namespace
 
@@ -363,7 +363,8 @@ bool WebView::scrollWheelOverContent(double deltaY, bool isStop)
         self->m_wheelIdle = 0;
         if (self->m_scrollView)
             self->m_scrollView->endPull();
-    }, wheelIdleTime);
+    },
+        wheelIdleTime);
     return true;
 }
 
@@ -436,11 +437,11 @@ void WebView::platformEvaluateJavaScript(const std::string& script, ScriptComple
 
 namespace {
 
-// Keeps the web view alive while a delegate runs: a delegate may let the last owner go.
-std::shared_ptr<ui::Object> protect(WebView& view)
-{
-    return view.weak_from_this().lock();
-}
+    // Keeps the web view alive while a delegate runs: a delegate may let the last owner go.
+    std::shared_ptr<ui::Object> protect(WebView& view)
+    {
+        return view.weak_from_this().lock();
+    }
 
 } // namespace
 
@@ -567,73 +568,73 @@ namespace wk {
 
 namespace {
 
-WebViewNavigationType legacyNavigationType(const NavigationAction& action)
-{
-    switch (action.navigationType) {
-    case NavigationType::LinkActivated:
-        return action.isUserGesture ? WebViewNavigationType::LinkClicked : WebViewNavigationType::Other;
-    case NavigationType::FormSubmitted:
-        return action.isUserGesture ? WebViewNavigationType::FormSubmitted : WebViewNavigationType::Other;
-    case NavigationType::BackForward:
-        return WebViewNavigationType::BackForward;
-    case NavigationType::Reload:
-        return WebViewNavigationType::Reload;
-    case NavigationType::FormResubmitted:
-        return WebViewNavigationType::FormResubmitted;
-    case NavigationType::Other:
-        break;
-    }
-    return WebViewNavigationType::Other;
-}
-
-// The engine's events, told to a legacy web view's delegate in the older shape. It keeps no
-// state: the web view it is given is always a legacy one.
-class LegacyEvents final : public NavigationDelegate {
-public:
-    void decidePolicyForNavigationAction(WebView& view, const NavigationAction& action, DecisionHandler decisionHandler) override
+    WebViewNavigationType legacyNavigationType(const NavigationAction& action)
     {
-        auto& legacy = static_cast<LegacyWebView&>(view);
-        auto delegate = legacy.delegate();
-        if (!delegate) {
-            decisionHandler(NavigationActionPolicy::Allow);
-            return;
+        switch (action.navigationType) {
+        case NavigationType::LinkActivated:
+            return action.isUserGesture ? WebViewNavigationType::LinkClicked : WebViewNavigationType::Other;
+        case NavigationType::FormSubmitted:
+            return action.isUserGesture ? WebViewNavigationType::FormSubmitted : WebViewNavigationType::Other;
+        case NavigationType::BackForward:
+            return WebViewNavigationType::BackForward;
+        case NavigationType::Reload:
+            return WebViewNavigationType::Reload;
+        case NavigationType::FormResubmitted:
+            return WebViewNavigationType::FormResubmitted;
+        case NavigationType::Other:
+            break;
         }
-        URLRequest request = action.request;
-        // A new window's load and a top-level load are documents of their own.
-        const bool topLevel = !action.targetFrame || action.targetFrame->isMainFrame;
-        request.mainDocumentURL = topLevel ? request.url : view.URL();
-        const bool start = delegate->shouldStartLoadWithRequest(legacy, request, legacyNavigationType(action));
-        decisionHandler(start ? NavigationActionPolicy::Allow : NavigationActionPolicy::Cancel);
+        return WebViewNavigationType::Other;
     }
-    void didStartProvisionalNavigation(WebView& view, const Navigation&) override
-    {
-        auto& legacy = static_cast<LegacyWebView&>(view);
-        if (auto delegate = legacy.delegate())
-            delegate->webViewDidStartLoad(legacy);
-    }
-    void didFinishNavigation(WebView& view, const Navigation&) override
-    {
-        auto& legacy = static_cast<LegacyWebView&>(view);
-        if (auto delegate = legacy.delegate())
-            delegate->webViewDidFinishLoad(legacy);
-    }
-    void didFailProvisionalNavigation(WebView& view, const Navigation&, const Error& error) override { fail(view, error); }
-    void didFailNavigation(WebView& view, const Navigation&, const Error& error) override { fail(view, error); }
 
-private:
-    static void fail(WebView& view, const Error& error)
-    {
-        auto& legacy = static_cast<LegacyWebView&>(view);
-        if (auto delegate = legacy.delegate())
-            delegate->didFailLoadWithError(legacy, error);
-    }
-};
+    // The engine's events, told to a legacy web view's delegate in the older shape. It keeps no
+    // state: the web view it is given is always a legacy one.
+    class LegacyEvents final : public NavigationDelegate {
+    public:
+        void decidePolicyForNavigationAction(WebView& view, const NavigationAction& action, DecisionHandler decisionHandler) override
+        {
+            auto& legacy = static_cast<LegacyWebView&>(view);
+            auto delegate = legacy.delegate();
+            if (!delegate) {
+                decisionHandler(NavigationActionPolicy::Allow);
+                return;
+            }
+            URLRequest request = action.request;
+            // A new window's load and a top-level load are documents of their own.
+            const bool topLevel = !action.targetFrame || action.targetFrame->isMainFrame;
+            request.mainDocumentURL = topLevel ? request.url : view.URL();
+            const bool start = delegate->shouldStartLoadWithRequest(legacy, request, legacyNavigationType(action));
+            decisionHandler(start ? NavigationActionPolicy::Allow : NavigationActionPolicy::Cancel);
+        }
+        void didStartProvisionalNavigation(WebView& view, const Navigation&) override
+        {
+            auto& legacy = static_cast<LegacyWebView&>(view);
+            if (auto delegate = legacy.delegate())
+                delegate->webViewDidStartLoad(legacy);
+        }
+        void didFinishNavigation(WebView& view, const Navigation&) override
+        {
+            auto& legacy = static_cast<LegacyWebView&>(view);
+            if (auto delegate = legacy.delegate())
+                delegate->webViewDidFinishLoad(legacy);
+        }
+        void didFailProvisionalNavigation(WebView& view, const Navigation&, const Error& error) override { fail(view, error); }
+        void didFailNavigation(WebView& view, const Navigation&, const Error& error) override { fail(view, error); }
 
-std::shared_ptr<LegacyEvents> legacyEvents()
-{
-    static auto events = std::make_shared<LegacyEvents>();
-    return events;
-}
+    private:
+        static void fail(WebView& view, const Error& error)
+        {
+            auto& legacy = static_cast<LegacyWebView&>(view);
+            if (auto delegate = legacy.delegate())
+                delegate->didFailLoadWithError(legacy, error);
+        }
+    };
+
+    std::shared_ptr<LegacyEvents> legacyEvents()
+    {
+        static auto events = std::make_shared<LegacyEvents>();
+        return events;
+    }
 
 } // namespace
 

@@ -51,7 +51,7 @@ struct Error {
 
 // A completion that answers exactly once: later calls are ignored, and when the last copy is
 // dropped without an answer, the fallback given at creation answers.
-template<typename... Args>
+template <typename... Args>
 class AnswerOnce {
 public:
     AnswerOnce() = default;
@@ -97,9 +97,15 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-enum class NavigationActionPolicy { Cancel = 0, Allow = 1 };
+enum class NavigationActionPolicy { Cancel = 0,
+    Allow = 1 };
 
-enum class NavigationType { LinkActivated = 0, FormSubmitted = 1, BackForward = 2, Reload = 3, FormResubmitted = 4, Other = -1 };
+enum class NavigationType { LinkActivated = 0,
+    FormSubmitted = 1,
+    BackForward = 2,
+    Reload = 3,
+    FormResubmitted = 4,
+    Other = -1 };
 
 struct FrameInfo {
     bool isMainFrame { true };
@@ -133,7 +139,8 @@ using PromptCompletion = AnswerOnce<std::optional<std::string>>;
 using ScriptCompletion = std::function<void(const std::optional<base::Json>& result, const std::optional<Error>& error)>;
 
 struct UserScript {
-    enum class InjectionTime { AtDocumentStart, AtDocumentEnd };
+    enum class InjectionTime { AtDocumentStart,
+        AtDocumentEnd };
     std::string source;
     InjectionTime injectionTime { InjectionTime::AtDocumentEnd };
     bool forMainFrameOnly { true };
@@ -170,7 +177,8 @@ struct WebViewConfiguration {
     std::shared_ptr<UserContentController> userContentController { UserContentController::make() };
 };
 
-enum class NavigationResponsePolicy { Cancel = 0, Allow = 1 };
+enum class NavigationResponsePolicy { Cancel = 0,
+    Allow = 1 };
 
 // The answer to a main-frame load, before its content is shown.
 struct NavigationResponse {
@@ -262,7 +270,11 @@ public:
     virtual std::optional<base::Json> evaluateJavaScriptSynchronously(const std::string& script, double timeout) = 0;
     virtual void stopLoading() { }
     // Shows the HTML text as the document of the base address.
-    virtual void loadHTMLString(const std::string& html, const std::string& baseURL) { (void)html; (void)baseURL; }
+    virtual void loadHTMLString(const std::string& html, const std::string& baseURL)
+    {
+        (void)html;
+        (void)baseURL;
+    }
     // Empties the back-forward list; false when the engine cannot.
     virtual bool removeAllBackForwardItems() { return false; }
     // The addresses of the back and forward items; nothing when there is none.
@@ -295,7 +307,11 @@ public:
     // Hands the requests of a scheme in every web view to the handler, from now on. False when
     // the engine refuses the scheme ("http" and "https" are the engine's own) or has already
     // given it a handler.
-    virtual bool registerURLSchemeHandler(const std::string& scheme, std::shared_ptr<URLSchemeHandler>) { (void)scheme; return false; }
+    virtual bool registerURLSchemeHandler(const std::string& scheme, std::shared_ptr<URLSchemeHandler>)
+    {
+        (void)scheme;
+        return false;
+    }
     // Stores the cookies in the engine's own cookie store; the completion runs on the main loop
     // once web views send them.
     virtual void setCookies(const std::vector<base::HTTPCookie>&, std::function<void()> completion)
@@ -464,7 +480,12 @@ class LegacyWebView;
 
 // How a load of the legacy web view came about. A link or a form counts as clicked or
 // submitted only when the user did it; what a script starts is Other.
-enum class WebViewNavigationType { LinkClicked = 0, FormSubmitted = 1, BackForward = 2, Reload = 3, FormResubmitted = 4, Other = 5 };
+enum class WebViewNavigationType { LinkClicked = 0,
+    FormSubmitted = 1,
+    BackForward = 2,
+    Reload = 3,
+    FormResubmitted = 4,
+    Other = 5 };
 
 // The legacy web view's delegate: every method is optional. It hears of top-level loads only.
 class LegacyWebViewDelegate {

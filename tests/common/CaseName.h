@@ -39,9 +39,18 @@ inline std::string spelledCaseName(std::string_view text)
     if (text.empty())
         return "empty";
     static const std::pair<char, const char*> words[] = {
-        { '-', "minus" }, { '+', "plus" }, { '.', "point" }, { ' ', "space" }, { '#', "hash" },
-        { '"', "quote" }, { '[', "open" }, { ']', "close" }, { '{', "brace" }, { '}', "unbrace" },
-        { ':', "colon" }, { ',', "comma" },
+        { '-', "minus" },
+        { '+', "plus" },
+        { '.', "point" },
+        { ' ', "space" },
+        { '#', "hash" },
+        { '"', "quote" },
+        { '[', "open" },
+        { ']', "close" },
+        { '{', "brace" },
+        { '}', "unbrace" },
+        { ':', "colon" },
+        { ',', "comma" },
     };
     std::string name;
     for (unsigned char c : text) {
@@ -65,7 +74,7 @@ inline std::string spelledCaseName(std::string_view text)
 }
 
 struct CaseName {
-    template<typename T>
+    template <typename T>
     std::string operator()(const testing::TestParamInfo<T>& info) const
     {
         const T& param = info.param;
@@ -77,12 +86,11 @@ struct CaseName {
             return sanitizedCaseName(std::string_view(param));
         else if constexpr (std::is_arithmetic_v<T>)
             return sanitizedCaseName(std::to_string(param));
-        else if constexpr (requires(std::ostream& out) { out << param; }) {
+        else if constexpr (requires(std::ostream & out) { out << param; }) {
             std::ostringstream out;
             out << param;
             return sanitizedCaseName(out.str());
-        }
-        else
+        } else
             static_assert(sizeof(T) == 0, "a case needs a name member or a caseName() function");
     }
 };

@@ -24,36 +24,41 @@ struct BadBundleCase {
     const char* name;
     // Writes what the case breaks; `config` is the working configuration to start from.
     void (*prepare)(const fs::path& root, Json& config);
-    int status;                 // 0: the page showed; 2: the configuration error
-    const char* logged;         // a line the run must write to standard error, or null
+    int status; // 0: the page showed; 2: the configuration error
+    const char* logged; // a line the run must write to standard error, or null
 };
 
 void PrintTo(const BadBundleCase& c, std::ostream* out) { *out << c.name; }
 
 const BadBundleCase badBundles[] = {
     { "ConfigNestedDeep", [](const fs::path& root, Json&) {
-          writeFile(root / "bundle" / "config.json", "{\"qqAppId\": " + deepArrays(100000) + "}");
-      }, 2, "holds no JSON object, packed or plain" },
+         writeFile(root / "bundle" / "config.json", "{\"qqAppId\": " + deepArrays(100000) + "}");
+     },
+        2, "holds no JSON object, packed or plain" },
     { "InfoPlistNestedDeep", [](const fs::path& root, Json&) {
-          std::string plist = "<plist>";
-          for (int i = 0; i < 100000; ++i)
-              plist += "<array>";
-          writeFile(root / "bundle" / "Info.plist", plist);
-      }, 0, "Bundle: Info.plist is not a property list" },
+         std::string plist = "<plist>";
+         for (int i = 0; i < 100000; ++i)
+             plist += "<array>";
+         writeFile(root / "bundle" / "Info.plist", plist);
+     },
+        0, "Bundle: Info.plist is not a property list" },
     { "DefaultsNestedDeep", [](const fs::path& root, Json&) {
-          writeFile(root / "config" / "siteshell" / "com.example.siteshell.demo.json", "{\"KXRealURL\": " + deepArrays(100000) + "}");
-      }, 0, "UserDefaults: ignoring unreadable file" },
+         writeFile(root / "config" / "siteshell" / "com.example.siteshell.demo.json", "{\"KXRealURL\": " + deepArrays(100000) + "}");
+     },
+        0, "UserDefaults: ignoring unreadable file" },
     { "HugeGuideCount", [](const fs::path&, Json& config) { config["guide"] = 2147483647; }, 0, "KXConfig: guide 2147483647 is above the most pages shown, 100" },
     { "HugeStringsInEveryKey", [](const fs::path&, Json& config) {
-          for (const char* key : { "name", "shareText", "shareUrl", "umengId", "jPushId", "wxAppId" })
-              config[key] = std::string(1 << 20, 'x');
-      }, 2, "is larger than 4194304 bytes" },
+         for (const char* key : { "name", "shareText", "shareUrl", "umengId", "jPushId", "wxAppId" })
+             config[key] = std::string(1 << 20, 'x');
+     },
+        2, "is larger than 4194304 bytes" },
     { "LongStringsWithinTheCap", [](const fs::path&, Json& config) { config["shareText"] = std::string(1 << 20, 'x'); }, 0, nullptr },
     { "HugeBarIcon", [](const fs::path& root, Json& config) {
-          writeFile(root / "bundle" / "AssetsBundle.bundle" / "huge.png", testsupport::bilevelPng(30000, 30000));
-          config["supportNavigator"] = true;
-          config["menu"] = Json::array({ { { "action", "@home" }, { "icon", "huge" } } });
-      }, 0, "image refused: 30000 x 30000 pixels is above the size limit" },
+         writeFile(root / "bundle" / "AssetsBundle.bundle" / "huge.png", testsupport::bilevelPng(30000, 30000));
+         config["supportNavigator"] = true;
+         config["menu"] = Json::array({ { { "action", "@home" }, { "icon", "huge" } } });
+     },
+        0, "image refused: 30000 x 30000 pixels is above the size limit" },
     { "ConfigIsAFolder", [](const fs::path& root, Json&) { fs::create_directories(root / "bundle" / "config.json"); }, 2, "config.json is a directory" },
     { "ConfigIsAFifo", [](const fs::path& root, Json&) { ::mkfifo((root / "bundle" / "config.json").c_str(), 0600); }, 2, "config.json is a FIFO, not a file" },
 };

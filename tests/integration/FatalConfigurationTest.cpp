@@ -35,7 +35,7 @@ std::string packed(const std::string& json)
 }
 
 const FatalCase fatalCases[] = {
-    { "Missing", [](const std::filesystem::path&) { }, "no configuration file config.json" },
+    { "Missing", [](const std::filesystem::path&) {}, "no configuration file config.json" },
     { "Folder", [](const std::filesystem::path& b) { std::filesystem::create_directory(b / "config.json"); }, "config.json is a directory" },
     { "Fifo", [](const std::filesystem::path& b) { ::mkfifo((b / "config.json").c_str(), 0600); }, "config.json is a FIFO, not a file" },
     { "LinkLoop", [](const std::filesystem::path& b) { std::filesystem::create_symlink(b / "config.json", b / "config.json"); }, "config.json is a symbolic link loop" },

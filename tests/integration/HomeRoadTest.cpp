@@ -19,17 +19,17 @@ namespace {
 struct HomeCase {
     const char* name;
     bool indirection;
-    const char* stored;         // "KXRealURL" before, null: absent; "@fresh" is replaced by the fresh page's address
-    HttpResponse answer;        // the server's answer to the lookup; its body "@fresh" is the fresh page's address
+    const char* stored; // "KXRealURL" before, null: absent; "@fresh" is replaced by the fresh page's address
+    HttpResponse answer; // the server's answer to the lookup; its body "@fresh" is the fresh page's address
     int loadingType;
-    bool goHome;                // the go-home operation instead of the start-up load
-    const char* expectLoaded;   // path the page shows at the end ("/blank.html": nothing new)
-    const char* expectStored;   // "KXRealURL" after, null: absent
+    bool goHome; // the go-home operation instead of the start-up load
+    const char* expectLoaded; // path the page shows at the end ("/blank.html": nothing new)
+    const char* expectStored; // "KXRealURL" after, null: absent
     size_t expectFetches;
     bool expectSpinner;
-    const char* expectError;    // error text shown, null: none
+    const char* expectError; // error text shown, null: none
     double waitSeconds { 20 };
-    double clientTimeout { 0 };     // the lookup's time-out in seconds, 0: the client's default
+    double clientTimeout { 0 }; // the lookup's time-out in seconds, 0: the client's default
 };
 
 void PrintTo(const HomeCase& c, std::ostream* out) { *out << c.name; }

@@ -34,9 +34,10 @@ Result get(const base::HttpClient& client, const std::string& url, double wait =
     auto& loop = mainLoop();
     auto result = std::make_shared<Result>();
     auto mainThread = std::this_thread::get_id();
-    client.GET(url,
+    client.GET(
+        url,
         [result, mainThread](const base::HTTPURLResponse& response, const base::HttpClient::Body& body) {
-            *result = { true, true, std::this_thread::get_id() == mainThread, response, body, { } };
+            *result = { true, true, std::this_thread::get_id() == mainThread, response, body, {} };
         },
         [result, mainThread](const base::HTTPError& error) {
             result->done = true;
@@ -82,20 +83,7 @@ TEST_P(HttpAnswer, AcceptsOnlyGoodStatusAndTypes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, HttpAnswer, testing::Values(
-    AnswerCase { "PlainWithLineBreak", HttpResponse("http://127.0.0.1/home\n", 200, "text/plain"), true, { } },
-    AnswerCase { "EmptyBody", HttpResponse("", 200, "text/plain"), true, { } },
-    AnswerCase { "HtmlCharset", HttpResponse("<p>hi</p>", 200, "text/html; charset=utf-8"), true, { } },
-    AnswerCase { "Json", HttpResponse("{\"a\":1}", 200, "application/json"), true, { } },
-    AnswerCase { "TextJson", HttpResponse("[]", 203, "text/json"), true, { } },
-    AnswerCase { "JavascriptUpperCase", HttpResponse("var a;", 299, "Text/JavaScript"), true, { } },
-    AnswerCase { "BinaryBody", HttpResponse(std::string("a\0b\xff", 4), 200, "text/plain"), true, { } },
-    AnswerCase { "Png", HttpResponse("\x89PNG", 200, "image/png"), false, Kind::ContentType },
-    AnswerCase { "NoType", HttpResponse("text", 200, ""), false, Kind::ContentType },
-    AnswerCase { "NotFound", HttpResponse("gone", 404, "text/plain"), false, Kind::Status },
-    AnswerCase { "ServerError", HttpResponse("oops", 500, "text/html"), false, Kind::Status },
-    AnswerCase { "NoContent204Empty", HttpResponse("", 204, "text/plain"), true, { } },
-    AnswerCase { "Status300", HttpResponse("choose", 300, "text/plain"), false, Kind::Status }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Answers, HttpAnswer, testing::Values(AnswerCase { "PlainWithLineBreak", HttpResponse("http://127.0.0.1/home\n", 200, "text/plain"), true, {} }, AnswerCase { "EmptyBody", HttpResponse("", 200, "text/plain"), true, {} }, AnswerCase { "HtmlCharset", HttpResponse("<p>hi</p>", 200, "text/html; charset=utf-8"), true, {} }, AnswerCase { "Json", HttpResponse("{\"a\":1}", 200, "application/json"), true, {} }, AnswerCase { "TextJson", HttpResponse("[]", 203, "text/json"), true, {} }, AnswerCase { "JavascriptUpperCase", HttpResponse("var a;", 299, "Text/JavaScript"), true, {} }, AnswerCase { "BinaryBody", HttpResponse(std::string("a\0b\xff", 4), 200, "text/plain"), true, {} }, AnswerCase { "Png", HttpResponse("\x89PNG", 200, "image/png"), false, Kind::ContentType }, AnswerCase { "NoType", HttpResponse("text", 200, ""), false, Kind::ContentType }, AnswerCase { "NotFound", HttpResponse("gone", 404, "text/plain"), false, Kind::Status }, AnswerCase { "ServerError", HttpResponse("oops", 500, "text/html"), false, Kind::Status }, AnswerCase { "NoContent204Empty", HttpResponse("", 204, "text/plain"), true, {} }, AnswerCase { "Status300", HttpResponse("choose", 300, "text/plain"), false, Kind::Status }), testsupport::CaseName());
 
 TEST(HttpClient, SendsItsOwnDefaultHeaders)
 {
@@ -153,11 +141,7 @@ TEST_P(HttpRefusedURL, OnlyHttpAndHttpsAreFetched)
     EXPECT_EQ(result.error.kind, Kind::InvalidURL) << result.error.message;
 }
 
-INSTANTIATE_TEST_SUITE_P(URLs, HttpRefusedURL, testing::Values(
-    RefusedURLCase { "File", "file:///etc/hostname" },
-    RefusedURLCase { "Dict", "dict://127.0.0.1:1/x" },
-    RefusedURLCase { "NotAURL", "not a url" },
-    RefusedURLCase { "Empty", "" }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(URLs, HttpRefusedURL, testing::Values(RefusedURLCase { "File", "file:///etc/hostname" }, RefusedURLCase { "Dict", "dict://127.0.0.1:1/x" }, RefusedURLCase { "NotAURL", "not a url" }, RefusedURLCase { "Empty", "" }), testsupport::CaseName());
 
 TEST(HttpClient, FollowsRedirectsOnlyToHttp)
 {
@@ -197,9 +181,10 @@ TEST(HttpClient, ClientObjectMayGoAwayBeforeTheAnswer)
     server.setResponse("/x", HttpResponse("late", 200, "text/plain"));
     auto& loop = mainLoop();
     auto result = std::make_shared<std::optional<std::string>>();
-    base::HttpClient::make()->GET(server.url("/x"),
+    base::HttpClient::make()->GET(
+        server.url("/x"),
         [result](const base::HTTPURLResponse&, const base::HttpClient::Body& body) { *result = std::string(body.begin(), body.end()); },
-        [](const base::HTTPError&) { });
+        [](const base::HTTPError&) {});
     loop.runUntil([result] { return result->has_value(); }, 20);
     EXPECT_EQ(*result, std::optional<std::string>("late"));
 }
@@ -266,7 +251,10 @@ TEST(HttpDataRead, ReadsAnyTypeAndGivesNothingOnFailure)
     server.setResponse("/missing.png", testsupport::HttpResponse("gone", 404, "text/plain"));
     server.setResponse("/slow.png", testsupport::HttpResponse().withoutAnswer());
 
-    struct Case { std::string address; std::optional<std::string> expected; };
+    struct Case {
+        std::string address;
+        std::optional<std::string> expected;
+    };
     const Case cases[] = {
         { server.url("/image.png"), png },
         { server.url("/missing.png"), std::nullopt },

@@ -30,11 +30,7 @@ TEST_P(GioReachabilityMapping, AvailabilityAndMeteringGiveTheStatus)
     EXPECT_EQ(gtkbackend::GioNetworkMonitor::statusFor(GetParam().available, GetParam().metered), GetParam().status);
 }
 
-INSTANTIATE_TEST_SUITE_P(Properties, GioReachabilityMapping, testing::Values(
-    MappingCase { false, false, Status::NotReachable },
-    MappingCase { false, true, Status::NotReachable },
-    MappingCase { true, true, Status::ReachableViaWWAN },
-    MappingCase { true, false, Status::ReachableViaWiFi }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Properties, GioReachabilityMapping, testing::Values(MappingCase { false, false, Status::NotReachable }, MappingCase { false, true, Status::NotReachable }, MappingCase { true, true, Status::ReachableViaWWAN }, MappingCase { true, false, Status::ReachableViaWiFi }), testsupport::CaseName());
 
 TEST(GioReachability, FirstReportAfterStartOnTheMainThread)
 {

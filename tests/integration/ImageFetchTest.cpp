@@ -34,7 +34,10 @@ TEST_F(ImageFetchHttp, ReadsWithinItsBounds)
     server.setResponse("/missing.png", testsupport::HttpResponse("gone", 404, "text/plain"));
     server.setResponse("/never.png", testsupport::HttpResponse().withoutAnswer());
 
-    struct Case { const char* path; Status expected; };
+    struct Case {
+        const char* path;
+        Status expected;
+    };
     const Case cases[] = {
         { "/small.png", Status::Fetched },
         { "/huge.png", Status::TooManyPixels },

@@ -154,8 +154,8 @@ TEST_F(KitGtk, PageFetchOfThePostSchemeReadsNoFile)
     ASSERT_TRUE(page->waitForLoads(1));
     std::string target = server.url("/etc/passwd").replace(0, 4, "post");
     page->evaluate("fetch('" + target + "', { method: 'POST', headers: { oldScheme: 'file' }, body: 'a=1' })"
-        ".then(function (r) { return r.text().then(function (t) { return 'got:' + t; }); }, function (e) { return 'error:' + e; })"
-        ".then(function (text) { return fetch('/report', { method: 'POST', body: text }); }); 1");
+                                        ".then(function (r) { return r.text().then(function (t) { return 'got:' + t; }); }, function (e) { return 'error:' + e; })"
+                                        ".then(function (text) { return fetch('/report', { method: 'POST', body: text }); }); 1");
     ASSERT_TRUE(server.waitForRequests("/report", 1, 20));
     auto report = server.requestsFor("/report")[0].body;
     EXPECT_EQ(report.rfind("error:", 0), 0u) << report;
@@ -169,9 +169,9 @@ struct EchoTarget final : WKMessageHandlerTarget {
     std::map<std::string, Action> actions() override
     {
         return { { "func_ping:", [](WKMessageParams& params) -> WKActionResult {
-            params.success({ { "echo", params.fields.value("text", base::Json()) } });
-            return std::monostate {};
-        } } };
+                      params.success({ { "echo", params.fields.value("text", base::Json()) } });
+                      return std::monostate {};
+                  } } };
     }
 };
 

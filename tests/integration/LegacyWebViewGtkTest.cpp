@@ -66,7 +66,8 @@ protected:
         view->loadRequest(wk::URLRequest::withURL(url));
         return runUntil([&] {
             return std::count(recorder->events.begin() + static_cast<long>(ends), recorder->events.end(), "finish")
-                + std::count(recorder->events.begin() + static_cast<long>(ends), recorder->events.end(), "fail") > 0;
+                + std::count(recorder->events.begin() + static_cast<long>(ends), recorder->events.end(), "fail")
+                > 0;
         });
     }
 

@@ -46,7 +46,8 @@ public:
         g_dbus_connection_register_object(m_connection, "/org/freedesktop/GeoClue2/Manager", m_node->interfaces[0], &table, this, nullptr, nullptr);
         g_dbus_connection_register_object(m_connection, clientPath, m_node->interfaces[1], &table, this, nullptr, nullptr);
         g_dbus_connection_register_object(m_connection, locationPath, m_node->interfaces[2], &table, this, nullptr, nullptr);
-        m_owner = g_bus_own_name_on_connection(m_connection, "org.freedesktop.GeoClue2", G_BUS_NAME_OWNER_FLAGS_NONE,
+        m_owner = g_bus_own_name_on_connection(
+            m_connection, "org.freedesktop.GeoClue2", G_BUS_NAME_OWNER_FLAGS_NONE,
             [](GDBusConnection*, const gchar*, gpointer self) { static_cast<FakeGeoClue*>(self)->m_named = true; }, nullptr, this, nullptr);
     }
     ~FakeGeoClue()

@@ -22,8 +22,8 @@ constexpr const char* pixelPng = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAA
 
 struct LongPressCase {
     const char* name;
-    std::string source;         // given to a picture covering the whole page
-    const char* expectedLine;   // the log line that ends the handling
+    std::string source; // given to a picture covering the whole page
+    const char* expectedLine; // the log line that ends the handling
 };
 
 void PrintTo(const LongPressCase& c, std::ostream* out) { *out << c.name; }
@@ -44,8 +44,9 @@ TEST_P(LongPressSource, IsReadOnlyFromTheNetworkOrData)
 {
     LocalHttpServer server;
     server.setResponse("/pictures.html", HttpResponse("<!doctype html><html><head><title>loading</title></head><body style=\"margin:0\">"
-        "<img id=\"p\" style=\"position:fixed;left:0;top:0;width:100%;height:100%\">"
-        "<script>document.getElementById('p').src = '" + GetParam().source + "'; document.title = 'ready';</script></body></html>"));
+                                                      "<img id=\"p\" style=\"position:fixed;left:0;top:0;width:100%;height:100%\">"
+                                                      "<script>document.getElementById('p').src = '"
+                                             + GetParam().source + "'; document.title = 'ready';</script></body></html>"));
     configure({ { "url", server.url("/pictures.html") }, { "supportLongPressSavePicture", true } });
     makePage();
     m_page->kxWebView()->loadRequest(wk::URLRequest::withURL(server.url("/pictures.html")));
@@ -64,9 +65,6 @@ TEST_P(LongPressSource, IsReadOnlyFromTheNetworkOrData)
     server.stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, LongPressSource, testing::Values(
-    LongPressCase { "DeviceFile", "file:///dev/zero", "image not read: only http, https and data: addresses are read" },
-    LongPressCase { "LocalFile", "file:///etc/passwd", "image not read: only http, https and data: addresses are read" },
-    LongPressCase { "DataPicture", pixelPng, "image url：data:image/png" }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Sources, LongPressSource, testing::Values(LongPressCase { "DeviceFile", "file:///dev/zero", "image not read: only http, https and data: addresses are read" }, LongPressCase { "LocalFile", "file:///etc/passwd", "image not read: only http, https and data: addresses are read" }, LongPressCase { "DataPicture", pixelPng, "image url：data:image/png" }), testsupport::CaseName());
 
 } // namespace

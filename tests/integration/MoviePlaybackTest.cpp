@@ -88,7 +88,9 @@ TEST_F(MoviePlayback, GuideVideoPlaysItsFramesAndLoops)
             ++frames;
         }
         return frames > 12 || !player->failureReason().empty();
-    }, 20)) << "frames seen: " << frames;
+    },
+        20))
+        << "frames seen: " << frames;
     EXPECT_EQ(player->failureReason(), "");
     EXPECT_TRUE(player->isPlaying());
     ASSERT_NE(last, nullptr);
@@ -109,7 +111,7 @@ TEST_F(MoviePlayback, GuideVideoPlaysItsFramesAndLoops)
 struct UnplayableCase {
     const char* name;
     const char* file;
-    const char* contents;   // nullptr: no file at all
+    const char* contents; // nullptr: no file at all
 };
 
 class UnplayableMovie : public MoviePlayback, public testing::WithParamInterface<UnplayableCase> { };
@@ -132,9 +134,7 @@ TEST_P(UnplayableMovie, ShowsTheStartButtonOverBlackAndLogsOnce)
     EXPECT_EQ(guide->startButton()->currentTitle(), "开始体验");
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, UnplayableMovie, testing::Values(
-    UnplayableCase { "not_a_movie", "intro.mp4", "this is plain text, not a movie" },
-    UnplayableCase { "missing_file", "absent.avi", nullptr }),
+INSTANTIATE_TEST_SUITE_P(Files, UnplayableMovie, testing::Values(UnplayableCase { "not_a_movie", "intro.mp4", "this is plain text, not a movie" }, UnplayableCase { "missing_file", "absent.avi", nullptr }),
     testsupport::CaseName {});
 
 } // namespace

@@ -29,7 +29,10 @@ TEST(OpenURLGioChild, DISABLED_OpensHandledSchemesOnly)
     auto& loop = testsupport::mainLoop();
     gtkbackend::GioURLOpener opener;
 
-    struct { const char* url; bool canOpen; } cases[] = {
+    struct {
+        const char* url;
+        bool canOpen;
+    } cases[] = {
         { handledURL, true },
         { "X-SITESHELL-TEST:other", true },
         { "x-siteshell-unhandled://x", false },

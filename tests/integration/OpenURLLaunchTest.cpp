@@ -80,8 +80,6 @@ TEST_P(OpenURLAtLaunch, ReachesTheClientAfterLaunch)
     fs::remove_all(root);
 }
 
-INSTANTIATE_TEST_SUITE_P(URLs, OpenURLAtLaunch, testing::Values(
-    LaunchCase { "QQ", "tencent100200://response?errCode=0", "[service] QQ.handleOpenURL tencent100200://response?errCode=0 delegate=set" },
-    LaunchCase { "WeChat", "wx9f00://platformId=wechat&errCode=-2", "[service] WeChat.handleOpenURL wx9f00://platformId=wechat&errCode=-2 delegate=set" }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(URLs, OpenURLAtLaunch, testing::Values(LaunchCase { "QQ", "tencent100200://response?errCode=0", "[service] QQ.handleOpenURL tencent100200://response?errCode=0 delegate=set" }, LaunchCase { "WeChat", "wx9f00://platformId=wechat&errCode=-2", "[service] WeChat.handleOpenURL wx9f00://platformId=wechat&errCode=-2 delegate=set" }), testsupport::CaseName());
 
 } // namespace

@@ -115,11 +115,20 @@ TEST_F(PageChromeTest, ScreenshotShowsNavigationBarAndToolbarColours)
     for (const char* icon : { "back", "home", "refresh", "forward" })
         menu.push_back({ { "action", std::string("@") + icon }, { "text", icon }, { "icon", icon } });
     writeConfig({
-        { "url", server.url("/index.html") }, { "webViewType", 0 }, { "name", "Demo" }, { "titleBarText", "Demo" },
-        { "titleColor", "#FFFFFF" }, { "actionBarColor", "#1E88E5" }, { "statusBarColor", "#1565C0" },
-        { "loadingAnimationType", 1 }, { "loadingAnimationColor", "#FFC107" },
-        { "supportActionBar", true }, { "supportNavigator", true },
-        { "menuBackgroundColor", "#FAFAFA" }, { "menuTextColor", "#1E88E5" }, { "menu", menu },
+        { "url", server.url("/index.html") },
+        { "webViewType", 0 },
+        { "name", "Demo" },
+        { "titleBarText", "Demo" },
+        { "titleColor", "#FFFFFF" },
+        { "actionBarColor", "#1E88E5" },
+        { "statusBarColor", "#1565C0" },
+        { "loadingAnimationType", 1 },
+        { "loadingAnimationColor", "#FFC107" },
+        { "supportActionBar", true },
+        { "supportNavigator", true },
+        { "menuBackgroundColor", "#FAFAFA" },
+        { "menuTextColor", "#1E88E5" },
+        { "menu", menu },
         { "leftActionBarIcons", { { { "action", "@back" }, { "icon", "back" } } } },
         { "rightActionBarIcons", { { { "action", "@refresh" }, { "icon", "refresh" } } } },
     });
@@ -146,7 +155,7 @@ TEST_F(PageChromeTest, ScreenshotShowsNavigationBarAndToolbarColours)
 struct StripCase {
     const char* name;
     bool extend;
-    Rgb strip;  // the status-bar strip beside its clock
+    Rgb strip; // the status-bar strip beside its clock
 };
 
 class StatusBarStrip : public PageChromeTest, public testing::WithParamInterface<StripCase> { };
@@ -210,7 +219,8 @@ TEST_F(PageChromeTest, ScreenshotOfAPageThatNeverPaintsEndsAfterTheTimeOut)
     // Under a heavy load the engine may not even report the busy page's load as finished; the
     // load's own time-out then takes the picture.
     EXPECT_TRUE(log.find("screenshot: the page reported no painted frame in time") != std::string::npos
-        || log.find("screenshot: no page finished loading in time") != std::string::npos) << log;
+        || log.find("screenshot: no page finished loading in time") != std::string::npos)
+        << log;
 }
 
 } // namespace

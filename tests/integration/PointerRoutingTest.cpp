@@ -12,7 +12,6 @@
 #include "support/Xdotool.h"
 #include "ui/GestureRecognizer.h"
 
-
 using namespace testsupport;
 using testsupport::HttpResponse;
 using testsupport::LocalHttpServer;

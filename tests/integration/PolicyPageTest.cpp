@@ -19,8 +19,8 @@
 
 using namespace testsupport;
 using testsupport::HttpResponse;
-using testsupport::readFile;
 using testsupport::LocalHttpServer;
+using testsupport::readFile;
 
 namespace {
 
@@ -135,21 +135,19 @@ TEST_P(FramesWithoutTheUser, LaunchNothing)
     EXPECT_EQ(m_page->kxWebView()->title(), "start");
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, FramesWithoutTheUser, testing::Values(
-    FrameCase { "hidden_frames", "<iframe style=\"display:none\" src=\"tel:+15550001\"></iframe>"
-                                 "<iframe style=\"display:none\" src=\"sms:+15550002\"></iframe>"
-                                 "<iframe style=\"display:none\" src=\"mailto:a@b.c?attach=/etc/passwd\"></iframe>"
-                                 "<iframe style=\"display:none\" src=\"weixin://dl/chat\"></iframe>" },
-    FrameCase { "frame_scripts", "<iframe src=\"/inner.html\"></iframe><iframe src=\"/nested.html\"></iframe>"
-                                 "<script>var f = document.createElement('iframe'); f.src = 'mqqapi://card'; document.body.appendChild(f);</script>" }),
+INSTANTIATE_TEST_SUITE_P(Frames, FramesWithoutTheUser, testing::Values(FrameCase { "hidden_frames", "<iframe style=\"display:none\" src=\"tel:+15550001\"></iframe>"
+                                                                                                    "<iframe style=\"display:none\" src=\"sms:+15550002\"></iframe>"
+                                                                                                    "<iframe style=\"display:none\" src=\"mailto:a@b.c?attach=/etc/passwd\"></iframe>"
+                                                                                                    "<iframe style=\"display:none\" src=\"weixin://dl/chat\"></iframe>" },
+                                                           FrameCase { "frame_scripts", "<iframe src=\"/inner.html\"></iframe><iframe src=\"/nested.html\"></iframe>"
+                                                                                        "<script>var f = document.createElement('iframe'); f.src = 'mqqapi://card'; document.body.appendChild(f);</script>" }),
     testsupport::CaseName());
 
 // A click of the user's on a tel: link inside a frame goes to the system; the page stays.
 TEST_F(FrameHandOffs, UserClickInAFrameHandsOff)
 {
     LocalHttpServer server;
-    server.setResponse("/link.html", HttpResponse("<!doctype html><html><body style=\"margin:0\"><a href=\"" + std::string(telURL)
-        + "\" style=\"position:fixed;left:0;top:0;width:100%;height:100%;display:block\">call</a></body></html>"));
+    server.setResponse("/link.html", HttpResponse("<!doctype html><html><body style=\"margin:0\"><a href=\"" + std::string(telURL) + "\" style=\"position:fixed;left:0;top:0;width:100%;height:100%;display:block\">call</a></body></html>"));
     server.setResponse("/outer.html", HttpResponse("<!doctype html><html><head><title>outer</title></head><body style=\"margin:0\" onload=\"document.title = 'loaded'\">"
                                                    "<iframe src=\"/link.html\" style=\"border:0;position:fixed;left:0;top:0;width:100%;height:100%\"></iframe>"
                                                    "</body></html>"));
@@ -173,7 +171,7 @@ struct PanelCase {
     const char* script;
     const char* expectTitle; // of the panel
     size_t actionIndex;
-    const char* typed;       // replaces the prompt field's text when set
+    const char* typed; // replaces the prompt field's text when set
     const char* expectPageTitle;
 };
 
@@ -204,13 +202,7 @@ TEST_P(ScriptPanels, AnswerReachesTheScript)
     EXPECT_EQ(m_page->kxWebView()->title(), c.expectPageTitle);
 }
 
-INSTANTIATE_TEST_SUITE_P(Panels, ScriptPanels, testing::Values(
-    PanelCase { "alert", "alert('Hello'); document.title = 'alert done';", "Hello", 0, nullptr, "alert done" },
-    PanelCase { "confirm_ok", "document.title = 'confirm ' + confirm('Sure?');", "Sure?", 0, nullptr, "confirm true" },
-    PanelCase { "confirm_cancel", "document.title = 'confirm ' + confirm('Sure?');", "Sure?", 1, nullptr, "confirm false" },
-    PanelCase { "prompt_default", "document.title = 'prompt [' + prompt('Name?', '默认') + ']';", "Name?", 0, nullptr, "prompt [默认]" },
-    PanelCase { "prompt_typed", "document.title = 'prompt [' + prompt('Name?', 'x') + ']';", "Name?", 0, "typed 值", "prompt [typed 值]" },
-    PanelCase { "prompt_empty", "document.title = 'prompt [' + prompt('Name?') + ']';", "Name?", 0, nullptr, "prompt []" }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Panels, ScriptPanels, testing::Values(PanelCase { "alert", "alert('Hello'); document.title = 'alert done';", "Hello", 0, nullptr, "alert done" }, PanelCase { "confirm_ok", "document.title = 'confirm ' + confirm('Sure?');", "Sure?", 0, nullptr, "confirm true" }, PanelCase { "confirm_cancel", "document.title = 'confirm ' + confirm('Sure?');", "Sure?", 1, nullptr, "confirm false" }, PanelCase { "prompt_default", "document.title = 'prompt [' + prompt('Name?', '默认') + ']';", "Name?", 0, nullptr, "prompt [默认]" }, PanelCase { "prompt_typed", "document.title = 'prompt [' + prompt('Name?', 'x') + ']';", "Name?", 0, "typed 值", "prompt [typed 值]" }, PanelCase { "prompt_empty", "document.title = 'prompt [' + prompt('Name?') + ']';", "Name?", 0, nullptr, "prompt []" }), testsupport::CaseName());
 
 // A second panel while one is up is answered at once: the confirmation with NO.
 TEST_F(PolicyPage, PanelOverAPresentedOneIsAnsweredAtOnce)

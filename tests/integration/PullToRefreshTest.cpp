@@ -7,7 +7,6 @@
 #include "support/LocalHttpServer.h"
 #include "support/Xdotool.h"
 
-
 using namespace testsupport;
 using testsupport::HttpResponse;
 using testsupport::LocalHttpServer;
@@ -75,11 +74,7 @@ TEST_P(PullToRefresh, ReloadsOnlyPastTheThreshold)
     EXPECT_NEAR(m_page->kxWebView()->contentShift(), 0, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, PullToRefresh, testing::Values(
-    PullCase { "DragPastTheThreshold", dragDown(110), 1 },
-    PullCase { "DragShortOfIt", dragDown(40), 0 },
-    PullCase { "WheelUpPastTheThreshold", wheelUp(5), 1 },
-    PullCase { "WheelUpShortOfIt", wheelUp(2), 0 }),
+INSTANTIATE_TEST_SUITE_P(Inputs, PullToRefresh, testing::Values(PullCase { "DragPastTheThreshold", dragDown(110), 1 }, PullCase { "DragShortOfIt", dragDown(40), 0 }, PullCase { "WheelUpPastTheThreshold", wheelUp(5), 1 }, PullCase { "WheelUpShortOfIt", wheelUp(2), 0 }),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -48,7 +48,8 @@ public:
             nullptr);
         static const GDBusInterfaceVTable table = { &FakeNotificationService::call, nullptr, nullptr, { nullptr } };
         g_dbus_connection_register_object(m_connection, "/org/freedesktop/Notifications", m_node->interfaces[0], &table, this, nullptr, nullptr);
-        m_owner = g_bus_own_name_on_connection(m_connection, "org.freedesktop.Notifications", G_BUS_NAME_OWNER_FLAGS_NONE,
+        m_owner = g_bus_own_name_on_connection(
+            m_connection, "org.freedesktop.Notifications", G_BUS_NAME_OWNER_FLAGS_NONE,
             [](GDBusConnection*, const gchar*, gpointer self) { static_cast<FakeNotificationService*>(self)->m_named = true; }, nullptr, this, nullptr);
     }
     ~FakeNotificationService()

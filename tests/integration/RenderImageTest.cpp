@@ -53,7 +53,7 @@ TEST(RenderImageTest, RejectsBytesThatAreNoImage)
 struct DrawCase {
     const char* name;
     ui::OptionalColor tint;
-    std::uint32_t left, right;   // premultiplied ARGB at the centre of each half
+    std::uint32_t left, right; // premultiplied ARGB at the centre of each half
 };
 
 class RenderImageDrawTest : public testing::TestWithParam<DrawCase> { };
@@ -81,6 +81,7 @@ TEST_P(RenderImageDrawTest, ScalesIntoTheRect)
 
 INSTANTIATE_TEST_SUITE_P(Tints, RenderImageDrawTest,
     testing::Values(DrawCase { "AsItIs", std::nullopt, 0xffff0000u, 0x80000080u },
-        DrawCase { "TintedShape", ui::Color { 0, 1, 0, 1 }, 0xff00ff00u, 0x80008000u }), testsupport::CaseName());
+        DrawCase { "TintedShape", ui::Color { 0, 1, 0, 1 }, 0xff00ff00u, 0x80008000u }),
+    testsupport::CaseName());
 
 } // namespace

@@ -28,7 +28,10 @@ struct Pixel {
 // An ARGB32 surface of kSize x kSize points, cleared to transparent.
 class Canvas {
 public:
-    Canvas() : m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSize, kSize)) { }
+    Canvas()
+        : m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSize, kSize))
+    {
+    }
     ~Canvas() { cairo_surface_destroy(m_surface); }
     void draw(const std::function<void(ui::GraphicsContext&)>& body)
     {
@@ -228,7 +231,7 @@ TEST(RenderContextTest, ArcDirectionFollowsTheScreen)
 struct TextCase {
     const char* name;
     ui::TextAlignment alignment;
-    int inkFrom, inkTo;   // where the ink must lie within the 100-point rect
+    int inkFrom, inkTo; // where the ink must lie within the 100-point rect
 };
 
 class RenderTextTest : public testing::TestWithParam<TextCase> { };
@@ -247,7 +250,8 @@ TEST_P(RenderTextTest, AlignsShortText)
 
 INSTANTIATE_TEST_SUITE_P(Alignments, RenderTextTest,
     testing::Values(TextCase { "Left", ui::TextAlignment::Left, 0, 30 }, TextCase { "Center", ui::TextAlignment::Center, 35, 65 },
-        TextCase { "Right", ui::TextAlignment::Right, 70, 100 }), testsupport::CaseName());
+        TextCase { "Right", ui::TextAlignment::Right, 70, 100 }),
+    testsupport::CaseName());
 
 TEST(RenderContextTest, LongTextIsCutToItsRect)
 {

@@ -42,7 +42,11 @@ ui::Color color(Rgb c) { return { c.r / 255.0, c.g / 255.0, c.b / 255.0, 1 }; }
 // A one-line text view, as a label draws itself.
 class TextView final : public ui::View {
 public:
-    TextView(ui::Rect frame, std::string text) : View(frame), m_text(std::move(text)) { }
+    TextView(ui::Rect frame, std::string text)
+        : View(frame)
+        , m_text(std::move(text))
+    {
+    }
     void draw(ui::GraphicsContext& context) const override
     {
         context.drawText(m_text, bounds(), ui::Font::boldSystemFont(20), ui::Color::black(), ui::TextAlignment::Center);
@@ -148,10 +152,14 @@ TEST_F(RenderWindowTest, DrawsBarsTextAndStatusStrip)
         int x, y;
         Rgb expected;
     } probes[] = {
-        { 5, 5, kStrip }, { 370, 15, kStrip },
-        { 5, 25, kTopBar }, { 200, 60, kTopBar },
-        { 5, 625, kBottomBar }, { 370, 660, kBottomBar },
-        { 5, 200, kWhite }, { 5, 320, kWhite },
+        { 5, 5, kStrip },
+        { 370, 15, kStrip },
+        { 5, 25, kTopBar },
+        { 200, 60, kTopBar },
+        { 5, 625, kBottomBar },
+        { 370, 660, kBottomBar },
+        { 5, 200, kWhite },
+        { 5, 320, kWhite },
     };
     for (auto& probe : probes)
         EXPECT_EQ(shot.at(probe.x, probe.y), probe.expected) << "at " << probe.x << ", " << probe.y;

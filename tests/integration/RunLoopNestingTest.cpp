@@ -21,10 +21,12 @@ TEST(RunLoopNesting, NestedWaitHoldsQueuedWorkUntilItEnds)
     loop.post([&] {
         ran.push_back("waiting task");
         // The engine's answer comes through a plain GLib source, as WebKit's replies do.
-        g_timeout_add(60, [](gpointer data) -> gboolean {
-            *static_cast<bool*>(data) = true;
-            return G_SOURCE_REMOVE;
-        }, &engineAnswered);
+        g_timeout_add(
+            60, [](gpointer data) -> gboolean {
+                *static_cast<bool*>(data) = true;
+                return G_SOURCE_REMOVE;
+            },
+            &engineAnswered);
         loop.post([&] { ran.push_back("posted while waiting"); }, 0);
         cancelled = loop.post([&] { ran.push_back("cancelled while held"); }, 0);
         // The engine's event handler cancels a task held meanwhile.
@@ -32,15 +34,16 @@ TEST(RunLoopNesting, NestedWaitHoldsQueuedWorkUntilItEnds)
             gtkbackend::GLibRunLoop* loop;
             base::TaskId id;
         };
-        g_timeout_add_full(G_PRIORITY_DEFAULT, 10, [](gpointer data) -> gboolean {
+        g_timeout_add_full(
+            G_PRIORITY_DEFAULT, 10, [](gpointer data) -> gboolean {
             auto* cancel = static_cast<Cancel*>(data);
             cancel->loop->cancel(cancel->id);
-            return G_SOURCE_REMOVE;
-        }, new Cancel { &loop, cancelled }, [](gpointer data) { delete static_cast<Cancel*>(data); });
+            return G_SOURCE_REMOVE; }, new Cancel { &loop, cancelled }, [](gpointer data) { delete static_cast<Cancel*>(data); });
         EXPECT_TRUE(loop.runNestedUntil([&] { return engineAnswered; }, 10)) << "the engine's own source ran";
         ranWhileWaiting = ran;
         ran.push_back("waiting task done");
-    }, 0);
+    },
+        0);
     loop.post([&] { ran.push_back("queued before"); }, 0);
     loop.post([&] { ran.push_back("timer"); }, 0.02);
 

@@ -123,7 +123,8 @@ TEST_F(ScanCamera, AStillCodeAsTheCameraEndsInTheResultAlert)
     ASSERT_TRUE(testsupport::runUntil([&] {
         alert = std::dynamic_pointer_cast<ui::AlertController>(page->presentedViewController());
         return alert != nullptr;
-    }, 30));
+    },
+        30));
     EXPECT_EQ(alert->message(), text);
     ASSERT_EQ(alert->actions().size(), 2u);
     EXPECT_EQ(alert->actions()[0]->title(), "复制");

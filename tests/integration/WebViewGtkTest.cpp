@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 using testsupport::HttpResponse;
@@ -232,10 +231,7 @@ TEST_P(WebViewPanels, ReachTheUIDelegateAndThePageSeesTheAnswers)
     EXPECT_EQ(delegate->panels, (std::vector<std::string> { "alert:hello", "confirm:sure?", "prompt:name?|anon" }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, WebViewPanels, testing::Values(
-    PanelCase { "ConfirmedAndTyped", true, "typed", true, R"([true, "typed"])" },
-    PanelCase { "RefusedAndEmpty", false, "", true, R"([false, ""])" },
-    PanelCase { "PromptDropped", true, std::nullopt, false, R"([true, null])" }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Answers, WebViewPanels, testing::Values(PanelCase { "ConfirmedAndTyped", true, "typed", true, R"([true, "typed"])" }, PanelCase { "RefusedAndEmpty", false, "", true, R"([false, ""])" }, PanelCase { "PromptDropped", true, std::nullopt, false, R"([true, null])" }), testsupport::CaseName());
 
 TEST_F(WebViewGtk, PanelsWithoutUIDelegateAnswerAtOnce)
 {
@@ -267,13 +263,7 @@ TEST_P(WebViewScripts, EvaluationReturnsTheValue)
     EXPECT_EQ(seen.error.has_value(), GetParam().fails);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, WebViewScripts, testing::Values(
-    ScriptCase { "Number", "1 + 2", base::Json(3), false },
-    ScriptCase { "Title", "document.title", base::Json("Titled"), false },
-    ScriptCase { "Object", "({ a: [1, 'b'] })", base::Json::parse(R"({"a":[1,"b"]})"), false },
-    ScriptCase { "Undefined", "undefined", std::nullopt, false },
-    ScriptCase { "Null", "null", std::nullopt, false },
-    ScriptCase { "Throws", "throw new Error('boom')", std::nullopt, true }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Values, WebViewScripts, testing::Values(ScriptCase { "Number", "1 + 2", base::Json(3), false }, ScriptCase { "Title", "document.title", base::Json("Titled"), false }, ScriptCase { "Object", "({ a: [1, 'b'] })", base::Json::parse(R"({"a":[1,"b"]})"), false }, ScriptCase { "Undefined", "undefined", std::nullopt, false }, ScriptCase { "Null", "null", std::nullopt, false }, ScriptCase { "Throws", "throw new Error('boom')", std::nullopt, true }), testsupport::CaseName());
 
 TEST_F(WebViewGtk, ProgressTitleAndFailures)
 {
@@ -328,7 +318,7 @@ struct NewWindowCase {
     const char* name;
     bool loadHere;
     const char* opener; // a script that asks for the new window
-    bool policyAsked;   // a link is a navigation first; window.open goes straight to the request
+    bool policyAsked; // a link is a navigation first; window.open goes straight to the request
 };
 
 class WebViewNewWindows : public WebViewGtk, public testing::WithParamInterface<NewWindowCase> { };
@@ -360,11 +350,7 @@ TEST_P(WebViewNewWindows, AskTheDelegatesAndOpenNoWindow)
     EXPECT_EQ(received("/popup"), GetParam().loadHere);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WebViewNewWindows, testing::Values(
-    NewWindowCase { "ScriptDropped", false, "window.open('/popup'); true", false },
-    NewWindowCase { "ScriptLoadedInTheSameView", true, "window.open('/popup'); true", false },
-    NewWindowCase { "LinkDropped", false, "document.getElementById('blank').click(); true", true },
-    NewWindowCase { "LinkLoadedInTheSameView", true, "document.getElementById('blank').click(); true", true }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, WebViewNewWindows, testing::Values(NewWindowCase { "ScriptDropped", false, "window.open('/popup'); true", false }, NewWindowCase { "ScriptLoadedInTheSameView", true, "window.open('/popup'); true", false }, NewWindowCase { "LinkDropped", false, "document.getElementById('blank').click(); true", true }, NewWindowCase { "LinkLoadedInTheSameView", true, "document.getElementById('blank').click(); true", true }), testsupport::CaseName());
 
 TEST_F(WebViewGtk, RemovingWebsiteDataDropsCookies)
 {

@@ -59,5 +59,6 @@ WKDispatchResult WKMessageHandlerDispatch::safePerformAction(const std::string& 
             return base::Json(value ? 1 : 0);
         else
             return base::Json(value);
-    }, result);
+    },
+        result);
 }

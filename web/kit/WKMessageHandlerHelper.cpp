@@ -59,7 +59,8 @@ std::optional<std::string> WKMessageHandlerHelper::answerScript(const std::strin
     auto text = jsonStringWithData(data);
     if (!text)
         return std::nullopt;
-    std::string identifierText = identifier.is_string() ? identifier.get<std::string>() : identifier.is_null() ? std::string() : identifier.dump(-1, ' ', false, base::Json::error_handler_t::replace);
+    std::string identifierText = identifier.is_string() ? identifier.get<std::string>() : identifier.is_null() ? std::string()
+                                                                                                               : identifier.dump(-1, ' ', false, base::Json::error_handler_t::replace);
     return "window.Callback(" + scriptLiteral(identifierText) + ", " + scriptLiteral(result) + ", " + scriptLiteral(*text) + ")";
 }
 

@@ -12,9 +12,15 @@ void WKWebView_SyncUserAgent::syncCustomUserAgentWithType(wk::WebView& webView, 
     }
     std::string agent;
     switch (type) {
-    case 0: agent = wk::WebViewEngineFactory::current().defaultUserAgent(); break;
-    case 1: agent = customUserAgent; break;
-    case 2: agent = wk::WebViewEngineFactory::current().defaultUserAgent() + "-" + customUserAgent; break;
+    case 0:
+        agent = wk::WebViewEngineFactory::current().defaultUserAgent();
+        break;
+    case 1:
+        agent = customUserAgent;
+        break;
+    case 2:
+        agent = wk::WebViewEngineFactory::current().defaultUserAgent() + "-" + customUserAgent;
+        break;
     default:
         base::log("WKWebView (SyncConfigUA) config with invalid type :" + std::to_string(type));
         return;

@@ -70,7 +70,8 @@ void ZBNWKWebView::config()
     content.addScriptMessageHandler([handler](const wk::ScriptMessage& message) {
         if (auto alive = handler.lock())
             alive->didReceiveScriptMessage(message);
-    }, WKCallNativeMethodMessageHandler::name);
+    },
+        WKCallNativeMethodMessageHandler::name);
     // Inline playback and playback without a gesture: the desktop engine plays media inline;
     // the configuration keeps what the kit asks for.
     const_cast<wk::WebViewConfiguration&>(configuration()).allowsInlineMediaPlayback = true;
@@ -105,7 +106,7 @@ void ZBNWKWebView::webViewEndReuse()
     setUIDelegate({});
     WKWebView_ClearWebCache::clearBrowseHistory(*this);
     // Told before the reuse page starts, so it reaches the page that holds the callbacks.
-    evaluateJavaScript("JSCallBackMethodManager.removeAllCallBacks();", [](const std::optional<base::Json>&, const std::optional<wk::Error>&) { });
+    evaluateJavaScript("JSCallBackMethodManager.removeAllCallBacks();", [](const std::optional<base::Json>&, const std::optional<wk::Error>&) {});
     loadReusePage();
 }
 

@@ -42,8 +42,16 @@ public:
 
     // ^wk::NavigationDelegate
     void didFinishNavigation(wk::WebView&, const wk::Navigation&) override { ++m_finished; }
-    void didFailProvisionalNavigation(wk::WebView&, const wk::Navigation&, const wk::Error& error) override { ++m_failed; m_lastError = error.description; }
-    void didFailNavigation(wk::WebView&, const wk::Navigation&, const wk::Error& error) override { ++m_failed; m_lastError = error.description; }
+    void didFailProvisionalNavigation(wk::WebView&, const wk::Navigation&, const wk::Error& error) override
+    {
+        ++m_failed;
+        m_lastError = error.description;
+    }
+    void didFailNavigation(wk::WebView&, const wk::Navigation&, const wk::Error& error) override
+    {
+        ++m_failed;
+        m_lastError = error.description;
+    }
     // The description of the last failed load.
     const std::string& lastError() const { return m_lastError; }
 

@@ -23,49 +23,69 @@ namespace testsupport {
 
 namespace {
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
-}
-
-std::string trim(std::string_view text)
-{
-    size_t begin = text.find_first_not_of(" \t");
-    if (begin == std::string_view::npos)
-        return {};
-    size_t end = text.find_last_not_of(" \t\r");
-    return std::string(text.substr(begin, end - begin + 1));
-}
-
-const char* reasonPhrase(int status)
-{
-    switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    bool equalsIgnoringCase(std::string_view a, std::string_view b)
+    {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
     }
-}
 
-std::string contentTypeFor(const std::filesystem::path& file)
-{
-    static const std::map<std::string, std::string> types = {
-        { ".html", "text/html; charset=utf-8" }, { ".htm", "text/html; charset=utf-8" }, { ".js", "text/javascript; charset=utf-8" },
-        { ".css", "text/css; charset=utf-8" }, { ".json", "application/json" }, { ".txt", "text/plain; charset=utf-8" },
-        { ".png", "image/png" }, { ".jpg", "image/jpeg" }, { ".jpeg", "image/jpeg" }, { ".gif", "image/gif" },
-        { ".svg", "image/svg+xml" }, { ".ico", "image/x-icon" },
-    };
-    auto it = types.find(file.extension().string());
-    return it == types.end() ? "application/octet-stream" : it->second;
-}
+    std::string trim(std::string_view text)
+    {
+        size_t begin = text.find_first_not_of(" \t");
+        if (begin == std::string_view::npos)
+            return {};
+        size_t end = text.find_last_not_of(" \t\r");
+        return std::string(text.substr(begin, end - begin + 1));
+    }
+
+    const char* reasonPhrase(int status)
+    {
+        switch (status) {
+        case 200:
+            return "OK";
+        case 201:
+            return "Created";
+        case 204:
+            return "No Content";
+        case 301:
+            return "Moved Permanently";
+        case 302:
+            return "Found";
+        case 304:
+            return "Not Modified";
+        case 400:
+            return "Bad Request";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 500:
+            return "Internal Server Error";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Status";
+        }
+    }
+
+    std::string contentTypeFor(const std::filesystem::path& file)
+    {
+        static const std::map<std::string, std::string> types = {
+            { ".html", "text/html; charset=utf-8" },
+            { ".htm", "text/html; charset=utf-8" },
+            { ".js", "text/javascript; charset=utf-8" },
+            { ".css", "text/css; charset=utf-8" },
+            { ".json", "application/json" },
+            { ".txt", "text/plain; charset=utf-8" },
+            { ".png", "image/png" },
+            { ".jpg", "image/jpeg" },
+            { ".jpeg", "image/jpeg" },
+            { ".gif", "image/gif" },
+            { ".svg", "image/svg+xml" },
+            { ".ico", "image/x-icon" },
+        };
+        auto it = types.find(file.extension().string());
+        return it == types.end() ? "application/octet-stream" : it->second;
+    }
 
 } // namespace
 

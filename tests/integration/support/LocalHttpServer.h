@@ -26,7 +26,7 @@ namespace testsupport {
 struct HttpRequest {
     std::string method;
     std::string target; // as sent: path and query
-    std::string path;   // the target without its query
+    std::string path; // the target without its query
     std::string version;
     std::vector<std::pair<std::string, std::string>> headers; // in the order received
     std::string body;
@@ -37,15 +37,39 @@ struct HttpRequest {
 
 struct HttpResponse {
     explicit HttpResponse(std::string body = {}, int status = 200, std::string contentType = "text/html; charset=utf-8")
-        : status(status), contentType(std::move(contentType)), body(std::move(body)) { }
+        : status(status)
+        , contentType(std::move(contentType))
+        , body(std::move(body))
+    {
+    }
 
-    HttpResponse& withHeader(std::string name, std::string value) { headers.emplace_back(std::move(name), std::move(value)); return *this; }
-    HttpResponse& delayedBy(double seconds) { delaySeconds = seconds; return *this; }
-    HttpResponse& withoutAnswer() { neverAnswer = true; return *this; }
+    HttpResponse& withHeader(std::string name, std::string value)
+    {
+        headers.emplace_back(std::move(name), std::move(value));
+        return *this;
+    }
+    HttpResponse& delayedBy(double seconds)
+    {
+        delaySeconds = seconds;
+        return *this;
+    }
+    HttpResponse& withoutAnswer()
+    {
+        neverAnswer = true;
+        return *this;
+    }
     // Declares a body of this many bytes, sends the real body and then nothing more until stop().
-    HttpResponse& declaringLength(std::uint64_t bytes) { declaredLength = bytes; return *this; }
+    HttpResponse& declaringLength(std::uint64_t bytes)
+    {
+        declaredLength = bytes;
+        return *this;
+    }
     // Leaves out the server's own "Cache-Control: no-store", so clients may store the answer.
-    HttpResponse& allowingCache() { storable = true; return *this; }
+    HttpResponse& allowingCache()
+    {
+        storable = true;
+        return *this;
+    }
 
     int status;
     std::string contentType; // empty: no Content-Type header

@@ -47,7 +47,7 @@ protected:
 
     // Builds the page (a TestPage or a page made from it) in its window and answers as its web
     // view's delegates.
-    template<typename Page = TestPage>
+    template <typename Page = TestPage>
     void makePage()
     {
         m_page = std::make_shared<Page>();

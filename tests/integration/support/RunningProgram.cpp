@@ -14,22 +14,22 @@ namespace testsupport {
 
 namespace {
 
-int spawn(const std::vector<std::string>& arguments, const RunningProgram::Environment& environment, const std::filesystem::path& errorLog)
-{
-    pid_t pid = ::fork();
-    if (pid != 0)
-        return pid;
-    for (auto& [name, value] : environment)
-        ::setenv(name.c_str(), value.c_str(), 1);
-    std::FILE* err = std::freopen(errorLog.c_str(), "w", stderr);
-    (void)err;
-    std::vector<char*> argv;
-    for (auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-}
+    int spawn(const std::vector<std::string>& arguments, const RunningProgram::Environment& environment, const std::filesystem::path& errorLog)
+    {
+        pid_t pid = ::fork();
+        if (pid != 0)
+            return pid;
+        for (auto& [name, value] : environment)
+            ::setenv(name.c_str(), value.c_str(), 1);
+        std::FILE* err = std::freopen(errorLog.c_str(), "w", stderr);
+        (void)err;
+        std::vector<char*> argv;
+        for (auto& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
 
 } // namespace
 

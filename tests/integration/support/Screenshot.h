@@ -21,7 +21,10 @@ inline std::ostream& operator<<(std::ostream& out, const Rgb& c)
 class Screenshot {
 public:
     // Not valid() when the file cannot be read as an image.
-    explicit Screenshot(const std::string& path) : m_pixbuf(gdk_pixbuf_new_from_file(path.c_str(), nullptr)) { }
+    explicit Screenshot(const std::string& path)
+        : m_pixbuf(gdk_pixbuf_new_from_file(path.c_str(), nullptr))
+    {
+    }
     ~Screenshot()
     {
         if (m_pixbuf)

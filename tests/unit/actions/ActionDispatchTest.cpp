@@ -28,7 +28,7 @@ struct DispatchCase {
     const char* toolBarHandler;
     const char* toolBarEffect;
     const char* sideMenuEffect; // null: the row has no side-menu meaning
-    int tag { -2 };             // -2: the button's tag is its index in "menu"
+    int tag { -2 }; // -2: the button's tag is its index in "menu"
 };
 
 std::ostream& operator<<(std::ostream& out, const DispatchCase& c)
@@ -160,14 +160,14 @@ TEST_F(ActionTablePage, EveryRowResolvesByName)
 
 namespace {
 
-// A page of its own handlers, to register tables that are sound and tables that are not.
-struct VocabularyTestPage : ui::Object {
-    void first(ui::Object*) { calls.push_back("first"); }
-    void second(ui::Object*) { calls.push_back("second"); }
-    std::vector<std::string> calls;
-};
+    // A page of its own handlers, to register tables that are sound and tables that are not.
+    struct VocabularyTestPage : ui::Object {
+        void first(ui::Object*) { calls.push_back("first"); }
+        void second(ui::Object*) { calls.push_back("second"); }
+        std::vector<std::string> calls;
+    };
 
-std::optional<std::string> noAddress(std::string_view) { return std::nullopt; }
+    std::optional<std::string> noAddress(std::string_view) { return std::nullopt; }
 
 } // namespace
 
@@ -224,8 +224,7 @@ TEST_F(PageActions, SystemShareSheetItemsAndExclusions)
     m_page->kxSystemShareBarItemClicked(nullptr);
     auto sheet = std::dynamic_pointer_cast<ui::ActivityViewController>(m_page->presentedViewController());
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->excludedActivityTypes(), (std::vector<std::string> { ui::ActivityType::Print, ui::ActivityType::SaveToCameraRoll,
-        ui::ActivityType::AddToReadingList, ui::ActivityType::Mail, ui::ActivityType::PostToFlickr, ui::ActivityType::PostToVimeo, ui::ActivityType::AirDrop }));
+    EXPECT_EQ(sheet->excludedActivityTypes(), (std::vector<std::string> { ui::ActivityType::Print, ui::ActivityType::SaveToCameraRoll, ui::ActivityType::AddToReadingList, ui::ActivityType::Mail, ui::ActivityType::PostToFlickr, ui::ActivityType::PostToVimeo, ui::ActivityType::AirDrop }));
     // No "name" configured: the item list ends before its first item.
     EXPECT_TRUE(sheet->activityItems().empty());
     sheet->cancel();
@@ -244,8 +243,7 @@ TEST_F(PageActions, WeChatSheetActionsCallTheShares)
     std::vector<std::pair<std::string, ui::AlertAction::Style>> actions;
     for (auto& action : sheet->actions())
         actions.emplace_back(action->title(), action->style());
-    EXPECT_EQ(actions, (std::vector<std::pair<std::string, ui::AlertAction::Style>> {
-        { "微信朋友圈", ui::AlertAction::Style::Default }, { "微信好友", ui::AlertAction::Style::Default }, { "取消", ui::AlertAction::Style::Cancel } }));
+    EXPECT_EQ(actions, (std::vector<std::pair<std::string, ui::AlertAction::Style>> { { "微信朋友圈", ui::AlertAction::Style::Default }, { "微信好友", ui::AlertAction::Style::Default }, { "取消", ui::AlertAction::Style::Cancel } }));
 }
 
 // Each button of the WeChat sheet sends its own scene: Moments (1) for "微信朋友圈", a friend
@@ -294,7 +292,10 @@ TEST_F(PageActions, RefreshReloadsOnceARealAddressIsKnown)
 
 TEST_F(PageActions, BackForwardGestureFlag)
 {
-    struct { base::Json dictionary; bool enabled; } cases[] = {
+    struct {
+        base::Json dictionary;
+        bool enabled;
+    } cases[] = {
         { base::Json::object({ { "KXBackForwardGesture", true } }), true },
         { base::Json::object({ { "KXBackForwardGesture", false } }), false },
         { base::Json::object({ { "KXBackForwardGesture", 1 } }), true },

@@ -15,7 +15,7 @@ using Policy = wk::NavigationActionPolicy;
 
 struct PolicyCase {
     const char* address;
-    bool canOpen;             // something on the system handles the address's scheme
+    bool canOpen; // something on the system handles the address's scheme
     Policy expected;
     bool handedToSystem;
     bool showsNotInstalled;
@@ -146,14 +146,15 @@ TEST_F(Policies, NewWindowLoadsInThePage)
 struct PanelCase {
     const char* kind;
     size_t actionIndex;
-    const char* typed;      // replaces the field's text when set
+    const char* typed; // replaces the field's text when set
     bool confirmed;
     std::optional<std::string> text;
 };
 
 std::string caseName(const PanelCase& c)
 {
-    std::string typed = !c.typed ? "" : *c.typed ? "_typed" : "_cleared";
+    std::string typed = !c.typed ? "" : *c.typed ? "_typed"
+                                                 : "_cleared";
     return std::string(c.kind) + "_button" + std::to_string(c.actionIndex) + typed;
 }
 
@@ -210,13 +211,7 @@ TEST_P(Panels, AnswerReachesTheScript)
     EXPECT_EQ(m_page->presentedViewController(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, Panels, testing::Values(
-    PanelCase { "alert", 0, nullptr, false, std::nullopt },
-    PanelCase { "confirm", 0, nullptr, true, std::nullopt },
-    PanelCase { "confirm", 1, nullptr, false, std::nullopt },
-    PanelCase { "prompt", 0, nullptr, false, std::string("默认") },
-    PanelCase { "prompt", 0, "typed", false, std::string("typed") },
-    PanelCase { "prompt", 0, "", false, std::string() }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Answers, Panels, testing::Values(PanelCase { "alert", 0, nullptr, false, std::nullopt }, PanelCase { "confirm", 0, nullptr, true, std::nullopt }, PanelCase { "confirm", 1, nullptr, false, std::nullopt }, PanelCase { "prompt", 0, nullptr, false, std::string("默认") }, PanelCase { "prompt", 0, "typed", false, std::string("typed") }, PanelCase { "prompt", 0, "", false, std::string() }), testsupport::CaseName());
 
 TEST_F(Panels, AnsweredAtOnceWhenSomethingIsPresented)
 {

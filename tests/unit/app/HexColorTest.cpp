@@ -45,16 +45,17 @@ INSTANTIATE_TEST_SUITE_P(Texts, HexColorCases,
         ColorCase { "#00ff00", rgb(0, 255, 0) },
         ColorCase { "#0000Ff", rgb(0, 0, 255) },
         ColorCase { "#123456", rgb(0x12, 0x34, 0x56) },
-        ColorCase { "##12#3456", rgb(0x12, 0x34, 0x56) },   // every "#" goes, not only the first
-        ColorCase { "#fff", rgb(0, 0x0f, 0xff) },           // three digits are a number, not a short form
+        ColorCase { "##12#3456", rgb(0x12, 0x34, 0x56) }, // every "#" goes, not only the first
+        ColorCase { "#fff", rgb(0, 0x0f, 0xff) }, // three digits are a number, not a short form
         ColorCase { "#", rgb(0, 0, 0) },
         ColorCase { "", rgb(0, 0, 0) },
         ColorCase { "zz", rgb(0, 0, 0) },
-        ColorCase { "12zz34", rgb(0, 0, 0x12) },            // reading stops at the first non-digit
+        ColorCase { "12zz34", rgb(0, 0, 0x12) }, // reading stops at the first non-digit
         ColorCase { "0x12", rgb(0, 0, 0x12) },
         ColorCase { " #336699", rgb(0x33, 0x66, 0x99) },
-        ColorCase { "#80FF0000", rgb(0xff, 0, 0) },         // the top byte is not alpha
-        ColorCase { "#123456789", rgb(0xff, 0xff, 0xff) },   // beyond 32 bits: the largest value
+        ColorCase { "#80FF0000", rgb(0xff, 0, 0) }, // the top byte is not alpha
+        ColorCase { "#123456789", rgb(0xff, 0xff, 0xff) }, // beyond 32 bits: the largest value
         ColorCase { nullptr, rgb(0, 0, 0) },
         ColorCase { 16711680, rgb(0, 0, 0) },
-        ColorCase { Json::array({ "#ff0000" }), rgb(0, 0, 0) }), testsupport::CaseName());
+        ColorCase { Json::array({ "#ff0000" }), rgb(0, 0, 0) }),
+    testsupport::CaseName());

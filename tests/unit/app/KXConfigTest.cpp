@@ -24,7 +24,10 @@ using base::Json;
 
 namespace {
 
-enum class Kind { S, A, B, I };
+enum class Kind { S,
+    A,
+    B,
+    I };
 
 struct KeyCase {
     const char* key;
@@ -261,7 +264,8 @@ INSTANTIATE_TEST_SUITE_P(Values, KXConfigConversion,
         ConversionCase { "99999999999", true, INT_MAX },
         ConversionCase { Json::array({ 1 }), false, 0 },
         ConversionCase { Json { { "a", 1 } }, false, 0 },
-        ConversionCase { nullptr, false, 0 }), testsupport::CaseName());
+        ConversionCase { nullptr, false, 0 }),
+    testsupport::CaseName());
 
 struct DerivedCase {
     int webViewType;
@@ -288,7 +292,8 @@ TEST_P(KXConfigWebViewType, DerivedTests)
 INSTANTIATE_TEST_SUITE_P(Types, KXConfigWebViewType,
     testing::Values(DerivedCase { -1, false, false, false }, DerivedCase { 0, true, false, false },
         DerivedCase { 1, false, true, false }, DerivedCase { 2, false, false, true },
-        DerivedCase { 3, false, false, false }, DerivedCase { 7, false, false, false }), testsupport::CaseName());
+        DerivedCase { 3, false, false, false }, DerivedCase { 7, false, false, false }),
+    testsupport::CaseName());
 
 TEST(KXConfigLoadingType, DerivedTests)
 {
@@ -393,9 +398,19 @@ TEST(KXConfigKeys, SettersReplaceOneValue)
 TEST(KXConfigText, TextsThatHoldNoObject)
 {
     const std::optional<std::string> texts[] = {
-        std::nullopt, std::string(), std::string("   \n"), std::string("{\"name\": "), std::string("[1, 2]"),
-        std::string("[{\"name\": \"x\"}]"), std::string("3"), std::string("\"text\""), std::string("null"),
-        pack("[1, 2]"), pack("42"), std::string("not json at all"), std::string("\xff\xfe{}"),
+        std::nullopt,
+        std::string(),
+        std::string("   \n"),
+        std::string("{\"name\": "),
+        std::string("[1, 2]"),
+        std::string("[{\"name\": \"x\"}]"),
+        std::string("3"),
+        std::string("\"text\""),
+        std::string("null"),
+        pack("[1, 2]"),
+        pack("42"),
+        std::string("not json at all"),
+        std::string("\xff\xfe{}"),
     };
     for (const auto& text : texts)
         EXPECT_FALSE(KXConfig::fromText(text)) << (text ? *text : "(none)");

@@ -216,11 +216,11 @@ TEST(KXToolsReading, StringFromHexString)
         { "e4b8ade69687", "中文" },
         { "f09f9880", "😀" },
         { " 6", "\x06" },
-        { "6162006364", "ab" },   // up to the first zero byte
-        { "61zz62", "a" },        // a pair with no hexadecimal digit stores 0
+        { "6162006364", "ab" }, // up to the first zero byte
+        { "61zz62", "a" }, // a pair with no hexadecimal digit stores 0
         { "{\"", "" },
-        { "6g", "\x06" },         // reading stops at the first non-digit
-        { "c3", std::nullopt },   // not UTF-8
+        { "6g", "\x06" }, // reading stops at the first non-digit
+        { "c3", std::nullopt }, // not UTF-8
         { "ff61", std::nullopt },
         { "eda080", std::nullopt }, // an encoded surrogate
     };
@@ -276,7 +276,7 @@ TEST(KXToolsWriting, DataWithHexString)
         { "", {} },
         { "616263", { 0x61, 0x62, 0x63 } },
         { "FFa0", { 0xff, 0xa0 } },
-        { "616", { 0x61, 0x06 } },   // an odd last character is converted alone
+        { "616", { 0x61, 0x06 } }, // an odd last character is converted alone
         { "zz41", { 0x00, 0x41 } },
         { "0x", { 0x00 } },
     };
@@ -353,4 +353,5 @@ INSTANTIATE_TEST_SUITE_P(Profiles, KXToolsDevice,
         DeviceCase { "phone12NoWindow", ui::UserInterfaceIdiom::Phone, 12, 34, false, false },
         DeviceCase { "pad12Inset", ui::UserInterfaceIdiom::Pad, 12, 20, true, false },
         DeviceCase { "pad10Inset", ui::UserInterfaceIdiom::Pad, 10, 20, true, false },
-        DeviceCase { "pad12NoInset", ui::UserInterfaceIdiom::Pad, 12, 0, true, false }), testsupport::CaseName());
+        DeviceCase { "pad12NoInset", ui::UserInterfaceIdiom::Pad, 12, 0, true, false }),
+    testsupport::CaseName());

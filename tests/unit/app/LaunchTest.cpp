@@ -166,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, LaunchServices,
                        pushRegister, advertising,
                        "PushService.setupWithOption launchOptions={} appKey=J channel=c apsForProduction=YES "
                        "advertisingIdentifier=00000000-0000-0000-0000-000000000000" },
-                { std::begin(location), std::end(location) } }) }), testsupport::CaseName());
+                { std::begin(location), std::end(location) } }) }),
+    testsupport::CaseName());
 
 TEST_F(LaunchTest, CrashReporterIdentifierComesFromTheBundle)
 {
@@ -224,9 +225,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, LaunchStatusBar,
         StatusBarCase { "Neither12", { { "supportFullScreen", false } }, 12, false, false, ui::StatusBarStyle::LightContent },
         StatusBarCase { "DarkText", { { "statusBarTextColorMode", true } }, 12, false, false, ui::StatusBarStyle::Default },
         StatusBarCase { "LightText", { { "statusBarTextColorMode", false } }, 12, false, false, ui::StatusBarStyle::LightContent },
-        StatusBarCase { "TextModeAsNumber", { { "statusBarTextColorMode", 1 } }, 8, false, false, ui::StatusBarStyle::Default }), testsupport::CaseName());
+        StatusBarCase { "TextModeAsNumber", { { "statusBarTextColorMode", 1 } }, 8, false, false, ui::StatusBarStyle::Default }),
+    testsupport::CaseName());
 
-enum class Page { WK, Safari, UI };
+enum class Page { WK,
+    Safari,
+    UI };
 
 struct RootCase {
     int webViewType;
@@ -275,7 +279,8 @@ INSTANTIATE_TEST_SUITE_P(Types, LaunchRootPage,
     testing::Values(RootCase { 0, 8, Page::WK }, RootCase { 0, 12, Page::WK }, RootCase { 1, 8, Page::WK }, RootCase { 1, 9, Page::Safari },
         RootCase { 1, 10, Page::Safari }, RootCase { 1, 11, Page::Safari }, RootCase { 1, 12, Page::Safari }, RootCase { 2, 8, Page::UI },
         RootCase { 2, 9, Page::UI }, RootCase { 2, 12, Page::UI }, RootCase { 3, 12, Page::WK }, RootCase { 7, 8, Page::WK },
-        RootCase { 7, 12, Page::WK }, RootCase { -1, 12, Page::WK }), testsupport::CaseName());
+        RootCase { 7, 12, Page::WK }, RootCase { -1, 12, Page::WK }),
+    testsupport::CaseName());
 
 // The browser page opens "url" as it stands: one that is left out, null or no text is no web
 // address, and the launch still shows the browser (empty), saying so once in the log.
@@ -302,9 +307,7 @@ TEST_P(LaunchBrowserWithoutAddress, ShowsAnEmptyBrowser)
     EXPECT_EQ(std::count_if(logged.begin(), logged.end(), [](const std::string& line) { return line.find("not an http or https address") != std::string::npos; }), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Addresses, LaunchBrowserWithoutAddress, testing::Values(
-    NoAddressCase { "Absent", Json(Json::value_t::discarded) }, NoAddressCase { "Null", nullptr }, NoAddressCase { "Number", 5 },
-    NoAddressCase { "Empty", "" }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Addresses, LaunchBrowserWithoutAddress, testing::Values(NoAddressCase { "Absent", Json(Json::value_t::discarded) }, NoAddressCase { "Null", nullptr }, NoAddressCase { "Number", 5 }, NoAddressCase { "Empty", "" }), testsupport::CaseName());
 
 TEST_F(LaunchTest, UserAgentIsTheEngineAgentAndTheSuffix)
 {
@@ -394,7 +397,8 @@ INSTANTIATE_TEST_SUITE_P(Profiles, LaunchDevice,
         DeviceCase { "Phone12Inset", profile(12, ui::UserInterfaceIdiom::Phone, 34), true },
         DeviceCase { "Pad9", profile(9, ui::UserInterfaceIdiom::Pad), false },
         DeviceCase { "Pad11Inset", profile(11, ui::UserInterfaceIdiom::Pad, 20), false },
-        DeviceCase { "Pad12", profile(12, ui::UserInterfaceIdiom::Pad), false }), testsupport::CaseName());
+        DeviceCase { "Pad12", profile(12, ui::UserInterfaceIdiom::Pad), false }),
+    testsupport::CaseName());
 
 TEST_F(LaunchTest, LocationAbsentAsksForNoPermission)
 {

@@ -72,18 +72,7 @@ TEST_P(WindowLifeCycle, SendsThePlatformsEventsInOrder)
     EXPECT_EQ(ui::applicationState(), GetParam().finalState);
 }
 
-INSTANTIATE_TEST_SUITE_P(Reports, WindowLifeCycle, testing::Values(
-    LifeCycleCase { "FocusLostResignsActive", { unfocused }, { "willResignActive" }, ui::ApplicationState::Inactive },
-    LifeCycleCase { "FocusBackBecomesActive", { unfocused, focused }, { "willResignActive", "didBecomeActive" }, ui::ApplicationState::Active },
-    LifeCycleCase { "FocusedAgainSendsNothing", { focused, focused }, { }, ui::ApplicationState::Active },
-    LifeCycleCase { "IconifiedWhileActiveResignsThenEntersBackground", { iconified }, { "willResignActive", "didEnterBackground" }, ui::ApplicationState::Background },
-    LifeCycleCase { "IconifiedAfterFocusLossEntersBackgroundOnly", { unfocused, iconified }, { "willResignActive", "didEnterBackground" }, ui::ApplicationState::Background },
-    LifeCycleCase { "IconifiedKeepsTheBackgroundWhateverTheFocus", { iconified, iconifiedFocused }, { "willResignActive", "didEnterBackground" }, ui::ApplicationState::Background },
-    LifeCycleCase { "RestoredWithoutFocusEntersForegroundOnly", { iconified, unfocused }, { "willResignActive", "didEnterBackground", "willEnterForeground" }, ui::ApplicationState::Inactive },
-    LifeCycleCase { "RestoredWithFocusBecomesActive", { iconified, focused },
-        { "willResignActive", "didEnterBackground", "willEnterForeground", "didBecomeActive" }, ui::ApplicationState::Active },
-    LifeCycleCase { "RestoredThenFocused", { iconified, unfocused, focused },
-        { "willResignActive", "didEnterBackground", "willEnterForeground", "didBecomeActive" }, ui::ApplicationState::Active }),
+INSTANTIATE_TEST_SUITE_P(Reports, WindowLifeCycle, testing::Values(LifeCycleCase { "FocusLostResignsActive", { unfocused }, { "willResignActive" }, ui::ApplicationState::Inactive }, LifeCycleCase { "FocusBackBecomesActive", { unfocused, focused }, { "willResignActive", "didBecomeActive" }, ui::ApplicationState::Active }, LifeCycleCase { "FocusedAgainSendsNothing", { focused, focused }, {}, ui::ApplicationState::Active }, LifeCycleCase { "IconifiedWhileActiveResignsThenEntersBackground", { iconified }, { "willResignActive", "didEnterBackground" }, ui::ApplicationState::Background }, LifeCycleCase { "IconifiedAfterFocusLossEntersBackgroundOnly", { unfocused, iconified }, { "willResignActive", "didEnterBackground" }, ui::ApplicationState::Background }, LifeCycleCase { "IconifiedKeepsTheBackgroundWhateverTheFocus", { iconified, iconifiedFocused }, { "willResignActive", "didEnterBackground" }, ui::ApplicationState::Background }, LifeCycleCase { "RestoredWithoutFocusEntersForegroundOnly", { iconified, unfocused }, { "willResignActive", "didEnterBackground", "willEnterForeground" }, ui::ApplicationState::Inactive }, LifeCycleCase { "RestoredWithFocusBecomesActive", { iconified, focused }, { "willResignActive", "didEnterBackground", "willEnterForeground", "didBecomeActive" }, ui::ApplicationState::Active }, LifeCycleCase { "RestoredThenFocused", { iconified, unfocused, focused }, { "willResignActive", "didEnterBackground", "willEnterForeground", "didBecomeActive" }, ui::ApplicationState::Active }),
     testsupport::CaseName());
 
 TEST(WindowLifeCycleLaunch, ReportsBeforeTheFirstActivationAreDropped)

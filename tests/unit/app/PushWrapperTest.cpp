@@ -155,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(Wrappers, PushWrapperStart,
             { "_delegate----@\"<KXPushMethodProtocol>\"" } },
         StartCase { "UMessageBeforeIOS10", "UMessageFactory", 9,
             { "UMessage.startWithAppkey appKey=jpush-key launchOptions=" + launchText, "UMessage.registerForRemoteNotifications", "UMessage.setLogEnabled YES" },
-            { "_delegate----@\"<KXPushMethodProtocol>\"" } }), testsupport::CaseName());
+            { "_delegate----@\"<KXPushMethodProtocol>\"" } }),
+    testsupport::CaseName());
 
 TEST_F(PushWrapperTest, RegistrationIdIsLoggedWhenTheServiceGivesOne)
 {
@@ -212,11 +213,13 @@ INSTANTIATE_TEST_SUITE_P(Operations, PushWrapperOperation,
         OperationCase { "UMessageBadge", "UMessageFactory", [](PushProtocol& w) { w.setApplicationBadgeNumber(ui::Application::shared()); }, {}, 0 },
         OperationCase { "UMessageToken", "UMessageFactory", [](PushProtocol& w) { w.registerDeviceToken("t0k3n"); }, {}, 5 },
         OperationCase { "UMessagePayload", "UMessageFactory", [](PushProtocol& w) { w.handleRemoteNotification(payload); },
-            { "UMessage.setAutoAlert NO", "UMessage.didReceiveRemoteNotification " + payloadText }, 5 }), testsupport::CaseName());
+            { "UMessage.setAutoAlert NO", "UMessage.didReceiveRemoteNotification " + payloadText }, 5 }),
+    testsupport::CaseName());
 
 // Notifications delivered to a wrapper (by the JPush client, or by the notification centre to
 // the UMeng wrapper), and what reaches the manager's delegate.
-enum class Callback { WillPresent, DidReceive };
+enum class Callback { WillPresent,
+    DidReceive };
 
 struct ReportCase {
     const char* name;
@@ -302,12 +305,16 @@ INSTANTIATE_TEST_SUITE_P(Notifications, PushWrapperReport,
         ReportCase { "UMessageRemoteInFront", "UMessageFactory", true, Callback::WillPresent, { "UMessage.setAutoAlert NO", umengHanded }, { "remote", 1, payload } },
         ReportCase { "UMessageRemoteOpened", "UMessageFactory", true, Callback::DidReceive, { umengHanded }, { "remote", 0, payload } },
         ReportCase { "UMessageLocalInFront", "UMessageFactory", false, Callback::WillPresent, {}, { "local", 1, payload } },
-        ReportCase { "UMessageLocalOpened", "UMessageFactory", false, Callback::DidReceive, {}, { "local", 0, payload } }), testsupport::CaseName());
+        ReportCase { "UMessageLocalOpened", "UMessageFactory", false, Callback::DidReceive, {}, { "local", 0, payload } }),
+    testsupport::CaseName());
 
 TEST_F(PushWrapperTest, NameThatIsNoWrapperMakesNothing)
 {
     auto manager = FactoryManager::make();
-    struct Case { const char* name; const char* expectedLog; };
+    struct Case {
+        const char* name;
+        const char* expectedLog;
+    };
     const Case cases[] = {
         { "NoSuchFactory", "push wrapper class NoSuchFactory is not registered; nothing made" },
         { "AppDelegate", "push wrapper class AppDelegate is no push wrapper; nothing made" },
@@ -344,12 +351,19 @@ TEST_F(PushWrapperTest, AppDelegateKeepsTheWrapperItIsGiven)
 // The dictionary's description read back with its escapes decoded.
 TEST(PushWrapperLogDic, DecodesTheDescription)
 {
-    struct Case { const char* name; Json dictionary; Json expected; };
+    struct Case {
+        const char* name;
+        Json dictionary;
+        Json expected;
+    };
     const Case cases[] = {
         { "Empty", Json::object(), nullptr },
         { "NoDictionary", Json::array({ 1 }), nullptr },
         { "Plain", Json::object({ { "alert", "你好" }, { "badge", 1 } }), R"({"alert":"你好","badge":1})" },
-        { "EscapedControl", Json::object({ { "t", "a\x01" "b" } }), "{\"t\":\"a\x01" "b\"}" },
+        { "EscapedControl", Json::object({ { "t", "a\x01"
+                                                  "b" } }),
+            "{\"t\":\"a\x01"
+            "b\"}" },
         { "NewLine", Json::object({ { "t", "a\nb" } }), "{\"t\":\"a\nb\"}" },
         // An escaped quote inside a value ends the quoted text early: it reads as nothing.
         { "QuoteInValue", Json::object({ { "t", "say \"hi\"" } }), nullptr },
@@ -360,7 +374,11 @@ TEST(PushWrapperLogDic, DecodesTheDescription)
 
 TEST(PropertyListString, ReadsOneQuotedText)
 {
-    struct Case { const char* name; const char* text; Json expected; };
+    struct Case {
+        const char* name;
+        const char* text;
+        Json expected;
+    };
     const Case cases[] = {
         { "Plain", R"("abc")", "abc" },
         { "SurroundingSpace", " \"abc\"\n", "abc" },

@@ -46,8 +46,15 @@ TEST_F(BundleTest, ResourceLookup)
         const char* name;
         const char* type;
     } refused[] = {
-        { "../secret", "json" }, { "images/../../secret", "json" }, { "..", "" }, { "", "json" }, { "", "" },
-        { "missing", "json" }, { "config", "JSON" }, { "images", "" }, { "/etc/hostname", "" },
+        { "../secret", "json" },
+        { "images/../../secret", "json" },
+        { "..", "" },
+        { "", "json" },
+        { "", "" },
+        { "missing", "json" },
+        { "config", "JSON" },
+        { "images", "" },
+        { "/etc/hostname", "" },
     };
     for (const auto& c : refused)
         EXPECT_FALSE(bundle.pathForResource(c.name, c.type)) << c.name << "." << c.type;

@@ -27,13 +27,13 @@ struct Result {
 struct AnswerCase {
     const char* name;
     HttpReply reply;
-    std::optional<Kind> expectError;    // none: the body arrives
-    double dueAt { 0 };                 // seconds until either arrives
+    std::optional<Kind> expectError; // none: the body arrives
+    double dueAt { 0 }; // seconds until either arrives
     bool cached { false };
 };
 
 // The manual clock, the scripted transport and an empty shared cache.
-template<typename Base>
+template <typename Base>
 class ScriptedHttpTest : public Base {
 protected:
     void SetUp() override
@@ -60,7 +60,8 @@ TEST_P(HttpAnswer, SucceedsOrFailsWhenDue)
     auto client = base::HttpClient::make();
     client->setMaximumBodySize(16);
     auto result = std::make_shared<Result>();
-    client->GET(address,
+    client->GET(
+        address,
         [result](const base::HTTPURLResponse&, const base::HttpClient::Body& body) { result->body = std::string(body.begin(), body.end()); ++result->calls; },
         [result](const base::HTTPError& error) { result->error = error; ++result->calls; });
     client.reset();
@@ -88,21 +89,7 @@ HttpReply noStore(HttpReply reply)
     return reply;
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, HttpAnswer, testing::Values(
-    AnswerCase { "Text", plain("ok"), std::nullopt, 0, true },
-    AnswerCase { "JsonWithCharset", HttpReply::text("{}", "application/json; charset=utf-8"), std::nullopt, 0, true },
-    AnswerCase { "NoStoreIsNotCached", noStore(plain("ok")), std::nullopt, 0, false },
-    AnswerCase { "NoContentEmpty", plain("", 204), std::nullopt, 0, true },
-    AnswerCase { "Status300", plain("choose", 300), Kind::Status },
-    AnswerCase { "NotFound", plain("gone", 404), Kind::Status },
-    AnswerCase { "ServerError", HttpReply::text("oops", "text/html", 500), Kind::Status },
-    AnswerCase { "ImageType", HttpReply::text("png", "image/png"), Kind::ContentType },
-    AnswerCase { "NoType", HttpReply::text("x", ""), Kind::ContentType },
-    AnswerCase { "AboveTheCap", plain(std::string(17, 'x')), Kind::TooLarge },
-    AnswerCase { "NetworkFailure", HttpReply::failure(Kind::Network), Kind::Network },
-    AnswerCase { "LateAnswer", plain("late").after(59), std::nullopt, 59, true },
-    AnswerCase { "AnswerAtTheTimeOut", plain("late").after(60), Kind::TimedOut, 60 },
-    AnswerCase { "NoAnswerTimesOut", HttpReply::silence(), Kind::TimedOut, 60 }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Answers, HttpAnswer, testing::Values(AnswerCase { "Text", plain("ok"), std::nullopt, 0, true }, AnswerCase { "JsonWithCharset", HttpReply::text("{}", "application/json; charset=utf-8"), std::nullopt, 0, true }, AnswerCase { "NoStoreIsNotCached", noStore(plain("ok")), std::nullopt, 0, false }, AnswerCase { "NoContentEmpty", plain("", 204), std::nullopt, 0, true }, AnswerCase { "Status300", plain("choose", 300), Kind::Status }, AnswerCase { "NotFound", plain("gone", 404), Kind::Status }, AnswerCase { "ServerError", HttpReply::text("oops", "text/html", 500), Kind::Status }, AnswerCase { "ImageType", HttpReply::text("png", "image/png"), Kind::ContentType }, AnswerCase { "NoType", HttpReply::text("x", ""), Kind::ContentType }, AnswerCase { "AboveTheCap", plain(std::string(17, 'x')), Kind::TooLarge }, AnswerCase { "NetworkFailure", HttpReply::failure(Kind::Network), Kind::Network }, AnswerCase { "LateAnswer", plain("late").after(59), std::nullopt, 59, true }, AnswerCase { "AnswerAtTheTimeOut", plain("late").after(60), Kind::TimedOut, 60 }, AnswerCase { "NoAnswerTimesOut", HttpReply::silence(), Kind::TimedOut, 60 }), testsupport::CaseName());
 
 TEST_F(ScriptedHttp, UnscriptedServerIsUnreachable)
 {
@@ -162,18 +149,16 @@ TEST_P(HttpRead, AnyTypeAtOnce)
     EXPECT_EQ(m_http->requests().at(0).timeout, 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(Reads, HttpRead, testing::Values(
-    ReadCase { "Image", HttpReply::text("png", "image/png"), true, std::nullopt },
-    ReadCase { "NotFound", HttpReply::text("gone", "text/plain", 404), false, Kind::Status },
-    ReadCase { "AboveTheCap", HttpReply::text(std::string(17, 'x'), "image/png"), false, Kind::TooLarge },
-    ReadCase { "LateWithinTheTimeOut", HttpReply::text("png", "image/png").after(9), true, std::nullopt },
-    ReadCase { "NoAnswer", HttpReply::silence(), false, Kind::TimedOut }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Reads, HttpRead, testing::Values(ReadCase { "Image", HttpReply::text("png", "image/png"), true, std::nullopt }, ReadCase { "NotFound", HttpReply::text("gone", "text/plain", 404), false, Kind::Status }, ReadCase { "AboveTheCap", HttpReply::text(std::string(17, 'x'), "image/png"), false, Kind::TooLarge }, ReadCase { "LateWithinTheTimeOut", HttpReply::text("png", "image/png").after(9), true, std::nullopt }, ReadCase { "NoAnswer", HttpReply::silence(), false, Kind::TimedOut }), testsupport::CaseName());
 
 // The declared length that stops a transfer before its body: only a Content-Length above the
 // cap, whatever the case of the name and the spaces around the value.
 TEST(HttpHeaders, DeclaredBodyAboveTheCap)
 {
-    struct Case { const char* line; bool above; };
+    struct Case {
+        const char* line;
+        bool above;
+    };
     const Case cases[] = {
         { "Content-Length: 1024\r\n", false },
         { "Content-Length: 1025\r\n", true },

@@ -21,7 +21,9 @@ TEST(UTF8, TellsTextFromOtherBytes)
         { "highest code point", "\xF4\x8F\xBF\xBF", true },
         { "stray continuation", "\x80", false },
         { "truncated sequence", "\xE6\x8F", false },
-        { "lead then ascii", "\xC3" "A", false },
+        { "lead then ascii", "\xC3"
+                             "A",
+            false },
         { "overlong slash", "\xC0\xAF", false },
         { "overlong three-byte", "\xE0\x80\xAF", false },
         { "surrogate", "\xED\xA0\x80", false },

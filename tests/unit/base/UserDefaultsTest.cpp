@@ -88,7 +88,7 @@ TEST_F(UserDefaultsTest, SynchronizeRewritesOnlyWhatChanged)
         bool rewritten;
     };
     const Case cases[] = {
-        { "nothing changed", [](UserDefaults&) { }, false },
+        { "nothing changed", [](UserDefaults&) {}, false },
         { "same value set again", [](UserDefaults& d) { d.setObject("agent", "CustomUserAgent"); }, false },
         { "only a registered default", [](UserDefaults& d) { d.registerDefaults({ { "UserAgent", "agent" } }); }, false },
         { "a new value", [](UserDefaults& d) { d.setObject("other", "CustomUserAgent"); }, true },
@@ -96,7 +96,7 @@ TEST_F(UserDefaultsTest, SynchronizeRewritesOnlyWhatChanged)
         { "the file deleted meanwhile", [this](UserDefaults&) { std::filesystem::remove(file()); }, true },
     };
     auto inode = [this] {
-        struct stat status {};
+        struct stat status { };
         return ::stat(file().c_str(), &status) == 0 ? status.st_ino : 0;
     };
     for (auto& c : cases) {

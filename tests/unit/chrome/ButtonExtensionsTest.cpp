@@ -123,7 +123,12 @@ INSTANTIATE_TEST_SUITE_P(Styles, ImageTitleLayout,
 
 TEST_F(ButtonTest, ImageAboveTitlePinsItsInsetsPerDevice)
 {
-    struct Case { const char* name; bool xSeries; ui::EdgeInsets title; ui::EdgeInsets image; };
+    struct Case {
+        const char* name;
+        bool xSeries;
+        ui::EdgeInsets title;
+        ui::EdgeInsets image;
+    };
     // T = m + ih + p - ty = 15; the image's top is m - iy - 10 (classic) or - 20 (X series).
     const Case cases[] = {
         { "Classic", false, { 15, -58, -15, -38 }, { -21, 22, 11, -12 } },
@@ -165,7 +170,11 @@ std::shared_ptr<ui::Image> halfTransparentImage(int width, int height, double sc
 
 TEST_F(ButtonTest, TintedImageKeepsShapeAndSizeAtScreenScale)
 {
-    struct Case { const char* name; double sourceScale; double screenScale; };
+    struct Case {
+        const char* name;
+        double sourceScale;
+        double screenScale;
+    };
     const Case cases[] = { { "SameScale", 2, 2 }, { "FromOne", 1, 3 }, { "FromThree", 3, 2 } };
     for (const auto& c : cases) {
         auto device = profile(false);
@@ -204,7 +213,11 @@ TEST_F(ButtonTest, TintChangesOnlyStatesWithTheirOwnImage)
 
 TEST_F(ButtonTest, TintWithoutAnImageOnlyLogs)
 {
-    struct Case { const char* name; bool background; const char* message; };
+    struct Case {
+        const char* name;
+        bool background;
+        const char* message;
+    };
     const Case cases[] = {
         { "Image", false, " UIButton does not have any image to tint." },
         { "Background", true, " UIButton does not have any background image to tint." },

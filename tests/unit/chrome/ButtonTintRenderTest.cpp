@@ -41,7 +41,7 @@ struct StateCase {
     const char* name;
     bool highlighted;
     bool selected;
-    std::uint32_t centre;   // premultiplied ARGB under the disc's centre
+    std::uint32_t centre; // premultiplied ARGB under the disc's centre
 };
 
 void PrintTo(const StateCase& c, std::ostream* out) { *out << c.name; }

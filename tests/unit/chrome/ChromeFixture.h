@@ -56,11 +56,13 @@ inline std::vector<std::uint8_t> makeGif(int width, int height, const std::vecto
 {
     std::vector<std::uint8_t> out;
     int error = 0;
-    GifFileType* gif = EGifOpen(&out, [](GifFileType* file, const GifByteType* bytes, int length) {
-        auto* sink = static_cast<std::vector<std::uint8_t>*>(file->UserData);
-        sink->insert(sink->end(), bytes, bytes + length);
-        return length;
-    }, &error);
+    GifFileType* gif = EGifOpen(
+        &out, [](GifFileType* file, const GifByteType* bytes, int length) {
+            auto* sink = static_cast<std::vector<std::uint8_t>*>(file->UserData);
+            sink->insert(sink->end(), bytes, bytes + length);
+            return length;
+        },
+        &error);
     GifColorType colors[4] = { { 255, 0, 0 }, { 0, 255, 0 }, { 0, 0, 255 }, { 0, 0, 0 } };
     ColorMapObject* map = GifMakeMapObject(4, colors);
     EGifSetGifVersion(gif, true);

@@ -126,17 +126,7 @@ TEST_P(ContentTypeOfData, FromTheFirstByte)
 
 std::vector<std::uint8_t> ascii(const std::string& text) { return { text.begin(), text.end() }; }
 
-INSTANTIATE_TEST_SUITE_P(Bytes, ContentTypeOfData, testing::Values(
-    TypeCase { "Jpeg", { 0xFF, 0xD8 }, "jpeg" },
-    TypeCase { "Png", { 0x89, 'P' }, "png" },
-    TypeCase { "Gif", { 'G' }, "gif" },
-    TypeCase { "TiffIntel", { 0x49, 0 }, "tiff" },
-    TypeCase { "TiffMotorolaWhateverFollows", { 0x4D }, "tiff" },
-    TypeCase { "Webp", ascii("RIFF1234WEBPVP8 "), "webp" },
-    TypeCase { "RiffTooShort", ascii("RIFF1234WEB"), std::nullopt },
-    TypeCase { "WaveSound", ascii("RIFF1234WAVEfmt "), std::nullopt },
-    TypeCase { "Unknown", { 0x00, 0x01 }, std::nullopt },
-    TypeCase { "Empty", {}, std::nullopt }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Bytes, ContentTypeOfData, testing::Values(TypeCase { "Jpeg", { 0xFF, 0xD8 }, "jpeg" }, TypeCase { "Png", { 0x89, 'P' }, "png" }, TypeCase { "Gif", { 'G' }, "gif" }, TypeCase { "TiffIntel", { 0x49, 0 }, "tiff" }, TypeCase { "TiffMotorolaWhateverFollows", { 0x4D }, "tiff" }, TypeCase { "Webp", ascii("RIFF1234WEBPVP8 "), "webp" }, TypeCase { "RiffTooShort", ascii("RIFF1234WEB"), std::nullopt }, TypeCase { "WaveSound", ascii("RIFF1234WAVEfmt "), std::nullopt }, TypeCase { "Unknown", { 0x00, 0x01 }, std::nullopt }, TypeCase { "Empty", {}, std::nullopt }), testsupport::CaseName());
 
 TEST(ContentTypeOfAddress, ByThePathExtensionInLowerCase)
 {

@@ -89,36 +89,40 @@ TEST_P(GuidePaging, DotsFollowThePage)
     EXPECT_TRUE(!dismissedAfterFade(guide));
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, GuidePaging, testing::Values(
-    PagingCase { "DragLeft", [](ChromeTest&, ui::Window& w) {
-        w.handlePointer(ui::TouchPhase::Began, { 300, 300 });
-        w.handlePointer(ui::TouchPhase::Moved, { 250, 300 });
-        w.handlePointer(ui::TouchPhase::Moved, { 150, 300 });
-        w.handlePointer(ui::TouchPhase::Ended, { 150, 300 });
-    }, 1 },
-    PagingCase { "ShortDragStays", [](ChromeTest&, ui::Window& w) {
-        w.handlePointer(ui::TouchPhase::Began, { 300, 300 });
-        w.handlePointer(ui::TouchPhase::Moved, { 250, 300 });
-        w.handlePointer(ui::TouchPhase::Ended, { 250, 300 });
-    }, 0 },
-    PagingCase { "DragRightAtTheFirstPageStays", [](ChromeTest&, ui::Window& w) {
-        w.handlePointer(ui::TouchPhase::Began, { 50, 300 });
-        w.handlePointer(ui::TouchPhase::Moved, { 300, 300 });
-        w.handlePointer(ui::TouchPhase::Ended, { 300, 300 });
-    }, 0 },
-    PagingCase { "WheelNotchDown", [](ChromeTest&, ui::Window& w) { w.handleScroll({ 100, 100 }, { 0, 1, false, false }); }, 1 },
-    PagingCase { "TouchpadSwipe", [](ChromeTest&, ui::Window& w) {
-        for (int i = 0; i < 10; ++i)
-            w.handleScroll({ 100, 100 }, { 12, 0, true, false });
-        w.handleScroll({ 100, 100 }, { 0, 0, true, true });
-    }, 1 },
-    PagingCase { "ArrowKeys", [](ChromeTest& test, ui::Window& w) {
-        w.handleKey(ui::View::Key::Right);
-        static_cast<Guide&>(test).settle();
-        w.handleKey(ui::View::Key::Right);
-        static_cast<Guide&>(test).settle();
-        w.handleKey(ui::View::Key::Right);
-    }, 2 }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Inputs, GuidePaging, testing::Values(PagingCase { "DragLeft", [](ChromeTest&, ui::Window& w) {
+                                                                              w.handlePointer(ui::TouchPhase::Began, { 300, 300 });
+                                                                              w.handlePointer(ui::TouchPhase::Moved, { 250, 300 });
+                                                                              w.handlePointer(ui::TouchPhase::Moved, { 150, 300 });
+                                                                              w.handlePointer(ui::TouchPhase::Ended, { 150, 300 });
+                                                                          },
+                                                                  1 },
+                                                  PagingCase { "ShortDragStays", [](ChromeTest&, ui::Window& w) {
+                                                                  w.handlePointer(ui::TouchPhase::Began, { 300, 300 });
+                                                                  w.handlePointer(ui::TouchPhase::Moved, { 250, 300 });
+                                                                  w.handlePointer(ui::TouchPhase::Ended, { 250, 300 });
+                                                              },
+                                                      0 },
+                                                  PagingCase { "DragRightAtTheFirstPageStays", [](ChromeTest&, ui::Window& w) {
+                                                                  w.handlePointer(ui::TouchPhase::Began, { 50, 300 });
+                                                                  w.handlePointer(ui::TouchPhase::Moved, { 300, 300 });
+                                                                  w.handlePointer(ui::TouchPhase::Ended, { 300, 300 });
+                                                              },
+                                                      0 },
+                                                  PagingCase { "WheelNotchDown", [](ChromeTest&, ui::Window& w) { w.handleScroll({ 100, 100 }, { 0, 1, false, false }); }, 1 }, PagingCase { "TouchpadSwipe", [](ChromeTest&, ui::Window& w) {
+                                                                                                                                                                                                for (int i = 0; i < 10; ++i)
+                                                                                                                                                                                                    w.handleScroll({ 100, 100 }, { 12, 0, true, false });
+                                                                                                                                                                                                w.handleScroll({ 100, 100 }, { 0, 0, true, true });
+                                                                                                                                                                                            },
+                                                                                                                                                                                    1 },
+                                                  PagingCase { "ArrowKeys", [](ChromeTest& test, ui::Window& w) {
+                                                                  w.handleKey(ui::View::Key::Right);
+                                                                  static_cast<Guide&>(test).settle();
+                                                                  w.handleKey(ui::View::Key::Right);
+                                                                  static_cast<Guide&>(test).settle();
+                                                                  w.handleKey(ui::View::Key::Right);
+                                                              },
+                                                      2 }),
+    testsupport::CaseName());
 
 TEST_F(Guide, SkipFadesOutAndRemoves)
 {
@@ -188,7 +192,7 @@ struct SwipeCase {
     size_t pages;
     bool slideInto;
     std::vector<long> decelerationPages; // the page each deceleration ends on
-    size_t endsAfter;                     // 0: the guide stays
+    size_t endsAfter; // 0: the guide stays
 };
 
 class EndOfGuideSwipe : public Guide, public testing::WithParamInterface<SwipeCase> { };
@@ -212,11 +216,7 @@ TEST_P(EndOfGuideSwipe, EndsByTheRules)
     EXPECT_EQ(ended, c.endsAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, EndOfGuideSwipe, testing::Values(
-    SwipeCase { "ReachingTheLastPageEnds", 3, false, { 1, 2 }, 2 },
-    SwipeCase { "CountedThreePagesPageByPage", 3, true, { 1, 2, 2, 2 }, 3 },
-    SwipeCase { "CountedTwoPagesStraightToTheLast", 2, true, { 1, 1, 1, 1 }, 3 },
-    SwipeCase { "CountedStaysBeforeTheLast", 3, true, { 1, 0, 1 }, 0 }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Rules, EndOfGuideSwipe, testing::Values(SwipeCase { "ReachingTheLastPageEnds", 3, false, { 1, 2 }, 2 }, SwipeCase { "CountedThreePagesPageByPage", 3, true, { 1, 2, 2, 2 }, 3 }, SwipeCase { "CountedTwoPagesStraightToTheLast", 2, true, { 1, 1, 1, 1 }, 3 }, SwipeCase { "CountedStaysBeforeTheLast", 3, true, { 1, 0, 1 }, 0 }), testsupport::CaseName());
 
 TEST_F(Guide, NoWidthStaysOnTheFirstPage)
 {

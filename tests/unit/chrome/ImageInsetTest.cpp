@@ -23,8 +23,8 @@ struct InsetCase {
     const char* name;
     ui::EdgeInsets insets;
     bool withColor;
-    ui::Size size;                       // expected, points
-    std::vector<std::pair<ui::Point, std::uint32_t>> probes;   // points and the pixel there
+    ui::Size size; // expected, points
+    std::vector<std::pair<ui::Point, std::uint32_t>> probes; // points and the pixel there
 };
 
 class ImageInset : public testing::TestWithParam<InsetCase> { };
@@ -44,13 +44,7 @@ TEST_P(ImageInset, SizeAndPixels)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Insets, ImageInset, testing::Values(
-    InsetCase { "GrowAllSides", { -20, -20, -20, -20 }, true, { 140, 90 },
-        { { { 0, 0 }, red }, { { 19.5, 45 }, red }, { { 20, 20 }, blue }, { { 119.5, 69.5 }, blue }, { { 120, 70 }, red }, { { 139.5, 89.5 }, red } } },
-    InsetCase { "ZeroIsACopy", { 0, 0, 0, 0 }, true, { 100, 50 }, { { { 0, 0 }, blue }, { { 99.5, 49.5 }, blue } } },
-    InsetCase { "PositiveCrops", { 10, 10, 10, 10 }, true, { 80, 30 }, { { { 0, 0 }, blue }, { { 79.5, 29.5 }, blue } } },
-    InsetCase { "TopOnly", { -10, 0, 0, 0 }, true, { 100, 60 }, { { { 50, 5 }, red }, { { 50, 10 }, blue }, { { 0, 59.5 }, blue } } },
-    InsetCase { "NoColorLeavesMarginClear", { -5, -5, -5, -5 }, false, { 110, 60 }, { { { 0, 0 }, 0u }, { { 5, 5 }, blue } } }),
+INSTANTIATE_TEST_SUITE_P(Insets, ImageInset, testing::Values(InsetCase { "GrowAllSides", { -20, -20, -20, -20 }, true, { 140, 90 }, { { { 0, 0 }, red }, { { 19.5, 45 }, red }, { { 20, 20 }, blue }, { { 119.5, 69.5 }, blue }, { { 120, 70 }, red }, { { 139.5, 89.5 }, red } } }, InsetCase { "ZeroIsACopy", { 0, 0, 0, 0 }, true, { 100, 50 }, { { { 0, 0 }, blue }, { { 99.5, 49.5 }, blue } } }, InsetCase { "PositiveCrops", { 10, 10, 10, 10 }, true, { 80, 30 }, { { { 0, 0 }, blue }, { { 79.5, 29.5 }, blue } } }, InsetCase { "TopOnly", { -10, 0, 0, 0 }, true, { 100, 60 }, { { { 50, 5 }, red }, { { 50, 10 }, blue }, { { 0, 59.5 }, blue } } }, InsetCase { "NoColorLeavesMarginClear", { -5, -5, -5, -5 }, false, { 110, 60 }, { { { 0, 0 }, 0u }, { { 5, 5 }, blue } } }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ImageInsetNoArea, NothingWhenTheInsetsConsumeTheImage)

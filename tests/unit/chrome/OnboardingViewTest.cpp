@@ -176,12 +176,7 @@ TEST_P(GuideViewClamp, KeepsThePageInRange)
     EXPECT_EQ(dots.currentPage(), c.expectedPage);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GuideViewClamp, testing::Values(
-    ClampCase { "above_the_last_page", 2, 5, 2, 1 },
-    ClampCase { "below_zero", 2, -3, 2, 0 },
-    ClampCase { "inside", 3, 1, 3, 1 },
-    ClampCase { "no_pages", 0, 0, 0, -1 },
-    ClampCase { "negative_count", -4, 2, 0, -1 }), testsupport::CaseName {});
+INSTANTIATE_TEST_SUITE_P(Cases, GuideViewClamp, testing::Values(ClampCase { "above_the_last_page", 2, 5, 2, 1 }, ClampCase { "below_zero", 2, -3, 2, 0 }, ClampCase { "inside", 3, 1, 3, 1 }, ClampCase { "no_pages", 0, 0, 0, -1 }, ClampCase { "negative_count", -4, 2, 0, -1 }), testsupport::CaseName {});
 
 TEST(GuideViewPages, FewerPagesClampTheCurrentOne)
 {
@@ -225,15 +220,7 @@ TEST_P(GuideViewTouch, SelectsTheCellsPage)
     EXPECT_EQ(delegate->calls, c.expectedCalls);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GuideViewTouch, testing::Values(
-    TouchCase { "left_edge_of_the_strip", { 25, 10 }, true, 0, 1 },
-    TouchCase { "end_of_the_first_cell", { 44.9, 10 }, true, 0, 1 },
-    TouchCase { "second_cell", { 45, 0 }, true, 1, 1 },
-    TouchCase { "right_edge_clamps_to_the_last_page", { 65, 20 }, true, 1, 1 },
-    TouchCase { "left_of_the_strip", { 24.9, 10 }, true, 1, 0 },
-    TouchCase { "right_of_the_strip", { 65.1, 10 }, true, 1, 0 },
-    TouchCase { "below_the_strip", { 30, 20.1 }, true, 1, 0 },
-    TouchCase { "no_delegate", { 25, 10 }, false, 1, 0 }), testsupport::CaseName {});
+INSTANTIATE_TEST_SUITE_P(Cases, GuideViewTouch, testing::Values(TouchCase { "left_edge_of_the_strip", { 25, 10 }, true, 0, 1 }, TouchCase { "end_of_the_first_cell", { 44.9, 10 }, true, 0, 1 }, TouchCase { "second_cell", { 45, 0 }, true, 1, 1 }, TouchCase { "right_edge_clamps_to_the_last_page", { 65, 20 }, true, 1, 1 }, TouchCase { "left_of_the_strip", { 24.9, 10 }, true, 1, 0 }, TouchCase { "right_of_the_strip", { 65.1, 10 }, true, 1, 0 }, TouchCase { "below_the_strip", { 30, 20.1 }, true, 1, 0 }, TouchCase { "no_delegate", { 25, 10 }, false, 1, 0 }), testsupport::CaseName {});
 
 TEST(GuideViewDelegate, IsHeldWeakly)
 {

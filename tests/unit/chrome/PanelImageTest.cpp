@@ -47,14 +47,7 @@ TEST_P(BlurLevel, BoxSide)
         EXPECT_LT(spreadOf(*blurred), 19) << "a wide box thins one pixel out to nothing";
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, BlurLevel, testing::Values(
-    LevelCase { "Tiny", 0.01, 1 },
-    LevelCase { "TwoPercent", 0.02, 1 },
-    LevelCase { "ThreePercent", 0.03, 1 },
-    LevelCase { "Tenth", 0.1, 9 },
-    LevelCase { "Fifth", 0.2, 19 },
-    LevelCase { "AboveOne", 1.5, 49 },
-    LevelCase { "Negative", -1, 49 }),
+INSTANTIATE_TEST_SUITE_P(Levels, BlurLevel, testing::Values(LevelCase { "Tiny", 0.01, 1 }, LevelCase { "TwoPercent", 0.02, 1 }, LevelCase { "ThreePercent", 0.03, 1 }, LevelCase { "Tenth", 0.1, 9 }, LevelCase { "Fifth", 0.2, 19 }, LevelCase { "AboveOne", 1.5, 49 }, LevelCase { "Negative", -1, 49 }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BoxConvolve, EdgesExtendAndBadSidesAreRefused)

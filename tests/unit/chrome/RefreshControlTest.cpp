@@ -35,7 +35,8 @@ protected:
     // The pages' control: the inset as the pull's origin, arrow and text.
     std::shared_ptr<TopRefreshControl> addPagesControl()
     {
-        Ext::addTopRefreshControlUsingBlock(*m_scrollView, [this] { ++m_begins; }, RefreshControlPullType::Pull, RefreshControlStatusType::ArrowAndText);
+        Ext::addTopRefreshControlUsingBlock(
+            *m_scrollView, [this] { ++m_begins; }, RefreshControlPullType::Pull, RefreshControlStatusType::ArrowAndText);
         m_loop->runPending();
         auto control = Ext::topRefreshControl(*m_scrollView);
         control->setEndRefreshing([this] { ++m_ends; });
@@ -85,12 +86,7 @@ TEST_P(RefreshStates, PullThenRelease)
     EXPECT_EQ(control->indicator()->isAnimating(), c.begins == 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Distances, RefreshStates, testing::Values(
-    PullCase { "AtRestEntersPulling", 0, 1, "下拉刷新", 1, 0 },
-    PullCase { "BelowTheThreshold", 30, 1, "下拉刷新", 1, 0 },
-    PullCase { "ExactlyTheThreshold", 60, 1, "下拉刷新", 1, 0 },
-    PullCase { "JustOverTheThreshold", 60.5, 2, "松开刷新", 3, 1 },
-    PullCase { "FarOver", 200, 2, "松开刷新", 3, 1 }),
+INSTANTIATE_TEST_SUITE_P(Distances, RefreshStates, testing::Values(PullCase { "AtRestEntersPulling", 0, 1, "下拉刷新", 1, 0 }, PullCase { "BelowTheThreshold", 30, 1, "下拉刷新", 1, 0 }, PullCase { "ExactlyTheThreshold", 60, 1, "下拉刷新", 1, 0 }, PullCase { "JustOverTheThreshold", 60.5, 2, "松开刷新", 3, 1 }, PullCase { "FarOver", 200, 2, "松开刷新", 3, 1 }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Refresh, RefreshingBeforeItLooksSoAndBeginsWhenTheInsetIsOpen)
@@ -152,9 +148,7 @@ TEST_P(RefreshStop, RestoresTheInsetThenHidesAndEnds)
     EXPECT_EQ(label(), GetParam().hint.value_or(""));
 }
 
-INSTANTIATE_TEST_SUITE_P(Hints, RefreshStop, testing::Values(
-    StopCase { "WithoutHint", std::nullopt, 0.5 },
-    StopCase { "WithHint", std::string("已是最新"), 1.5 }),
+INSTANTIATE_TEST_SUITE_P(Hints, RefreshStop, testing::Values(StopCase { "WithoutHint", std::nullopt, 0.5 }, StopCase { "WithHint", std::string("已是最新"), 1.5 }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Refresh, StopOutsideARefreshDoesNothing)
@@ -236,7 +230,8 @@ TEST_F(Refresh, ExtensionKeepsOneControlAndItsFirstTypes)
     auto control = Ext::topRefreshControl(*m_scrollView);
     EXPECT_EQ(control->refreshControlPullType(), 0);
     EXPECT_EQ(control->refreshControlStatusType(), 1);
-    Ext::addTopRefreshControlUsingBlock(*m_scrollView, [&] { ++second; }, RefreshControlPullType::Pull, RefreshControlStatusType::ArrowOnly);
+    Ext::addTopRefreshControlUsingBlock(
+        *m_scrollView, [&] { ++second; }, RefreshControlPullType::Pull, RefreshControlStatusType::ArrowOnly);
     EXPECT_EQ(Ext::topRefreshControl(*m_scrollView), control);
     EXPECT_EQ(control->refreshControlStatusType(), 1);
     // Text only: no arrow.
@@ -250,14 +245,15 @@ TEST_F(Refresh, ExtensionKeepsOneControlAndItsFirstTypes)
     EXPECT_EQ(Ext::topRefreshControl(*m_scrollView), nullptr);
     EXPECT_EQ(Ext::topRefreshControlState(*m_scrollView), 0);
     // A control that left by another road is not found either.
-    Ext::addBottomRefreshControlUsingBlock(*m_scrollView, [] { });
+    Ext::addBottomRefreshControlUsingBlock(*m_scrollView, [] {});
     Ext::bottomRefreshControl(*m_scrollView)->removeFromSuperview();
     EXPECT_EQ(Ext::bottomRefreshControl(*m_scrollView), nullptr);
 }
 
 TEST_F(Refresh, ArrowOnlyEmptiesTheTextsAndCentresTheArrow)
 {
-    Ext::addTopRefreshControlUsingBlock(*m_scrollView, [] { }, RefreshControlPullType::Pull, RefreshControlStatusType::ArrowOnly);
+    Ext::addTopRefreshControlUsingBlock(
+        *m_scrollView, [] {}, RefreshControlPullType::Pull, RefreshControlStatusType::ArrowOnly);
     m_loop->runPending();
     auto control = Ext::topRefreshControl(*m_scrollView);
     EXPECT_EQ(control->pullToRefreshing(), "");
@@ -275,7 +271,8 @@ TEST_F(Refresh, ArrowStandsLeftOfTheWidestText)
 
 TEST_F(Refresh, StartInitializeRefreshingBeforeLayoutOpensFromZero)
 {
-    Ext::addTopRefreshControlUsingBlock(*m_scrollView, [this] { ++m_begins; }, RefreshControlPullType::Pull, RefreshControlStatusType::ArrowAndText);
+    Ext::addTopRefreshControlUsingBlock(
+        *m_scrollView, [this] { ++m_begins; }, RefreshControlPullType::Pull, RefreshControlStatusType::ArrowAndText);
     Ext::topRefreshControlStartInitializeRefreshing(*m_scrollView);
     EXPECT_EQ(Ext::topRefreshControlState(*m_scrollView), 3);
     EXPECT_EQ(m_begins, 0);
@@ -287,14 +284,14 @@ TEST_F(Refresh, StartInitializeRefreshingBeforeLayoutOpensFromZero)
 
 TEST_F(Refresh, ColoursReachBothControlsAndReadTheTop)
 {
-    Ext::addBottomRefreshControlUsingBlock(*m_scrollView, [] { });
+    Ext::addBottomRefreshControlUsingBlock(*m_scrollView, [] {});
     const ui::Color red { 1, 0, 0, 1 };
     Ext::setArrowColor(*m_scrollView, red);
     Ext::setLoadingCircleColor(*m_scrollView, red);
     EXPECT_EQ(Ext::arrowColor(*m_scrollView), std::nullopt);
     EXPECT_EQ(Ext::bottomRefreshControl(*m_scrollView)->arrow()->color(), red);
     EXPECT_EQ(Ext::bottomRefreshControl(*m_scrollView)->indicator()->lineColor(), red);
-    Ext::addTopRefreshControlUsingBlock(*m_scrollView, [] { });
+    Ext::addTopRefreshControlUsingBlock(*m_scrollView, [] {});
     Ext::setStatusTextColor(*m_scrollView, red);
     EXPECT_EQ(Ext::statusTextColor(*m_scrollView), red);
     EXPECT_EQ(Ext::bottomRefreshControlPullToRefreshingText(*m_scrollView), "上拉加载更多");
@@ -304,7 +301,8 @@ TEST_F(Refresh, ColoursReachBothControlsAndReadTheTop)
 TEST_F(Refresh, BottomControlLoadsMoreWhenPushedPastTheEnd)
 {
     int loads = 0;
-    Ext::addBottomRefreshControlUsingBlock(*m_scrollView, [&] { ++loads; }, RefreshControlPullType::Pull, RefreshControlStatusType::TextOnly);
+    Ext::addBottomRefreshControlUsingBlock(
+        *m_scrollView, [&] { ++loads; }, RefreshControlPullType::Pull, RefreshControlStatusType::TextOnly);
     m_loop->runPending();
     auto control = Ext::bottomRefreshControl(*m_scrollView);
     EXPECT_EQ(control->frame(), (ui::Rect { 0, 2000, 375, 60 }));

@@ -34,7 +34,11 @@ public:
     void setRectOfInterest(std::optional<services::RectOfInterest> value) override { interest = value; }
     void setFrameHandler(FrameHandler) override { }
     void setMetadataHandler(MetadataHandler value) override { handler = std::move(value); }
-    void startRunning() override { running = true; ++starts; }
+    void startRunning() override
+    {
+        running = true;
+        ++starts;
+    }
     void stopRunning() override { running = false; }
     bool isRunning() const override { return running; }
 
@@ -173,7 +177,7 @@ struct AlertCase {
     const char* name;
     std::function<void(FakeCamera&)> camera;
     std::function<void(ScanFixture&)> act;
-    std::optional<std::string> message;     // none: no alert
+    std::optional<std::string> message; // none: no alert
     std::vector<std::string> actions;
     bool cameraRunning;
 };
@@ -282,18 +286,7 @@ TEST_P(ScanResultActions, CopyAlwaysOpenOnlyAddresses)
     EXPECT_FALSE(m_camera->session->running) << "the camera stays stopped after a code";
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, ScanResultActions, testing::Values(
-    TextCase { "Https", "https://example.test/path?q=1", true },
-    TextCase { "Http", "http://example.test/", true },
-    TextCase { "Mailto", "mailto:someone@example.test", true },
-    TextCase { "Tel", "tel:+15550001", true },
-    TextCase { "UpperCaseScheme", "HTTPS://example.test/", true },
-    TextCase { "File", "file:///etc/passwd", false },
-    TextCase { "Script", "javascript:alert(1)", false },
-    TextCase { "OtherApp", "weixin://dl/scan", false },
-    TextCase { "HttpWithoutHost", "http:example", false },
-    TextCase { "PlainWords", "just some words", false },
-    TextCase { "Empty", "", false }),
+INSTANTIATE_TEST_SUITE_P(Texts, ScanResultActions, testing::Values(TextCase { "Https", "https://example.test/path?q=1", true }, TextCase { "Http", "http://example.test/", true }, TextCase { "Mailto", "mailto:someone@example.test", true }, TextCase { "Tel", "tel:+15550001", true }, TextCase { "UpperCaseScheme", "HTTPS://example.test/", true }, TextCase { "File", "file:///etc/passwd", false }, TextCase { "Script", "javascript:alert(1)", false }, TextCase { "OtherApp", "weixin://dl/scan", false }, TextCase { "HttpWithoutHost", "http:example", false }, TextCase { "PlainWords", "just some words", false }, TextCase { "Empty", "", false }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The rect of interest in a frame shown aspect-filled in a preview.
@@ -313,14 +306,7 @@ TEST_P(ScanRectMapping, CoversTheFramePixelsShownUnderTheRect)
     EXPECT_EQ(services::framePixelsOfInterest({ c.rect, c.preview }, c.frameWidth, c.frameHeight), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ScanRectMapping, testing::Values(
-    MappingCase { "SameAspectScaled", { 100, 100 }, { { 10, 20 }, { 30, 40 } }, 1000, 1000, { 100, 200, 300, 400 } },
-    MappingCase { "WideFrameCutAtTheSides", { 100, 100 }, { { 25, 25 }, { 50, 50 } }, 200, 100, { 75, 25, 50, 50 } },
-    MappingCase { "TallFrameCutAtTopAndBottom", { 100, 100 }, { { 0, 0 }, { 100, 100 } }, 100, 200, { 0, 50, 100, 100 } },
-    MappingCase { "PhoneOverFullHD", { 375, 667 }, { { 46.875, 192.875 }, { 281.25, 281.25 } }, 1920, 1080, { 732, 312, 456, 456 } },
-    MappingCase { "RectPartlyOutside", { 100, 100 }, { { -10, 0 }, { 30, 100 } }, 200, 100, { 40, 0, 30, 100 } },
-    MappingCase { "RectOutside", { 100, 100 }, { { 150, 0 }, { 10, 10 } }, 100, 100, { 0, 0, 0, 0 } },
-    MappingCase { "NoFrame", { 100, 100 }, { { 0, 0 }, { 10, 10 } }, 0, 0, { 0, 0, 0, 0 } }),
+INSTANTIATE_TEST_SUITE_P(Sizes, ScanRectMapping, testing::Values(MappingCase { "SameAspectScaled", { 100, 100 }, { { 10, 20 }, { 30, 40 } }, 1000, 1000, { 100, 200, 300, 400 } }, MappingCase { "WideFrameCutAtTheSides", { 100, 100 }, { { 25, 25 }, { 50, 50 } }, 200, 100, { 75, 25, 50, 50 } }, MappingCase { "TallFrameCutAtTopAndBottom", { 100, 100 }, { { 0, 0 }, { 100, 100 } }, 100, 200, { 0, 50, 100, 100 } }, MappingCase { "PhoneOverFullHD", { 375, 667 }, { { 46.875, 192.875 }, { 281.25, 281.25 } }, 1920, 1080, { 732, 312, 456, 456 } }, MappingCase { "RectPartlyOutside", { 100, 100 }, { { -10, 0 }, { 30, 100 } }, 200, 100, { 40, 0, 30, 100 } }, MappingCase { "RectOutside", { 100, 100 }, { { 150, 0 }, { 10, 10 } }, 100, 100, { 0, 0, 0, 0 } }, MappingCase { "NoFrame", { 100, 100 }, { { 0, 0 }, { 10, 10 } }, 0, 0, { 0, 0, 0, 0 } }),
     [](const auto& info) { return std::string(info.param.name); });
 
 class ScanViewTest : public ScanFixture { };

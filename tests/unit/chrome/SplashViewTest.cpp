@@ -32,19 +32,7 @@ TEST_P(LaunchImageTable, ByTheScreenSizeText)
     EXPECT_EQ(splash->imageView()->frame(), (ui::Rect { 0, 0, 375, 667 }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, LaunchImageTable, testing::Values(
-    SizeCase { "Phone4", { 320, 480 }, 2, "LaunchImage-700@2x.png" },
-    SizeCase { "Phone4Landscape", { 480, 320 }, 2, "LaunchImage-700@2x.png" },
-    SizeCase { "Phone5", { 320, 568 }, 2, "LaunchImage-700-568h@2x.png" },
-    SizeCase { "Phone6", { 375, 667 }, 2, "LaunchImage-800-667h@2x.png" },
-    SizeCase { "Phone6Landscape", { 667, 375 }, 2, "LaunchImage-800-667h@2x.png" },
-    SizeCase { "Plus", { 414, 736 }, 3, "LaunchImage-800-Portrait-736h@3x.png" },
-    SizeCase { "X", { 375, 812 }, 3, "LaunchImage-1100-Portrait-2436h@3x.png" },
-    SizeCase { "XLandscape", { 812, 375 }, 3, "LaunchImage-1100-Portrait-2436h@3x.png" },
-    SizeCase { "XrAtTwo", { 414, 896 }, 2, "LaunchImage-1200-Portrait-1792h@2x.png" },
-    SizeCase { "XsMaxAtThree", { 896, 414 }, 3, "LaunchImage-1200-Portrait-2688h@3x.png" },
-    SizeCase { "PadHasNone", { 768, 1024 }, 2, "" },
-    SizeCase { "OddWindowHasNone", { 400, 700 }, 2, "" }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Screens, LaunchImageTable, testing::Values(SizeCase { "Phone4", { 320, 480 }, 2, "LaunchImage-700@2x.png" }, SizeCase { "Phone4Landscape", { 480, 320 }, 2, "LaunchImage-700@2x.png" }, SizeCase { "Phone5", { 320, 568 }, 2, "LaunchImage-700-568h@2x.png" }, SizeCase { "Phone6", { 375, 667 }, 2, "LaunchImage-800-667h@2x.png" }, SizeCase { "Phone6Landscape", { 667, 375 }, 2, "LaunchImage-800-667h@2x.png" }, SizeCase { "Plus", { 414, 736 }, 3, "LaunchImage-800-Portrait-736h@3x.png" }, SizeCase { "X", { 375, 812 }, 3, "LaunchImage-1100-Portrait-2436h@3x.png" }, SizeCase { "XLandscape", { 812, 375 }, 3, "LaunchImage-1100-Portrait-2436h@3x.png" }, SizeCase { "XrAtTwo", { 414, 896 }, 2, "LaunchImage-1200-Portrait-1792h@2x.png" }, SizeCase { "XsMaxAtThree", { 896, 414 }, 3, "LaunchImage-1200-Portrait-2688h@3x.png" }, SizeCase { "PadHasNone", { 768, 1024 }, 2, "" }, SizeCase { "OddWindowHasNone", { 400, 700 }, 2, "" }), testsupport::CaseName());
 
 struct CountdownCase {
     const char* name;
@@ -74,11 +62,7 @@ TEST_P(SplashCountdown, TitlePerSecondThenGone)
     EXPECT_EQ(m_loop->pendingCount(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, SplashCountdown, testing::Values(
-    CountdownCase { "Three", 3, { "3 跳过", "2 跳过", "1 跳过" } },
-    CountdownCase { "One", 1, { "1 跳过" } },
-    CountdownCase { "Zero", 0, { "0 跳过" } },
-    CountdownCase { "Negative", -2, { "-2 跳过" } }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Lengths, SplashCountdown, testing::Values(CountdownCase { "Three", 3, { "3 跳过", "2 跳过", "1 跳过" } }, CountdownCase { "One", 1, { "1 跳过" } }, CountdownCase { "Zero", 0, { "0 跳过" } }, CountdownCase { "Negative", -2, { "-2 跳过" } }), testsupport::CaseName());
 
 TEST_F(ChromeTest, SplashSkipRemovesAtOnceAndTheCountEndsUnseen)
 {

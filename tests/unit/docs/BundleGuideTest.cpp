@@ -18,7 +18,10 @@ namespace {
 
 const std::filesystem::path sourceDir = SITESHELL_SOURCE_DIR;
 
-enum class Kind { String, Boolean, Integer, Array };
+enum class Kind { String,
+    Boolean,
+    Integer,
+    Array };
 
 // The reader's keys, from the same list the reader is made from.
 const std::map<std::string, Kind>& codeKeys()

@@ -57,7 +57,7 @@ TEST_F(ClearWebCache, BeforeSystemTenTheFilesGoAndTheDataStoreIsNotUsed)
     std::filesystem::path data = std::getenv("XDG_DATA_HOME");
     std::filesystem::create_directories(data / "bundle");
     std::ofstream(data / "bundle" / "Info.plist") << "<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key>"
-                                                    "<string>com.example.kit</string></dict></plist>";
+                                                     "<string>com.example.kit</string></dict></plist>";
     base::Bundle::setMainBundle(data / "bundle");
     auto library = data / "siteshell";
     auto files = WKWebView_ClearWebCache::websiteDataFiles(library, "com.example.kit");
@@ -95,13 +95,7 @@ TEST_P(ClearWebCacheFolders, StayInsideTheDataFolder)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Identifiers, ClearWebCacheFolders, testing::Values(
-    IdentifierCase { "Plain", "com.example.app", 4 },
-    IdentifierCase { "Empty", "", 1 },
-    IdentifierCase { "Dots", "..", 1 },
-    IdentifierCase { "WayUp", "../../etc", 1 },
-    IdentifierCase { "Separator", "com/example", 1 },
-    IdentifierCase { "Absolute", "/etc", 1 }),
+INSTANTIATE_TEST_SUITE_P(Identifiers, ClearWebCacheFolders, testing::Values(IdentifierCase { "Plain", "com.example.app", 4 }, IdentifierCase { "Empty", "", 1 }, IdentifierCase { "Dots", "..", 1 }, IdentifierCase { "WayUp", "../../etc", 1 }, IdentifierCase { "Separator", "com/example", 1 }, IdentifierCase { "Absolute", "/etc", 1 }),
     [](const testing::TestParamInfo<IdentifierCase>& info) { return std::string(info.param.name); });
 
 TEST(ClearBrowseHistory, NoWayBackUntilTheNextNavigation)

@@ -11,13 +11,21 @@ namespace {
 using testbackend::ScriptedWebEngine;
 using Fanout = WKWebView_ExternalNavigationDelegates;
 
-enum class Answer { Allow, Cancel, Drop, Twice };
+enum class Answer { Allow,
+    Cancel,
+    Drop,
+    Twice };
 
 // A delegate that implements the policy question or not, answers it as told, and writes what
 // it receives into a log shared by all delegates of a case.
 struct Follower : wk::NavigationDelegate, wk::NavigationDelegateMethods {
     Follower(std::string name, std::shared_ptr<std::vector<std::string>> log, bool decides = true, Answer answer = Answer::Allow)
-        : name(std::move(name)), log(std::move(log)), decides(decides), answer(answer) { }
+        : name(std::move(name))
+        , log(std::move(log))
+        , decides(decides)
+        , answer(answer)
+    {
+    }
 
     bool respondsToNavigationMethod(wk::NavigationDelegateMethod method) const override
     {
@@ -27,9 +35,14 @@ struct Follower : wk::NavigationDelegate, wk::NavigationDelegateMethods {
     {
         log->push_back(name + " decides");
         switch (answer) {
-        case Answer::Allow: handler(wk::NavigationActionPolicy::Allow); break;
-        case Answer::Cancel: handler(wk::NavigationActionPolicy::Cancel); break;
-        case Answer::Drop: break;
+        case Answer::Allow:
+            handler(wk::NavigationActionPolicy::Allow);
+            break;
+        case Answer::Cancel:
+            handler(wk::NavigationActionPolicy::Cancel);
+            break;
+        case Answer::Drop:
+            break;
         case Answer::Twice:
             handler(wk::NavigationActionPolicy::Cancel);
             handler(wk::NavigationActionPolicy::Allow);
@@ -89,7 +102,8 @@ TEST_P(DelegateFanOut, OneAnswerPerDecisionAndEventsInOrder)
     wk::WebView::Client::decidePolicy(*view, action, wk::DecisionHandler([&](wk::NavigationActionPolicy answer) {
         ++answers;
         policy = answer;
-    }, wk::NavigationActionPolicy::Allow));
+    },
+                                                         wk::NavigationActionPolicy::Allow));
     engine->finishNavigation();
 
     EXPECT_EQ(answers, 1);
@@ -97,24 +111,7 @@ TEST_P(DelegateFanOut, OneAnswerPerDecisionAndEventsInOrder)
     EXPECT_EQ(*log, param.expectedLog);
 }
 
-INSTANTIATE_TEST_SUITE_P(Delegates, DelegateFanOut, testing::Values(
-    FanOutCase { "MainAnswers", true, true, Answer::Cancel, { { true, Answer::Allow } },
-        { "main decides", "main finish", "extra1 finish" }, wk::NavigationActionPolicy::Cancel },
-    FanOutCase { "MainDropsTheHandler", true, true, Answer::Drop, { { true, Answer::Cancel } },
-        { "main decides", "main finish", "extra1 finish" }, wk::NavigationActionPolicy::Allow },
-    FanOutCase { "MainAnswersTwice", true, true, Answer::Twice, { },
-        { "main decides", "main finish" }, wk::NavigationActionPolicy::Cancel },
-    FanOutCase { "MainOnlyFollowsEventsFirstDecidingExtraAnswers", true, false, Answer::Allow,
-        { { false, Answer::Allow }, { true, Answer::Cancel }, { true, Answer::Allow } },
-        { "extra2 decides", "main finish", "extra1 finish", "extra2 finish", "extra3 finish" }, wk::NavigationActionPolicy::Cancel },
-    FanOutCase { "NoMainTwoExtrasBothFinish", false, false, Answer::Allow, { { true, Answer::Cancel }, { true, Answer::Allow } },
-        { "extra1 decides", "extra1 finish", "extra2 finish" }, wk::NavigationActionPolicy::Cancel },
-    FanOutCase { "ExtraDropsTheHandler", false, false, Answer::Allow, { { true, Answer::Drop } },
-        { "extra1 decides", "extra1 finish" }, wk::NavigationActionPolicy::Allow },
-    FanOutCase { "NobodyDecides", true, false, Answer::Allow, { { false, Answer::Cancel } },
-        { "main finish", "extra1 finish" }, wk::NavigationActionPolicy::Allow },
-    FanOutCase { "NoDelegateAtAll", false, false, Answer::Allow, { },
-        { }, wk::NavigationActionPolicy::Allow }),
+INSTANTIATE_TEST_SUITE_P(Delegates, DelegateFanOut, testing::Values(FanOutCase { "MainAnswers", true, true, Answer::Cancel, { { true, Answer::Allow } }, { "main decides", "main finish", "extra1 finish" }, wk::NavigationActionPolicy::Cancel }, FanOutCase { "MainDropsTheHandler", true, true, Answer::Drop, { { true, Answer::Cancel } }, { "main decides", "main finish", "extra1 finish" }, wk::NavigationActionPolicy::Allow }, FanOutCase { "MainAnswersTwice", true, true, Answer::Twice, {}, { "main decides", "main finish" }, wk::NavigationActionPolicy::Cancel }, FanOutCase { "MainOnlyFollowsEventsFirstDecidingExtraAnswers", true, false, Answer::Allow, { { false, Answer::Allow }, { true, Answer::Cancel }, { true, Answer::Allow } }, { "extra2 decides", "main finish", "extra1 finish", "extra2 finish", "extra3 finish" }, wk::NavigationActionPolicy::Cancel }, FanOutCase { "NoMainTwoExtrasBothFinish", false, false, Answer::Allow, { { true, Answer::Cancel }, { true, Answer::Allow } }, { "extra1 decides", "extra1 finish", "extra2 finish" }, wk::NavigationActionPolicy::Cancel }, FanOutCase { "ExtraDropsTheHandler", false, false, Answer::Allow, { { true, Answer::Drop } }, { "extra1 decides", "extra1 finish" }, wk::NavigationActionPolicy::Allow }, FanOutCase { "NobodyDecides", true, false, Answer::Allow, { { false, Answer::Cancel } }, { "main finish", "extra1 finish" }, wk::NavigationActionPolicy::Allow }, FanOutCase { "NoDelegateAtAll", false, false, Answer::Allow, {}, {}, wk::NavigationActionPolicy::Allow }),
     [](const testing::TestParamInfo<FanOutCase>& info) { return std::string(info.param.name); });
 
 class DelegateFanOutSwitch : public testing::Test {

@@ -9,14 +9,25 @@
 namespace unittest {
 
 struct RecordingSchemeTask final : wk::URLSchemeTask {
-    explicit RecordingSchemeTask(wk::URLRequest request) : m_request(std::move(request)) { }
+    explicit RecordingSchemeTask(wk::URLRequest request)
+        : m_request(std::move(request))
+    {
+    }
 
     const wk::URLRequest& request() const override { return m_request; }
     std::shared_ptr<wk::WebView> webView() const override { return nullptr; }
     void didReceiveResponse(const wk::URLResponse& value) override { response = value; }
     void didReceiveData(const std::vector<std::uint8_t>& data) override { body.insert(body.end(), data.begin(), data.end()); }
-    void didFinish() override { ++ends; finished = true; }
-    void didFailWithError(const wk::Error& value) override { ++ends; error = value; }
+    void didFinish() override
+    {
+        ++ends;
+        finished = true;
+    }
+    void didFailWithError(const wk::Error& value) override
+    {
+        ++ends;
+        error = value;
+    }
 
     std::string bodyText() const { return std::string(body.begin(), body.end()); }
 

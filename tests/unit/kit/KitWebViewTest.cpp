@@ -56,20 +56,7 @@ TEST_P(CookieChoice, MatchesAsBrowsersDo)
 
 std::int64_t fromNow(std::int64_t seconds) { return static_cast<std::int64_t>(std::time(nullptr)) + seconds; }
 
-INSTANTIATE_TEST_SUITE_P(Cookies, CookieChoice, testing::Values(
-    CookieCase { "SameHost", cookie("example.com"), "example.com", "/", false, true },
-    CookieCase { "DomainCookieForSubdomain", cookie(".example.com"), "www.example.com", "/", false, true },
-    CookieCase { "HostOnlyCookieNotForSubdomain", cookie("example.com"), "www.example.com", "/", false, false },
-    CookieCase { "NoDotBoundary", cookie(".example.com"), "badexample.com", "/", false, false },
-    CookieCase { "LongerCookieDomain", cookie(".www.example.com"), "example.com", "/", false, false },
-    CookieCase { "HostCaseIgnored", cookie(".Example.com"), "WWW.example.COM", "/", false, true },
-    CookieCase { "PathPrefixOnSlash", cookie("example.com", "/app"), "example.com", "/app/page", false, true },
-    CookieCase { "PathPrefixWithoutSlash", cookie("example.com", "/app"), "example.com", "/application", false, false },
-    CookieCase { "SecureOverHttps", cookie("example.com", "/", true), "example.com", "/", true, true },
-    CookieCase { "SecureNotOverHttp", cookie("example.com", "/", true), "example.com", "/", false, false },
-    CookieCase { "ExpiresInSevenHours", cookie("example.com", "/", false, fromNow(7 * 3600)), "example.com", "/", false, true },
-    CookieCase { "ExpiredAnHourAgo", cookie("example.com", "/", false, fromNow(-3600)), "example.com", "/", false, false },
-    CookieCase { "QuoteInName", cookie("example.com", "/", false, 0, "it's"), "example.com", "/", false, false }),
+INSTANTIATE_TEST_SUITE_P(Cookies, CookieChoice, testing::Values(CookieCase { "SameHost", cookie("example.com"), "example.com", "/", false, true }, CookieCase { "DomainCookieForSubdomain", cookie(".example.com"), "www.example.com", "/", false, true }, CookieCase { "HostOnlyCookieNotForSubdomain", cookie("example.com"), "www.example.com", "/", false, false }, CookieCase { "NoDotBoundary", cookie(".example.com"), "badexample.com", "/", false, false }, CookieCase { "LongerCookieDomain", cookie(".www.example.com"), "example.com", "/", false, false }, CookieCase { "HostCaseIgnored", cookie(".Example.com"), "WWW.example.COM", "/", false, true }, CookieCase { "PathPrefixOnSlash", cookie("example.com", "/app"), "example.com", "/app/page", false, true }, CookieCase { "PathPrefixWithoutSlash", cookie("example.com", "/app"), "example.com", "/application", false, false }, CookieCase { "SecureOverHttps", cookie("example.com", "/", true), "example.com", "/", true, true }, CookieCase { "SecureNotOverHttp", cookie("example.com", "/", true), "example.com", "/", false, false }, CookieCase { "ExpiresInSevenHours", cookie("example.com", "/", false, fromNow(7 * 3600)), "example.com", "/", false, true }, CookieCase { "ExpiredAnHourAgo", cookie("example.com", "/", false, fromNow(-3600)), "example.com", "/", false, false }, CookieCase { "QuoteInName", cookie("example.com", "/", false, 0, "it's"), "example.com", "/", false, false }),
     [](const testing::TestParamInfo<CookieCase>& info) { return std::string(info.param.name); });
 
 TEST(CookieTexts, FromADictionaryAndAsScript)
@@ -191,13 +178,7 @@ TEST_P(KitUserAgent, SyncsByType)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, KitUserAgent, testing::Values(
-    AgentCase { "SystemAgent", 0, "x", 12, "SYSTEM", "" },
-    AgentCase { "TextAlone", 1, "Kit/1", 12, "Kit/1", "" },
-    AgentCase { "SystemAndText", 2, "Kit/1", 12, "SYSTEM-Kit/1", "" },
-    AgentCase { "EmptyText", 0, "", 12, "", "WKWebView (SyncConfigUserAgent) config with invalid string" },
-    AgentCase { "UnknownType", 3, "Kit/1", 12, "", "WKWebView (SyncConfigUA) config with invalid type :3" },
-    AgentCase { "BeforeNineRegistersTheDefault", 1, "Kit/1", 8, "", "" }),
+INSTANTIATE_TEST_SUITE_P(Types, KitUserAgent, testing::Values(AgentCase { "SystemAgent", 0, "x", 12, "SYSTEM", "" }, AgentCase { "TextAlone", 1, "Kit/1", 12, "Kit/1", "" }, AgentCase { "SystemAndText", 2, "Kit/1", 12, "SYSTEM-Kit/1", "" }, AgentCase { "EmptyText", 0, "", 12, "", "WKWebView (SyncConfigUserAgent) config with invalid string" }, AgentCase { "UnknownType", 3, "Kit/1", 12, "", "WKWebView (SyncConfigUA) config with invalid type :3" }, AgentCase { "BeforeNineRegistersTheDefault", 1, "Kit/1", 8, "", "" }),
     [](const testing::TestParamInfo<AgentCase>& info) { return std::string(info.param.name); });
 
 class KitPool : public KitWebView {

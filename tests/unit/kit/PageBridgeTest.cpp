@@ -26,18 +26,18 @@ struct EchoService final : WKMessageHandlerTarget {
     {
         return {
             { "func_ping:", [](WKMessageParams& params) -> WKActionResult {
-                received.push_back(params.fields);
-                params.success({ { "echo", params.fields.value("text", base::Json()) } });
-                return true;
-            } },
+                 received.push_back(params.fields);
+                 params.success({ { "echo", params.fields.value("text", base::Json()) } });
+                 return true;
+             } },
             { "func_later:", [](WKMessageParams& params) -> WKActionResult {
-                later = params.success;
-                return std::monostate {};
-            } },
+                 later = params.success;
+                 return std::monostate {};
+             } },
             { "func_bad:", [](WKMessageParams& params) -> WKActionResult {
-                params.fail({ { "text", std::string("\xff\xfe") } });
-                return 2.5;
-            } },
+                 params.fail({ { "text", std::string("\xff\xfe") } });
+                 return 2.5;
+             } },
         };
     }
 };
@@ -53,8 +53,8 @@ void registerEcho()
 
 struct MessageCase {
     const char* name;
-    base::Json body;                 // "TOKEN" stands for the main frame's token
-    size_t received;                 // calls that reach the target
+    base::Json body; // "TOKEN" stands for the main frame's token
+    size_t received; // calls that reach the target
     std::vector<std::string> answers; // scripts evaluated in the page
 };
 
@@ -116,23 +116,7 @@ base::Json message(base::Json identifier, std::string target, std::string action
     return { { "identifier", identifier }, { "targetName", target }, { "actionName", action }, { "text", "hi" }, { "frameToken", frameToken } };
 }
 
-INSTANTIATE_TEST_SUITE_P(Messages, PageBridgeMessages, testing::Values(
-    MessageCase { "RegisteredTarget", message("7", "Echo", "ping"), 1,
-        { R"(window.Callback("7", "success", "{\"echo\":\"hi\",\"result\":\"success\"}"))" } },
-    MessageCase { "NumberIdentifier", message(7, "Echo", "ping"), 1,
-        { R"(window.Callback("7", "success", "{\"echo\":\"hi\",\"result\":\"success\"}"))" } },
-    MessageCase { "IdentifierHoldingQuotes", message("a'); alert(1); ('\"", "Echo", "ping"), 1,
-        { R"(window.Callback("a'); alert(1); ('\"", "success", "{\"echo\":\"hi\",\"result\":\"success\"}"))" } },
-    MessageCase { "UnknownTarget", message("1", "Nobody", "ping"), 0, { } },
-    MessageCase { "UnknownAction", message("1", "Echo", "nothing"), 0, { } },
-    MessageCase { "RuntimeClassThatIsNoTarget", message("1", "../Echo", "ping"), 0, { } },
-    MessageCase { "BadActionName", message("1", "Echo", "ping:"), 0, { } },
-    MessageCase { "EmptyActionName", message("1", "Echo", ""), 0, { } },
-    MessageCase { "BodyIsNoObject", base::Json::array({ "Echo", "ping" }), 0, { } },
-    MessageCase { "BodyIsText", base::Json("Echo.ping"), 0, { } },
-    MessageCase { "ResultCannotBeSerialised", message("3", "Echo", "bad"), 0, { } },
-    MessageCase { "NotFromTheMainFrame", message("1", "Echo", "ping", "guessed"), 0, { } },
-    MessageCase { "NoFrameToken", { { "identifier", "1" }, { "targetName", "Echo" }, { "actionName", "ping" } }, 0, { } }),
+INSTANTIATE_TEST_SUITE_P(Messages, PageBridgeMessages, testing::Values(MessageCase { "RegisteredTarget", message("7", "Echo", "ping"), 1, { R"(window.Callback("7", "success", "{\"echo\":\"hi\",\"result\":\"success\"}"))" } }, MessageCase { "NumberIdentifier", message(7, "Echo", "ping"), 1, { R"(window.Callback("7", "success", "{\"echo\":\"hi\",\"result\":\"success\"}"))" } }, MessageCase { "IdentifierHoldingQuotes", message("a'); alert(1); ('\"", "Echo", "ping"), 1, { R"(window.Callback("a'); alert(1); ('\"", "success", "{\"echo\":\"hi\",\"result\":\"success\"}"))" } }, MessageCase { "UnknownTarget", message("1", "Nobody", "ping"), 0, {} }, MessageCase { "UnknownAction", message("1", "Echo", "nothing"), 0, {} }, MessageCase { "RuntimeClassThatIsNoTarget", message("1", "../Echo", "ping"), 0, {} }, MessageCase { "BadActionName", message("1", "Echo", "ping:"), 0, {} }, MessageCase { "EmptyActionName", message("1", "Echo", ""), 0, {} }, MessageCase { "BodyIsNoObject", base::Json::array({ "Echo", "ping" }), 0, {} }, MessageCase { "BodyIsText", base::Json("Echo.ping"), 0, {} }, MessageCase { "ResultCannotBeSerialised", message("3", "Echo", "bad"), 0, {} }, MessageCase { "NotFromTheMainFrame", message("1", "Echo", "ping", "guessed"), 0, {} }, MessageCase { "NoFrameToken", { { "identifier", "1" }, { "targetName", "Echo" }, { "actionName", "ping" } }, 0, {} }),
     [](const testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
 
 class PageBridge : public PageBridgeFixture, public testing::Test { };
@@ -148,7 +132,7 @@ TEST_F(PageBridge, ActionGetsTheFieldsCallbacksAndOrigin)
 {
     WKMessageParams params;
     params.fields = { { "identifier", "7" }, { "targetName", "Echo" }, { "actionName", "ping" } };
-    params.success = [](const base::Json&) { };
+    params.success = [](const base::Json&) {};
     auto before = EchoService::made;
     auto result = WKMessageHandlerDispatch::sharedInstance().performTarget("Echo", "ping", params, true);
     WKMessageHandlerDispatch::sharedInstance().performTarget("Echo", "ping", params, true);

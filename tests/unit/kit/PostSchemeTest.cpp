@@ -81,11 +81,7 @@ TEST_P(PostSchemeBodies, ReachTheTargetAsOnePostWithTheSameBytes)
     EXPECT_EQ(task->response->url, written->url);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bodies, PostSchemeBodies, testing::Values(
-    BodyCase { "FormBody", "https://example.test/form?x=1", bytes("a=1&b=2") },
-    BodyCase { "JsonWithLineBreaks", "http://example.test/api", bytes("{\n  \"a\": 1,\r\n  \"b\": \"two\"\n}") },
-    BodyCase { "BinaryBody", "https://example.test/upload", std::vector<std::uint8_t> { 0, 255, 13, 10, 128, 0, 'x' } },
-    BodyCase { "NoBody", "https://example.test/empty", std::nullopt }),
+INSTANTIATE_TEST_SUITE_P(Bodies, PostSchemeBodies, testing::Values(BodyCase { "FormBody", "https://example.test/form?x=1", bytes("a=1&b=2") }, BodyCase { "JsonWithLineBreaks", "http://example.test/api", bytes("{\n  \"a\": 1,\r\n  \"b\": \"two\"\n}") }, BodyCase { "BinaryBody", "https://example.test/upload", std::vector<std::uint8_t> { 0, 255, 13, 10, 128, 0, 'x' } }, BodyCase { "NoBody", "https://example.test/empty", std::nullopt }),
     [](const testing::TestParamInfo<BodyCase>& info) { return std::string(info.param.name); });
 
 struct RefusalCase {
@@ -108,13 +104,7 @@ TEST_P(PostSchemeRefusals, FailWithAnErrorAndSendNothing)
     EXPECT_EQ(task->ends, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, PostSchemeRefusals, testing::Values(
-    RefusalCase { "TargetSchemeFile", [](wk::URLRequest& r) { r.setValue("file", "oldScheme"); } },
-    RefusalCase { "TargetSchemeFtp", [](wk::URLRequest& r) { r.setValue("ftp", "oldScheme"); } },
-    RefusalCase { "NoTargetScheme", [](wk::URLRequest& r) { std::erase_if(r.allHTTPHeaderFields, [](auto& f) { return f.first == "oldScheme"; }); } },
-    RefusalCase { "NotMadeByTheApp", [](wk::URLRequest& r) { std::erase_if(r.allHTTPHeaderFields, [](auto& f) { return f.first == "postToken"; }); } },
-    RefusalCase { "ForgedToken", [](wk::URLRequest& r) { r.setValue("0123", "postToken"); } },
-    RefusalCase { "UnreadableBody", [](wk::URLRequest& r) { r.setValue("not base64!", "bodyParam"); } }),
+INSTANTIATE_TEST_SUITE_P(Requests, PostSchemeRefusals, testing::Values(RefusalCase { "TargetSchemeFile", [](wk::URLRequest& r) { r.setValue("file", "oldScheme"); } }, RefusalCase { "TargetSchemeFtp", [](wk::URLRequest& r) { r.setValue("ftp", "oldScheme"); } }, RefusalCase { "NoTargetScheme", [](wk::URLRequest& r) { std::erase_if(r.allHTTPHeaderFields, [](auto& f) { return f.first == "oldScheme"; }); } }, RefusalCase { "NotMadeByTheApp", [](wk::URLRequest& r) { std::erase_if(r.allHTTPHeaderFields, [](auto& f) { return f.first == "postToken"; }); } }, RefusalCase { "ForgedToken", [](wk::URLRequest& r) { r.setValue("0123", "postToken"); } }, RefusalCase { "UnreadableBody", [](wk::URLRequest& r) { r.setValue("not base64!", "bodyParam"); } }),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 class PostScheme : public PostSchemeFixture, public testing::Test { };
@@ -160,10 +150,10 @@ TEST_F(PostScheme, ReusePageIsAnsweredInAnyCaseWithoutATask)
 TEST_F(PostScheme, RegistrationRefusesTheEnginesOwnSchemes)
 {
     ScriptedWebEngineFactory::registeredSchemes().clear();
-    ZBNWKWebView::zbn_registerProtocolWithHTTP(true, { }, wk::URLProtocol::Class::of<ZBNWKCustomProtocol>("ZBNWKCustomProtocol"));
+    ZBNWKWebView::zbn_registerProtocolWithHTTP(true, {}, wk::URLProtocol::Class::of<ZBNWKCustomProtocol>("ZBNWKCustomProtocol"));
     EXPECT_FALSE(wk::URLProtocol::isRouted("http"));
     EXPECT_FALSE(wk::URLProtocol::isRouted("https"));
-    ZBNWKWebView::zbn_registerProtocolWithHTTP(false, { }, std::nullopt);
+    ZBNWKWebView::zbn_registerProtocolWithHTTP(false, {}, std::nullopt);
     ZBNWKWebView::zbn_registerProtocolWithHTTP(false, { "post" }, wk::URLProtocol::Class::of<ZBNWKCustomProtocol>("ZBNWKCustomProtocol"));
     EXPECT_TRUE(ScriptedWebEngineFactory::registeredSchemes().empty()); // taken once per process
     EXPECT_TRUE(wk::URLProtocol::isRouted("post"));

@@ -59,15 +59,7 @@ TEST_P(NavigationBarItems, EachSideTakesItsOwnActions)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Vocabulary, NavigationBarItems, testing::Values(
-    SideCase { "HomeAndBackOnTheLeft", items({ "@home", "@back" }), Json(), { "kxNavBackBarItemClicked:" }, {} },
-    SideCase { "BackOnTheRight", Json(), items({ "@back" }), {}, {} },
-    SideCase { "EveryActionOnBothSides", items(everyAction), items(everyAction),
-        { "kxNavBackBarItemClicked:", "kxScanBarItemClicked:", "refreshButtonClicked:", "kxShareBarItemClicked:", "kxSystemShareBarItemClicked:", "kxSideBarItemClicked:" },
-        { "kxRightBarItemClicked:", "kxScanBarItemClicked:", "refreshButtonClicked:", "kxShareBarItemClicked:", "kxSystemShareBarItemClicked:", "kxRightSideBarItemClicked:" } },
-    SideCase { "ArrayOrderIsKept", items({ "@sideBar", "@refresh", "@back" }), items({ "@sideBar", "@home" }),
-        { "kxSideBarItemClicked:", "refreshButtonClicked:", "kxNavBackBarItemClicked:" }, { "kxRightSideBarItemClicked:", "kxRightBarItemClicked:" } },
-    SideCase { "NonTextActionsAreSkipped", Json::array({ { { "action", 3 } }, { { "action", "@back" } } }), Json::array({ "x" }), { "kxNavBackBarItemClicked:" }, {} }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Vocabulary, NavigationBarItems, testing::Values(SideCase { "HomeAndBackOnTheLeft", items({ "@home", "@back" }), Json(), { "kxNavBackBarItemClicked:" }, {} }, SideCase { "BackOnTheRight", Json(), items({ "@back" }), {}, {} }, SideCase { "EveryActionOnBothSides", items(everyAction), items(everyAction), { "kxNavBackBarItemClicked:", "kxScanBarItemClicked:", "refreshButtonClicked:", "kxShareBarItemClicked:", "kxSystemShareBarItemClicked:", "kxSideBarItemClicked:" }, { "kxRightBarItemClicked:", "kxScanBarItemClicked:", "refreshButtonClicked:", "kxShareBarItemClicked:", "kxSystemShareBarItemClicked:", "kxRightSideBarItemClicked:" } }, SideCase { "ArrayOrderIsKept", items({ "@sideBar", "@refresh", "@back" }), items({ "@sideBar", "@home" }), { "kxSideBarItemClicked:", "refreshButtonClicked:", "kxNavBackBarItemClicked:" }, { "kxRightSideBarItemClicked:", "kxRightBarItemClicked:" } }, SideCase { "NonTextActionsAreSkipped", Json::array({ { { "action", 3 } }, { { "action", "@back" } } }), Json::array({ "x" }), { "kxNavBackBarItemClicked:" }, {} }), testsupport::CaseName());
 
 struct IconCase {
     const char* name;
@@ -89,14 +81,7 @@ TEST_P(IconLookup, NamesAreBundleImagesUnderTheIconFolder)
     EXPECT_EQ(left[0]->image() != nullptr, GetParam().found);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, IconLookup, testing::Values(
-    IconCase { "Plain", "back", true },
-    IconCase { "Missing", "nothing", false },
-    IconCase { "ParentFolder", "../outside", false },
-    IconCase { "DotDot", "..", false },
-    IconCase { "SubFolder", "sub/back", true },
-    IconCase { "Empty", "", false },
-    IconCase { "NotAText", 5, false }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Names, IconLookup, testing::Values(IconCase { "Plain", "back", true }, IconCase { "Missing", "nothing", false }, IconCase { "ParentFolder", "../outside", false }, IconCase { "DotDot", "..", false }, IconCase { "SubFolder", "sub/back", true }, IconCase { "Empty", "", false }, IconCase { "NotAText", 5, false }), testsupport::CaseName());
 
 struct ToolbarCase {
     const char* name;
@@ -222,10 +207,7 @@ TEST_P(ToolbarOnRotation, HidesInLandscapeWhenConfigured)
     EXPECT_EQ(page.webviewBottomConstraint()->constant(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Configurations, ToolbarOnRotation, testing::Values(
-    LandscapeCase { "HideOnLandscape", true, true, true },
-    LandscapeCase { "KeepOnLandscape", true, false, false },
-    LandscapeCase { "NoNavigator", false, true, false }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Configurations, ToolbarOnRotation, testing::Values(LandscapeCase { "HideOnLandscape", true, true, true }, LandscapeCase { "KeepOnLandscape", true, false, false }, LandscapeCase { "NoNavigator", false, true, false }), testsupport::CaseName());
 
 struct SideButtonCase {
     const char* name;

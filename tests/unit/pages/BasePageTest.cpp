@@ -62,127 +62,111 @@ const StepCase stepCases[] = {
          EXPECT_TRUE(services::Reachability::sharedManager().isMonitoring());
          expectNoOptionalChrome(page);
      } },
-    { "TitleTextEvenEmpty", Json::object({ { "name", "Shell" }, { "titleBarText", "" }, { "statusBarTextColorMode", true } }), phone(),
-        [](PageFixture&, KXWkWebViewController& page, ui::NavigationController& navigation) {
-            EXPECT_EQ(page.title(), "");
-            EXPECT_EQ(navigation.navigationBar()->barStyle(), ui::BarStyle::Default);
-            EXPECT_EQ(ui::Application::shared().statusBarStyle(), ui::StatusBarStyle::Default);
-        } },
-    { "TitleNumberGivesName", Json::object({ { "name", "Shell" }, { "titleBarText", 7 } }), phone(),
-        [](PageFixture&, KXWkWebViewController& page, ui::NavigationController&) { EXPECT_EQ(page.title(), "Shell"); } },
-    { "ActionBar", Json::object({ { "supportActionBar", true }, { "actionBarColor", "#FF0000" }, { "titleColor", "#00FF00" }, { "leftActionBarIcons", Json::array({ { { "action", "@back" }, { "icon", "back" } } }) } }), phone(),
-        [](PageFixture&, KXWkWebViewController& page, ui::NavigationController& navigation) {
-            EXPECT_FALSE(navigation.isNavigationBarHidden());
-            EXPECT_EQ(navigation.navigationBar()->barTintColor(), (ui::Color { 1, 0, 0, 1 }));
-            EXPECT_EQ(navigation.navigationBar()->titleColor(), (ui::Color { 0, 1, 0, 1 }));
-            EXPECT_EQ(navigation.navigationBar()->tintColor(), (ui::Color { 0, 1, 0, 1 }));
-            ASSERT_EQ(page.navigationItem()->leftBarButtonItems().size(), 1u);
-        } },
-    { "NoActionBarKeepsColoursButNoItems", Json::object({ { "actionBarColor", "#0000FF" }, { "leftActionBarIcons", Json::array({ { { "action", "@back" }, { "icon", "back" } } }) } }), phone(),
-        [](PageFixture&, KXWkWebViewController& page, ui::NavigationController& navigation) {
-            EXPECT_TRUE(navigation.isNavigationBarHidden());
-            EXPECT_EQ(navigation.navigationBar()->barTintColor(), (ui::Color { 0, 0, 1, 1 }));
-            EXPECT_TRUE(page.navigationItem()->leftBarButtonItems().empty());
-        } },
-    { "Navigator", Json::object({ { "supportNavigator", true }, { "menu", threeItems } }), phone(),
-        [](PageFixture&, KXWkWebViewController& page, ui::NavigationController&) {
-            ASSERT_NE(page.kxWebViewToolBar(), nullptr);
-            EXPECT_EQ(page.kxWebViewToolBar()->superview(), page.view());
-            EXPECT_EQ(page.webviewBottomConstraint()->constant(), -44);
-            EXPECT_EQ(page.toolbarBottomConstraint()->constant(), 0);
-            const ui::Rect bounds = page.view()->bounds();
-            EXPECT_EQ(page.kxWebView()->frame().maxY(), bounds.maxY() - 44);
-            EXPECT_EQ(page.kxWebViewToolBar()->frame(), (ui::Rect { 0, bounds.maxY() - 44, bounds.width(), 44 }));
-        } },
-    { "NavigatorOnXSeries", Json::object({ { "supportNavigator", true }, { "menu", threeItems } }), phone({ 375, 812 }, 34),
-        [](PageFixture&, KXWkWebViewController& page, ui::NavigationController&) {
-            EXPECT_EQ(page.webviewBottomConstraint()->constant(), -83);
-            EXPECT_EQ(page.kxWebViewToolBar()->frame().height(), 83);
-        } },
-    { "NavigatorWithoutItemsActsAsOff", Json::object({ { "supportNavigator", true }, { "menu", Json::array() } }), phone(),
-        [](PageFixture&, KXWkWebViewController& page, ui::NavigationController&) {
-            EXPECT_EQ(page.webviewBottomConstraint()->constant(), 0);
-            EXPECT_EQ(page.toolbarBottomConstraint(), nullptr);
-            page.hideToolbar(true);
-            EXPECT_EQ(page.webviewBottomConstraint()->constant(), 0);
-        } },
-    { "MenuWithoutNavigator", Json::object({ { "menu", threeItems } }), phone(),
-        [](PageFixture&, KXWkWebViewController& page, ui::NavigationController&) {
-            EXPECT_EQ(page.webviewBottomConstraint()->constant(), 0);
-            EXPECT_EQ(page.toolbarBottomConstraint(), nullptr);
-            EXPECT_EQ(page.kxWebViewToolBar()->superview(), nullptr);
-        } },
-    { "LongPress", Json::object({ { "supportLongPressSavePicture", true } }), phone(),
-        [](PageFixture&, KXWkWebViewController& page, ui::NavigationController&) {
-            const auto& recognizers = page.kxWebView()->gestureRecognizers();
-            ASSERT_EQ(recognizers.size(), 1u);
-            EXPECT_NE(dynamic_cast<ui::LongPressGestureRecognizer*>(recognizers[0].get()), nullptr);
-            EXPECT_EQ(recognizers[0]->delegate().get(), static_cast<ui::GestureRecognizerDelegate*>(&page));
-        } },
-    { "PullToRefresh", Json::object({ { "supportPullToRefresh", true } }), phone(),
-        [](PageFixture& fixture, KXWkWebViewController& page, ui::NavigationController&) {
-            auto& scrollView = *page.kxWebView()->scrollView();
-            ASSERT_TRUE(UIScrollViewRefreshControl::hasTopRefreshControl(scrollView));
-            page.kxWebView()->engine();
-            auto& engine = *testbackend::ScriptedWebEngine::forView(*page.kxWebView());
-            auto control = UIScrollViewRefreshControl::topRefreshControl(scrollView);
-            EXPECT_EQ(control->refreshControlPullType(), 1);
-            EXPECT_EQ(control->refreshControlStatusType(), 0);
-            // A pull past the threshold: the inset opens in 0.3 s, then the begin block reloads
-            // 0.7 s later and stops the refresh.
-            scrollView.beginPull();
-            scrollView.pullTo(61);
-            scrollView.endPull();
-            EXPECT_TRUE(UIScrollViewRefreshControl::isTopRefreshing(scrollView));
-            auto* loop = static_cast<testbackend::ManualRunLoop*>(&base::RunLoop::main());
-            loop->advance(0.3 + 0.69);
-            EXPECT_EQ(engine.reloadCount(), 0);
-            EXPECT_EQ(scrollView.contentInset().top, 60);
-            loop->advance(0.02);
-            EXPECT_EQ(engine.reloadCount(), 1);
-            loop->advance(0.6);
-            EXPECT_FALSE(UIScrollViewRefreshControl::isTopRefreshing(scrollView));
-            EXPECT_EQ(scrollView.contentInset().top, 0);
-            EXPECT_EQ(scrollView.contentOffset().y, 0);
-        } },
-    { "SplashAfterFirstRun", Json::object({ { "supportSplash", true }, { "splashTime", 3 } }), phone(),
-        [](PageFixture&, KXWkWebViewController& page, ui::NavigationController& navigation) {
-            ASSERT_NE(page.adView(), nullptr);
-            EXPECT_EQ(page.adView()->superview(), navigation.view());
-            EXPECT_EQ(page.adView()->seconds(), 3);
-            EXPECT_EQ(page.adView()->center(), navigation.view()->bounds().center());
-        } },
-    { "FullScreen", Json::object({ { "supportFullScreen", true }, { "isSupportStatusBarBackgroundExtend", true } }), phone(),
-        [](PageFixture&, KXWkWebViewController& page, ui::NavigationController&) {
-            EXPECT_TRUE(ui::Application::shared().isStatusBarHidden());
-        } },
-    { "ExtendedStatusBarBackground", Json::object({ { "isSupportStatusBarBackgroundExtend", true } }), phone(),
-        [](PageFixture&, KXWkWebViewController& page, ui::NavigationController&) {
-            EXPECT_EQ(page.kxWebView()->scrollView()->contentInsetAdjustmentBehavior(), ui::ScrollViewContentInsetAdjustment::Never);
-            EXPECT_EQ(page.edgesForExtendedLayout(), 15u);
-        } },
-    { "ExtendedStatusBarBackgroundBeforeEleven", Json::object({ { "isSupportStatusBarBackgroundExtend", true } }), phone({ 375, 667 }, 0, 10),
-        [](PageFixture&, KXWkWebViewController& page, ui::NavigationController&) {
-            EXPECT_EQ(page.edgesForExtendedLayout(), 0u);
-        } },
-    { "ProgressBar", Json::object({ { "loadingAnimationType", 1 }, { "loadingAnimationColor", "#00FF00" } }), phone(),
-        [](PageFixture&, KXWkWebViewController& page, ui::NavigationController&) {
-            auto bar = page.progressView();
-            ASSERT_NE(bar, nullptr);
-            EXPECT_EQ(bar->superview(), page.view());
-            EXPECT_EQ(bar->progressTintColor(), (ui::Color { 0, 1, 0, 1 }));
-            EXPECT_EQ(bar->transform(), ui::AffineTransform::scale(1.0, 1.5));
-            EXPECT_EQ(bar->bounds().height(), 3);
-            EXPECT_EQ(bar->bounds().width(), page.view()->bounds().width());
-            EXPECT_EQ(bar->center().y, 1.5);
-        } },
-    { "SideMenus", Json::object({ { "sideBar", Json::array({ { { "title", "a" }, { "url", "http://127.0.0.1/" } } }) } }), phone(),
-        [](PageFixture&, KXWkWebViewController& page, ui::NavigationController&) {
-            ASSERT_NE(page.sideSlipView(), nullptr);
-            ASSERT_NE(page.rightMenuView(), nullptr);
-            // The right panel is laid out first.
-            EXPECT_LT(indexInSuperview(page.rightMenuView()), indexInSuperview(page.sideSlipView()));
-        } },
+    { "TitleTextEvenEmpty", Json::object({ { "name", "Shell" }, { "titleBarText", "" }, { "statusBarTextColorMode", true } }), phone(), [](PageFixture&, KXWkWebViewController& page, ui::NavigationController& navigation) {
+         EXPECT_EQ(page.title(), "");
+         EXPECT_EQ(navigation.navigationBar()->barStyle(), ui::BarStyle::Default);
+         EXPECT_EQ(ui::Application::shared().statusBarStyle(), ui::StatusBarStyle::Default);
+     } },
+    { "TitleNumberGivesName", Json::object({ { "name", "Shell" }, { "titleBarText", 7 } }), phone(), [](PageFixture&, KXWkWebViewController& page, ui::NavigationController&) { EXPECT_EQ(page.title(), "Shell"); } },
+    { "ActionBar", Json::object({ { "supportActionBar", true }, { "actionBarColor", "#FF0000" }, { "titleColor", "#00FF00" }, { "leftActionBarIcons", Json::array({ { { "action", "@back" }, { "icon", "back" } } }) } }), phone(), [](PageFixture&, KXWkWebViewController& page, ui::NavigationController& navigation) {
+         EXPECT_FALSE(navigation.isNavigationBarHidden());
+         EXPECT_EQ(navigation.navigationBar()->barTintColor(), (ui::Color { 1, 0, 0, 1 }));
+         EXPECT_EQ(navigation.navigationBar()->titleColor(), (ui::Color { 0, 1, 0, 1 }));
+         EXPECT_EQ(navigation.navigationBar()->tintColor(), (ui::Color { 0, 1, 0, 1 }));
+         ASSERT_EQ(page.navigationItem()->leftBarButtonItems().size(), 1u);
+     } },
+    { "NoActionBarKeepsColoursButNoItems", Json::object({ { "actionBarColor", "#0000FF" }, { "leftActionBarIcons", Json::array({ { { "action", "@back" }, { "icon", "back" } } }) } }), phone(), [](PageFixture&, KXWkWebViewController& page, ui::NavigationController& navigation) {
+         EXPECT_TRUE(navigation.isNavigationBarHidden());
+         EXPECT_EQ(navigation.navigationBar()->barTintColor(), (ui::Color { 0, 0, 1, 1 }));
+         EXPECT_TRUE(page.navigationItem()->leftBarButtonItems().empty());
+     } },
+    { "Navigator", Json::object({ { "supportNavigator", true }, { "menu", threeItems } }), phone(), [](PageFixture&, KXWkWebViewController& page, ui::NavigationController&) {
+         ASSERT_NE(page.kxWebViewToolBar(), nullptr);
+         EXPECT_EQ(page.kxWebViewToolBar()->superview(), page.view());
+         EXPECT_EQ(page.webviewBottomConstraint()->constant(), -44);
+         EXPECT_EQ(page.toolbarBottomConstraint()->constant(), 0);
+         const ui::Rect bounds = page.view()->bounds();
+         EXPECT_EQ(page.kxWebView()->frame().maxY(), bounds.maxY() - 44);
+         EXPECT_EQ(page.kxWebViewToolBar()->frame(), (ui::Rect { 0, bounds.maxY() - 44, bounds.width(), 44 }));
+     } },
+    { "NavigatorOnXSeries", Json::object({ { "supportNavigator", true }, { "menu", threeItems } }), phone({ 375, 812 }, 34), [](PageFixture&, KXWkWebViewController& page, ui::NavigationController&) {
+         EXPECT_EQ(page.webviewBottomConstraint()->constant(), -83);
+         EXPECT_EQ(page.kxWebViewToolBar()->frame().height(), 83);
+     } },
+    { "NavigatorWithoutItemsActsAsOff", Json::object({ { "supportNavigator", true }, { "menu", Json::array() } }), phone(), [](PageFixture&, KXWkWebViewController& page, ui::NavigationController&) {
+         EXPECT_EQ(page.webviewBottomConstraint()->constant(), 0);
+         EXPECT_EQ(page.toolbarBottomConstraint(), nullptr);
+         page.hideToolbar(true);
+         EXPECT_EQ(page.webviewBottomConstraint()->constant(), 0);
+     } },
+    { "MenuWithoutNavigator", Json::object({ { "menu", threeItems } }), phone(), [](PageFixture&, KXWkWebViewController& page, ui::NavigationController&) {
+         EXPECT_EQ(page.webviewBottomConstraint()->constant(), 0);
+         EXPECT_EQ(page.toolbarBottomConstraint(), nullptr);
+         EXPECT_EQ(page.kxWebViewToolBar()->superview(), nullptr);
+     } },
+    { "LongPress", Json::object({ { "supportLongPressSavePicture", true } }), phone(), [](PageFixture&, KXWkWebViewController& page, ui::NavigationController&) {
+         const auto& recognizers = page.kxWebView()->gestureRecognizers();
+         ASSERT_EQ(recognizers.size(), 1u);
+         EXPECT_NE(dynamic_cast<ui::LongPressGestureRecognizer*>(recognizers[0].get()), nullptr);
+         EXPECT_EQ(recognizers[0]->delegate().get(), static_cast<ui::GestureRecognizerDelegate*>(&page));
+     } },
+    { "PullToRefresh", Json::object({ { "supportPullToRefresh", true } }), phone(), [](PageFixture& fixture, KXWkWebViewController& page, ui::NavigationController&) {
+         auto& scrollView = *page.kxWebView()->scrollView();
+         ASSERT_TRUE(UIScrollViewRefreshControl::hasTopRefreshControl(scrollView));
+         page.kxWebView()->engine();
+         auto& engine = *testbackend::ScriptedWebEngine::forView(*page.kxWebView());
+         auto control = UIScrollViewRefreshControl::topRefreshControl(scrollView);
+         EXPECT_EQ(control->refreshControlPullType(), 1);
+         EXPECT_EQ(control->refreshControlStatusType(), 0);
+         // A pull past the threshold: the inset opens in 0.3 s, then the begin block reloads
+         // 0.7 s later and stops the refresh.
+         scrollView.beginPull();
+         scrollView.pullTo(61);
+         scrollView.endPull();
+         EXPECT_TRUE(UIScrollViewRefreshControl::isTopRefreshing(scrollView));
+         auto* loop = static_cast<testbackend::ManualRunLoop*>(&base::RunLoop::main());
+         loop->advance(0.3 + 0.69);
+         EXPECT_EQ(engine.reloadCount(), 0);
+         EXPECT_EQ(scrollView.contentInset().top, 60);
+         loop->advance(0.02);
+         EXPECT_EQ(engine.reloadCount(), 1);
+         loop->advance(0.6);
+         EXPECT_FALSE(UIScrollViewRefreshControl::isTopRefreshing(scrollView));
+         EXPECT_EQ(scrollView.contentInset().top, 0);
+         EXPECT_EQ(scrollView.contentOffset().y, 0);
+     } },
+    { "SplashAfterFirstRun", Json::object({ { "supportSplash", true }, { "splashTime", 3 } }), phone(), [](PageFixture&, KXWkWebViewController& page, ui::NavigationController& navigation) {
+         ASSERT_NE(page.adView(), nullptr);
+         EXPECT_EQ(page.adView()->superview(), navigation.view());
+         EXPECT_EQ(page.adView()->seconds(), 3);
+         EXPECT_EQ(page.adView()->center(), navigation.view()->bounds().center());
+     } },
+    { "FullScreen", Json::object({ { "supportFullScreen", true }, { "isSupportStatusBarBackgroundExtend", true } }), phone(), [](PageFixture&, KXWkWebViewController& page, ui::NavigationController&) {
+         EXPECT_TRUE(ui::Application::shared().isStatusBarHidden());
+     } },
+    { "ExtendedStatusBarBackground", Json::object({ { "isSupportStatusBarBackgroundExtend", true } }), phone(), [](PageFixture&, KXWkWebViewController& page, ui::NavigationController&) {
+         EXPECT_EQ(page.kxWebView()->scrollView()->contentInsetAdjustmentBehavior(), ui::ScrollViewContentInsetAdjustment::Never);
+         EXPECT_EQ(page.edgesForExtendedLayout(), 15u);
+     } },
+    { "ExtendedStatusBarBackgroundBeforeEleven", Json::object({ { "isSupportStatusBarBackgroundExtend", true } }), phone({ 375, 667 }, 0, 10), [](PageFixture&, KXWkWebViewController& page, ui::NavigationController&) {
+         EXPECT_EQ(page.edgesForExtendedLayout(), 0u);
+     } },
+    { "ProgressBar", Json::object({ { "loadingAnimationType", 1 }, { "loadingAnimationColor", "#00FF00" } }), phone(), [](PageFixture&, KXWkWebViewController& page, ui::NavigationController&) {
+         auto bar = page.progressView();
+         ASSERT_NE(bar, nullptr);
+         EXPECT_EQ(bar->superview(), page.view());
+         EXPECT_EQ(bar->progressTintColor(), (ui::Color { 0, 1, 0, 1 }));
+         EXPECT_EQ(bar->transform(), ui::AffineTransform::scale(1.0, 1.5));
+         EXPECT_EQ(bar->bounds().height(), 3);
+         EXPECT_EQ(bar->bounds().width(), page.view()->bounds().width());
+         EXPECT_EQ(bar->center().y, 1.5);
+     } },
+    { "SideMenus", Json::object({ { "sideBar", Json::array({ { { "title", "a" }, { "url", "http://127.0.0.1/" } } }) } }), phone(), [](PageFixture&, KXWkWebViewController& page, ui::NavigationController&) {
+         ASSERT_NE(page.sideSlipView(), nullptr);
+         ASSERT_NE(page.rightMenuView(), nullptr);
+         // The right panel is laid out first.
+         EXPECT_LT(indexInSuperview(page.rightMenuView()), indexInSuperview(page.sideSlipView()));
+     } },
 };
 
 class ViewConstruction : public PageTestWithParam<StepCase> { };
@@ -315,9 +299,7 @@ TEST_P(OverlayGeometry, GuideIsPortraitShapedUprightAndCentred)
     EXPECT_EQ(page.guideView(), guide);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, OverlayGeometry, testing::Values(
-    OverlayCase { "Portrait", { 375, 812 }, { 0, 0, 375, 812 }, 0 },
-    OverlayCase { "Landscape", { 812, 375 }, { 0, 0, 375, 812 }, std::numbers::pi / 2 }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Screens, OverlayGeometry, testing::Values(OverlayCase { "Portrait", { 375, 812 }, { 0, 0, 375, 812 }, 0 }, OverlayCase { "Landscape", { 812, 375 }, { 0, 0, 375, 812 }, std::numbers::pi / 2 }), testsupport::CaseName());
 
 TEST_F(BasePage, RotationTurnsOverlaysBackAndRoundsTheMatrix)
 {
@@ -388,16 +370,7 @@ TEST_P(PushMessage, PushesTheMessagePageWithTheText)
     EXPECT_EQ(message->pushText(), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Payloads, PushMessage, testing::Values(
-    PushCase { "Alert", { { "aps", { { "alert", "hello" } } } }, "hello" },
-    PushCase { "ExtrasContent", { { "aps", { { "alert", "hello" }, { "extras", { { "extras_content", "more" } } } } } }, "more" },
-    PushCase { "ExtrasWithoutContent", { { "aps", { { "alert", "hello" }, { "extras", { { "other", "x" } } } } } }, "hello" },
-    PushCase { "NoAps", Json::object(), std::nullopt },
-    PushCase { "ApsNotADictionary", { { "aps", "text" } }, std::nullopt },
-    PushCase { "AlertNotAText", { { "aps", { { "alert", 3 } } } }, std::nullopt },
-    PushCase { "ExtrasNotADictionary", { { "aps", { { "alert", "hello" }, { "extras", 5 } } } }, "hello" },
-    PushCase { "ContentNotAText", { { "aps", { { "alert", "hello" }, { "extras", { { "extras_content", 5 } } } } } }, std::nullopt },
-    PushCase { "NoPayload", nullptr, std::nullopt }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Payloads, PushMessage, testing::Values(PushCase { "Alert", { { "aps", { { "alert", "hello" } } } }, "hello" }, PushCase { "ExtrasContent", { { "aps", { { "alert", "hello" }, { "extras", { { "extras_content", "more" } } } } } }, "more" }, PushCase { "ExtrasWithoutContent", { { "aps", { { "alert", "hello" }, { "extras", { { "other", "x" } } } } } }, "hello" }, PushCase { "NoAps", Json::object(), std::nullopt }, PushCase { "ApsNotADictionary", { { "aps", "text" } }, std::nullopt }, PushCase { "AlertNotAText", { { "aps", { { "alert", 3 } } } }, std::nullopt }, PushCase { "ExtrasNotADictionary", { { "aps", { { "alert", "hello" }, { "extras", 5 } } } }, "hello" }, PushCase { "ContentNotAText", { { "aps", { { "alert", "hello" }, { "extras", { { "extras_content", 5 } } } } } }, std::nullopt }, PushCase { "NoPayload", nullptr, std::nullopt }), testsupport::CaseName());
 
 TEST_F(BasePage, PrefixListStartsWithTheAppStoreThenDeclaredSchemes)
 {
@@ -423,7 +396,7 @@ class PageWithoutWebView : public KXWebViewController { };
 
 struct BareCase {
     const char* name;
-    bool webView;    // a web page (true) or a page that makes no web view
+    bool webView; // a web page (true) or a page that makes no web view
     bool navigation; // inside a navigation controller
 };
 
@@ -471,10 +444,6 @@ TEST_P(PartialPage, BuildsEveryStepThatNeedsNeither)
     m_loop->runPending();
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, PartialPage, testing::Values(
-    BareCase { "WebPageInNavigation", true, true },
-    BareCase { "WebPageAlone", true, false },
-    BareCase { "NoWebViewInNavigation", false, true },
-    BareCase { "NoWebViewAlone", false, false }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Pages, PartialPage, testing::Values(BareCase { "WebPageInNavigation", true, true }, BareCase { "WebPageAlone", true, false }, BareCase { "NoWebViewInNavigation", false, true }, BareCase { "NoWebViewAlone", false, false }), testsupport::CaseName());
 
 } // namespace

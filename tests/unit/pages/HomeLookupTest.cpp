@@ -21,16 +21,16 @@ const std::string home = "https://site.test/home.html";
 struct HomeCase {
     const char* name;
     bool indirection;
-    std::optional<std::string> stored;  // "KXRealURL" before
-    HttpReply answer;                   // the lookup's answer
+    std::optional<std::string> stored; // "KXRealURL" before
+    HttpReply answer; // the lookup's answer
     int loadingType;
-    bool goHome;                        // the go-home operation instead of the start-up load
-    std::optional<std::string> expectLoaded;    // the one address loaded, none: nothing loaded
-    std::optional<std::string> expectStored;    // "KXRealURL" after
+    bool goHome; // the go-home operation instead of the start-up load
+    std::optional<std::string> expectLoaded; // the one address loaded, none: nothing loaded
+    std::optional<std::string> expectStored; // "KXRealURL" after
     size_t expectFetches;
     bool expectSpinner;
-    const char* expectError;            // error text shown, null: none
-    double answerAt { 0 };              // seconds until the answer (or the time-out) arrives
+    const char* expectError; // error text shown, null: none
+    double answerAt { 0 }; // seconds until the answer (or the time-out) arrives
 };
 
 HttpReply text(std::string body, std::string type = "text/plain") { return HttpReply::text(std::move(body), std::move(type)); }

@@ -18,15 +18,20 @@ std::shared_ptr<ui::ActionSheet> visibleSheet(ui::Window& window)
     return nullptr;
 }
 
-enum class Picture { HttpCode, EdgeCode, NoCode };
+enum class Picture { HttpCode,
+    EdgeCode,
+    NoCode };
 
 std::shared_ptr<ui::Image> picture(Picture kind)
 {
     switch (kind) {
-    case Picture::HttpCode: return qrtest::image(qrtest::encode("http://127.0.0.1/code", 4, 4), 30);
+    case Picture::HttpCode:
+        return qrtest::image(qrtest::encode("http://127.0.0.1/code", 4, 4), 30);
     // No quiet zone: the code's modules reach the image's edge.
-    case Picture::EdgeCode: return qrtest::image(qrtest::encode("https://example.test/edge", 4, 0));
-    case Picture::NoCode: return qrtest::plainImage(120, 90);
+    case Picture::EdgeCode:
+        return qrtest::image(qrtest::encode("https://example.test/edge", 4, 0));
+    case Picture::NoCode:
+        return qrtest::plainImage(120, 90);
     }
     return nullptr;
 }
@@ -56,11 +61,7 @@ TEST_P(ImageOptionSheet, TitleAndButtons)
 const std::vector<std::string> saveOnly { "保存图片到相册" };
 const std::vector<std::string> saveAndScan { "保存图片到相册", "识别图片中的二维码" };
 
-INSTANTIATE_TEST_SUITE_P(Configurations, ImageOptionSheet, testing::Values(
-    SheetCase { "QrOffCodeInImage", false, Picture::HttpCode, "保存图片", saveOnly },
-    SheetCase { "QrOnCodeInImage", true, Picture::HttpCode, "保存图片或识别二维码", saveAndScan },
-    SheetCase { "QrOnCodeTouchingTheEdge", true, Picture::EdgeCode, "保存图片或识别二维码", saveAndScan },
-    SheetCase { "QrOnNoCode", true, Picture::NoCode, "保存图片", saveOnly }),
+INSTANTIATE_TEST_SUITE_P(Configurations, ImageOptionSheet, testing::Values(SheetCase { "QrOffCodeInImage", false, Picture::HttpCode, "保存图片", saveOnly }, SheetCase { "QrOnCodeInImage", true, Picture::HttpCode, "保存图片或识别二维码", saveAndScan }, SheetCase { "QrOnCodeTouchingTheEdge", true, Picture::EdgeCode, "保存图片或识别二维码", saveAndScan }, SheetCase { "QrOnNoCode", true, Picture::NoCode, "保存图片", saveOnly }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PageTest, NoRecogniserWithoutSaving)
@@ -110,14 +111,7 @@ TEST_P(OpenCodeButton, LoadsOnlyWebAddresses)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, OpenCodeButton, testing::Values(
-    CodeCase { "Https", "https://example.test/from-code?a=1", true },
-    CodeCase { "HttpUpperCaseScheme", "HTTP://127.0.0.1/x", true },
-    CodeCase { "Script", "javascript:alert(document.cookie)", false },
-    CodeCase { "LocalFile", "file:///etc/passwd", false },
-    CodeCase { "OtherAppScheme", "weixin://dl/scan", false },
-    CodeCase { "PlainText", "just some words", false },
-    CodeCase { "SchemeOnly", "https://", false }),
+INSTANTIATE_TEST_SUITE_P(Texts, OpenCodeButton, testing::Values(CodeCase { "Https", "https://example.test/from-code?a=1", true }, CodeCase { "HttpUpperCaseScheme", "HTTP://127.0.0.1/x", true }, CodeCase { "Script", "javascript:alert(document.cookie)", false }, CodeCase { "LocalFile", "file:///etc/passwd", false }, CodeCase { "OtherAppScheme", "weixin://dl/scan", false }, CodeCase { "PlainText", "just some words", false }, CodeCase { "SchemeOnly", "https://", false }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PageTest, CancelClosesTheSheetAndDoesNothingElse)
@@ -143,8 +137,10 @@ namespace {
 
 struct SaveCase {
     const char* name;
-    enum Source { CodePng, TextBody, NotFetchable } source;
-    const char* message;        // nullptr: nothing shown
+    enum Source { CodePng,
+        TextBody,
+        NotFetchable } source;
+    const char* message; // nullptr: nothing shown
     bool written;
 };
 
@@ -162,9 +158,15 @@ TEST_P(SaveButton, DownloadsWritesAndReports)
     const auto png = services::PhotoAlbum::pngData(*image);
     std::string address;
     switch (c.source) {
-    case SaveCase::CodePng: address = pngtest::dataAddress(png); break;
-    case SaveCase::TextBody: address = "data:text/plain,not%20an%20image"; break;
-    case SaveCase::NotFetchable: address = "file:///etc/passwd"; break;
+    case SaveCase::CodePng:
+        address = pngtest::dataAddress(png);
+        break;
+    case SaveCase::TextBody:
+        address = "data:text/plain,not%20an%20image";
+        break;
+    case SaveCase::NotFetchable:
+        address = "file:///etc/passwd";
+        break;
     }
     page.showImageOptionsWithUrl(address, image);
     auto sheet = visibleSheet(*m_window);
@@ -192,10 +194,7 @@ TEST_P(SaveButton, DownloadsWritesAndReports)
     services::PhotoAlbum::shared().setFolderOverride({});
 }
 
-INSTANTIATE_TEST_SUITE_P(Downloads, SaveButton, testing::Values(
-    SaveCase { "Image", SaveCase::CodePng, "保存成功", true },
-    SaveCase { "BodyIsNoImage", SaveCase::TextBody, "保存失败", false },
-    SaveCase { "AddressNotFetched", SaveCase::NotFetchable, "保存失败", false }),
+INSTANTIATE_TEST_SUITE_P(Downloads, SaveButton, testing::Values(SaveCase { "Image", SaveCase::CodePng, "保存成功", true }, SaveCase { "BodyIsNoImage", SaveCase::TextBody, "保存失败", false }, SaveCase { "AddressNotFetched", SaveCase::NotFetchable, "保存失败", false }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PageTest, AlbumRefusingTheWriteReportsFailure)
@@ -232,7 +231,7 @@ TEST_F(PageTest, LongPressPointIsInTheZoomedPagesPixels)
 // The legacy page asks synchronously, then reads the image through the bounded fetch.
 struct LegacyCase {
     const char* name;
-    bool image;         // the source is a PNG (else a text body)
+    bool image; // the source is a PNG (else a text body)
     bool sheet;
 };
 
@@ -270,9 +269,7 @@ TEST_P(LegacyLongPress, AsksAndOffersTheSheetForAnImage)
         sheet->cancel();
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, LegacyLongPress, testing::Values(
-    LegacyCase { "Image", true, true },
-    LegacyCase { "NoImage", false, false }),
+INSTANTIATE_TEST_SUITE_P(Sources, LegacyLongPress, testing::Values(LegacyCase { "Image", true, true }, LegacyCase { "NoImage", false, false }),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -125,8 +125,7 @@ TEST_P(LegacySetup, BuildsTheLegacyWebViewWithTheRegisteredAgent)
     EXPECT_EQ(edges, GetParam().gestures ? bothEdges : std::vector<unsigned> {});
 }
 
-INSTANTIATE_TEST_SUITE_P(Configurations, LegacySetup, testing::Values(
-    SetupCase { "GesturesOn_iOS12", true, 12 }, SetupCase { "GesturesOff_iOS12", false, 12 }, SetupCase { "GesturesOff_iOS10", false, 10 }),
+INSTANTIATE_TEST_SUITE_P(Configurations, LegacySetup, testing::Values(SetupCase { "GesturesOn_iOS12", true, 12 }, SetupCase { "GesturesOff_iOS12", false, 12 }, SetupCase { "GesturesOff_iOS10", false, 10 }),
     testsupport::CaseName());
 
 TEST_F(LegacyPageFixture, TellsNoProgressOfItsOwn)
@@ -143,7 +142,10 @@ TEST_F(LegacyPageFixture, TellsNoProgressOfItsOwn)
 // The link answers: always go on with the load; App Store links and declared schemes go to
 // the system as well when something opens them and the load is the page's own or the user's.
 
-enum class Origin { TopLevel, FrameByScript, FrameByUserClick, FrameByScriptClick };
+enum class Origin { TopLevel,
+    FrameByScript,
+    FrameByUserClick,
+    FrameByScriptClick };
 
 struct LinkCase {
     const char* name;
@@ -257,10 +259,10 @@ TEST_F(LegacyPageFixture, DelegateHearsTheOlderShape)
 struct ProgressCase {
     const char* name;
     int type;
-    int ticksBeforeEnd;   // ticks between the start and the end of the load
+    int ticksBeforeEnd; // ticks between the start and the end of the load
     bool fails;
-    float progressAtEnd;  // the bar's progress when the load ends (bar type)
-    int ticksAfterEnd;    // ticks until the timer stops (bar type)
+    float progressAtEnd; // the bar's progress when the load ends (bar type)
+    int ticksAfterEnd; // ticks until the timer stops (bar type)
 };
 
 const ProgressCase progressCases[] = {

@@ -136,7 +136,7 @@ protected:
     void TearDown() override { tearDownPage(); }
 };
 
-template<typename Param>
+template <typename Param>
 class PageTestWithParam : public testing::TestWithParam<Param>, protected PageFixture {
 protected:
     void SetUp() override { setUpPage(); }

@@ -12,8 +12,8 @@
 
 namespace {
 
-using pagetest::phone;
 using base::Json;
+using pagetest::phone;
 
 constexpr const char* homeAddress = "http://127.0.0.1:8417/index.html";
 
@@ -89,7 +89,7 @@ protected:
     void TearDown() override { tearDownPage(); }
 };
 
-template<typename Param>
+template <typename Param>
 class SafariPageWithParam : public testing::TestWithParam<Param>, protected SafariPageFixture {
 protected:
     void SetUp() override { setUpPage(); }
@@ -101,7 +101,7 @@ struct LaunchCase {
     const char* name;
     int guide;
     bool splash;
-    Json isFirstShow;     // stored before the launch (null: absent)
+    Json isFirstShow; // stored before the launch (null: absent)
     Json vFirstView;
     bool guideShows;
     bool splashShows;
@@ -135,13 +135,7 @@ TEST_P(SafariPageLaunch, GuideOrSplashByItsOwnFlag)
     EXPECT_EQ(defaults().objectForKey("VFirstView"), param.vFirstView);
 }
 
-INSTANTIATE_TEST_SUITE_P(Flags, SafariPageLaunch, testing::Values(
-    LaunchCase { "FirstLaunchShowsTheGuide", 2, true, nullptr, nullptr, true, false, true },
-    LaunchCase { "LaterLaunchShowsTheSplash", 2, true, true, nullptr, false, true, true },
-    LaunchCase { "WebPagesFlagDoesNotCount", 2, true, nullptr, true, true, false, true },
-    LaunchCase { "OwnFlagSetWebPagesFlagNot", 2, true, true, false, false, true, true },
-    LaunchCase { "NoGuideNoSplashEver", 0, true, nullptr, nullptr, false, false, nullptr },
-    LaunchCase { "SplashOff", 2, false, true, nullptr, false, false, true }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Flags, SafariPageLaunch, testing::Values(LaunchCase { "FirstLaunchShowsTheGuide", 2, true, nullptr, nullptr, true, false, true }, LaunchCase { "LaterLaunchShowsTheSplash", 2, true, true, nullptr, false, true, true }, LaunchCase { "WebPagesFlagDoesNotCount", 2, true, nullptr, true, true, false, true }, LaunchCase { "OwnFlagSetWebPagesFlagNot", 2, true, true, false, false, true, true }, LaunchCase { "NoGuideNoSplashEver", 0, true, nullptr, nullptr, false, false, nullptr }, LaunchCase { "SplashOff", 2, false, true, nullptr, false, false, true }), testsupport::CaseName());
 
 TEST_F(SafariPage, GuideOnTheFirstLaunchSplashOnEachLaterOne)
 {
@@ -212,8 +206,7 @@ TEST_P(SafariOverlayGeometry, OverlaysTakeTheShapeAsItIsUnturnedAndCentred)
     EXPECT_EQ(splash->center(), m_navigation->view()->bounds().center());
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, SafariOverlayGeometry, testing::Values(
-    OverlayCase { "Portrait", { 375, 812 } }, OverlayCase { "Landscape", { 812, 375 } }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Screens, SafariOverlayGeometry, testing::Values(OverlayCase { "Portrait", { 375, 812 } }, OverlayCase { "Landscape", { 812, 375 } }), testsupport::CaseName());
 
 TEST_F(SafariPage, TurningKeepsOverlaysUprightWithAnExactMatrix)
 {
@@ -251,9 +244,7 @@ TEST_P(SafariPageTitle, TextLongerThanNothingElseTheAppName)
     EXPECT_EQ(m_navigation->navigationBar()->topItem()->title(), GetParam().title);
 }
 
-INSTANTIATE_TEST_SUITE_P(Titles, SafariPageTitle, testing::Values(
-    TitleCase { "Text", "Welcome", "Welcome" }, TitleCase { "Empty", "", "Shop" },
-    TitleCase { "Number", 7, "Shop" }, TitleCase { "Absent", nullptr, "Shop" }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Titles, SafariPageTitle, testing::Values(TitleCase { "Text", "Welcome", "Welcome" }, TitleCase { "Empty", "", "Shop" }, TitleCase { "Number", 7, "Shop" }, TitleCase { "Absent", nullptr, "Shop" }), testsupport::CaseName());
 
 struct BarCase {
     const char* name;
@@ -277,8 +268,7 @@ TEST_P(SafariPageBar, LookFromTheConfigurationWithWhiteItems)
     EXPECT_FALSE(bar->isTranslucent());
 }
 
-INSTANTIATE_TEST_SUITE_P(Bars, SafariPageBar, testing::Values(
-    BarCase { "ShownLightText", true, false }, BarCase { "HiddenStillColoured", false, false }, BarCase { "ShownDarkText", true, true }),
+INSTANTIATE_TEST_SUITE_P(Bars, SafariPageBar, testing::Values(BarCase { "ShownLightText", true, false }, BarCase { "HiddenStillColoured", false, false }, BarCase { "ShownDarkText", true, true }),
     testsupport::CaseName());
 
 struct StatusBarCase {
@@ -310,12 +300,6 @@ TEST_P(SafariPageStatusBar, HiddenPaintedOrExtended)
     EXPECT_EQ(page.edgesForExtendedLayout(), param.edges);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bars, SafariPageStatusBar, testing::Values(
-    StatusBarCase { "FullScreen_iOS12", true, false, 12, true, false, false, 15 },
-    StatusBarCase { "FullScreen_iOS10", true, true, 10, true, false, false, 0 },
-    StatusBarCase { "Painted_iOS12", false, false, 12, false, true, false, 15 },
-    StatusBarCase { "Painted_iOS10", false, false, 10, false, true, false, 15 },
-    StatusBarCase { "Extended_iOS11", false, true, 11, false, false, true, 15 },
-    StatusBarCase { "Extended_iOS10", false, true, 10, false, false, false, 0 }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Bars, SafariPageStatusBar, testing::Values(StatusBarCase { "FullScreen_iOS12", true, false, 12, true, false, false, 15 }, StatusBarCase { "FullScreen_iOS10", true, true, 10, true, false, false, 0 }, StatusBarCase { "Painted_iOS12", false, false, 12, false, true, false, 15 }, StatusBarCase { "Painted_iOS10", false, false, 10, false, true, false, 15 }, StatusBarCase { "Extended_iOS11", false, true, 11, false, false, true, 15 }, StatusBarCase { "Extended_iOS10", false, true, 10, false, false, false, 0 }), testsupport::CaseName());
 
 } // namespace

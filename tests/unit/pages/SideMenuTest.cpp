@@ -74,13 +74,7 @@ TEST_P(SidePanelPlaces, CreatedOpenAndClosed)
 constexpr ui::Size portrait { 375, 667 };
 constexpr ui::Size landscape { 667, 375 };
 
-INSTANTIATE_TEST_SUITE_P(SidesAndShapes, SidePanelPlaces, testing::Values(
-    PlaceCase { "LeftPortrait", false, portrait, portrait, -230, 0, -230 },
-    PlaceCase { "LeftMadeInLandscape", false, landscape, portrait, -230, 0, -230 },
-    PlaceCase { "RightPortrait", true, portrait, portrait, 867, 175, 867 },
-    PlaceCase { "RightPortraitTurnedLandscape", true, portrait, landscape, 867, 467, 867 },
-    PlaceCase { "RightLandscape", true, landscape, landscape, 667, 467, 667 },
-    PlaceCase { "RightLandscapeTurnedPortrait", true, landscape, portrait, 667, 175, 575 }),
+INSTANTIATE_TEST_SUITE_P(SidesAndShapes, SidePanelPlaces, testing::Values(PlaceCase { "LeftPortrait", false, portrait, portrait, -230, 0, -230 }, PlaceCase { "LeftMadeInLandscape", false, landscape, portrait, -230, 0, -230 }, PlaceCase { "RightPortrait", true, portrait, portrait, 867, 175, 867 }, PlaceCase { "RightPortraitTurnedLandscape", true, portrait, landscape, 867, 467, 867 }, PlaceCase { "RightLandscape", true, landscape, landscape, 667, 467, 667 }, PlaceCase { "RightLandscapeTurnedPortrait", true, landscape, portrait, 667, 175, 575 }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SideMenus, MovementTakesThreeTenthsAndCarriesTheTap)
@@ -142,7 +136,7 @@ TEST_F(SideMenus, SwipesOverThePageOpenThePanelTheyMove)
     EXPECT_TRUE(panel(false).isOpen()) << "a swipe to the right opens the left panel";
     EXPECT_FALSE(panel(true).isOpen());
 
-    drag({ 360, 400 }, { 300, 402 });   // starts on the page beside the open left panel
+    drag({ 360, 400 }, { 300, 402 }); // starts on the page beside the open left panel
     m_loop->advance(0.31);
     EXPECT_FALSE(panel(false).isOpen()) << "a swipe to the left closes the open left panel";
     EXPECT_FALSE(panel(true).isOpen());
@@ -228,15 +222,7 @@ TEST_P(SideMenuRows, ItemsWithMissingKeysStillMakeTheirRow)
     EXPECT_EQ(engine().loadedURLs().back(), "https://example.test/last");
 }
 
-INSTANTIATE_TEST_SUITE_P(Items, SideMenuRows, testing::Values(
-    RowCase { "Complete", { { "text", "a" }, { "icon", "home" }, { "action", "https://example.test/a" } }, "a", true, true },
-    RowCase { "NoText", { { "icon", "home" }, { "action", "https://example.test/a" } }, "", true, true },
-    RowCase { "NoIcon", { { "text", "a" }, { "action", "https://example.test/a" } }, "a", false, true },
-    RowCase { "IconNotInBundle", { { "text", "a" }, { "icon", "../../etc/passwd" } }, "a", false, false },
-    RowCase { "NoAction", { { "text", "a" }, { "icon", "home" } }, "a", true, false },
-    RowCase { "WrongTypes", { { "text", 5 }, { "icon", Json::array() }, { "action", Json::object() } }, "", false, false },
-    RowCase { "NotADictionary", "just text", "", false, false },
-    RowCase { "Exit", { { "text", "退出" }, { "action", "@exit" } }, "退出", false, false }),
+INSTANTIATE_TEST_SUITE_P(Items, SideMenuRows, testing::Values(RowCase { "Complete", { { "text", "a" }, { "icon", "home" }, { "action", "https://example.test/a" } }, "a", true, true }, RowCase { "NoText", { { "icon", "home" }, { "action", "https://example.test/a" } }, "", true, true }, RowCase { "NoIcon", { { "text", "a" }, { "action", "https://example.test/a" } }, "a", false, true }, RowCase { "IconNotInBundle", { { "text", "a" }, { "icon", "../../etc/passwd" } }, "a", false, false }, RowCase { "NoAction", { { "text", "a" }, { "icon", "home" } }, "a", true, false }, RowCase { "WrongTypes", { { "text", 5 }, { "icon", Json::array() }, { "action", Json::object() } }, "", false, false }, RowCase { "NotADictionary", "just text", "", false, false }, RowCase { "Exit", { { "text", "退出" }, { "action", "@exit" } }, "退出", false, false }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SideMenus, NoItemsNoPanels)

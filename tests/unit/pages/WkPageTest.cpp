@@ -56,11 +56,7 @@ TEST_P(WebViewSetup, ConfiguresTheWebView)
     EXPECT_EQ(webView->allowsBackForwardNavigationGestures(), GetParam().config.value("supportForwardBackGesture", false));
 }
 
-INSTANTIATE_TEST_SUITE_P(Configurations, WebViewSetup, testing::Values(
-    ConfigurationCase { "Defaults", Json::object(), 12, true, false, true },
-    ConfigurationCase { "LongPressCopy", Json::object({ { "isSupportLongPressCopy", true } }), 12, false, false, true },
-    ConfigurationCase { "Zoom", Json::object({ { "isSupportZoom", true }, { "supportForwardBackGesture", true } }), 12, true, true, true },
-    ConfigurationCase { "BeforeNine", Json::object(), 8, true, false, false }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Configurations, WebViewSetup, testing::Values(ConfigurationCase { "Defaults", Json::object(), 12, true, false, true }, ConfigurationCase { "LongPressCopy", Json::object({ { "isSupportLongPressCopy", true } }), 12, false, false, true }, ConfigurationCase { "Zoom", Json::object({ { "isSupportZoom", true }, { "supportForwardBackGesture", true } }), 12, true, true, true }, ConfigurationCase { "BeforeNine", Json::object(), 8, true, false, false }), testsupport::CaseName());
 
 TEST(NoSelectionScript, IsTheFixedStyleScript)
 {
@@ -98,18 +94,13 @@ TEST_P(StatusBarOnAppearance, SetsTheStatusBarEachTime)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Configurations, StatusBarOnAppearance, testing::Values(
-    StatusBarCase { "Painted", Json::object({ { "statusBarColor", "#FF0000" } }), 12, false, ui::Color { 1, 0, 0, 1 }, false, false },
-    StatusBarCase { "DarkText", Json::object({ { "statusBarColor", "#00FF00" }, { "statusBarTextColorMode", true } }), 12, false, ui::Color { 0, 1, 0, 1 }, false, false },
-    StatusBarCase { "Extended", Json::object({ { "statusBarColor", "#FF0000" }, { "isSupportStatusBarBackgroundExtend", true } }), 12, false, std::nullopt, true, false },
-    StatusBarCase { "ExtendedBeforeEleven", Json::object({ { "isSupportStatusBarBackgroundExtend", true } }), 10, false, std::nullopt, false, true },
-    StatusBarCase { "FullScreen", Json::object({ { "supportFullScreen", true }, { "statusBarColor", "#FF0000" } }), 12, true, std::nullopt, true, false }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Configurations, StatusBarOnAppearance, testing::Values(StatusBarCase { "Painted", Json::object({ { "statusBarColor", "#FF0000" } }), 12, false, ui::Color { 1, 0, 0, 1 }, false, false }, StatusBarCase { "DarkText", Json::object({ { "statusBarColor", "#00FF00" }, { "statusBarTextColorMode", true } }), 12, false, ui::Color { 0, 1, 0, 1 }, false, false }, StatusBarCase { "Extended", Json::object({ { "statusBarColor", "#FF0000" }, { "isSupportStatusBarBackgroundExtend", true } }), 12, false, std::nullopt, true, false }, StatusBarCase { "ExtendedBeforeEleven", Json::object({ { "isSupportStatusBarBackgroundExtend", true } }), 10, false, std::nullopt, false, true }, StatusBarCase { "FullScreen", Json::object({ { "supportFullScreen", true }, { "statusBarColor", "#FF0000" } }), 12, true, std::nullopt, true, false }), testsupport::CaseName());
 
 struct StripCase {
     const char* name;
     Json config;
     int systemMajor;
-    double pageTop;     // where the page's view and its web view begin in the window
+    double pageTop; // where the page's view and its web view begin in the window
 };
 
 class StatusBarStrip : public PageTestWithParam<StripCase> { };
@@ -127,12 +118,7 @@ TEST_P(StatusBarStrip, PageRunsUnderTheStripOnlyWhenExtended)
     EXPECT_DOUBLE_EQ(page.kxWebView()->frameInWindow().maxY(), 667);
 }
 
-INSTANTIATE_TEST_SUITE_P(Configurations, StatusBarStrip, testing::Values(
-    StripCase { "Painted", Json::object({ { "statusBarColor", "#FF0000" } }), 12, 20 },
-    StripCase { "Extended", Json::object({ { "isSupportStatusBarBackgroundExtend", true } }), 12, 0 },
-    StripCase { "ExtendedBeforeEleven", Json::object({ { "isSupportStatusBarBackgroundExtend", true } }), 10, 20 },
-    StripCase { "ExtendedUnderANavigationBar", Json::object({ { "isSupportStatusBarBackgroundExtend", true }, { "supportActionBar", true } }), 12, 64 },
-    StripCase { "FullScreen", Json::object({ { "supportFullScreen", true } }), 12, 0 }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Configurations, StatusBarStrip, testing::Values(StripCase { "Painted", Json::object({ { "statusBarColor", "#FF0000" } }), 12, 20 }, StripCase { "Extended", Json::object({ { "isSupportStatusBarBackgroundExtend", true } }), 12, 0 }, StripCase { "ExtendedBeforeEleven", Json::object({ { "isSupportStatusBarBackgroundExtend", true } }), 10, 20 }, StripCase { "ExtendedUnderANavigationBar", Json::object({ { "isSupportStatusBarBackgroundExtend", true }, { "supportActionBar", true } }), 12, 64 }, StripCase { "FullScreen", Json::object({ { "supportFullScreen", true } }), 12, 0 }), testsupport::CaseName());
 
 struct LoadingCase {
     const char* name;
@@ -225,7 +211,7 @@ TEST_P(LoadingDisplay, FinishDismissesAndSetsTheBackItem)
 TEST_P(LoadingDisplay, ProvisionalFailureHidesTheBarAndDismisses)
 {
     auto& page = start();
-    engine().failNavigation(wk::Error { });
+    engine().failNavigation(wk::Error {});
     EXPECT_FALSE(ui::ProgressOverlay::isVisible());
     if (auto bar = page.progressView()) {
         EXPECT_TRUE(bar->isHidden());
@@ -236,7 +222,7 @@ TEST_P(LoadingDisplay, FailureAfterCommitDismissesTheOverlay)
 {
     start();
     engine().commitNavigation();
-    engine().failNavigation(wk::Error { });
+    engine().failNavigation(wk::Error {});
     EXPECT_FALSE(ui::ProgressOverlay::isVisible());
 }
 

@@ -22,8 +22,13 @@ constexpr const char* appName = "测试 App";
 
 // The page's exclusions: Mail among them, so a sheet from the page offers copy and open only.
 const std::vector<std::string> pageExclusions {
-    ActivityType::Print, ActivityType::SaveToCameraRoll, ActivityType::AddToReadingList, ActivityType::Mail,
-    ActivityType::PostToFlickr, ActivityType::PostToVimeo, ActivityType::AirDrop,
+    ActivityType::Print,
+    ActivityType::SaveToCameraRoll,
+    ActivityType::AddToReadingList,
+    ActivityType::Mail,
+    ActivityType::PostToFlickr,
+    ActivityType::PostToVimeo,
+    ActivityType::AirDrop,
 };
 
 struct Outcome {
@@ -87,7 +92,6 @@ public:
     void tapView(View& view) { tapAt(view.convertToWindow(view.bounds().center())); }
 
 protected:
-
     std::shared_ptr<testbackend::RecordingPasteboard> pasteboard;
     std::shared_ptr<testbackend::RecordingURLOpener> opener;
     std::shared_ptr<Window> window;
@@ -142,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(Activities, ShareSheetActivity,
         ActivityCase { "Open in Browser", ActivityType::OpenInBrowser, { "https" }, {}, { sharedURL }, true },
         ActivityCase { "Open in Browser", ActivityType::OpenInBrowser, {}, {}, {}, false },
         ActivityCase { "Mail", ActivityType::Mail, { "mailto" }, {}, { mailURL }, true },
-        ActivityCase { "Mail", ActivityType::Mail, {}, {}, {}, false }), testsupport::CaseName());
+        ActivityCase { "Mail", ActivityType::Mail, {}, {}, {}, false }),
+    testsupport::CaseName());
 
 TEST_F(ShareSheet, PageExclusionsLeaveCopyAndOpen)
 {

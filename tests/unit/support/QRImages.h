@@ -53,12 +53,33 @@ inline void putPixel(std::uint8_t* pixel, services::PixelFormat format, bool dar
     const std::uint8_t alpha = transparent ? 0 : 255;
     auto rgb = [&](int r, int g, int b) { pixel[r] = value; pixel[g] = value; pixel[b] = value; };
     switch (format) {
-    case F::Gray8: pixel[0] = value; break;
-    case F::RGB: case F::BGR: rgb(0, 1, 2); break;
-    case F::RGBA: case F::BGRA: rgb(0, 1, 2); pixel[3] = alpha; break;
-    case F::ARGB: case F::ABGR: pixel[0] = alpha; rgb(1, 2, 3); break;
-    case F::RGBX: case F::BGRX: rgb(0, 1, 2); pixel[3] = 0x5a; break;
-    case F::XRGB: case F::XBGR: pixel[0] = 0x5a; rgb(1, 2, 3); break;
+    case F::Gray8:
+        pixel[0] = value;
+        break;
+    case F::RGB:
+    case F::BGR:
+        rgb(0, 1, 2);
+        break;
+    case F::RGBA:
+    case F::BGRA:
+        rgb(0, 1, 2);
+        pixel[3] = alpha;
+        break;
+    case F::ARGB:
+    case F::ABGR:
+        pixel[0] = alpha;
+        rgb(1, 2, 3);
+        break;
+    case F::RGBX:
+    case F::BGRX:
+        rgb(0, 1, 2);
+        pixel[3] = 0x5a;
+        break;
+    case F::XRGB:
+    case F::XBGR:
+        pixel[0] = 0x5a;
+        rgb(1, 2, 3);
+        break;
     case F::PremultipliedARGB32: {
         const std::uint32_t word = transparent ? 0u : (dark ? 0xff000000u : 0xffffffffu);
         std::memcpy(pixel, &word, 4);

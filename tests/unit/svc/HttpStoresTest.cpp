@@ -26,21 +26,7 @@ TEST_P(ContentType, MediaTypeWithoutParametersDecides)
     EXPECT_EQ(base::HttpClient::isAcceptableContentType(GetParam().header), GetParam().accepted) << GetParam().header;
 }
 
-INSTANTIATE_TEST_SUITE_P(Headers, ContentType, testing::Values(
-    ContentTypeCase { "text/plain", true },
-    ContentTypeCase { "text/html", true },
-    ContentTypeCase { "application/json", true },
-    ContentTypeCase { "text/json", true },
-    ContentTypeCase { "text/javascript", true },
-    ContentTypeCase { "text/plain; charset=utf-8", true },
-    ContentTypeCase { "Text/HTML;charset=GBK", true },
-    ContentTypeCase { " application/json ; charset=utf-8", true },
-    ContentTypeCase { "image/png", false },
-    ContentTypeCase { "application/javascript", false },
-    ContentTypeCase { "text/plainx", false },
-    ContentTypeCase { "text/css", false },
-    ContentTypeCase { "application/octet-stream", false },
-    ContentTypeCase { "", false }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Headers, ContentType, testing::Values(ContentTypeCase { "text/plain", true }, ContentTypeCase { "text/html", true }, ContentTypeCase { "application/json", true }, ContentTypeCase { "text/json", true }, ContentTypeCase { "text/javascript", true }, ContentTypeCase { "text/plain; charset=utf-8", true }, ContentTypeCase { "Text/HTML;charset=GBK", true }, ContentTypeCase { " application/json ; charset=utf-8", true }, ContentTypeCase { "image/png", false }, ContentTypeCase { "application/javascript", false }, ContentTypeCase { "text/plainx", false }, ContentTypeCase { "text/css", false }, ContentTypeCase { "application/octet-stream", false }, ContentTypeCase { "", false }), testsupport::CaseName());
 
 struct LocaleCase {
     const char* locale;
@@ -59,13 +45,7 @@ TEST_P(AcceptLanguage, FollowsTheProcessLocale)
     EXPECT_EQ(base::HttpClient::acceptLanguageForLocale(GetParam().locale), GetParam().acceptLanguage);
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, AcceptLanguage, testing::Values(
-    LocaleCase { "zh_CN.UTF-8", "zh-CN, en;q=0.9" },
-    LocaleCase { "de_DE@euro", "de-DE, en;q=0.9" },
-    LocaleCase { "fr", "fr, en;q=0.9" },
-    LocaleCase { "C.UTF-8", "en" },
-    LocaleCase { "POSIX", "en" },
-    LocaleCase { "", "en" }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Locales, AcceptLanguage, testing::Values(LocaleCase { "zh_CN.UTF-8", "zh-CN, en;q=0.9" }, LocaleCase { "de_DE@euro", "de-DE, en;q=0.9" }, LocaleCase { "fr", "fr, en;q=0.9" }, LocaleCase { "C.UTF-8", "en" }, LocaleCase { "POSIX", "en" }, LocaleCase { "", "en" }), testsupport::CaseName());
 
 TEST(HttpClientDefaults, OwnUserAgentAndLimits)
 {
@@ -96,12 +76,7 @@ TEST_P(CookieLine, RoundTripsThroughTheCookieFileForm)
     EXPECT_EQ(parsed.value, c.cookie.value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cookies, CookieLine, testing::Values(
-    CookieLineCase { "Session", { "sid", "abc", "127.0.0.1", "/", 0, false, false, false }, "127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tabc" },
-    CookieLineCase { "Domain", { "a", "1", ".example.test", "/shop", 4102444800, true, false, true },
-        ".example.test\tTRUE\t/shop\tTRUE\t4102444800\ta\t1" },
-    CookieLineCase { "HttpOnly", { "h", "x y", "host.test", "/", 0, false, true, false }, "#HttpOnly_host.test\tFALSE\t/\tFALSE\t0\th\tx y" },
-    CookieLineCase { "EmptyValue", { "e", "", "host.test", "/", 0, false, false, false }, "host.test\tFALSE\t/\tFALSE\t0\te\t" }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Cookies, CookieLine, testing::Values(CookieLineCase { "Session", { "sid", "abc", "127.0.0.1", "/", 0, false, false, false }, "127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tabc" }, CookieLineCase { "Domain", { "a", "1", ".example.test", "/shop", 4102444800, true, false, true }, ".example.test\tTRUE\t/shop\tTRUE\t4102444800\ta\t1" }, CookieLineCase { "HttpOnly", { "h", "x y", "host.test", "/", 0, false, true, false }, "#HttpOnly_host.test\tFALSE\t/\tFALSE\t0\th\tx y" }, CookieLineCase { "EmptyValue", { "e", "", "host.test", "/", 0, false, false, false }, "host.test\tFALSE\t/\tFALSE\t0\te\t" }), testsupport::CaseName());
 
 TEST(CookieLineErrors, RejectsCommentsAndShortLines)
 {
@@ -133,7 +108,7 @@ TEST(URLCacheStore, KeepsLatestPerAddressAndEmpties)
     cache.removeAllCachedResponses();
     cache.storeCachedResponse({ "http://h.test/a", 200, "text/plain", { 'x' } });
     cache.storeCachedResponse({ "http://h.test/a", 200, "text/plain", { 'y', 'z' } });
-    cache.storeCachedResponse({ "http://h.test/b", 200, "text/html", { } });
+    cache.storeCachedResponse({ "http://h.test/b", 200, "text/html", {} });
     cache.storeCachedResponse({ "http://h.test/big", 200, "text/html", std::vector<std::uint8_t>(base::URLCache::maximumEntrySize + 1) });
     EXPECT_EQ(cache.count(), 2u);
     EXPECT_EQ(cache.currentMemoryUsage(), 2u);

@@ -17,7 +17,7 @@ struct RouteCase {
     const char* name;
     base::Json qqAppId;
     const char* url;
-    const char* client;    // "QQ" or "WeChat"
+    const char* client; // "QQ" or "WeChat"
 };
 
 using EntryPoint = std::function<bool(AppDelegate&, const std::string&)>;
@@ -46,16 +46,7 @@ TEST_P(IncomingURL, GoesToTheRightClientFromEveryEntryPoint)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Routes, IncomingURL, testing::Values(
-    RouteCase { "QQCallback", "100200", "tencent100200://qzapp/mqzone/0?generalpastboard=1", "QQ" },
-    RouteCase { "QQIdAnywhere", "100200", "wx9f00://x?from=tencent100200", "QQ" },
-    RouteCase { "WeChatCallback", "100200", "wx9f00://platformId=wechat", "WeChat" },
-    RouteCase { "OtherQQId", "100200", "tencent100201://x", "WeChat" },
-    RouteCase { "ShorterQQId", "100200", "tencent10020://x", "WeChat" },
-    RouteCase { "TencentAloneWithId", "100200", "tencent://x", "WeChat" },
-    RouteCase { "NumericId", 100200, "tencent100200://x", "QQ" },
-    RouteCase { "NoIdPlainTencent", nullptr, "tencent://x", "WeChat" },
-    RouteCase { "NoIdTencentNull", nullptr, "tencent(null)://x", "QQ" }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Routes, IncomingURL, testing::Values(RouteCase { "QQCallback", "100200", "tencent100200://qzapp/mqzone/0?generalpastboard=1", "QQ" }, RouteCase { "QQIdAnywhere", "100200", "wx9f00://x?from=tencent100200", "QQ" }, RouteCase { "WeChatCallback", "100200", "wx9f00://platformId=wechat", "WeChat" }, RouteCase { "OtherQQId", "100200", "tencent100201://x", "WeChat" }, RouteCase { "ShorterQQId", "100200", "tencent10020://x", "WeChat" }, RouteCase { "TencentAloneWithId", "100200", "tencent://x", "WeChat" }, RouteCase { "NumericId", 100200, "tencent100200://x", "QQ" }, RouteCase { "NoIdPlainTencent", nullptr, "tencent://x", "WeChat" }, RouteCase { "NoIdTencentNull", nullptr, "tencent(null)://x", "QQ" }), testsupport::CaseName());
 
 class IncomingURLResult : public ServiceTest { };
 
@@ -89,17 +80,7 @@ TEST_P(ShareResponse, ShowsTheOutcomeForOneSecond)
 
 using Kind = services::ShareResponse::Kind;
 
-INSTANTIATE_TEST_SUITE_P(Responses, ShareResponse, testing::Values(
-    ResponseCase { "WeChatSuccess", { Kind::WeChat, 0, nullptr }, "分享成功" },
-    ResponseCase { "WeChatCancelled", { Kind::WeChat, -2, nullptr }, "分享失败" },
-    ResponseCase { "WeChatFailed", { Kind::WeChat, -1, nullptr }, "分享失败" },
-    ResponseCase { "WeChatCodeZeroIgnoresResult", { Kind::WeChat, 0, "1" }, "分享成功" },
-    ResponseCase { "QQSuccess", { Kind::QQ, 0, "0" }, "分享成功" },
-    ResponseCase { "QQFailure", { Kind::QQ, 0, "-4" }, "分享失败" },
-    ResponseCase { "QQNoResult", { Kind::QQ, 0, nullptr }, "分享失败" },
-    ResponseCase { "QQEmptyResult", { Kind::QQ, 0, "" }, "分享失败" },
-    ResponseCase { "QQNumberZeroIsNoText", { Kind::QQ, 0, 0 }, "分享失败" },
-    ResponseCase { "QQErrCodeIgnored", { Kind::QQ, 5, "0" }, "分享成功" }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Responses, ShareResponse, testing::Values(ResponseCase { "WeChatSuccess", { Kind::WeChat, 0, nullptr }, "分享成功" }, ResponseCase { "WeChatCancelled", { Kind::WeChat, -2, nullptr }, "分享失败" }, ResponseCase { "WeChatFailed", { Kind::WeChat, -1, nullptr }, "分享失败" }, ResponseCase { "WeChatCodeZeroIgnoresResult", { Kind::WeChat, 0, "1" }, "分享成功" }, ResponseCase { "QQSuccess", { Kind::QQ, 0, "0" }, "分享成功" }, ResponseCase { "QQFailure", { Kind::QQ, 0, "-4" }, "分享失败" }, ResponseCase { "QQNoResult", { Kind::QQ, 0, nullptr }, "分享失败" }, ResponseCase { "QQEmptyResult", { Kind::QQ, 0, "" }, "分享失败" }, ResponseCase { "QQNumberZeroIsNoText", { Kind::QQ, 0, 0 }, "分享失败" }, ResponseCase { "QQErrCodeIgnored", { Kind::QQ, 5, "0" }, "分享成功" }), testsupport::CaseName());
 
 struct RoundTripCase {
     const char* name;
@@ -119,10 +100,6 @@ TEST_P(ShareRoundTrip, AnswerURLShowsTheOutcome)
     expectInfoFor(*m_loop, GetParam().text, 1.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, ShareRoundTrip, testing::Values(
-    RoundTripCase { "WeChatOk", "wx9f00://platformId=wechat&errCode=0", "分享成功" },
-    RoundTripCase { "WeChatCancel", "wx9f00://platformId=wechat&errCode=-2", "分享失败" },
-    RoundTripCase { "QQOk", "tencent100200://response?errCode=0", "分享成功" },
-    RoundTripCase { "QQFail", "tencent100200://response?errCode=3", "分享失败" }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Answers, ShareRoundTrip, testing::Values(RoundTripCase { "WeChatOk", "wx9f00://platformId=wechat&errCode=0", "分享成功" }, RoundTripCase { "WeChatCancel", "wx9f00://platformId=wechat&errCode=-2", "分享失败" }, RoundTripCase { "QQOk", "tencent100200://response?errCode=0", "分享成功" }, RoundTripCase { "QQFail", "tencent100200://response?errCode=3", "分享失败" }), testsupport::CaseName());
 
 } // namespace

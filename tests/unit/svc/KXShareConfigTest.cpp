@@ -12,18 +12,23 @@ using namespace svctest;
 
 namespace {
 
-enum class Action { Wechat, Friends, QQ };
+enum class Action { Wechat,
+    Friends,
+    QQ };
 
 struct ShareCase {
     const char* name;
     Action action;
     std::vector<std::string> handledSchemes;
     std::vector<std::string> expectedLog;
-    const char* missingText;   // null: no overlay
+    const char* missingText; // null: no overlay
 };
 
 const base::Json shareKeys = {
-    { "name", "Demo Shop" }, { "shareText", "Look at this" }, { "shareUrl", "https://share.test/p?id=1" }, { "qqAppId", "100200" },
+    { "name", "Demo Shop" },
+    { "shareText", "Look at this" },
+    { "shareUrl", "https://share.test/p?id=1" },
+    { "qqAppId", "100200" },
 };
 
 class Share : public ServiceTest, public testing::WithParamInterface<ShareCase> { };
@@ -36,9 +41,15 @@ TEST_P(Share, SendsOrSaysWhatIsMissing)
 
     auto& share = KXShareConfig::sharedInstance();
     switch (c.action) {
-    case Action::Wechat: share.shareWechat(); break;
-    case Action::Friends: share.shareFriends(); break;
-    case Action::QQ: share.shareQQ(); break;
+    case Action::Wechat:
+        share.shareWechat();
+        break;
+    case Action::Friends:
+        share.shareFriends();
+        break;
+    case Action::QQ:
+        share.shareQQ();
+        break;
     }
     m_loop->runPending();
 
@@ -53,17 +64,7 @@ TEST_P(Share, SendsOrSaysWhatIsMissing)
 
 const std::string wechatRequest = " title=Demo Shop description=Look at this thumb=AppIcon60x60@3x.png webpageUrl=https://share.test/p?id=1";
 
-INSTANTIATE_TEST_SUITE_P(Actions, Share, testing::Values(
-    ShareCase { "WechatMissing", Action::Wechat, { "mqqapi" }, { "WeChat.isWXAppInstalled NO" }, "没有安装微信" },
-    ShareCase { "FriendsMissing", Action::Friends, { }, { "WeChat.isWXAppInstalled NO" }, "没有安装微信" },
-    ShareCase { "WechatChat", Action::Wechat, { "weixin" },
-        { "WeChat.isWXAppInstalled YES", "WeChat.sendReq bText=NO scene=0" + wechatRequest }, nullptr },
-    ShareCase { "WechatMoments", Action::Friends, { "weixin" },
-        { "WeChat.isWXAppInstalled YES", "WeChat.sendReq bText=NO scene=1" + wechatRequest }, nullptr },
-    ShareCase { "QQMissing", Action::QQ, { "weixin" }, { "QQ.isQQInstalled NO" }, "没有安装QQ" },
-    ShareCase { "QQ", Action::QQ, { "mqqapi" },
-        { "QQ.isQQInstalled YES", "QQ.sendReq url=https://share.test/p?id=1 title=Demo Shop description=Look at this targetContentType=3" },
-        nullptr }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Actions, Share, testing::Values(ShareCase { "WechatMissing", Action::Wechat, { "mqqapi" }, { "WeChat.isWXAppInstalled NO" }, "没有安装微信" }, ShareCase { "FriendsMissing", Action::Friends, {}, { "WeChat.isWXAppInstalled NO" }, "没有安装微信" }, ShareCase { "WechatChat", Action::Wechat, { "weixin" }, { "WeChat.isWXAppInstalled YES", "WeChat.sendReq bText=NO scene=0" + wechatRequest }, nullptr }, ShareCase { "WechatMoments", Action::Friends, { "weixin" }, { "WeChat.isWXAppInstalled YES", "WeChat.sendReq bText=NO scene=1" + wechatRequest }, nullptr }, ShareCase { "QQMissing", Action::QQ, { "weixin" }, { "QQ.isQQInstalled NO" }, "没有安装QQ" }, ShareCase { "QQ", Action::QQ, { "mqqapi" }, { "QQ.isQQInstalled YES", "QQ.sendReq url=https://share.test/p?id=1 title=Demo Shop description=Look at this targetContentType=3" }, nullptr }), testsupport::CaseName());
 
 class ShareDetails : public ServiceTest { };
 

@@ -60,7 +60,10 @@ protected:
 
 TEST_F(PhotoAlbumTest, FolderIsTheAppNameInThePicturesFolder)
 {
-    struct NameCase { const char* plist; const char* folder; };
+    struct NameCase {
+        const char* plist;
+        const char* folder;
+    };
     const NameCase cases[] = {
         { "<key>CFBundleDisplayName</key><string>Shown</string><key>CFBundleName</key><string>Plain</string>", "Shown" },
         { "<key>CFBundleName</key><string>Plain Name</string>", "Plain Name" },
@@ -114,11 +117,7 @@ const std::vector<std::uint8_t> pngBytes = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x
 const std::vector<std::uint8_t> jpegBytes = { 0xff, 0xd8, 0xff, 0xe0, 0, 16, 'J', 'F', 'I', 'F' };
 const std::vector<std::uint8_t> gifBytes = { 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0 };
 
-INSTANTIATE_TEST_SUITE_P(Sources, PhotoAlbumStores, testing::Values(
-    StoredCase { "NoSourceBytesEncodesPng", {}, ".png", false },
-    StoredCase { "PngBytesKept", pngBytes, ".png", true },
-    StoredCase { "JpegBytesKept", jpegBytes, ".jpg", true },
-    StoredCase { "GifEncodedAsPng", gifBytes, ".png", false }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Sources, PhotoAlbumStores, testing::Values(StoredCase { "NoSourceBytesEncodesPng", {}, ".png", false }, StoredCase { "PngBytesKept", pngBytes, ".png", true }, StoredCase { "JpegBytesKept", jpegBytes, ".jpg", true }, StoredCase { "GifEncodedAsPng", gifBytes, ".png", false }), testsupport::CaseName());
 
 TEST_F(PhotoAlbumTest, EncodedPngHoldsTheImageSize)
 {

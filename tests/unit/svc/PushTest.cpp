@@ -122,10 +122,10 @@ struct PushCase {
     bool remote;
     bool opened;
     Json payload;
-    bool handedToClient;                  // the payload went to the push client
-    long badge;                           // 5: untouched
-    std::optional<std::string> desktop;   // shown as a desktop notification ("title|body")
-    std::optional<std::string> page;      // the message page's text; none: no page
+    bool handedToClient; // the payload went to the push client
+    long badge; // 5: untouched
+    std::optional<std::string> desktop; // shown as a desktop notification ("title|body")
+    std::optional<std::string> page; // the message page's text; none: no page
     bool fetchReportsNewData;
 };
 
@@ -156,27 +156,13 @@ TEST_P(PushRoad, CallbacksBadgePresentationAndPage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Notifications, PushRoad, testing::Values(
-    // From the system version 10 on, the push client passes both callbacks on.
-    PushCase { "Ios12RemoteInFront", 12, true, false, plain, true, 0, "siteshell|A", std::nullopt, false },
-    PushCase { "Ios12RemoteOpened", 12, true, true, plain, true, 0, std::nullopt, "A", false },
-    PushCase { "Ios12LocalInFront", 12, false, false, plain, false, 0, "siteshell|A", std::nullopt, false },
-    PushCase { "Ios12LocalOpened", 12, false, true, plain, false, 0, std::nullopt, "A", false },
-    PushCase { "Ios12ExtrasContentWins", 12, true, true, withExtras, true, 0, std::nullopt, "B", false },
-    PushCase { "Ios12ExtrasBesideApsIgnored", 12, true, true, { { "aps", { { "alert", "A" } } }, { "extras", { { "extras_content", "B" } } } }, true, 0, std::nullopt, "A", false },
-    PushCase { "Ios12DictionaryAlertShowsBody", 12, true, true, { { "aps", { { "alert", { { "title", "T" }, { "body", "Body" } } } } } }, true, 0, std::nullopt, "Body", false },
-    PushCase { "Ios12DictionaryAlertInFront", 12, true, false, { { "aps", { { "alert", { { "title", "T" }, { "body", "Body" } } } } } }, true, 0, "T|Body", std::nullopt, false },
-    // Before 10 a remote notification goes to the fetch callback, in front or opened alike, and
-    // a local one to nobody.
-    PushCase { "Ios9RemoteInFront", 9, true, false, withExtras, true, 5, std::nullopt, "B", true },
-    PushCase { "Ios9RemoteOpened", 9, true, true, plain, true, 5, std::nullopt, "A", true },
-    PushCase { "Ios9LocalOpened", 9, false, true, plain, false, 5, std::nullopt, std::nullopt, false },
-    // Values of another type than expected count as absent.
-    PushCase { "NoAps", 12, true, true, { { "other", 1 } }, true, 0, std::nullopt, "", false },
-    PushCase { "ApsIsText", 12, true, true, { { "aps", "x" } }, true, 0, std::nullopt, "", false },
-    PushCase { "AlertIsNumber", 12, true, true, { { "aps", { { "alert", 7 } } } }, true, 0, std::nullopt, "", false },
-    PushCase { "ExtrasIsText", 12, true, true, { { "aps", { { "alert", "A" }, { "extras", "B" } } } }, true, 0, std::nullopt, "A", false },
-    PushCase { "ExtrasContentIsNumber", 12, true, true, { { "aps", { { "alert", "A" }, { "extras", { { "extras_content", 3 } } } } } }, true, 0, std::nullopt, "A", false },
-    PushCase { "Ios9ApsIsArray", 9, true, true, { { "aps", Json::array({ 1, 2 }) } }, true, 5, std::nullopt, "", true }),
+                                                      // From the system version 10 on, the push client passes both callbacks on.
+                                                      PushCase { "Ios12RemoteInFront", 12, true, false, plain, true, 0, "siteshell|A", std::nullopt, false }, PushCase { "Ios12RemoteOpened", 12, true, true, plain, true, 0, std::nullopt, "A", false }, PushCase { "Ios12LocalInFront", 12, false, false, plain, false, 0, "siteshell|A", std::nullopt, false }, PushCase { "Ios12LocalOpened", 12, false, true, plain, false, 0, std::nullopt, "A", false }, PushCase { "Ios12ExtrasContentWins", 12, true, true, withExtras, true, 0, std::nullopt, "B", false }, PushCase { "Ios12ExtrasBesideApsIgnored", 12, true, true, { { "aps", { { "alert", "A" } } }, { "extras", { { "extras_content", "B" } } } }, true, 0, std::nullopt, "A", false }, PushCase { "Ios12DictionaryAlertShowsBody", 12, true, true, { { "aps", { { "alert", { { "title", "T" }, { "body", "Body" } } } } } }, true, 0, std::nullopt, "Body", false }, PushCase { "Ios12DictionaryAlertInFront", 12, true, false, { { "aps", { { "alert", { { "title", "T" }, { "body", "Body" } } } } } }, true, 0, "T|Body", std::nullopt, false },
+                                                      // Before 10 a remote notification goes to the fetch callback, in front or opened alike, and
+                                                      // a local one to nobody.
+                                                      PushCase { "Ios9RemoteInFront", 9, true, false, withExtras, true, 5, std::nullopt, "B", true }, PushCase { "Ios9RemoteOpened", 9, true, true, plain, true, 5, std::nullopt, "A", true }, PushCase { "Ios9LocalOpened", 9, false, true, plain, false, 5, std::nullopt, std::nullopt, false },
+                                                      // Values of another type than expected count as absent.
+                                                      PushCase { "NoAps", 12, true, true, { { "other", 1 } }, true, 0, std::nullopt, "", false }, PushCase { "ApsIsText", 12, true, true, { { "aps", "x" } }, true, 0, std::nullopt, "", false }, PushCase { "AlertIsNumber", 12, true, true, { { "aps", { { "alert", 7 } } } }, true, 0, std::nullopt, "", false }, PushCase { "ExtrasIsText", 12, true, true, { { "aps", { { "alert", "A" }, { "extras", "B" } } } }, true, 0, std::nullopt, "A", false }, PushCase { "ExtrasContentIsNumber", 12, true, true, { { "aps", { { "alert", "A" }, { "extras", { { "extras_content", 3 } } } } } }, true, 0, std::nullopt, "A", false }, PushCase { "Ios9ApsIsArray", 9, true, true, { { "aps", Json::array({ 1, 2 }) } }, true, 5, std::nullopt, "", true }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PushFixture, WillPresentCompletesWithTheAlertOptionOnly)
@@ -286,11 +272,7 @@ TEST_P(MessagePage, BarTitleAndTextPosition)
     EXPECT_EQ(page->pushContentText()->text(), "text");
 }
 
-INSTANTIATE_TEST_SUITE_P(Configurations, MessagePage, testing::Values(
-    PageCase { "NameAsTitleWhiteBar", { { "name", "Name" } }, 0, "Name", ui::Color::white(), ui::Color::black(), ui::BarStyle::Black, ui::StatusBarStyle::LightContent, 44 },
-    PageCase { "TitleBarTextColouredBar", { { "name", "Name" }, { "titleBarText", "Title" }, { "supportActionBar", true }, { "actionBarColor", "#FF0000" }, { "titleColor", "#00FF00" }, { "statusBarTextColorMode", true } },
-        0, "Title", { 1, 0, 0, 1 }, { 0, 1, 0, 1 }, ui::BarStyle::Default, ui::StatusBarStyle::Default, 44 },
-    PageCase { "XSeriesTextLower", { { "name", "Name" } }, 34, "Name", ui::Color::white(), ui::Color::black(), ui::BarStyle::Black, ui::StatusBarStyle::LightContent, 83 }),
+INSTANTIATE_TEST_SUITE_P(Configurations, MessagePage, testing::Values(PageCase { "NameAsTitleWhiteBar", { { "name", "Name" } }, 0, "Name", ui::Color::white(), ui::Color::black(), ui::BarStyle::Black, ui::StatusBarStyle::LightContent, 44 }, PageCase { "TitleBarTextColouredBar", { { "name", "Name" }, { "titleBarText", "Title" }, { "supportActionBar", true }, { "actionBarColor", "#FF0000" }, { "titleColor", "#00FF00" }, { "statusBarTextColorMode", true } }, 0, "Title", { 1, 0, 0, 1 }, { 0, 1, 0, 1 }, ui::BarStyle::Default, ui::StatusBarStyle::Default, 44 }, PageCase { "XSeriesTextLower", { { "name", "Name" } }, 34, "Name", ui::Color::white(), ui::Color::black(), ui::BarStyle::Black, ui::StatusBarStyle::LightContent, 83 }),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct EnvelopeCase {
@@ -321,15 +303,7 @@ TEST_P(PushFile, ReadsOrRefuses)
     EXPECT_EQ(roundTrip->notification.request.content.userInfo, envelope->notification.request.content.userInfo);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, PushFile, testing::Values(
-    EnvelopeCase { "Defaults", R"({"payload":{"aps":{"alert":"A"}}})", true, true, true },
-    EnvelopeCase { "LocalInFront", R"({"kind":"local","state":"front","payload":{}})", true, false, false },
-    EnvelopeCase { "NotJson", "aps: A", false, false, false },
-    EnvelopeCase { "NotAnObject", "[1]", false, false, false },
-    EnvelopeCase { "NoPayload", R"({"kind":"remote"})", false, false, false },
-    EnvelopeCase { "PayloadNotObject", R"({"payload":"A"})", false, false, false },
-    EnvelopeCase { "UnknownKind", R"({"kind":"silent","payload":{}})", false, false, false },
-    EnvelopeCase { "UnknownState", R"({"state":1,"payload":{}})", false, false, false }),
+INSTANTIATE_TEST_SUITE_P(Files, PushFile, testing::Values(EnvelopeCase { "Defaults", R"({"payload":{"aps":{"alert":"A"}}})", true, true, true }, EnvelopeCase { "LocalInFront", R"({"kind":"local","state":"front","payload":{}})", true, false, false }, EnvelopeCase { "NotJson", "aps: A", false, false, false }, EnvelopeCase { "NotAnObject", "[1]", false, false, false }, EnvelopeCase { "NoPayload", R"({"kind":"remote"})", false, false, false }, EnvelopeCase { "PayloadNotObject", R"({"payload":"A"})", false, false, false }, EnvelopeCase { "UnknownKind", R"({"kind":"silent","payload":{}})", false, false, false }, EnvelopeCase { "UnknownState", R"({"state":1,"payload":{}})", false, false, false }),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -33,18 +33,7 @@ TEST_P(QRInLayout, FindsTheCodeAndItsPlace)
     EXPECT_NEAR(features[0].corners[0].y, 20 + 16, 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, QRInLayout, testing::Values(
-    LayoutCase { "Gray", PixelFormat::Gray8, false, 0 },
-    LayoutCase { "GrayPaddedRows", PixelFormat::Gray8, false, 13 },
-    LayoutCase { "RGB", PixelFormat::RGB, false, 0 },
-    LayoutCase { "BGR", PixelFormat::BGR, false, 3 },
-    LayoutCase { "RGBAOnTransparent", PixelFormat::RGBA, true, 0 },
-    LayoutCase { "BGRAOnTransparent", PixelFormat::BGRA, true, 0 },
-    LayoutCase { "ARGBOnTransparent", PixelFormat::ARGB, true, 0 },
-    LayoutCase { "ABGR", PixelFormat::ABGR, false, 0 },
-    LayoutCase { "RGBXPaddingIgnored", PixelFormat::RGBX, false, 8 },
-    LayoutCase { "XBGRPaddingIgnored", PixelFormat::XBGR, false, 0 },
-    LayoutCase { "PlatformImageOnTransparent", PixelFormat::PremultipliedARGB32, true, 0 }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Layouts, QRInLayout, testing::Values(LayoutCase { "Gray", PixelFormat::Gray8, false, 0 }, LayoutCase { "GrayPaddedRows", PixelFormat::Gray8, false, 13 }, LayoutCase { "RGB", PixelFormat::RGB, false, 0 }, LayoutCase { "BGR", PixelFormat::BGR, false, 3 }, LayoutCase { "RGBAOnTransparent", PixelFormat::RGBA, true, 0 }, LayoutCase { "BGRAOnTransparent", PixelFormat::BGRA, true, 0 }, LayoutCase { "ARGBOnTransparent", PixelFormat::ARGB, true, 0 }, LayoutCase { "ABGR", PixelFormat::ABGR, false, 0 }, LayoutCase { "RGBXPaddingIgnored", PixelFormat::RGBX, false, 8 }, LayoutCase { "XBGRPaddingIgnored", PixelFormat::XBGR, false, 0 }, LayoutCase { "PlatformImageOnTransparent", PixelFormat::PremultipliedARGB32, true, 0 }), testsupport::CaseName());
 
 TEST(QRDetector, SearchRegionLimitsTheSearchAndIsClipped)
 {

@@ -27,17 +27,7 @@ TEST_P(URLScheme, IsReadUpToTheColon)
     EXPECT_EQ(ui::URLOpener::schemeOfURL(GetParam().url), GetParam().scheme);
 }
 
-INSTANTIATE_TEST_SUITE_P(URLs, URLScheme, testing::Values(
-    SchemeCase { "https://example.test/", "https" },
-    SchemeCase { "WEIXIN://", "weixin" },
-    SchemeCase { "tel:+15550001", "tel" },
-    SchemeCase { "x-siteshell-test+v1.2://a", "x-siteshell-test+v1.2" },
-    SchemeCase { "mailto:a@b.test", "mailto" },
-    SchemeCase { "/relative/path", "" },
-    SchemeCase { "://nothing", "" },
-    SchemeCase { "1abc://x", "" },
-    SchemeCase { "a b://x", "" },
-    SchemeCase { "", "" }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(URLs, URLScheme, testing::Values(SchemeCase { "https://example.test/", "https" }, SchemeCase { "WEIXIN://", "weixin" }, SchemeCase { "tel:+15550001", "tel" }, SchemeCase { "x-siteshell-test+v1.2://a", "x-siteshell-test+v1.2" }, SchemeCase { "mailto:a@b.test", "mailto" }, SchemeCase { "/relative/path", "" }, SchemeCase { "://nothing", "" }, SchemeCase { "1abc://x", "" }, SchemeCase { "a b://x", "" }, SchemeCase { "", "" }), testsupport::CaseName());
 
 struct OpenCase {
     const char* url;
@@ -70,11 +60,7 @@ TEST_P(ApplicationOpenURL, ForwardsToTheOpener)
     EXPECT_EQ(m_opener->openedURLs().size(), GetParam().handled ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(URLs, ApplicationOpenURL, testing::Values(
-    OpenCase { "tel:+15550001", true },
-    OpenCase { "ABC://item/1", true },
-    OpenCase { "weixin://", false },
-    OpenCase { "https://example.test/", false }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(URLs, ApplicationOpenURL, testing::Values(OpenCase { "tel:+15550001", true }, OpenCase { "ABC://item/1", true }, OpenCase { "weixin://", false }, OpenCase { "https://example.test/", false }), testsupport::CaseName());
 
 class NoOpener : public ServiceTest { };
 

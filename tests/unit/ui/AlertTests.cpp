@@ -185,7 +185,8 @@ TEST_F(Alerts, ActionSheetCountsOtherTitlesFromZeroAndCancelsApart)
     for (auto& c : { Case { "second option", 1, { "pressed 1" } }, Case { "cancel button", 2, { "cancelled" } },
              Case { "beside the sheet", -1, { "cancelled" } } }) {
         std::vector<std::string> events;
-        auto sheet = ActionSheet::make("保存图片或识别二维码", "取消", { "保存图片到相册", "识别图片中的二维码" },
+        auto sheet = ActionSheet::make(
+            "保存图片或识别二维码", "取消", { "保存图片到相册", "识别图片中的二维码" },
             [&](ActionSheet&, long index) { events.push_back("pressed " + std::to_string(index)); },
             [&](ActionSheet&) { events.push_back("cancelled"); });
         sheet->showInView(*page->view());

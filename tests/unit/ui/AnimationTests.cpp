@@ -38,17 +38,14 @@ TEST_P(AnimationCurve, MovesAlphaAlongTheCurve)
     EXPECT_EQ(View::runningAnimationCount(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Curves, AnimationCurve, testing::Values(
-    CurveCase { AnimationOptionCurveLinear, 0.5 },
-    CurveCase { AnimationOptionCurveEaseInOut, 0.5 },
-    CurveCase { AnimationOptionCurveEaseOut, 0.875 },
-    CurveCase { AnimationOptionCurveEaseIn, 0.125 }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Curves, AnimationCurve, testing::Values(CurveCase { AnimationOptionCurveLinear, 0.5 }, CurveCase { AnimationOptionCurveEaseInOut, 0.5 }, CurveCase { AnimationOptionCurveEaseOut, 0.875 }, CurveCase { AnimationOptionCurveEaseIn, 0.125 }), testsupport::CaseName());
 
 TEST_F(Animation, FrameReachesItsTargetAndCompletesFinished)
 {
     auto view = View::make({ 0, 0, 100, 50 });
     std::vector<bool> completions;
-    View::animateWithDuration(0.25, [&] { view->setFrame({ 20, 40, 200, 60 }); }, [&](bool finished) { completions.push_back(finished); });
+    View::animateWithDuration(
+        0.25, [&] { view->setFrame({ 20, 40, 200, 60 }); }, [&](bool finished) { completions.push_back(finished); });
     loop->advance(0.1);
     Rect mid = view->frame();
     EXPECT_GT(mid.width(), 100);
@@ -65,10 +62,10 @@ TEST_F(Animation, DelayHoldsTheStartValue)
     auto bar = View::make({ 0, 0, 100, 2 });
     bar->setTransform(AffineTransform::scale(1, 1.5));
     bool hidden = false;
-    View::animateWithDuration(0.25, 0.3, AnimationOptionCurveEaseOut, [&] { bar->setTransform(AffineTransform::scale(1, 1.4)); }, [&](bool) {
+    View::animateWithDuration(
+        0.25, 0.3, AnimationOptionCurveEaseOut, [&] { bar->setTransform(AffineTransform::scale(1, 1.4)); }, [&](bool) {
         bar->setHidden(true);
-        hidden = true;
-    });
+        hidden = true; });
     loop->advance(0.29);
     EXPECT_DOUBLE_EQ(bar->transform().d, 1.5);
     loop->advance(0.13);
@@ -85,9 +82,11 @@ TEST_F(Animation, ReplacedAnimationCompletesUnfinished)
 {
     auto view = View::make({ 0, 0, 10, 10 });
     std::vector<std::pair<int, bool>> completions;
-    View::animateWithDuration(1, [&] { view->setCenter({ 100, 0 }); }, [&](bool finished) { completions.emplace_back(1, finished); });
+    View::animateWithDuration(
+        1, [&] { view->setCenter({ 100, 0 }); }, [&](bool finished) { completions.emplace_back(1, finished); });
     loop->advance(0.5);
-    View::animateWithDuration(1, [&] { view->setCenter({ 0, 100 }); }, [&](bool finished) { completions.emplace_back(2, finished); });
+    View::animateWithDuration(
+        1, [&] { view->setCenter({ 0, 100 }); }, [&](bool finished) { completions.emplace_back(2, finished); });
     loop->runPending();
     ASSERT_EQ(completions.size(), 1u);
     EXPECT_EQ(completions[0], std::make_pair(1, false));
@@ -101,7 +100,8 @@ TEST_F(Animation, PlainSetStopsARunningAnimation)
 {
     auto view = View::make({ 0, 0, 10, 10 });
     std::vector<bool> completions;
-    View::animateWithDuration(1, [&] { view->setAlpha(0); }, [&](bool finished) { completions.push_back(finished); });
+    View::animateWithDuration(
+        1, [&] { view->setAlpha(0); }, [&](bool finished) { completions.push_back(finished); });
     loop->advance(0.3);
     view->setAlpha(0.7);
     loop->advance(1);
@@ -112,7 +112,8 @@ TEST_F(Animation, PlainSetStopsARunningAnimation)
 TEST_F(Animation, BlockWithoutChangesStillCompletesAfterItsTime)
 {
     int completed = 0;
-    View::animateWithDuration(0.25, 0.3, AnimationOptionCurveEaseOut, [] { }, [&](bool finished) { completed += finished; });
+    View::animateWithDuration(
+        0.25, 0.3, AnimationOptionCurveEaseOut, [] {}, [&](bool finished) { completed += finished; });
     loop->advance(0.5);
     EXPECT_EQ(completed, 0);
     loop->advance(0.1);
@@ -135,7 +136,6 @@ struct RotationCase {
     double angle;
 };
 
-
 class RotationKeyPath : public UiTest, public testing::WithParamInterface<RotationCase> { };
 
 TEST_P(RotationKeyPath, SetKeepsScaleAndTranslation)
@@ -152,11 +152,7 @@ TEST_P(RotationKeyPath, SetKeepsScaleAndTranslation)
     EXPECT_EQ(t.ty, start.ty);
 }
 
-INSTANTIATE_TEST_SUITE_P(Transforms, RotationKeyPath, testing::Values(
-    RotationCase { "FromIdentity", AffineTransform::identity(), std::numbers::pi / 2 },
-    RotationCase { "FromQuarterTurn", AffineTransform::rotation(std::numbers::pi / 2), 0.0001 },
-    RotationCase { "FromStretched", AffineTransform { 1, 0, 0, 1.5, 0, 0 }, -std::numbers::pi / 2 },
-    RotationCase { "FromScaledAndMoved", AffineTransform { 2, 0, 0, 2, 5, 7 }, std::numbers::pi }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Transforms, RotationKeyPath, testing::Values(RotationCase { "FromIdentity", AffineTransform::identity(), std::numbers::pi / 2 }, RotationCase { "FromQuarterTurn", AffineTransform::rotation(std::numbers::pi / 2), 0.0001 }, RotationCase { "FromStretched", AffineTransform { 1, 0, 0, 1.5, 0, 0 }, -std::numbers::pi / 2 }, RotationCase { "FromScaledAndMoved", AffineTransform { 2, 0, 0, 2, 5, 7 }, std::numbers::pi }), testsupport::CaseName());
 
 TEST_F(Animation, RotationKeyPathReadsTheTransformAngle)
 {

@@ -18,7 +18,11 @@ namespace {
 
 class RecordingController : public ViewController {
 public:
-    explicit RecordingController(std::vector<std::string>* log, std::string name) : m_log(log), m_name(std::move(name)) { }
+    explicit RecordingController(std::vector<std::string>* log, std::string name)
+        : m_log(log)
+        , m_name(std::move(name))
+    {
+    }
     void viewDidLoad() override { add("viewDidLoad"); }
     void viewWillAppear(bool) override { add("viewWillAppear"); }
     void viewDidAppear(bool) override { add("viewDidAppear"); }
@@ -31,8 +35,7 @@ public:
         target = coordinator.targetTransform();
         coordinator.animateAlongsideTransition([this] {
             add("alongside");
-            inAnimation = View::isCapturingAnimation();
-        }, [this] { add("completion"); });
+            inAnimation = View::isCapturingAnimation(); }, [this] { add("completion"); });
     }
 
     AffineTransform target;
@@ -100,8 +103,7 @@ TEST_F(Controllers, PresentOverTheWindowThenDismiss)
         if (entry.rfind("modal.", 0) == 0)
             modalLog.push_back(entry);
     }
-    EXPECT_EQ(modalLog, (std::vector<std::string> { "modal.viewDidLoad", "modal.viewWillAppear", "modal.viewDidAppear",
-                            "modal.viewWillDisappear", "modal.viewDidDisappear" }));
+    EXPECT_EQ(modalLog, (std::vector<std::string> { "modal.viewDidLoad", "modal.viewWillAppear", "modal.viewDidAppear", "modal.viewWillDisappear", "modal.viewDidDisappear" }));
 }
 
 TEST_F(Controllers, PushAndPopDriveTheLifeCycle)
@@ -123,8 +125,7 @@ TEST_F(Controllers, PushAndPopDriveTheLifeCycle)
     navigation->popViewController(false);
     EXPECT_EQ(navigation->topViewController(), root);
     EXPECT_EQ(navigation->navigationBar()->title(), "Home");
-    EXPECT_EQ(log, (std::vector<std::string> { "next.viewDidLoad", "root.viewWillDisappear", "next.viewWillAppear", "root.viewDidDisappear",
-                       "next.viewDidAppear", "next.viewWillDisappear", "root.viewWillAppear", "next.viewDidDisappear", "root.viewDidAppear" }));
+    EXPECT_EQ(log, (std::vector<std::string> { "next.viewDidLoad", "root.viewWillDisappear", "next.viewWillAppear", "root.viewDidDisappear", "next.viewDidAppear", "next.viewWillDisappear", "root.viewWillAppear", "next.viewDidDisappear", "root.viewDidAppear" }));
 }
 
 struct TurnCase {
@@ -162,10 +163,7 @@ TEST_P(WindowTransition, CoordinatorGivesTheTurnAndRunsBlocks)
     EXPECT_EQ(log, (std::vector<std::string> { "page.transition", "page.alongside", "page.completion" }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Turns, WindowTransition, testing::Values(
-    TurnCase { { 375, 667 }, { 667, 375 }, -std::numbers::pi / 2 },
-    TurnCase { { 667, 375 }, { 375, 667 }, std::numbers::pi / 2 },
-    TurnCase { { 375, 667 }, { 414, 736 }, 0 }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Turns, WindowTransition, testing::Values(TurnCase { { 375, 667 }, { 667, 375 }, -std::numbers::pi / 2 }, TurnCase { { 667, 375 }, { 375, 667 }, std::numbers::pi / 2 }, TurnCase { { 375, 667 }, { 414, 736 }, 0 }), testsupport::CaseName());
 
 TEST_F(Controllers, OverlayTurnedAlongsideEndsUpright)
 {
@@ -180,11 +178,9 @@ TEST_F(Controllers, OverlayTurnedAlongsideEndsUpright)
     SizeTransitionCoordinator coordinator(AffineTransform::rotation(-std::numbers::pi / 2), 0.3);
     coordinator.animateAlongsideTransition([&] {
         float angle = static_cast<float>(std::atan2(coordinator.targetTransform().b, coordinator.targetTransform().a));
-        overlay->setLayerValueForKeyPath((0.0001 - angle) + static_cast<float>(overlay->layerValueForKeyPath("transform.rotation.z")), "transform.rotation.z");
-    }, [&] {
+        overlay->setLayerValueForKeyPath((0.0001 - angle) + static_cast<float>(overlay->layerValueForKeyPath("transform.rotation.z")), "transform.rotation.z"); }, [&] {
         auto t = overlay->transform();
-        overlay->setTransform({ std::round(t.a), std::round(t.b), std::round(t.c), std::round(t.d), t.tx, t.ty });
-    });
+        overlay->setTransform({ std::round(t.a), std::round(t.b), std::round(t.c), std::round(t.d), t.tx, t.ty }); });
     coordinator.run();
     loop->advance(0.15);
     EXPECT_GT(overlay->layerValueForKeyPath("transform.rotation.z"), 0.1);
@@ -228,16 +224,18 @@ public:
         web = std::make_shared<uitest::ContentView>();
         view()->addSubview(web);
         webBottom = web->makeConstraints([](ConstraintMaker& make) {
-            make.top().left().right().equalToSuperview();
-            make.bottom().equalToSuperview().offset(-44);
-        }).back();
+                           make.top().left().right().equalToSuperview();
+                           make.bottom().equalToSuperview().offset(-44);
+                       })
+                        .back();
         toolbar = Toolbar::make();
         view()->addSubview(toolbar);
         toolbarBottom = toolbar->makeConstraints([](ConstraintMaker& make) {
-            make.left().right().equalToSuperview();
-            make.height().equalTo(44);
-            make.bottom().equalToSuperview().offset(0);
-        }).back();
+                                   make.left().right().equalToSuperview();
+                                   make.height().equalTo(44);
+                                   make.bottom().equalToSuperview().offset(0);
+                               })
+                            .back();
     }
     void viewWillLayoutSubviews() override
     {
@@ -249,12 +247,10 @@ public:
         ViewController::viewWillTransitionToSize(size, coordinator);
         coordinator.animateAlongsideTransition([this, &coordinator] {
             float angle = static_cast<float>(std::atan2(coordinator.targetTransform().b, coordinator.targetTransform().a));
-            overlay->setLayerValueForKeyPath((0.0001 - angle) + static_cast<float>(overlay->layerValueForKeyPath("transform.rotation.z")), "transform.rotation.z");
-        }, [this, size] {
+            overlay->setLayerValueForKeyPath((0.0001 - angle) + static_cast<float>(overlay->layerValueForKeyPath("transform.rotation.z")), "transform.rotation.z"); }, [this, size] {
             auto t = overlay->transform();
             overlay->setTransform({ std::round(t.a), std::round(t.b), std::round(t.c), std::round(t.d), t.tx, t.ty });
-            hideToolbar(size.width > size.height);
-        });
+            hideToolbar(size.width > size.height); });
     }
     void hideToolbar(bool hidden)
     {

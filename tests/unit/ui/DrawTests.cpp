@@ -22,8 +22,7 @@ namespace {
 TEST_F(UiTest, ToolbarButtonPutsTheImageAboveTheTitle)
 {
     auto image = uitest::solidImage(25, 25);
-    auto button = ButtonFactory::makeButton({ .frame = { 0, 0, 55, 55 }, .title = "首页", .titleColor = Color { 1, 0, 0, 1 },
-        .titleFont = Font::systemFont(10), .image = image, .selectedImage = image, .spacing = 2 });
+    auto button = ButtonFactory::makeButton({ .frame = { 0, 0, 55, 55 }, .title = "首页", .titleColor = Color { 1, 0, 0, 1 }, .titleFont = Font::systemFont(10), .image = image, .selectedImage = image, .spacing = 2 });
     EXPECT_EQ(button->titleForState(ControlStateSelected), "首页");
     EXPECT_EQ(button->imageForState(ControlStateSelected), image);
     Rect imageRect = button->imageRect(), titleRect = button->titleRect();
@@ -42,8 +41,7 @@ TEST_F(UiTest, ToolbarButtonPutsTheImageAboveTheTitle)
 
 TEST_F(UiTest, OversizedImageShrinksToLeaveRoomForTheTitle)
 {
-    auto button = ButtonFactory::makeButton({ .frame = { 0, 0, 55, 55 }, .title = "T", .titleFont = Font::systemFont(10),
-        .image = uitest::solidImage(120, 120, 2), .spacing = 2 });
+    auto button = ButtonFactory::makeButton({ .frame = { 0, 0, 55, 55 }, .title = "T", .titleFont = Font::systemFont(10), .image = uitest::solidImage(120, 120, 2), .spacing = 2 });
     Rect imageRect = button->imageRect();
     EXPECT_DOUBLE_EQ(imageRect.height(), 55 - 12 - 2);
     EXPECT_DOUBLE_EQ(imageRect.width(), imageRect.height());

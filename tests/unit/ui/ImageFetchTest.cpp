@@ -92,20 +92,7 @@ TEST_P(DeclaredImageSize, IsCheckedBeforeDecoding)
     ui::ImageDecoder::install(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Headers, DeclaredImageSize, testing::Values(
-    SizeCase { "SmallPng", pngHeader(640, 480), ui::PixelSize { 640, 480 }, false },
-    SizeCase { "PngAtTheSideLimit", pngHeader(8192, 4096), ui::PixelSize { 8192, 4096 }, false },
-    SizeCase { "PngWiderThanTheLimit", pngHeader(8193, 1), ui::PixelSize { 8193, 1 }, true },
-    SizeCase { "PngOfTooManyPixels", pngHeader(7000, 7000), ui::PixelSize { 7000, 7000 }, true },
-    SizeCase { "HugePng", pngHeader(30000, 30000), ui::PixelSize { 30000, 30000 }, true },
-    SizeCase { "PngSideBeyondInt", pngHeader(0xFFFFFFFFu, 1), ui::PixelSize { 2147483647, 1 }, true },
-    SizeCase { "SmallGif", gifHeader(10, 20), ui::PixelSize { 10, 20 }, false },
-    SizeCase { "HugeGif", gifHeader(65535, 65535), ui::PixelSize { 65535, 65535 }, true },
-    SizeCase { "SmallJpeg", jpegHeader(300, 200), ui::PixelSize { 300, 200 }, false },
-    SizeCase { "HugeJpeg", jpegHeader(60000, 60000), ui::PixelSize { 60000, 60000 }, true },
-    SizeCase { "BottomUpBmp", bmpHeader(100, -50), ui::PixelSize { 100, 50 }, false },
-    SizeCase { "HugeBmp", bmpHeader(30000, 30000), ui::PixelSize { 30000, 30000 }, true },
-    SizeCase { "UnknownFormatIsLeftToTheDecoder", bytesOf("plain text"), std::nullopt, false }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Headers, DeclaredImageSize, testing::Values(SizeCase { "SmallPng", pngHeader(640, 480), ui::PixelSize { 640, 480 }, false }, SizeCase { "PngAtTheSideLimit", pngHeader(8192, 4096), ui::PixelSize { 8192, 4096 }, false }, SizeCase { "PngWiderThanTheLimit", pngHeader(8193, 1), ui::PixelSize { 8193, 1 }, true }, SizeCase { "PngOfTooManyPixels", pngHeader(7000, 7000), ui::PixelSize { 7000, 7000 }, true }, SizeCase { "HugePng", pngHeader(30000, 30000), ui::PixelSize { 30000, 30000 }, true }, SizeCase { "PngSideBeyondInt", pngHeader(0xFFFFFFFFu, 1), ui::PixelSize { 2147483647, 1 }, true }, SizeCase { "SmallGif", gifHeader(10, 20), ui::PixelSize { 10, 20 }, false }, SizeCase { "HugeGif", gifHeader(65535, 65535), ui::PixelSize { 65535, 65535 }, true }, SizeCase { "SmallJpeg", jpegHeader(300, 200), ui::PixelSize { 300, 200 }, false }, SizeCase { "HugeJpeg", jpegHeader(60000, 60000), ui::PixelSize { 60000, 60000 }, true }, SizeCase { "BottomUpBmp", bmpHeader(100, -50), ui::PixelSize { 100, 50 }, false }, SizeCase { "HugeBmp", bmpHeader(30000, 30000), ui::PixelSize { 30000, 30000 }, true }, SizeCase { "UnknownFormatIsLeftToTheDecoder", bytesOf("plain text"), std::nullopt, false }), testsupport::CaseName());
 
 struct DataCase {
     const char* name;
@@ -125,21 +112,7 @@ TEST_P(DataAddress, Decodes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Addresses, DataAddress, testing::Values(
-    DataCase { "Base64", "data:image/png;base64,aGVsbG8=", "hello" },
-    DataCase { "Base64WithoutPadding", "data:;base64,aGk", "hi" },
-    DataCase { "Base64PercentEncoded", "data:;base64,aGVs%62G8%3D", "hello" },
-    DataCase { "Base64WithSpaces", "data:;base64,aGVs bG8=", "hello" },
-    DataCase { "SchemeInCapitals", "DATA:text/plain;BASE64,aGk=", "hi" },
-    DataCase { "PercentEncoded", "data:text/plain,a%20b%zz", "a b%zz" },
-    DataCase { "Empty", "data:,", "" },
-    DataCase { "NoComma", "data:image/png;base64", std::nullopt },
-    DataCase { "BadBase64", "data:;base64,a*bc", std::nullopt },
-    DataCase { "DataAfterPadding", "data:;base64,aGk=aGk=", std::nullopt },
-    DataCase { "DanglingBase64", "data:;base64,aGVsb", std::nullopt },
-    DataCase { "PlainAboveTheCap", "data:,hello", std::nullopt, 4 },
-    DataCase { "Base64AboveTheCap", "data:;base64,aGVsbG8=", std::nullopt, 4 },
-    DataCase { "NotData", "http://127.0.0.1/x.png", std::nullopt }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Addresses, DataAddress, testing::Values(DataCase { "Base64", "data:image/png;base64,aGVsbG8=", "hello" }, DataCase { "Base64WithoutPadding", "data:;base64,aGk", "hi" }, DataCase { "Base64PercentEncoded", "data:;base64,aGVs%62G8%3D", "hello" }, DataCase { "Base64WithSpaces", "data:;base64,aGVs bG8=", "hello" }, DataCase { "SchemeInCapitals", "DATA:text/plain;BASE64,aGk=", "hi" }, DataCase { "PercentEncoded", "data:text/plain,a%20b%zz", "a b%zz" }, DataCase { "Empty", "data:,", "" }, DataCase { "NoComma", "data:image/png;base64", std::nullopt }, DataCase { "BadBase64", "data:;base64,a*bc", std::nullopt }, DataCase { "DataAfterPadding", "data:;base64,aGk=aGk=", std::nullopt }, DataCase { "DanglingBase64", "data:;base64,aGVsb", std::nullopt }, DataCase { "PlainAboveTheCap", "data:,hello", std::nullopt, 4 }, DataCase { "Base64AboveTheCap", "data:;base64,aGVsbG8=", std::nullopt, 4 }, DataCase { "NotData", "http://127.0.0.1/x.png", std::nullopt }), testsupport::CaseName());
 
 std::string dataAddressOf(const Bytes& bytes)
 {
@@ -175,18 +148,7 @@ TEST_P(ImageFetchAddress, ReadsOnlyWhatItMay)
     ui::ImageDecoder::install(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Addresses, ImageFetchAddress, testing::Values(
-    FetchCase { "DataImage", dataAddressOf(pngHeader(4, 4)), Status::Fetched, 1 },
-    FetchCase { "DataHugeImage", dataAddressOf(pngHeader(30000, 30000)), Status::TooManyPixels, 0 },
-    FetchCase { "DataNoImage", "data:text/plain,hello", Status::NotAnImage, 1 },
-    FetchCase { "DataAboveTheCap", "data:,"+ std::string(5000, 'x'), Status::UnsupportedAddress, 0 },
-    FetchCase { "FileDevZero", "file:///dev/zero", Status::UnsupportedAddress, 0 },
-    FetchCase { "FileInCapitals", "FILE:///etc/passwd", Status::UnsupportedAddress, 0 },
-    FetchCase { "PathWithoutScheme", "/dev/zero", Status::UnsupportedAddress, 0 },
-    FetchCase { "Ftp", "ftp://127.0.0.1/a.png", Status::UnsupportedAddress, 0 },
-    FetchCase { "Script", "javascript:alert(1)", Status::UnsupportedAddress, 0 },
-    FetchCase { "Blob", "blob:http://127.0.0.1/1234", Status::UnsupportedAddress, 0 },
-    FetchCase { "Empty", "", Status::UnsupportedAddress, 0 }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Addresses, ImageFetchAddress, testing::Values(FetchCase { "DataImage", dataAddressOf(pngHeader(4, 4)), Status::Fetched, 1 }, FetchCase { "DataHugeImage", dataAddressOf(pngHeader(30000, 30000)), Status::TooManyPixels, 0 }, FetchCase { "DataNoImage", "data:text/plain,hello", Status::NotAnImage, 1 }, FetchCase { "DataAboveTheCap", "data:," + std::string(5000, 'x'), Status::UnsupportedAddress, 0 }, FetchCase { "FileDevZero", "file:///dev/zero", Status::UnsupportedAddress, 0 }, FetchCase { "FileInCapitals", "FILE:///etc/passwd", Status::UnsupportedAddress, 0 }, FetchCase { "PathWithoutScheme", "/dev/zero", Status::UnsupportedAddress, 0 }, FetchCase { "Ftp", "ftp://127.0.0.1/a.png", Status::UnsupportedAddress, 0 }, FetchCase { "Script", "javascript:alert(1)", Status::UnsupportedAddress, 0 }, FetchCase { "Blob", "blob:http://127.0.0.1/1234", Status::UnsupportedAddress, 0 }, FetchCase { "Empty", "", Status::UnsupportedAddress, 0 }), testsupport::CaseName());
 
 struct ServerCase {
     const char* name;
@@ -220,14 +182,6 @@ TEST_P(ImageFetchFromServer, ReportsEachAnswer)
 
 std::string text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-INSTANTIATE_TEST_SUITE_P(Answers, ImageFetchFromServer, testing::Values(
-    ServerCase { "Image", testbackend::HttpReply::text(text(pngHeader(4, 4)), "image/png"), Status::Fetched },
-    ServerCase { "ImageServedAsText", testbackend::HttpReply::text(text(pngHeader(4, 4)), "text/plain"), Status::Fetched },
-    ServerCase { "HugeImage", testbackend::HttpReply::text(text(pngHeader(30000, 30000)), "image/png"), Status::TooManyPixels },
-    ServerCase { "NoImage", testbackend::HttpReply::text("hello", "text/html"), Status::NotAnImage },
-    ServerCase { "NotFound", testbackend::HttpReply::text("gone", "text/html", 404), Status::Failed },
-    ServerCase { "Unreachable", testbackend::HttpReply::failure(base::HTTPError::Kind::Network), Status::Failed },
-    ServerCase { "AboveTheCap", testbackend::HttpReply::text(std::string(5000, 'x'), "image/png"), Status::TooLarge },
-    ServerCase { "NoAnswer", testbackend::HttpReply::silence(), Status::TimedOut }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Answers, ImageFetchFromServer, testing::Values(ServerCase { "Image", testbackend::HttpReply::text(text(pngHeader(4, 4)), "image/png"), Status::Fetched }, ServerCase { "ImageServedAsText", testbackend::HttpReply::text(text(pngHeader(4, 4)), "text/plain"), Status::Fetched }, ServerCase { "HugeImage", testbackend::HttpReply::text(text(pngHeader(30000, 30000)), "image/png"), Status::TooManyPixels }, ServerCase { "NoImage", testbackend::HttpReply::text("hello", "text/html"), Status::NotAnImage }, ServerCase { "NotFound", testbackend::HttpReply::text("gone", "text/html", 404), Status::Failed }, ServerCase { "Unreachable", testbackend::HttpReply::failure(base::HTTPError::Kind::Network), Status::Failed }, ServerCase { "AboveTheCap", testbackend::HttpReply::text(std::string(5000, 'x'), "image/png"), Status::TooLarge }, ServerCase { "NoAnswer", testbackend::HttpReply::silence(), Status::TimedOut }), testsupport::CaseName());
 
 } // namespace

@@ -29,22 +29,24 @@ TEST_P(LayoutPins, PlaceTheViewInItsSuperview)
     EXPECT_EQ(child->frame(), GetParam().expected) << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LayoutPins, testing::Values(
-    PinCase { "web view above a 44 pt tool bar", [](ConstraintMaker& make) {
-                 make.top().left().right().equalToSuperview();
-                 make.bottom().equalToSuperview().offset(-44);
-             }, Rect(0, 0, 375, 556) },
-    PinCase { "tool bar at the bottom", [](ConstraintMaker& make) {
-                 make.left().right().equalToSuperview();
-                 make.height().equalTo(83);
-                 make.bottom().equalToSuperview().offset(0);
-             }, Rect(0, 517, 375, 83) },
-    PinCase { "progress bar under the top", [](ConstraintMaker& make) {
-                 make.top().left().right().equalToSuperview();
-                 make.height().equalTo(3);
-             }, Rect(0, 0, 375, 3) },
-    PinCase { "one edge keeps the size", [](ConstraintMaker& make) { make.left().equalToSuperview().offset(10); }, Rect(10, 2, 30, 40) },
-    PinCase { "edges", [](ConstraintMaker& make) { make.edges().equalToSuperview(); }, Rect(0, 0, 375, 600) }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, LayoutPins, testing::Values(PinCase { "web view above a 44 pt tool bar", [](ConstraintMaker& make) {
+                                                                         make.top().left().right().equalToSuperview();
+                                                                         make.bottom().equalToSuperview().offset(-44);
+                                                                     },
+                                                                Rect(0, 0, 375, 556) },
+                                                PinCase { "tool bar at the bottom", [](ConstraintMaker& make) {
+                                                             make.left().right().equalToSuperview();
+                                                             make.height().equalTo(83);
+                                                             make.bottom().equalToSuperview().offset(0);
+                                                         },
+                                                    Rect(0, 517, 375, 83) },
+                                                PinCase { "progress bar under the top", [](ConstraintMaker& make) {
+                                                             make.top().left().right().equalToSuperview();
+                                                             make.height().equalTo(3);
+                                                         },
+                                                    Rect(0, 0, 375, 3) },
+                                                PinCase { "one edge keeps the size", [](ConstraintMaker& make) { make.left().equalToSuperview().offset(10); }, Rect(10, 2, 30, 40) }, PinCase { "edges", [](ConstraintMaker& make) { make.edges().equalToSuperview(); }, Rect(0, 0, 375, 600) }),
+    testsupport::CaseName());
 
 TEST_F(UiTest, PinsComeBackInDeclarationOrder)
 {
@@ -71,9 +73,10 @@ TEST_F(UiTest, NewConstantAppliesOnTheNextLayoutPass)
     auto child = View::make();
     parent->addSubview(child);
     auto bottom = child->makeConstraints([](ConstraintMaker& make) {
-        make.top().left().right().equalToSuperview();
-        make.bottom().equalToSuperview().offset(-44);
-    }).back();
+                           make.top().left().right().equalToSuperview();
+                           make.bottom().equalToSuperview().offset(-44);
+                       })
+                      .back();
     parent->layoutIfNeeded();
     bottom->setConstant(0);
     EXPECT_EQ(child->frame().height(), 556) << "no layout before the pass";
@@ -87,9 +90,10 @@ TEST_F(UiTest, LayoutPassPendingOnAnEndedRunLoopDoesNotBlockTheNextLoop)
     auto child = View::make();
     parent->addSubview(child);
     auto bottom = child->makeConstraints([](ConstraintMaker& make) {
-        make.top().left().right().equalToSuperview();
-        make.bottom().equalToSuperview().offset(-44);
-    }).back();
+                           make.top().left().right().equalToSuperview();
+                           make.bottom().equalToSuperview().offset(-44);
+                       })
+                      .back();
     // The pass is posted on this loop, which then ends without running it.
     loop = testbackend::ManualRunLoop::install();
     parent->layoutIfNeeded();
@@ -107,21 +111,24 @@ TEST_F(UiTest, AnimatedLayoutPassSlidesTheToolBar)
     page->addSubview(web);
     page->addSubview(toolbar);
     auto webBottom = web->makeConstraints([](ConstraintMaker& make) {
-        make.top().left().right().equalToSuperview();
-        make.bottom().equalToSuperview().offset(-44);
-    }).back();
+                            make.top().left().right().equalToSuperview();
+                            make.bottom().equalToSuperview().offset(-44);
+                        })
+                         .back();
     auto toolbarBottom = toolbar->makeConstraints([](ConstraintMaker& make) {
-        make.left().right().equalToSuperview();
-        make.height().equalTo(44);
-        make.bottom().equalToSuperview().offset(0);
-    }).back();
+                                    make.left().right().equalToSuperview();
+                                    make.height().equalTo(44);
+                                    make.bottom().equalToSuperview().offset(0);
+                                })
+                             .back();
     page->layoutIfNeeded();
     ASSERT_EQ(toolbar->frame(), Rect(0, 556, 375, 44));
 
     webBottom->setConstant(0);
     toolbarBottom->setConstant(44);
     bool finished = false;
-    View::animateWithDuration(0.25, [&] { page->layoutIfNeeded(); }, [&](bool done) { finished = done; });
+    View::animateWithDuration(
+        0.25, [&] { page->layoutIfNeeded(); }, [&](bool done) { finished = done; });
     loop->advance(0.125);
     EXPECT_GT(toolbar->frame().y(), 556);
     EXPECT_LT(toolbar->frame().y(), 600);
@@ -138,10 +145,11 @@ TEST_F(UiTest, ConstantChangedInsideABlockAnimates)
     auto child = View::make();
     parent->addSubview(child);
     auto top = child->makeConstraints([](ConstraintMaker& make) {
-        make.top().equalToSuperview();
-        make.left().right().equalToSuperview();
-        make.height().equalTo(10);
-    }).front();
+                        make.top().equalToSuperview();
+                        make.left().right().equalToSuperview();
+                        make.height().equalTo(10);
+                    })
+                   .front();
     parent->layoutIfNeeded();
     View::animateWithDuration(1, 0, AnimationOptionCurveLinear, [&] { top->setConstant(50); });
     loop->advance(0.5);

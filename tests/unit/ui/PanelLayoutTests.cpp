@@ -171,14 +171,9 @@ TEST_P(AlertText, WrapsTheWholeTextOverItsLines)
     EXPECT_EQ(drawn, panel->messageLines());
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, AlertText, testing::Values(
-    TextCase { "OneLine", "提示", "OK?", 1, 1 },
-    // 26 characters at 13 points: 338 points, wider than the panel's 238.
-    TextCase { "EmptySideMenu", "提示", "当前侧边栏未配置任何内容,请在侧边栏插件中进行配置", 1, 2 },
-    TextCase { "LongScriptAlert", "", repeated("The quick brown fox jumps over the lazy dog. ", 6) + "End", 0, 10 },
-    TextCase { "LineBreaks", "", "first\nsecond\n\nfourth", 0, 4 },
-    TextCase { "LongTitle", repeated("标题", 10), "正文", 2, 1 },
-    TextCase { "OneLongWord", "", repeated("x", 80), 0, 3 }),
+INSTANTIATE_TEST_SUITE_P(Texts, AlertText, testing::Values(TextCase { "OneLine", "提示", "OK?", 1, 1 },
+                                               // 26 characters at 13 points: 338 points, wider than the panel's 238.
+                                               TextCase { "EmptySideMenu", "提示", "当前侧边栏未配置任何内容,请在侧边栏插件中进行配置", 1, 2 }, TextCase { "LongScriptAlert", "", repeated("The quick brown fox jumps over the lazy dog. ", 6) + "End", 0, 10 }, TextCase { "LineBreaks", "", "first\nsecond\n\nfourth", 0, 4 }, TextCase { "LongTitle", repeated("标题", 10), "正文", 2, 1 }, TextCase { "OneLongWord", "", repeated("x", 80), 0, 3 }),
     testsupport::CaseName());
 
 TEST_F(PanelLayout, AlertTallerThanTheWindowScrollsToItsButton)
@@ -218,7 +213,8 @@ TEST_F(PanelLayout, SheetGrowsWithItsRowsAndScrollsWhenTallerThanTheWindow)
         // Every row, and the cancel button, can be reached and tapped.
         for (size_t target = 0; target <= c.rows; ++target) {
             long pressed = -2;
-            auto sheet = ActionSheet::make("标题", "取消", titles, [&](ActionSheet&, long index) { pressed = index; },
+            auto sheet = ActionSheet::make(
+                "标题", "取消", titles, [&](ActionSheet&, long index) { pressed = index; },
                 [&](ActionSheet&) { pressed = -1; });
             sheet->showInView(*page->view());
             auto* panel = panelIn(*sheet);
@@ -246,7 +242,8 @@ TEST_F(PanelLayout, DragOnAScrollingSheetScrollsAndTapsNothing)
 {
     std::vector<std::string> titles(20, "选项");
     long pressed = -2;
-    auto sheet = ActionSheet::make(std::nullopt, "取消", titles, [&](ActionSheet&, long index) { pressed = index; }, [&](ActionSheet&) { pressed = -1; });
+    auto sheet = ActionSheet::make(
+        std::nullopt, "取消", titles, [&](ActionSheet&, long index) { pressed = index; }, [&](ActionSheet&) { pressed = -1; });
     sheet->showInView(*page->view());
     auto* panel = panelIn(*sheet);
     ASSERT_NE(panel, nullptr);

@@ -111,16 +111,7 @@ TEST_P(BrowserAddress, LoadsWebAddressesWithTheEngineAgentElseShowsAnEmptyPage)
     EXPECT_EQ(browser.reloadItem()->isEnabled(), param.loads);
 }
 
-INSTANTIATE_TEST_SUITE_P(Addresses, BrowserAddress, testing::Values(
-    AddressCase { "Http", "http://127.0.0.1:8417/index.html", true, "127.0.0.1" },
-    AddressCase { "HttpsWithUserAndPort", "HTTPS://user:pw@www.example.test:8443/a?b#c", true, "www.example.test" },
-    AddressCase { "Ipv6", "http://[::1]:8080/", true, "[::1]" },
-    AddressCase { "Empty", "", false, "" },
-    AddressCase { "NoScheme", "www.example.test", false, "" },
-    AddressCase { "File", "file:///etc/passwd", false, "" },
-    AddressCase { "Script", "javascript:alert(1)", false, "" },
-    AddressCase { "SchemeOnly", "http://", false, "" },
-    AddressCase { "Ftp", "ftp://example.test/", false, "" }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Addresses, BrowserAddress, testing::Values(AddressCase { "Http", "http://127.0.0.1:8417/index.html", true, "127.0.0.1" }, AddressCase { "HttpsWithUserAndPort", "HTTPS://user:pw@www.example.test:8443/a?b#c", true, "www.example.test" }, AddressCase { "Ipv6", "http://[::1]:8080/", true, "[::1]" }, AddressCase { "Empty", "", false, "" }, AddressCase { "NoScheme", "www.example.test", false, "" }, AddressCase { "File", "file:///etc/passwd", false, "" }, AddressCase { "Script", "javascript:alert(1)", false, "" }, AddressCase { "SchemeOnly", "http://", false, "" }, AddressCase { "Ftp", "ftp://example.test/", false, "" }), testsupport::CaseName());
 
 TEST_F(Browser, HostFollowsThePageShown)
 {
@@ -144,7 +135,10 @@ TEST_F(Browser, HostFollowsThePageShown)
 TEST_F(Browser, NewWindowLinksOpenInTheBrowser)
 {
     show("http://example.test/");
-    struct Case { const char* url; bool loads; };
+    struct Case {
+        const char* url;
+        bool loads;
+    };
     for (auto [url, loads] : { Case { "http://example.test/popup", true }, Case { "javascript:void(0)", false }, Case { "file:///etc/hosts", false } }) {
         wk::NavigationAction action;
         action.request = wk::URLRequest::withURL(url);
@@ -162,7 +156,9 @@ TEST_F(Browser, NewWindowLinksOpenInTheBrowser)
 // the script gets.
 struct PanelCase {
     const char* name;
-    enum class Kind { Alert, Confirm, Prompt } kind;
+    enum class Kind { Alert,
+        Confirm,
+        Prompt } kind;
     bool covered;
     size_t action;
     const char* typed;
@@ -186,9 +182,15 @@ TEST_P(BrowserPanel, AnswersTheScript)
 
     std::shared_ptr<testbackend::ScriptedWebEngine::PanelAnswer> answer;
     switch (param.kind) {
-    case PanelCase::Kind::Alert: answer = engine().runAlert("Saved"); break;
-    case PanelCase::Kind::Confirm: answer = engine().runConfirm("Sure?"); break;
-    case PanelCase::Kind::Prompt: answer = engine().runPrompt("Name?", "default"); break;
+    case PanelCase::Kind::Alert:
+        answer = engine().runAlert("Saved");
+        break;
+    case PanelCase::Kind::Confirm:
+        answer = engine().runConfirm("Sure?");
+        break;
+    case PanelCase::Kind::Prompt:
+        answer = engine().runPrompt("Name?", "default");
+        break;
     }
     if (param.covered) {
         m_loop->runPending();
@@ -210,15 +212,7 @@ TEST_P(BrowserPanel, AnswersTheScript)
     EXPECT_EQ(answer->text, param.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Panels, BrowserPanel, testing::Values(
-    PanelCase { "AlertOk", PanelCase::Kind::Alert, false, 0, nullptr, false, std::nullopt },
-    PanelCase { "ConfirmOk", PanelCase::Kind::Confirm, false, 1, nullptr, true, std::nullopt },
-    PanelCase { "ConfirmCancel", PanelCase::Kind::Confirm, false, 0, nullptr, false, std::nullopt },
-    PanelCase { "PromptTyped", PanelCase::Kind::Prompt, false, 1, "typed", false, "typed" },
-    PanelCase { "PromptCancel", PanelCase::Kind::Prompt, false, 0, nullptr, false, std::nullopt },
-    PanelCase { "AlertUnderASheet", PanelCase::Kind::Alert, true, 0, nullptr, false, std::nullopt },
-    PanelCase { "ConfirmUnderASheet", PanelCase::Kind::Confirm, true, 0, nullptr, false, std::nullopt },
-    PanelCase { "PromptUnderASheet", PanelCase::Kind::Prompt, true, 0, nullptr, false, std::nullopt }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Panels, BrowserPanel, testing::Values(PanelCase { "AlertOk", PanelCase::Kind::Alert, false, 0, nullptr, false, std::nullopt }, PanelCase { "ConfirmOk", PanelCase::Kind::Confirm, false, 1, nullptr, true, std::nullopt }, PanelCase { "ConfirmCancel", PanelCase::Kind::Confirm, false, 0, nullptr, false, std::nullopt }, PanelCase { "PromptTyped", PanelCase::Kind::Prompt, false, 1, "typed", false, "typed" }, PanelCase { "PromptCancel", PanelCase::Kind::Prompt, false, 0, nullptr, false, std::nullopt }, PanelCase { "AlertUnderASheet", PanelCase::Kind::Alert, true, 0, nullptr, false, std::nullopt }, PanelCase { "ConfirmUnderASheet", PanelCase::Kind::Confirm, true, 0, nullptr, false, std::nullopt }, PanelCase { "PromptUnderASheet", PanelCase::Kind::Prompt, true, 0, nullptr, false, std::nullopt }), testsupport::CaseName());
 
 TEST_F(Browser, DoneHidesOnTheRootViewOnly)
 {

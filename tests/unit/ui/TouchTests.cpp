@@ -59,8 +59,7 @@ protected:
         root->addSubview(web);
         toolbar = Toolbar::make({ 0, 623, 375, 44 });
         root->addSubview(toolbar);
-        button = ButtonFactory::makeButton({ .frame = { 0, 0, 55, 55 }, .title = "Home", .titleFont = Font::systemFont(10), .spacing = 2,
-            .target = page, .action = "mainButtonClicked:" });
+        button = ButtonFactory::makeButton({ .frame = { 0, 0, 55, 55 }, .title = "Home", .titleFont = Font::systemFont(10), .spacing = 2, .target = page, .action = "mainButtonClicked:" });
         button->setTag(0);
         toolbar->setItems({ BarButtonItem::makeWithCustomView(button), BarButtonItem::flexibleSpace(page),
                               BarButtonItem::makeWithSystemItem(BarButtonItem::SystemItem::Refresh, page, "refreshButtonClicked:") },

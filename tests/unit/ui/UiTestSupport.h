@@ -16,8 +16,14 @@
 namespace uitest {
 
 struct DrawCall {
-    enum class Kind { FillRect, FillRoundedRect, StrokeRoundedRect, FillPath, StrokePath, Text, Image } kind;
-    ui::Rect rect;          // in window coordinates (the context's transform applied)
+    enum class Kind { FillRect,
+        FillRoundedRect,
+        StrokeRoundedRect,
+        FillPath,
+        StrokePath,
+        Text,
+        Image } kind;
+    ui::Rect rect; // in window coordinates (the context's transform applied)
     ui::Color color;
     std::string text;
     const ui::Image* image { nullptr };

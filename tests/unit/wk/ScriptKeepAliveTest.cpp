@@ -109,10 +109,6 @@ TEST_P(ScriptAnswers, ReachTheCallerUnchanged)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ScriptAnswers, testing::Values(
-    AnswerCase { "Text", base::Json("https://127.0.0.1/a.png"), std::nullopt },
-    AnswerCase { "Object", base::Json::parse(R"({"a":[1,2]})"), std::nullopt },
-    AnswerCase { "Absent", std::nullopt, std::nullopt },
-    AnswerCase { "Error", std::nullopt, wk::Error { 4, "WKErrorDomain", "A JavaScript exception occurred" } }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, ScriptAnswers, testing::Values(AnswerCase { "Text", base::Json("https://127.0.0.1/a.png"), std::nullopt }, AnswerCase { "Object", base::Json::parse(R"({"a":[1,2]})"), std::nullopt }, AnswerCase { "Absent", std::nullopt, std::nullopt }, AnswerCase { "Error", std::nullopt, wk::Error { 4, "WKErrorDomain", "A JavaScript exception occurred" } }), testsupport::CaseName());
 
 } // namespace

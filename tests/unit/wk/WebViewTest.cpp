@@ -114,11 +114,7 @@ TEST_P(Decisions, HandlerAnswersOnce)
     EXPECT_EQ(answer, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Decisions, testing::Values(
-    DecisionCase { "Cancel", wk::NavigationActionPolicy::Cancel, true, wk::NavigationActionPolicy::Cancel },
-    DecisionCase { "Allow", wk::NavigationActionPolicy::Allow, true, wk::NavigationActionPolicy::Allow },
-    DecisionCase { "Kept", std::nullopt, true, std::nullopt },
-    DecisionCase { "NoDelegate", std::nullopt, false, wk::NavigationActionPolicy::Allow }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, Decisions, testing::Values(DecisionCase { "Cancel", wk::NavigationActionPolicy::Cancel, true, wk::NavigationActionPolicy::Cancel }, DecisionCase { "Allow", wk::NavigationActionPolicy::Allow, true, wk::NavigationActionPolicy::Allow }, DecisionCase { "Kept", std::nullopt, true, std::nullopt }, DecisionCase { "NoDelegate", std::nullopt, false, wk::NavigationActionPolicy::Allow }), testsupport::CaseName());
 
 TEST_F(WebViewTest, KeptHandlerAnswersLaterOrAllowsWhenDropped)
 {
