@@ -112,6 +112,13 @@ void shareSessionBusAddress()
 
 bool install(int& argc, char**& argv, const Options& options)
 {
+    // Web views never composite with GL here (see the engine's settings), so the engine's
+    // DMA-BUF renderer, which only serves composited pages, is never used. Left on, the first
+    // web view still probes for it, bringing up the GL driver in the UI process: with a software
+    // driver (Xvfb, a machine without a GPU) that probe alone costs about a quarter of the time
+    // to the first page, and the web process starts later. Set before any thread runs; a value
+    // given by the user stays.
+    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
     if (!gtk_init_check(&argc, &argv))
         return false;
     // First of all: the engine's processes start while the rest of the launch runs.
