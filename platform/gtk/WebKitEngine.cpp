@@ -1,5 +1,6 @@
 #include "gtk/WebKitEngine.h"
 
+#include "base/Log.h"
 #include "base/RunLoop.h"
 #include "gtk/GLibRunLoop.h"
 #include "gtk/GtkBackend.h"
@@ -86,6 +87,7 @@ WebKitEngine::WebKitEngine(wk::WebView& owner, const wk::WebViewConfiguration& c
         { "notify::estimated-load-progress", G_CALLBACK(&WebKitEngine::propertyChanged) },
         { "notify::title", G_CALLBACK(&WebKitEngine::propertyChanged) },
         { "notify::uri", G_CALLBACK(&WebKitEngine::propertyChanged) },
+        { "notify::is-loading", G_CALLBACK(&WebKitEngine::loadingChanged) },
         { "create", G_CALLBACK(&WebKitEngine::create) },
         { "script-dialog", G_CALLBACK(&WebKitEngine::scriptDialog) },
         { "web-process-terminated", G_CALLBACK(&WebKitEngine::webProcessTerminated) },
@@ -143,6 +145,7 @@ void WebKitEngine::webProcessTerminated(WebKitWebView*, WebKitWebProcessTerminat
 {
     auto* self = static_cast<WebKitEngine*>(data);
     auto keep = self->protectOwner();
+    self->m_processEndReported = true;
     wk::WebView::Client::webContentProcessDidTerminate(self->m_owner);
 }
 
@@ -262,6 +265,7 @@ void WebKitEngine::reportLoadEvent(WebKitLoadEvent event)
     switch (event) {
     case WEBKIT_LOAD_STARTED:
         m_loading = true;
+        m_processEndReported = false;
         m_committed = false;
         m_failed = false;
         wk::WebView::Client::didStartProvisionalNavigation(m_owner);
@@ -271,6 +275,7 @@ void WebKitEngine::reportLoadEvent(WebKitLoadEvent event)
         break;
     case WEBKIT_LOAD_COMMITTED:
         m_committed = true;
+        m_issuedLoad = nullptr;
         wk::WebView::Client::didCommitNavigation(m_owner);
         break;
     case WEBKIT_LOAD_FINISHED:
@@ -315,11 +320,53 @@ gboolean WebKitEngine::loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, G
 void WebKitEngine::reportLoadFailure(const GError* error)
 {
     m_failed = true;
+    m_issuedLoad = nullptr;
     auto failure = makeError(error);
     if (m_committed)
         wk::WebView::Client::didFailNavigation(m_owner, failure);
     else
         wk::WebView::Client::didFailProvisionalNavigation(m_owner, failure);
+}
+
+void WebKitEngine::loadingChanged(GObject*, GParamSpec*, gpointer data)
+{
+    auto* self = static_cast<WebKitEngine*>(data);
+    if (webkit_web_view_is_loading(self->m_webView) || !self->m_loading || self->m_committed || self->m_failed)
+        return;
+    // A load that stopped before committing ends with a failure, which the engine reports right
+    // after this change; only a load still unaccounted for once that has had its turn was dropped.
+    base::MainQueue::async([owner = self->m_owner.weak_from_this(), view = &self->m_owner] {
+        auto keep = owner.lock();
+        if (!keep)
+            return;
+        if (WebKitEngine* engine = forView(*view))
+            engine->recoverDroppedLoad();
+    });
+}
+
+// A web process that ends while a page's load has started but not committed takes the load
+// with it: the engine neither fails nor finishes it, and the page would stay blank. Under load
+// it happens at launch without any word from the engine, when the first pages' loads are issued
+// while the web process comes up. Such a load is issued again, twice at most; when it is lost a
+// third time the page hears of it as of any ended web process, and the load ends as failed.
+void WebKitEngine::recoverDroppedLoad()
+{
+    if (webkit_web_view_is_loading(m_webView) || !m_loading || m_committed || m_failed)
+        return;
+    m_loading = false;
+    if (m_issuedLoad && m_loadRetries < maximumLoadRetries) {
+        ++m_loadRetries;
+        base::log("web view: the engine dropped a load before its page showed (its web process ended); loading it again");
+        auto issue = m_issuedLoad;
+        issue();
+        return;
+    }
+    m_issuedLoad = nullptr;
+    base::log("web view: the engine dropped a load before its page showed (its web process ended)");
+    m_failed = true;
+    if (!std::exchange(m_processEndReported, true))
+        wk::WebView::Client::webContentProcessDidTerminate(m_owner);
+    wk::WebView::Client::didFailProvisionalNavigation(m_owner, wk::Error { WEBKIT_NETWORK_ERROR_FAILED, "WebKitNetworkError", "The web process ended before the page loaded" });
 }
 
 void WebKitEngine::propertyChanged(GObject*, GParamSpec* property, gpointer data)
@@ -420,6 +467,7 @@ void WebKitEngine::scriptMessageReceived(WebKitUserContentManager*, WebKitJavasc
 
 void WebKitEngine::load(const wk::URLRequest& request)
 {
+    rememberIssuedLoad([this, request] { load(request); });
     m_loadedAnything = true;
     if (request.allHTTPHeaderFields.empty()) {
         webkit_web_view_load_uri(m_webView, request.url.c_str());
@@ -447,13 +495,29 @@ std::optional<wk::HTTPHeaderFields> WebKitEngine::takeSchemeLoadHeaders(const st
     return headers;
 }
 
+// The load the app asked for last, to be issued again when the engine drops it. A load issued
+// again keeps the count of its tries; a new one starts it afresh.
+void WebKitEngine::rememberIssuedLoad(std::function<void()> issue)
+{
+    if (!m_reissuing) {
+        m_loadRetries = 0;
+        m_issuedLoad = [this, issue = std::move(issue)] {
+            m_reissuing = true;
+            issue();
+            m_reissuing = false;
+        };
+    }
+}
+
 void WebKitEngine::stopLoading()
 {
+    m_issuedLoad = nullptr;
     webkit_web_view_stop_loading(m_webView);
 }
 
 void WebKitEngine::loadHTMLString(const std::string& html, const std::string& baseURL)
 {
+    rememberIssuedLoad([this, html, baseURL] { loadHTMLString(html, baseURL); });
     m_loadedAnything = true;
     webkit_web_view_load_html(m_webView, html.c_str(), baseURL.empty() ? nullptr : baseURL.c_str());
 }
@@ -517,16 +581,19 @@ std::optional<std::string> WebKitEngine::forwardItemURL() const
 
 void WebKitEngine::reload()
 {
+    m_issuedLoad = nullptr;
     webkit_web_view_reload(m_webView);
 }
 
 void WebKitEngine::goBack()
 {
+    m_issuedLoad = nullptr;
     webkit_web_view_go_back(m_webView);
 }
 
 void WebKitEngine::goForward()
 {
+    m_issuedLoad = nullptr;
     webkit_web_view_go_forward(m_webView);
 }
 

@@ -62,11 +62,14 @@ private:
     static gboolean scriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer);
     static void scriptMessageReceived(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer);
     static void webProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
+    static void loadingChanged(GObject*, GParamSpec*, gpointer);
 
     wk::NavigationAction navigationAction(WebKitNavigationAction*, bool newWindow) const;
     void reportLoadEvent(WebKitLoadEvent);
     void reportLoadFailure(const GError*);
     void releaseHeldStart();
+    void recoverDroppedLoad();
+    void rememberIssuedLoad(std::function<void()>);
     wk::FrameInfo mainFrame() const;
     std::shared_ptr<ui::Object> protectOwner() const { return m_owner.weak_from_this().lock(); }
 
@@ -80,6 +83,13 @@ private:
     bool m_loading { false };
     bool m_committed { false };
     bool m_failed { false };
+    // The app's last load until it commits or fails, issued again when the engine drops it.
+    static constexpr int maximumLoadRetries = 2;
+    std::function<void()> m_issuedLoad;
+    int m_loadRetries { 0 };
+    bool m_reissuing { false };
+    // The engine said its web process ended since the current load started.
+    bool m_processEndReported { false };
     // Addresses for other apps that the engine was let to try to find out their frame (newest
     // last); the top document's attempt fails in the main frame, a frame's attempt is never heard of.
     static constexpr size_t maximumProbes = 16;

@@ -9,6 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
 namespace {
 
 using testsupport::HttpResponse;
@@ -41,6 +47,7 @@ struct Delegate : wk::NavigationDelegate, wk::UIDelegate {
     void didFinishNavigation(wk::WebView&, const wk::Navigation&) override { events.push_back("finish"); }
     void didFailProvisionalNavigation(wk::WebView&, const wk::Navigation&, const wk::Error&) override { events.push_back("failProvisional"); }
     void didFailNavigation(wk::WebView&, const wk::Navigation&, const wk::Error&) override { events.push_back("fail"); }
+    void webViewWebContentProcessDidTerminate(wk::WebView&) override { events.push_back("ended"); }
 
     std::shared_ptr<wk::WebView> createWebViewWithConfiguration(wk::WebView& view, const wk::WebViewConfiguration&, const wk::NavigationAction& action, const wk::WindowFeatures&) override
     {
@@ -429,4 +436,57 @@ TEST_F(WebViewGtk, ViewsSharingTheWebProcessKeepTheirOwnScriptsAndAgents)
     auto secondRequests = server.requestsFor("/two");
     ASSERT_EQ(secondRequests.size(), 1u);
     EXPECT_EQ(secondRequests[0].header("User-Agent").value_or(""), "SiteshellSecond/1.0");
+}
+
+// Ends every web process of this test process, as a process lost under load would end.
+static int endWebProcesses()
+{
+    int ended = 0;
+    for (auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.find("(WebKitWebProces)") == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(line.rfind(')') + 2));
+        char state;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == ::getpid() && ::kill(std::stoi(entry.path().filename().string()), SIGKILL) == 0)
+            ++ended;
+    }
+    return ended;
+}
+
+// A page's load whose web process ends before it commits is issued again, twice at most; a
+// third loss ends it as failed. Without that the page stays blank for good.
+TEST_F(WebViewGtk, LoadLosingItsWebProcessIsIssuedAgain)
+{
+    struct Case {
+        int losses;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        { 1, { "start", "ended", "start", "commit", "finish" } },
+        { 3, { "start", "ended", "start", "ended", "start", "ended", "failProvisional" } },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.losses);
+        std::string path = "/lost" + std::to_string(c.losses);
+        server.setResponse(path, HttpResponse().withoutAnswer());
+        delegate = std::make_shared<Delegate>();
+        auto view = makeView();
+        view->loadRequest(wk::URLRequest::withURL(server.url(path)));
+        for (int loss = 1; loss <= c.losses; ++loss) {
+            ASSERT_TRUE(runUntil([&] { return server.requestsFor(path).size() == size_t(loss) && delegate->count("start") == size_t(loss); }))
+                << testing::PrintToString(delegate->events);
+            if (loss == c.losses && c.losses == 1)
+                server.setResponse(path, HttpResponse("<html><body>back</body></html>"));
+            ASSERT_GT(endWebProcesses(), 0);
+            ASSERT_TRUE(runUntil([&] { return delegate->count("ended") == size_t(loss); }));
+        }
+        ASSERT_TRUE(runUntil([&] { return delegate->count("finish") + delegate->count("failProvisional") == 1; }))
+            << testing::PrintToString(delegate->events);
+        EXPECT_EQ(delegate->events, c.events);
+        EXPECT_EQ(server.requestsFor(path).size(), size_t(std::min(c.losses + 1, 3)));
+    }
 }
