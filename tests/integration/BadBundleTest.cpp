@@ -1,6 +1,7 @@
 // Bundles and stored files made to hurt the app, run through the real program: each run ends
 // with the ordinary configuration error (status 2) or shows its page and exits after the
 // screenshot (status 0), well within its time bound; never a crash or a hang.
+#include "common/ScratchFolder.h"
 #include "support/Files.h"
 #include "support/LocalHttpServer.h"
 #include "support/Png.h"
@@ -71,7 +72,8 @@ TEST_P(BadBundle, EndsWithItsErrorOrShowsThePage)
         GTEST_SKIP() << "needs a display (ctest runs under xvfb-run)";
     testsupport::LocalHttpServer server;
     server.setResponse("/index.html", testsupport::HttpResponse("<html><body>page</body></html>"));
-    fs::path root = fs::temp_directory_path() / ("bad-bundle-" + std::to_string(::getpid()) + "-" + GetParam().name);
+    testsupport::ScratchFolder scratch("bad-bundle");
+    const fs::path& root = scratch.path();
     testsupport::prepareProgramRoot(root);
     Json config = { { "url", server.url("/index.html") }, { "name", "bad bundle" } };
     GetParam().prepare(root, config);
@@ -86,7 +88,6 @@ TEST_P(BadBundle, EndsWithItsErrorOrShowsThePage)
         EXPECT_NE(errors.find(GetParam().logged), std::string::npos) << errors.substr(0, 2000);
     }
     server.stop();
-    fs::remove_all(root);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bundles, BadBundle, testing::ValuesIn(badBundles), [](const auto& info) { return std::string(info.param.name); });

@@ -1,5 +1,6 @@
 // The example bundle under examples/ runs in the real program to its first page: on a first
 // launch (guide pages) and on the launch after it (splash), its site served by a local server.
+#include "common/ScratchFolder.h"
 #include "support/Files.h"
 #include "support/LocalHttpServer.h"
 #include "support/ProgramRun.h"
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <unistd.h>
 
 using testsupport::LocalHttpServer;
@@ -22,15 +24,11 @@ protected:
     {
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "needs a display (ctest runs under xvfb-run)";
-        m_root = std::filesystem::temp_directory_path() / ("example-" + std::to_string(::getpid()));
+        m_scratch.emplace("example");
+        m_root = m_scratch->path();
         testsupport::prepareProgramRoot(m_root);
         std::filesystem::remove_all(m_root / "bundle");
         std::filesystem::copy(example, m_root / "bundle", std::filesystem::copy_options::recursive);
-    }
-    void TearDown() override
-    {
-        if (!m_root.empty())
-            std::filesystem::remove_all(m_root);
     }
 
     // Points the bundle's home address at the local server, keeping the rest as shipped but
@@ -48,6 +46,7 @@ protected:
         return nlohmann::json::parse(testsupport::readFile(m_root / "config" / "siteshell" / "com.example.siteshell.fieldnotes.json"), nullptr, false);
     }
 
+    std::optional<testsupport::ScratchFolder> m_scratch;
     std::filesystem::path m_root;
 };
 

@@ -2,6 +2,7 @@
 // lookup waits on a server that never answers, and a run loop that is destroyed leaves no task
 // behind on the main context.
 #include "gtk/GLibRunLoop.h"
+#include "common/ScratchFolder.h"
 #include "support/Files.h"
 #include "support/LocalHttpServer.h"
 #include "support/ProgramRun.h"
@@ -41,7 +42,8 @@ TEST(Exit, ScreenshotRunEndsWhileALookupWaits)
     testsupport::LocalHttpServer server;
     server.setResponse("/page.html", testsupport::HttpResponse("<html><body>stored page</body></html>"));
     server.setResponse("/real", testsupport::HttpResponse().withoutAnswer());
-    fs::path root = fs::temp_directory_path() / ("exit-" + std::to_string(::getpid()));
+    testsupport::ScratchFolder scratch("exit");
+    const fs::path& root = scratch.path();
     testsupport::prepareProgramRoot(root);
     // A stored real address loads at once; the background refresh of it never gets an answer.
     testsupport::writeFile(root / "bundle" / "config.json",
@@ -54,7 +56,6 @@ TEST(Exit, ScreenshotRunEndsWhileALookupWaits)
     EXPECT_TRUE(fs::exists(root / "shot.png"));
     EXPECT_EQ(server.requestsFor("/real").size(), 1u) << "the refresh was running at exit";
     server.stop();
-    fs::remove_all(root);
 }
 
 } // namespace

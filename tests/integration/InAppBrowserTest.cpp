@@ -2,6 +2,8 @@
 // browser's own controls, below the configured navigation bar, which answer the user's clicks;
 // an address that is no web address gives an empty page and one log line, never a crash.
 #include "common/CaseName.h"
+#include "common/ScratchFolder.h"
+#include "support/Files.h"
 #include "support/LocalHttpServer.h"
 #include "support/ProgramRun.h"
 #include "support/RunningProgram.h"
@@ -14,7 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -63,26 +65,16 @@ protected:
     {
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "needs a display (ctest runs under xvfb-run)";
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        m_root = std::filesystem::temp_directory_path() / ("inappbrowser-" + std::to_string(::getpid()) + "-" + info->name());
+        m_scratch.emplace("inappbrowser");
+        m_root = m_scratch->path();
         testsupport::prepareProgramRoot(m_root);
-    }
-    void TearDown() override
-    {
-        if (!m_root.empty())
-            std::filesystem::remove_all(m_root);
     }
 
     void writeConfig(const nlohmann::json& config) { std::ofstream(m_root / "bundle" / "config.json") << config.dump(); }
     int runProgram() { return testsupport::runProgramWithScreenshot(m_root, 60, m_root / "errors.log", { "--ios", "9.0" }); }
-    std::string errors() const
-    {
-        std::ifstream in(m_root / "errors.log");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string errors() const { return testsupport::readFile(m_root / "errors.log"); }
 
+    std::optional<testsupport::ScratchFolder> m_scratch;
     std::filesystem::path m_root;
 };
 

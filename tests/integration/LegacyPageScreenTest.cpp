@@ -2,9 +2,11 @@
 // configured address with the composed user agent and shows it; a click on a link opens the
 // next page, a drag from the window's left edge over the page goes back and one from the right
 // edge goes forward again. What is on screen is read back from the window's pixels.
+#include "common/ScratchFolder.h"
 #include "support/Files.h"
 #include "support/GtkTestLoop.h"
 #include "support/LocalHttpServer.h"
+#include "support/ProgramRun.h"
 #include "support/RunningProgram.h"
 #include "support/Screenshot.h"
 #include "support/SessionBus.h"
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -53,15 +56,9 @@ protected:
             GTEST_SKIP() << "needs a display (ctest runs under xvfb-run)";
         ASSERT_TRUE(m_bus.valid()) << "no dbus-daemon";
         ASSERT_TRUE(testsupport::installGtkBackend());
-        m_root = fs::temp_directory_path() / ("siteshell-legacy-" + std::to_string(::getpid()));
-        fs::remove_all(m_root);
-        fs::create_directories(m_root / "bundle");
-        fs::copy_file(fs::path(SITESHELL_SOURCE_DIR) / "resources/Info.plist", m_root / "bundle/Info.plist");
-    }
-    void TearDown() override
-    {
-        if (!m_root.empty())
-            fs::remove_all(m_root);
+        m_scratch.emplace("siteshell-legacy");
+        m_root = m_scratch->path();
+        testsupport::prepareProgramRoot(m_root);
     }
 
     RunningProgram::Environment environment() const
@@ -108,6 +105,7 @@ protected:
     }
 
     testsupport::PrivateSessionBus m_bus;
+    std::optional<testsupport::ScratchFolder> m_scratch;
     fs::path m_root;
 };
 

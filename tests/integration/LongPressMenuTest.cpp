@@ -8,6 +8,7 @@
 #include "chrome/PQMMenuView.h"
 #include "gtk/GtkWindowHost.h"
 #include "services/PhotoAlbum.h"
+#include "common/ScratchFolder.h"
 #include "support/Files.h"
 #include "support/LocalHttpServer.h"
 #include "support/Screenshot.h"
@@ -51,8 +52,8 @@ protected:
         PageOnDesktop::SetUp();
         if (IsSkipped())
             return;
-        album = std::filesystem::temp_directory_path() / ("siteshell-album-it-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(album);
+        m_albumFolder.emplace("siteshell-album-it");
+        album = m_albumFolder->path();
         services::PhotoAlbum::shared().setFolderOverride(album);
         code = qrPng(server.url("/from-code"), codeSide);
         server.setResponse("/start.html", HttpResponse("<!doctype html><html><head><title>start</title><style>body { margin: 0 }"
@@ -73,7 +74,7 @@ protected:
     void TearDown() override
     {
         services::PhotoAlbum::shared().setFolderOverride({});
-        std::filesystem::remove_all(album);
+        m_albumFolder.reset();
         PageOnDesktop::TearDown();
     }
 
@@ -110,6 +111,7 @@ protected:
     void holdOnTheCode() { drive(atPage(130, 160) + "mousedown 1 sleep 0.8 mouseup 1"); }
 
     LocalHttpServer server;
+    std::optional<testsupport::ScratchFolder> m_albumFolder;
     std::filesystem::path album;
     std::string code;
     int codeSide { 0 };

@@ -1,6 +1,7 @@
 // The overlays in the real program: the first launch of a bundle with three guide pages shows
 // the guide over the page and records it in the user defaults; the next launch shows the
 // splash with its countdown and no guide.
+#include "common/ScratchFolder.h"
 #include "support/Files.h"
 #include "support/LocalHttpServer.h"
 #include "support/ProgramRun.h"
@@ -44,7 +45,8 @@ TEST(OverlayLaunch, GuideOnTheFirstLaunchThenTheSplash)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs a display (ctest runs under xvfb-run)";
-    const fs::path root = fs::temp_directory_path() / ("overlays-" + std::to_string(::getpid()));
+    testsupport::ScratchFolder scratch("overlays");
+    const fs::path& root = scratch.path();
     testsupport::prepareProgramRoot(root);
     const fs::path resources = fs::path(SITESHELL_SOURCE_DIR) / "resources";
     for (const char* name : { "guide0@2x.png", "guide1", "guide2@2x.png", "LaunchImage-800-667h@2x.png" })
@@ -80,7 +82,6 @@ TEST(OverlayLaunch, GuideOnTheFirstLaunchThenTheSplash)
         EXPECT_GT(brightPixels(shot, 295, 50, 355, 75), 10);
         EXPECT_EQ(brightPixels(shot, 160, 620, 180, 645), 0);
     }
-    fs::remove_all(root);
 }
 
 } // namespace

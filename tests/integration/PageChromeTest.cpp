@@ -4,6 +4,7 @@
 // for the page to be painted (within a time-out).
 #include "support/LocalHttpServer.h"
 #include "common/CaseName.h"
+#include "common/ScratchFolder.h"
 #include "support/ProgramRun.h"
 #include "support/Screenshot.h"
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <unistd.h>
 
 using testsupport::HttpResponse;
@@ -53,21 +55,12 @@ protected:
     {
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "needs a display (ctest runs under xvfb-run)";
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-        for (auto& c : name)
-            if (c == '/')
-                c = '_';
-        m_root = std::filesystem::temp_directory_path() / ("pagechrome-" + std::to_string(::getpid()) + "-" + name);
+        m_scratch.emplace("pagechrome");
+        m_root = m_scratch->path();
         testsupport::prepareProgramRoot(m_root);
         const std::filesystem::path resources = std::filesystem::path(SITESHELL_SOURCE_DIR) / "resources";
         std::filesystem::copy(resources / "AssetsBundle.bundle", m_root / "bundle" / "AssetsBundle.bundle");
         std::filesystem::copy_file(resources / "NavBack@2x.png", m_root / "bundle" / "NavBack@2x.png");
-    }
-    void TearDown() override
-    {
-        if (!m_root.empty())
-            std::filesystem::remove_all(m_root);
     }
 
     void writeConfig(const nlohmann::json& config) { std::ofstream(m_root / "bundle" / "config.json") << config.dump(); }
@@ -76,6 +69,7 @@ protected:
     // Runs the program until it exits after its screenshot; its exit status, or -1.
     int runProgram(double timeoutSeconds) { return testsupport::runProgramWithScreenshot(m_root, timeoutSeconds); }
 
+    std::optional<testsupport::ScratchFolder> m_scratch;
     std::filesystem::path m_root;
 };
 

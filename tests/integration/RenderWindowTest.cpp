@@ -14,6 +14,7 @@
 #include "ui/Toolbar.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
+#include "common/ScratchFolder.h"
 #include "support/GtkTestLoop.h"
 #include "support/Screenshot.h"
 #include "wk/WebView.h"
@@ -22,6 +23,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -66,13 +68,13 @@ protected:
     void SetUp() override
     {
         ui::Application::shared().reset();
-        m_path = (std::filesystem::temp_directory_path() / ("siteshell-render-" + std::to_string(::getpid()) + ".png")).string();
+        m_scratch.emplace("siteshell-render");
+        m_path = (m_scratch->path() / "shot.png").string();
     }
 
     void TearDown() override
     {
-        std::error_code error;
-        std::filesystem::remove(m_path, error);
+        m_scratch.reset();
         // Back to the profile's portrait size for the next test.
         if (auto* h = host()) {
             auto size = ui::Device::current().screenSize;
@@ -131,6 +133,7 @@ protected:
         return Screenshot(m_path);
     }
 
+    std::optional<testsupport::ScratchFolder> m_scratch;
     std::string m_path;
     std::shared_ptr<ui::Window> m_window;
     std::shared_ptr<ui::ViewController> m_controller;

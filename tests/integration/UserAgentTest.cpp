@@ -3,6 +3,7 @@
 // The in-app browser is the exception: a browser of its own, it sends the engine's agent alone
 // and asks for nothing but the configured address.
 #include "common/CaseName.h"
+#include "common/ScratchFolder.h"
 #include "support/Files.h"
 #include "support/GtkTestLoop.h"
 #include "support/LocalHttpServer.h"
@@ -11,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
@@ -48,18 +50,15 @@ protected:
     {
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "needs a display (ctest runs under xvfb-run)";
-        m_root = std::filesystem::temp_directory_path() / ("useragent-" + std::to_string(::getpid()) + "-" + GetParam().name);
+        m_scratch.emplace("useragent");
+        m_root = m_scratch->path();
         testsupport::prepareProgramRoot(m_root);
-    }
-    void TearDown() override
-    {
-        if (!m_root.empty())
-            std::filesystem::remove_all(m_root);
     }
 
     // Runs the program until it exits after its first load; its exit status, or -1.
     int runProgram(double timeoutSeconds) { return testsupport::runProgramWithScreenshot(m_root, timeoutSeconds, {}, { "--ios", GetParam().ios }); }
 
+    std::optional<testsupport::ScratchFolder> m_scratch;
     std::filesystem::path m_root;
 };
 

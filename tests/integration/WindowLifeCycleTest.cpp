@@ -1,7 +1,9 @@
 // The real window's iconified state and focus drive the application's life cycle: iconifying
 // the window sends the app to the background and giving it the focus back makes it active, and
 // the application delegate resets the badge on each (it logs every badge change).
+#include "common/ScratchFolder.h"
 #include "support/Files.h"
+#include "support/ProgramRun.h"
 #include "support/RunningProgram.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -24,12 +27,12 @@ protected:
     {
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "needs a display (ctest runs under xvfb-run)";
-        m_root = fs::temp_directory_path() / ("siteshell-lifecycle-" + std::to_string(::getpid()));
-        fs::remove_all(m_root);
-        fs::create_directories(m_root);
+        m_scratch.emplace("siteshell-lifecycle");
+        m_root = m_scratch->path();
+        testsupport::prepareProgramRoot(m_root);
     }
-    void TearDown() override { fs::remove_all(m_root); }
 
+    std::optional<testsupport::ScratchFolder> m_scratch;
     fs::path m_root;
 };
 
@@ -56,7 +59,6 @@ bool waitForCount(const testsupport::RunningProgram& app, const std::string& wha
 TEST_F(DesktopLifeCycle, IconifyAndFocusResetTheBadge)
 {
     testsupport::writeFile(m_root / "bundle/config.json", R"({ "name": "LifeCycle", "url": "http://127.0.0.1:9/" })");
-    fs::copy_file(fs::path(SITESHELL_SOURCE_DIR) / "resources/Info.plist", m_root / "bundle/Info.plist");
     testsupport::RunningProgram app({ SITESHELL_BINARY, "--bundle", (m_root / "bundle").string() },
         { { "XDG_CONFIG_HOME", (m_root / "config").string() }, { "XDG_CACHE_HOME", (m_root / "cache").string() } }, m_root / "app.txt");
     const std::string reset = "application icon badge: 0";

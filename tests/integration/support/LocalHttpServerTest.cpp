@@ -1,6 +1,7 @@
 // The test server itself: what it records, what it answers, and that it stops with
 // connections still open.
 #include "Files.h"
+#include "common/ScratchFolder.h"
 #include "LocalHttpServer.h"
 
 #include <arpa/inet.h>
@@ -54,8 +55,7 @@ std::string exchange(int fd, const std::string& request, double timeout = 10)
 
 TEST(LocalHttpServer, RecordsRequestsAndServesFilesAndScripts)
 {
-    auto folder = std::filesystem::temp_directory_path() / ("server-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder / "sub");
+    testsupport::ScratchFolder folder("server");
     testsupport::writeFile(folder / "index.html", "<p>home</p>");
     testsupport::writeFile(folder / "sub" / "a.js", "1;");
     {
@@ -93,7 +93,6 @@ TEST(LocalHttpServer, RecordsRequestsAndServesFilesAndScripts)
         EXPECT_TRUE(server.waitForRequests("/sub/a.js", 1, 0));
         EXPECT_FALSE(server.waitForRequests("/sub/a.js", 2, 0.01));
     }
-    std::filesystem::remove_all(folder);
 }
 
 TEST(LocalHttpServer, KeepsConnectionsAlive)

@@ -11,6 +11,7 @@
 #include "ui/NavigationController.h"
 #include "ui/ProgressOverlay.h"
 #include "ui/Window.h"
+#include "common/PageInWindow.h"
 #include "common/TestPage.h"
 #include "web/KXWkWebViewController.h"
 
@@ -19,7 +20,7 @@
 
 namespace testsupport {
 
-class PageOnDesktop : public testing::Test {
+class PageOnDesktop : public testing::Test, protected PageInWindow<TestPage> {
 protected:
     void SetUp() override
     {
@@ -50,12 +51,7 @@ protected:
     template <typename Page = TestPage>
     void makePage()
     {
-        m_page = std::make_shared<Page>();
-        m_navigation = ui::NavigationController::make(m_page);
-        m_window = ui::Window::make({ 0, 0, 375, 667 });
-        m_window->setRootViewController(m_navigation);
-        m_window->makeKeyAndVisible();
-        m_page->view();
+        showPage<Page>();
         ASSERT_NE(m_page->kxWebView(), nullptr);
         m_page->kxWebView()->setNavigationDelegate(std::static_pointer_cast<wk::NavigationDelegate>(m_page));
         m_page->kxWebView()->setUIDelegate(std::static_pointer_cast<wk::UIDelegate>(m_page));
@@ -71,9 +67,6 @@ protected:
         testsupport::runUntil([&] { return done; }, seconds + 10);
     }
 
-    std::shared_ptr<TestPage> m_page;
-    std::shared_ptr<ui::NavigationController> m_navigation;
-    std::shared_ptr<ui::Window> m_window;
 };
 
 } // namespace testsupport

@@ -1,14 +1,14 @@
 #include "ProgramRun.h"
 
+#include "Files.h"
+#include "RunningProgram.h"
+#include "common/ScratchFolder.h"
+
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -39,24 +39,13 @@ int runProgramWithScreenshot(const fs::path& root, double timeoutSeconds, const 
         ::execv(SITESHELL_BINARY, const_cast<char* const*>(arguments.data()));
         ::_exit(121);
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return waitForExit(pid, timeoutSeconds, std::chrono::milliseconds(50));
 }
 
 CommandRun runCommand(const std::string& program, const std::vector<std::string>& arguments, bool withoutDisplay)
 {
     static int runs = 0;
-    const fs::path dir = fs::temp_directory_path() / ("command-" + std::to_string(::getpid()) + "-" + std::to_string(++runs));
-    fs::create_directories(dir);
+    const ScratchFolder dir("command-" + std::to_string(++runs));
     pid_t pid = ::fork();
     if (pid == 0) {
         if (!std::freopen((dir / "out").c_str(), "w", stdout) || !std::freopen((dir / "err").c_str(), "w", stderr))
@@ -76,15 +65,8 @@ CommandRun runCommand(const std::string& program, const std::vector<std::string>
     int status = 0;
     ::waitpid(pid, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    auto slurp = [](const fs::path& path) {
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    };
-    run.out = slurp(dir / "out");
-    run.err = slurp(dir / "err");
-    fs::remove_all(dir);
+    run.out = readFile(dir / "out");
+    run.err = readFile(dir / "err");
     return run;
 }
 

@@ -70,7 +70,11 @@ void RunningProgram::stop()
 
 int runProgram(const std::vector<std::string>& arguments, const RunningProgram::Environment& environment, const std::filesystem::path& errorLog, double timeoutSeconds)
 {
-    pid_t pid = spawn(arguments, environment, errorLog);
+    return waitForExit(spawn(arguments, environment, errorLog), timeoutSeconds, std::chrono::milliseconds(20));
+}
+
+int waitForExit(int pid, double timeoutSeconds, std::chrono::milliseconds poll)
+{
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
     int status = 0;
     while (::waitpid(pid, &status, WNOHANG) == 0) {
@@ -79,7 +83,7 @@ int runProgram(const std::vector<std::string>& arguments, const RunningProgram::
             ::waitpid(pid, &status, 0);
             return -1;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(poll);
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -3,6 +3,7 @@
 // The real program running in the background for a test: started with its arguments and extra
 // environment, its standard error kept in a file, ended (and waited for) by stop() or the
 // destructor.
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -32,5 +33,9 @@ private:
 
 // Runs the program to its end; its exit status, or -1 when it had to be killed after the time-out.
 int runProgram(const std::vector<std::string>& arguments, const RunningProgram::Environment&, const std::filesystem::path& errorLog, double timeoutSeconds = 30);
+
+// Waits for the started process to end, looking every `poll`; its exit status, or -1 when it did
+// not exit normally or had to be killed after the time-out.
+int waitForExit(int pid, double timeoutSeconds, std::chrono::milliseconds poll);
 
 } // namespace testsupport

@@ -4,6 +4,7 @@
 // scripted engine, recording URL opener, an empty overlay and a configuration of the case's
 // keys. What the page loaded while its view was set up is forgotten before each case.
 #include "../BackendFixture.h"
+#include "common/PageInWindow.h"
 #include "common/TestPage.h"
 #include "testing/ScriptedWebEngine.h"
 #include "ui/Application.h"
@@ -18,7 +19,7 @@ namespace actiontest {
 
 using testsupport::TestPage;
 
-class PageTest : public unittest::BackendTest {
+class PageTest : public unittest::BackendTest, protected testsupport::PageInWindow<TestPage> {
 protected:
     void SetUp() override
     {
@@ -28,23 +29,14 @@ protected:
 
     void TearDown() override
     {
-        if (m_window)
-            m_window->setRootViewController(nullptr);
-        m_page.reset();
-        m_navigation.reset();
-        m_window.reset();
+        closePage();
         BackendTest::TearDown();
     }
 
     // Builds the page in its window and lets its view load.
     void makePage()
     {
-        m_page = std::make_shared<TestPage>();
-        m_navigation = ui::NavigationController::make(m_page);
-        m_window = ui::Window::make({ 0, 0, 375, 667 });
-        m_window->setRootViewController(m_navigation);
-        m_window->makeKeyAndVisible();
-        m_page->view();
+        showPage();
         m_loop->advance(0.5);
         ASSERT_NE(m_page->kxWebView(), nullptr);
         m_page->kxWebView()->setNavigationDelegate(std::static_pointer_cast<wk::NavigationDelegate>(m_page));
@@ -56,8 +48,6 @@ protected:
         ui::ProgressOverlay::reset();
     }
 
-    testbackend::ScriptedWebEngine& engine() { return *testbackend::ScriptedWebEngine::forView(*m_page->kxWebView()); }
-
     // Addresses the page asked its web view to load since it was set up.
     std::vector<std::string> newLoads()
     {
@@ -66,9 +56,6 @@ protected:
     }
     int newReloads() { return engine().reloadCount() - m_reloadsBefore; }
 
-    std::shared_ptr<TestPage> m_page;
-    std::shared_ptr<ui::NavigationController> m_navigation;
-    std::shared_ptr<ui::Window> m_window;
     size_t m_loadsBefore { 0 };
     int m_reloadsBefore { 0 };
 };

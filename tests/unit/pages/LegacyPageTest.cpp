@@ -3,6 +3,7 @@
 // finished-load steps, and the edge swipes through the window's pointer routing.
 #include "../BackendFixture.h"
 #include "common/CaseName.h"
+#include "common/PageInWindow.h"
 
 #include "base/Log.h"
 #include "base/UserDefaults.h"
@@ -27,7 +28,7 @@ public:
     void setNeedOpenPrefixs(std::vector<std::string> prefixes) { m_needOpenPrefixs = std::move(prefixes); }
 };
 
-class LegacyPageFixture : public unittest::BackendTest {
+class LegacyPageFixture : public unittest::BackendTest, protected testsupport::PageInWindow<TestLegacyPage> {
 protected:
     void SetUp() override
     {
@@ -41,11 +42,7 @@ protected:
 
     void TearDown() override
     {
-        if (m_window)
-            m_window->setRootViewController(nullptr);
-        m_page.reset();
-        m_navigation.reset();
-        m_window.reset();
+        closePage();
         m_loop->runPending();
         base::UserDefaults::standardUserDefaults().registerDefaults({ { "UserAgent", nullptr } });
         ui::Device::setCurrent(ui::DeviceProfile {});
@@ -59,21 +56,10 @@ protected:
         device.systemMajor = systemMajor;
         ui::Device::setCurrent(device);
         configure(config);
-        m_page = std::make_shared<TestLegacyPage>();
-        m_navigation = ui::NavigationController::make(m_page);
-        m_window = ui::Window::make({ 0, 0, 375, 667 });
-        m_window->setRootViewController(m_navigation);
-        m_window->makeKeyAndVisible();
-        m_page->view();
+        showPage();
         m_loop->runPending();
         m_window->layoutIfNeeded();
         return *m_page;
-    }
-
-    testbackend::ScriptedWebEngine& engine()
-    {
-        m_page->kxWebView()->engine();
-        return *testbackend::ScriptedWebEngine::forView(*m_page->kxWebView());
     }
 
     // One tick of the progress timer on the manual clock.
@@ -86,9 +72,6 @@ protected:
     bool spinning() const { return ui::ProgressOverlay::isVisible() && ui::ProgressOverlay::kind() == ui::ProgressOverlay::Kind::Spinner; }
 
     std::filesystem::path m_defaults;
-    std::shared_ptr<TestLegacyPage> m_page;
-    std::shared_ptr<ui::NavigationController> m_navigation;
-    std::shared_ptr<ui::Window> m_window;
 };
 
 // Set-up.

@@ -3,6 +3,7 @@
 // A WebKit-style root page inside a navigation controller and a window on the test backend,
 // with its own bundle (the demo property list and icons), user defaults and reachability.
 #include "app/KXConfig.h"
+#include "common/PageInWindow.h"
 #include "common/ScratchFolder.h"
 #include "base/Bundle.h"
 #include "base/UserDefaults.h"
@@ -51,7 +52,7 @@ public:
     }
 };
 
-class PageFixture {
+class PageFixture : protected testsupport::PageInWindow<KXWkWebViewController> {
 protected:
     void setUpPage()
     {
@@ -98,24 +99,12 @@ protected:
         ui::Device::setCurrent(device);
         ui::Screen::setMainSize(device.screenSize);
         KXConfig::setSharedInstance(KXConfig::fromObject(config));
-        m_page = std::make_shared<KXWkWebViewController>();
-        m_navigation = ui::NavigationController::make(m_page);
-        m_window = ui::Window::make({ 0, 0, device.screenSize.width, device.screenSize.height });
-        ui::Application::shared().setDelegateWindow(m_window);
-        m_window->setRootViewController(m_navigation);
-        m_window->makeKeyAndVisible();
-        m_page->view();
+        showPage({ 0, 0, device.screenSize.width, device.screenSize.height }, true);
         m_loop->runPending();
         m_window->layoutIfNeeded();
         return *m_page;
     }
 
-    // The page's engine (made on first use: the home load belongs to another part of the page).
-    testbackend::ScriptedWebEngine& engine()
-    {
-        m_page->kxWebView()->engine();
-        return *testbackend::ScriptedWebEngine::forView(*m_page->kxWebView());
-    }
     void setDefault(const char* key, Json value)
     {
         base::UserDefaults::standardUserDefaults().setObject(std::move(value), key);
@@ -125,9 +114,6 @@ protected:
     std::shared_ptr<testbackend::SettableReachability> m_reachability;
     std::optional<testsupport::ScratchFolder> m_scratch;
     std::filesystem::path m_root;
-    std::shared_ptr<KXWkWebViewController> m_page;
-    std::shared_ptr<ui::NavigationController> m_navigation;
-    std::shared_ptr<ui::Window> m_window;
 };
 
 class PageTest : public testing::Test, protected PageFixture {
