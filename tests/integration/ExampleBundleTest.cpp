@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <unistd.h>
 
 using testsupport::LocalHttpServer;
 

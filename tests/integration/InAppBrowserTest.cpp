@@ -9,6 +9,7 @@
 #include "support/RunningProgram.h"
 #include "support/Screenshot.h"
 #include "support/WindowGrab.h"
+#include "support/Xdotool.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -18,7 +19,6 @@
 #include <fstream>
 #include <optional>
 #include <thread>
-#include <unistd.h>
 
 using testsupport::HttpResponse;
 using testsupport::LocalHttpServer;
@@ -146,19 +146,15 @@ TEST_F(InAppBrowserTest, LinksReloadAndShareAnswerClicks)
     ASSERT_TRUE(server.waitForRequests("/index.html", 1, 30)) << app.log();
     std::this_thread::sleep_for(std::chrono::seconds(1));
 
-    auto click = [&](int x, int y) {
-        std::string command = "xdotool search --sync --onlyvisible --pid " + std::to_string(app.pid()) + " '' mousemove --window %1 "
-            + std::to_string(x) + " " + std::to_string(y) + " click 1";
-        return std::system(command.c_str());
-    };
+    auto click = [&](double x, double y) { return testsupport::driveWindowOf(app.pid(), testsupport::pointerAt({ x, y }) + "click 1"); };
 
     // The link over the whole page.
-    ASSERT_EQ(click(187, 300), 0);
+    ASSERT_TRUE(click(187, 300));
     ASSERT_TRUE(server.waitForRequests("/second.html", 1, 15)) << app.log();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     // Reload, at the right of the browser's bar.
-    ASSERT_EQ(click(348, 86), 0);
+    ASSERT_TRUE(click(348, 86));
     ASSERT_TRUE(server.waitForRequests("/second.html", 2, 15)) << app.log();
     auto first = server.requestsFor("/index.html");
     auto pages = server.requestsFor("/second.html");
@@ -167,7 +163,7 @@ TEST_F(InAppBrowserTest, LinksReloadAndShareAnswerClicks)
 
     // Share, the third tool-bar item.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_EQ(click(241, 645), 0);
+    ASSERT_TRUE(click(241, 645));
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     const std::string grab = (m_root / "sheet.png").string();
     ASSERT_TRUE(testsupport::grabWindowOfProcess(app.pid(), grab));

@@ -2,15 +2,14 @@
 // configured address with the composed user agent and shows it; a click on a link opens the
 // next page, a drag from the window's left edge over the page goes back and one from the right
 // edge goes forward again. What is on screen is read back from the window's pixels.
-#include "common/ScratchFolder.h"
 #include "support/Files.h"
 #include "support/GtkTestLoop.h"
 #include "support/LocalHttpServer.h"
-#include "support/ProgramRun.h"
+#include "support/ProgramOnBus.h"
 #include "support/RunningProgram.h"
 #include "support/Screenshot.h"
-#include "support/SessionBus.h"
 #include "support/WindowGrab.h"
+#include "support/Xdotool.h"
 #include "wk/WebView.h"
 
 #include <chrono>
@@ -18,11 +17,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <thread>
 #include <unistd.h>
 
-namespace fs = std::filesystem;
 using testsupport::HttpResponse;
 using testsupport::LocalHttpServer;
 using testsupport::Rgb;
@@ -48,23 +45,18 @@ bool near(const Rgb& a, const Rgb& b)
     return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8;
 }
 
-class LegacyPageOnScreen : public testing::Test {
+class LegacyPageOnScreen : public testsupport::ProgramOnBus {
 protected:
+    LegacyPageOnScreen()
+        : ProgramOnBus("siteshell-legacy")
+    {
+    }
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs a display (ctest runs under xvfb-run)";
-        ASSERT_TRUE(m_bus.valid()) << "no dbus-daemon";
+        ProgramOnBus::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE(testsupport::installGtkBackend());
-        m_scratch.emplace("siteshell-legacy");
-        m_root = m_scratch->path();
-        testsupport::prepareProgramRoot(m_root);
-    }
-
-    RunningProgram::Environment environment() const
-    {
-        return { { "DBUS_SESSION_BUS_ADDRESS", m_bus.address() }, { "XDG_CONFIG_HOME", (m_root / "config").string() },
-            { "XDG_DATA_HOME", (m_root / "data").string() }, { "XDG_CACHE_HOME", (m_root / "cache").string() } };
     }
 
     // The colour at a point of the program's window, grabbed until it is the one expected or the
@@ -89,11 +81,7 @@ protected:
     }
 
     // Pointer steps of xdotool on the program's window.
-    static void drive(const RunningProgram& app, const std::string& steps)
-    {
-        const std::string command = "xdotool search --sync --onlyvisible --pid " + std::to_string(app.pid()) + " '' " + steps;
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    }
+    static void drive(const RunningProgram& app, const std::string& steps) { ASSERT_TRUE(testsupport::driveWindowOf(app.pid(), steps)); }
 
     // A drag from one point to another of the window, a few points at a time as a hand moves.
     static std::string drag(int fromX, int toX, int y)
@@ -103,10 +91,6 @@ protected:
             steps += "sleep 0.03 mousemove --window %1 " + std::to_string(fromX + (toX - fromX) * i / 6) + " " + std::to_string(y) + " ";
         return steps + "mouseup 1";
     }
-
-    testsupport::PrivateSessionBus m_bus;
-    std::optional<testsupport::ScratchFolder> m_scratch;
-    fs::path m_root;
 };
 
 } // namespace

@@ -2,22 +2,19 @@
 // own (given to the program as its system bus): the client names the app, asks for the exact
 // level, starts, and the first fix is logged and ends the request. With no service on the bus,
 // the request fails with "location error".
-#include "common/ScratchFolder.h"
 #include "support/Files.h"
 #include "support/GtkTestLoop.h"
+#include "support/ProgramOnBus.h"
 #include "support/RunningProgram.h"
-#include "support/SessionBus.h"
+#include "support/StandInService.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
-#include <optional>
 
-#include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
-namespace fs = std::filesystem;
 using testsupport::RunningProgram;
 
 namespace {
@@ -28,12 +25,7 @@ constexpr const char* locationPath = "/org/freedesktop/GeoClue2/Location/1";
 class FakeGeoClue {
 public:
     explicit FakeGeoClue(const std::string& address)
-    {
-        m_connection = g_dbus_connection_new_for_address_sync(address.c_str(),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION), nullptr, nullptr, nullptr);
-        if (!m_connection)
-            return;
-        m_node = g_dbus_node_info_new_for_xml(
+        : m_service(address, "org.freedesktop.GeoClue2",
             "<node>"
             "<interface name='org.freedesktop.GeoClue2.Manager'><method name='GetClient'><arg type='o' direction='out'/></method></interface>"
             "<interface name='org.freedesktop.GeoClue2.Client'><method name='Start'/><method name='Stop'/>"
@@ -41,32 +33,22 @@ public:
             "<signal name='LocationUpdated'><arg type='o'/><arg type='o'/></signal></interface>"
             "<interface name='org.freedesktop.GeoClue2.Location'><property name='Latitude' type='d' access='read'/><property name='Longitude' type='d' access='read'/></interface>"
             "</node>",
-            nullptr);
-        static const GDBusInterfaceVTable table = { &FakeGeoClue::call, &FakeGeoClue::get, &FakeGeoClue::set, { nullptr } };
-        g_dbus_connection_register_object(m_connection, "/org/freedesktop/GeoClue2/Manager", m_node->interfaces[0], &table, this, nullptr, nullptr);
-        g_dbus_connection_register_object(m_connection, clientPath, m_node->interfaces[1], &table, this, nullptr, nullptr);
-        g_dbus_connection_register_object(m_connection, locationPath, m_node->interfaces[2], &table, this, nullptr, nullptr);
-        m_owner = g_bus_own_name_on_connection(
-            m_connection, "org.freedesktop.GeoClue2", G_BUS_NAME_OWNER_FLAGS_NONE,
-            [](GDBusConnection*, const gchar*, gpointer self) { static_cast<FakeGeoClue*>(self)->m_named = true; }, nullptr, this, nullptr);
-    }
-    ~FakeGeoClue()
+            handlers(), { { "/org/freedesktop/GeoClue2/Manager", 0 }, { clientPath, 1 }, { locationPath, 2 } }, this)
     {
-        if (m_owner)
-            g_bus_unown_name(m_owner);
-        if (m_node)
-            g_dbus_node_info_unref(m_node);
-        if (m_connection)
-            g_object_unref(m_connection);
     }
 
-    bool ready() const { return m_named; }
+    bool ready() const { return m_service.ready(); }
     std::string desktopId;
     unsigned accuracy { 0 };
     bool startedWithDesktopId { false };
     bool stopped { false };
 
 private:
+    static const GDBusInterfaceVTable& handlers()
+    {
+        static const GDBusInterfaceVTable table = { &FakeGeoClue::call, &FakeGeoClue::get, &FakeGeoClue::set, { nullptr } };
+        return table;
+    }
     static void call(GDBusConnection* connection, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant*, GDBusMethodInvocation* invocation, gpointer data)
     {
         auto* self = static_cast<FakeGeoClue*>(data);
@@ -104,36 +86,31 @@ private:
         return TRUE;
     }
 
-    GDBusConnection* m_connection { nullptr };
-    GDBusNodeInfo* m_node { nullptr };
-    unsigned m_owner { 0 };
-    bool m_named { false };
+    testsupport::StandInService m_service;
 };
 
-class LocationGeoClue : public testing::Test {
+class LocationGeoClue : public testsupport::ProgramOnBus {
 protected:
+    LocationGeoClue()
+        : ProgramOnBus("siteshell-location")
+    {
+    }
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs a display (ctest runs under xvfb-run)";
-        ASSERT_TRUE(m_bus.valid()) << "no dbus-daemon";
-        m_scratch.emplace("siteshell-location");
-        m_root = m_scratch->path();
+        ProgramOnBus::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         testsupport::writeFile(m_root / "bundle/config.json", R"({ "name": "Where", "url": "http://127.0.0.1:9/", "isSupportLocation": true })");
-        fs::copy_file(fs::path(SITESHELL_SOURCE_DIR) / "resources/Info.plist", m_root / "bundle/Info.plist");
     }
 
+    // The bus given as the system bus, where the location service is found.
     std::unique_ptr<RunningProgram> start()
     {
-        return std::make_unique<RunningProgram>(std::vector<std::string> { SITESHELL_BINARY, "--bundle", (m_root / "bundle").string() },
+        return std::make_unique<RunningProgram>(arguments(),
             RunningProgram::Environment { { "DBUS_SYSTEM_BUS_ADDRESS", m_bus.address() }, { "XDG_CONFIG_HOME", (m_root / "config").string() },
                 { "XDG_CACHE_HOME", (m_root / "cache").string() } },
             m_root / "app.txt");
     }
-
-    testsupport::PrivateSessionBus m_bus;
-    std::optional<testsupport::ScratchFolder> m_scratch;
-    fs::path m_root;
 };
 
 TEST_F(LocationGeoClue, TheFirstFixIsLoggedAndEndsTheRequest)

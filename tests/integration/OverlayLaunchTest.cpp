@@ -12,7 +12,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 
 using testsupport::HttpResponse;
 using testsupport::LocalHttpServer;

@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <unistd.h>
 
 using testsupport::HttpResponse;
 using testsupport::LocalHttpServer;

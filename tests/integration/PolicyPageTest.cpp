@@ -11,6 +11,7 @@
 #include "support/Files.h"
 #include "support/LocalHttpServer.h"
 #include "support/SchemeHandler.h"
+#include "support/Xdotool.h"
 #include "ui/AlertController.h"
 #include "ui/BarButtonItem.h"
 #include "ui/URLOpener.h"
@@ -156,9 +157,7 @@ TEST_F(FrameHandOffs, UserClickInAFrameHandsOff)
     m_page->kxWebView()->loadRequest(wk::URLRequest::withURL(server.url("/outer.html")));
     ASSERT_TRUE(runUntil([&] { return m_page->kxWebView()->title() == "loaded"; }));
     runFor(0.5);
-    std::string click = "xdotool search --sync --onlyvisible --pid " + std::to_string(::getpid())
-        + " '' mousemove --window %1 187 400 click 1";
-    ASSERT_EQ(std::system(click.c_str()), 0) << click;
+    ASSERT_TRUE(testsupport::driveOwnWindow(testsupport::pointerAt({ 187, 400 }) + "click 1"));
     ASSERT_TRUE(runUntil([&] { return !m_opener->opened().empty(); }));
     EXPECT_EQ(m_opener->opened(), std::vector<std::string> { telURL });
     EXPECT_EQ(m_page->kxWebView()->URL(), server.url("/outer.html"));
@@ -235,9 +234,7 @@ TEST_F(PolicyPage, NewWindowLinkLoadsInThePage)
     m_page->kxWebView()->loadRequest(wk::URLRequest::withURL(server.url("/first.html")));
     ASSERT_TRUE(runUntil([&] { return m_page->kxWebView()->title() == "first"; }));
     runFor(0.5);
-    std::string click = "xdotool search --sync --onlyvisible --pid " + std::to_string(::getpid())
-        + " '' mousemove --window %1 187 400 click 1";
-    ASSERT_EQ(std::system(click.c_str()), 0) << click;
+    ASSERT_TRUE(testsupport::driveOwnWindow(testsupport::pointerAt({ 187, 400 }) + "click 1"));
     ASSERT_TRUE(runUntil([&] { return m_page->kxWebView()->URL() == server.url("/second.html") && m_page->kxWebView()->title() == "second"; }));
     EXPECT_TRUE(m_page->kxWebView()->canGoBack()) << "the page that held the link is in the history";
     // The page's next navigation decision enables the back item.

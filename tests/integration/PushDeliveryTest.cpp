@@ -2,27 +2,22 @@
 // own: a push file handed to the running app by a second start shows the message page, and a
 // notification arriving in front is shown through the desktop's notification service, whose
 // activation opens it.
-#include "common/ScratchFolder.h"
 #include "support/Files.h"
 #include "support/GtkTestLoop.h"
+#include "support/ProgramOnBus.h"
 #include "support/RunningProgram.h"
 #include "support/Screenshot.h"
-#include "support/SessionBus.h"
+#include "support/StandInService.h"
 #include "support/WindowGrab.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
-#include <optional>
 
 #include <chrono>
-#include <cstdlib>
-#include <thread>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
+#include <thread>
 #include <vector>
 
-namespace fs = std::filesystem;
 using testsupport::RunningProgram;
 
 namespace {
@@ -35,44 +30,31 @@ const char* config = R"({ "name": "Push", "url": "http://127.0.0.1:9/", "jPushId
 class FakeNotificationService {
 public:
     explicit FakeNotificationService(const std::string& address)
-    {
-        m_connection = g_dbus_connection_new_for_address_sync(address.c_str(),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION), nullptr, nullptr, nullptr);
-        if (!m_connection)
-            return;
-        m_node = g_dbus_node_info_new_for_xml(
+        : m_service(address, "org.freedesktop.Notifications",
             "<node><interface name='org.freedesktop.Notifications'><method name='Notify'>"
             "<arg type='s' direction='in'/><arg type='u' direction='in'/><arg type='s' direction='in'/><arg type='s' direction='in'/>"
             "<arg type='s' direction='in'/><arg type='as' direction='in'/><arg type='a{sv}' direction='in'/><arg type='i' direction='in'/>"
             "<arg type='u' direction='out'/></method></interface></node>",
-            nullptr);
-        static const GDBusInterfaceVTable table = { &FakeNotificationService::call, nullptr, nullptr, { nullptr } };
-        g_dbus_connection_register_object(m_connection, "/org/freedesktop/Notifications", m_node->interfaces[0], &table, this, nullptr, nullptr);
-        m_owner = g_bus_own_name_on_connection(
-            m_connection, "org.freedesktop.Notifications", G_BUS_NAME_OWNER_FLAGS_NONE,
-            [](GDBusConnection*, const gchar*, gpointer self) { static_cast<FakeNotificationService*>(self)->m_named = true; }, nullptr, this, nullptr);
-    }
-    ~FakeNotificationService()
+            handlers(), { { "/org/freedesktop/Notifications", 0 } }, this)
     {
-        if (m_owner)
-            g_bus_unown_name(m_owner);
-        if (m_node)
-            g_dbus_node_info_unref(m_node);
-        if (m_connection)
-            g_object_unref(m_connection);
     }
 
-    bool ready() const { return m_named; }
+    bool ready() const { return m_service.ready(); }
     const std::vector<std::string>& shown() const { return m_shown; }
     void activateDefault(unsigned id)
     {
-        g_dbus_connection_emit_signal(m_connection, nullptr, "/org/freedesktop/Notifications", "org.freedesktop.Notifications", "ActionInvoked",
+        g_dbus_connection_emit_signal(m_service.connection(), nullptr, "/org/freedesktop/Notifications", "org.freedesktop.Notifications", "ActionInvoked",
             g_variant_new("(us)", id, "default"), nullptr);
-        g_dbus_connection_flush_sync(m_connection, nullptr, nullptr);
+        g_dbus_connection_flush_sync(m_service.connection(), nullptr, nullptr);
     }
     static constexpr unsigned id = 41;
 
 private:
+    static const GDBusInterfaceVTable& handlers()
+    {
+        static const GDBusInterfaceVTable table = { &FakeNotificationService::call, nullptr, nullptr, { nullptr } };
+        return table;
+    }
     static void call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data)
     {
         auto* self = static_cast<FakeNotificationService*>(data);
@@ -84,41 +66,23 @@ private:
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", id));
     }
 
-    GDBusConnection* m_connection { nullptr };
-    GDBusNodeInfo* m_node { nullptr };
-    unsigned m_owner { 0 };
-    bool m_named { false };
     std::vector<std::string> m_shown;
+    testsupport::StandInService m_service;
 };
 
-class PushDelivery : public testing::Test {
+class PushDelivery : public testsupport::ProgramOnBus {
 protected:
+    PushDelivery()
+        : ProgramOnBus("siteshell-push")
+    {
+    }
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs a display (ctest runs under xvfb-run)";
-        ASSERT_TRUE(m_bus.valid()) << "no dbus-daemon";
-        m_scratch.emplace("siteshell-push");
-        m_root = m_scratch->path();
+        ProgramOnBus::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         testsupport::writeFile(m_root / "bundle/config.json", config);
-        fs::copy_file(fs::path(SITESHELL_SOURCE_DIR) / "resources/Info.plist", m_root / "bundle/Info.plist");
     }
-
-    RunningProgram::Environment environment() const
-    {
-        return { { "DBUS_SESSION_BUS_ADDRESS", m_bus.address() }, { "XDG_CONFIG_HOME", (m_root / "config").string() },
-            { "XDG_DATA_HOME", (m_root / "data").string() }, { "XDG_CACHE_HOME", (m_root / "cache").string() } };
-    }
-    std::vector<std::string> arguments(std::vector<std::string> more = {}) const
-    {
-        std::vector<std::string> all { SITESHELL_BINARY, "--bundle", (m_root / "bundle").string() };
-        all.insert(all.end(), more.begin(), more.end());
-        return all;
-    }
-
-    testsupport::PrivateSessionBus m_bus;
-    std::optional<testsupport::ScratchFolder> m_scratch;
-    fs::path m_root;
 };
 
 TEST_F(PushDelivery, AnOpenedPushHandedToTheRunningAppShowsTheMessagePage)

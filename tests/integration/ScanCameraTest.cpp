@@ -9,6 +9,7 @@
 #include "support/RunningProgram.h"
 #include "support/Screenshot.h"
 #include "support/WindowGrab.h"
+#include "support/Xdotool.h"
 
 #include "chrome/KXScanViewController.h"
 #include "gtk/GtkWindowHost.h"
@@ -85,8 +86,7 @@ TEST_F(ScanCamera, ScanWithoutACameraShowsTheNoCameraAlert)
     std::this_thread::sleep_for(std::chrono::seconds(1));
 
     // The tool bar's one item, at the left of the bottom bar.
-    std::string click = "xdotool search --sync --onlyvisible --pid " + std::to_string(app.pid()) + " '' mousemove --window %1 30 645 click 1";
-    ASSERT_EQ(std::system(click.c_str()), 0) << click;
+    ASSERT_TRUE(testsupport::driveWindowOf(app.pid(), testsupport::pointerAt({ 30, 645 }) + "click 1"));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     std::string shot = (m_root / "shot.png").string();
     ASSERT_TRUE(testsupport::grabWindowOfProcess(app.pid(), shot));

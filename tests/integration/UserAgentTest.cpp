@@ -15,7 +15,6 @@
 #include <optional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <unistd.h>
 
 using testsupport::LocalHttpServer;
 

@@ -9,6 +9,15 @@
 
 namespace testsupport {
 
+namespace {
+
+    std::string searchAndDrive(int pid, const std::string& steps)
+    {
+        return "xdotool search --sync --onlyvisible --pid " + std::to_string(pid) + " '' " + steps;
+    }
+
+} // namespace
+
 std::string pointerAt(ui::Point p)
 {
     return "mousemove --window %1 " + std::to_string(static_cast<int>(p.x)) + " " + std::to_string(static_cast<int>(p.y)) + " ";
@@ -16,7 +25,7 @@ std::string pointerAt(ui::Point p)
 
 testing::AssertionResult driveOwnWindow(const std::string& steps, double timeoutSeconds)
 {
-    std::string command = "xdotool search --sync --onlyvisible --pid " + std::to_string(::getpid()) + " '' " + steps;
+    std::string command = searchAndDrive(::getpid(), steps);
     std::atomic<bool> finished { false };
     int status = -1;
     std::thread runner([&] {
@@ -28,6 +37,14 @@ testing::AssertionResult driveOwnWindow(const std::string& steps, double timeout
     if (!ended)
         return testing::AssertionFailure() << "did not end in time: " << command;
     if (status != 0)
+        return testing::AssertionFailure() << "status " << status << ": " << command;
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult driveWindowOf(int pid, const std::string& steps)
+{
+    std::string command = searchAndDrive(pid, steps);
+    if (int status = std::system(command.c_str()); status != 0)
         return testing::AssertionFailure() << "status " << status << ": " << command;
     return testing::AssertionSuccess();
 }

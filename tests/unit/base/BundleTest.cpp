@@ -144,8 +144,8 @@ TEST(PropertyList, RefusesDeepNesting)
 // What stands at a file's place is named, and nothing blocks or grows without bound.
 TEST(ReadFile, NamesWhatStandsInPlaceOfAFile)
 {
-    auto dir = std::filesystem::temp_directory_path() / ("readfile-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
+    testsupport::ScratchFolder scratch("readfile");
+    const std::filesystem::path& dir = scratch.path();
     std::filesystem::create_directories(dir / "folder");
     std::ofstream(dir / "small") << "text";
     std::ofstream(dir / "large") << std::string(2000, 'x');
@@ -178,5 +178,4 @@ TEST(ReadFile, NamesWhatStandsInPlaceOfAFile)
             EXPECT_EQ(std::get<std::string>(result), "text") << c.name;
         }
     }
-    std::filesystem::remove_all(dir);
 }

@@ -3,6 +3,7 @@
 // frames, the sweep, and the camera's life cycle.
 #include "../BackendFixture.h"
 #include "../support/QRImages.h"
+#include "common/ScratchFolder.h"
 
 #include "chrome/KXScanView.h"
 #include "chrome/KXScanViewController.h"
@@ -17,7 +18,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace {
 
@@ -108,8 +108,8 @@ protected:
         ui::ImageDecoder::install(std::make_shared<CodeDecoder>());
         m_pasteboard = testbackend::RecordingPasteboard::install();
         ui::PhotoLibrary::setAuthorizationStatus(ui::PhotoLibraryAuthorizationStatus::Authorized);
-        m_folder = std::filesystem::temp_directory_path() / ("scanpage-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_folder);
+        m_scratch.emplace("scanpage");
+        m_folder = m_scratch->path();
         m_window = ui::Window::make({ {}, { 375, 667 } });
     }
 
@@ -123,7 +123,7 @@ protected:
         ui::ImageDecoder::install(nullptr);
         ui::Pasteboard::install(nullptr);
         ui::PhotoLibrary::setAuthorizationStatus(ui::PhotoLibraryAuthorizationStatus::Authorized);
-        std::filesystem::remove_all(m_folder);
+        m_scratch.reset();
         BackendTest::TearDown();
     }
 
@@ -169,6 +169,7 @@ protected:
     std::shared_ptr<ui::Window> m_window;
     std::shared_ptr<ui::NavigationController> m_navigation;
     std::shared_ptr<KXScanViewController> m_page;
+    std::optional<testsupport::ScratchFolder> m_scratch;
     std::filesystem::path m_folder;
     int m_files { 0 };
 };

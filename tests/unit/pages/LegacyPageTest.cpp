@@ -4,6 +4,7 @@
 #include "../BackendFixture.h"
 #include "common/CaseName.h"
 #include "common/PageInWindow.h"
+#include "common/ScratchFolder.h"
 
 #include "base/Log.h"
 #include "base/UserDefaults.h"
@@ -17,7 +18,7 @@
 #include "web/KXWkWebViewController.h"
 
 #include <filesystem>
-#include <unistd.h>
+#include <optional>
 
 namespace {
 
@@ -33,11 +34,8 @@ protected:
     void SetUp() override
     {
         BackendTest::SetUp();
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        m_defaults = std::filesystem::temp_directory_path() / ("legacy-" + std::to_string(::getpid()) + "-" + name + ".json");
-        base::UserDefaults::setStandardFile(m_defaults);
+        m_scratch.emplace("legacy");
+        base::UserDefaults::setStandardFile(m_scratch->path() / "defaults.json");
     }
 
     void TearDown() override
@@ -46,7 +44,7 @@ protected:
         m_loop->runPending();
         base::UserDefaults::standardUserDefaults().registerDefaults({ { "UserAgent", nullptr } });
         ui::Device::setCurrent(ui::DeviceProfile {});
-        std::filesystem::remove(m_defaults);
+        m_scratch.reset();
         BackendTest::TearDown();
     }
 
@@ -71,7 +69,7 @@ protected:
     bool timerRuns() const { return m_page->webViewProgressTimer() && m_page->webViewProgressTimer()->isValid(); }
     bool spinning() const { return ui::ProgressOverlay::isVisible() && ui::ProgressOverlay::kind() == ui::ProgressOverlay::Kind::Spinner; }
 
-    std::filesystem::path m_defaults;
+    std::optional<testsupport::ScratchFolder> m_scratch;
 };
 
 // Set-up.

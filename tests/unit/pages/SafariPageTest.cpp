@@ -24,14 +24,8 @@ protected:
         m_loop = testbackend::installDefaults();
         m_reachability = testbackend::SettableReachability::install(services::ReachabilityStatus::ReachableViaWiFi);
         services::Reachability::sharedManager().reset();
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-        for (auto& c : name)
-            if (c == '/')
-                c = '_';
-        m_root = std::filesystem::temp_directory_path() / ("safari-page-" + std::to_string(::getpid()) + "-" + name);
-        std::filesystem::remove_all(m_root);
-        std::filesystem::create_directories(m_root);
+        m_scratch.emplace("safari-page");
+        m_root = m_scratch->path();
         base::UserDefaults::setStandardFile(m_root / "defaults.json");
     }
 
@@ -41,7 +35,7 @@ protected:
         services::Reachability::sharedManager().reset();
         services::Reachability::installSource(nullptr);
         KXConfig::setSharedInstance(std::nullopt);
-        std::filesystem::remove_all(m_root);
+        m_scratch.reset();
     }
 
     // One launch: the page as the root of a navigation controller in a window of the profile's
@@ -77,6 +71,7 @@ protected:
 
     std::shared_ptr<testbackend::ManualRunLoop> m_loop;
     std::shared_ptr<testbackend::SettableReachability> m_reachability;
+    std::optional<testsupport::ScratchFolder> m_scratch;
     std::filesystem::path m_root;
     std::shared_ptr<KXSafariViewController> m_page;
     std::shared_ptr<ui::NavigationController> m_navigation;

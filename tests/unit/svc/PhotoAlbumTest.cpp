@@ -2,6 +2,7 @@
 // PNG or JPEG, else PNG), made-up names, and a folder that cannot be written.
 #include "SvcFixture.h"
 #include "common/CaseName.h"
+#include "common/ScratchFolder.h"
 #include "../support/QRImages.h"
 
 #include "base/Bundle.h"
@@ -28,13 +29,13 @@ protected:
     void SetUp() override
     {
         ServiceTest::SetUp();
-        m_folder = std::filesystem::temp_directory_path() / ("siteshell-album-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(m_folder);
+        m_scratch.emplace("siteshell-album");
+        m_folder = m_scratch->path();
         PhotoAlbum::shared().setFolderOverride(m_folder / "album");
     }
     void TearDown() override
     {
-        std::filesystem::remove_all(m_folder);
+        m_scratch.reset();
         ServiceTest::TearDown();
     }
 
@@ -55,6 +56,7 @@ protected:
         return result;
     }
 
+    std::optional<testsupport::ScratchFolder> m_scratch;
     std::filesystem::path m_folder;
 };
 

@@ -4,6 +4,7 @@
 #include "UiTestSupport.h"
 
 #include "base/Bundle.h"
+#include "common/ScratchFolder.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/NavigationController.h"
@@ -153,7 +154,8 @@ public:
 
 TEST_F(UiTest, ImageNamedLooksUpTheBundle)
 {
-    auto root = std::filesystem::temp_directory_path() / ("ui-bundle-" + std::to_string(::getpid()));
+    testsupport::ScratchFolder scratch("ui-bundle");
+    const std::filesystem::path& root = scratch.path();
     std::filesystem::create_directories(root / "AssetsBundle.bundle");
     auto write = [&](const std::filesystem::path& name, const std::string& text) { std::ofstream(root / name) << text; };
     write("AssetsBundle.bundle/home.png", "30x30");
@@ -185,7 +187,6 @@ TEST_F(UiTest, ImageNamedLooksUpTheBundle)
     ImageDecoder::install(nullptr);
     EXPECT_EQ(Image::imageNamed("plain"), nullptr) << "no decoder, no image";
     base::Bundle::setMainBundle(previousBundle);
-    std::filesystem::remove_all(root);
 }
 
 } // namespace
