@@ -1,15 +1,14 @@
 // The example bundle under examples/ runs in the real program to its first page: on a first
 // launch (guide pages) and on the launch after it (splash), its site served by a local server.
-#include "common/ScratchFolder.h"
 #include "support/Files.h"
 #include "support/LocalHttpServer.h"
+#include "support/ProgramFixture.h"
 #include "support/ProgramRun.h"
 #include "support/Screenshot.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <optional>
 
 using testsupport::LocalHttpServer;
 
@@ -17,15 +16,13 @@ namespace {
 
 const std::filesystem::path example = std::filesystem::path(SITESHELL_SOURCE_DIR) / "examples" / "field-notes";
 
-class ExampleBundle : public testing::Test {
+class ExampleBundle : public testsupport::ProgramFixture {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs a display (ctest runs under xvfb-run)";
-        m_scratch.emplace("example");
-        m_root = m_scratch->path();
-        testsupport::prepareProgramRoot(m_root);
+        ProgramFixture::SetUp();
+        if (IsSkipped())
+            return;
         std::filesystem::remove_all(m_root / "bundle");
         std::filesystem::copy(example, m_root / "bundle", std::filesystem::copy_options::recursive);
     }
@@ -45,8 +42,6 @@ protected:
         return nlohmann::json::parse(testsupport::readFile(m_root / "config" / "siteshell" / "com.example.siteshell.fieldnotes.json"), nullptr, false);
     }
 
-    std::optional<testsupport::ScratchFolder> m_scratch;
-    std::filesystem::path m_root;
 };
 
 } // namespace

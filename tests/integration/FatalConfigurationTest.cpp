@@ -2,8 +2,7 @@
 // failure status 2 and one line on stderr that names the bundle and the fault.
 #include "app/KXTools.h"
 #include "common/CaseName.h"
-#include "common/ScratchFolder.h"
-#include "support/ProgramRun.h"
+#include "support/ProgramFixture.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -50,18 +49,8 @@ const FatalCase fatalCases[] = {
     { "NotUTF8", [](const std::filesystem::path& b) { writeText(b / "config.json", "\xff\xfe\x00{\x00}"); }, "holds no JSON object, packed or plain" },
 };
 
-class FatalConfiguration : public testing::TestWithParam<FatalCase> {
+class FatalConfiguration : public testsupport::ProgramFixture, public testing::WithParamInterface<FatalCase> {
 protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "the program needs a display (ctest runs under xvfb-run)";
-        m_scratch.emplace("fatal");
-        m_root = m_scratch->path();
-        std::filesystem::create_directories(m_root / "bundle");
-        std::filesystem::copy_file(std::filesystem::path(SITESHELL_SOURCE_DIR) / "resources" / "Info.plist", m_root / "bundle" / "Info.plist");
-    }
-
     // Runs the program on the bundle; returns its exit status (-1 when killed) and fills stderr.
     int run(std::string& errors)
     {
@@ -70,8 +59,6 @@ protected:
         return run.status;
     }
 
-    std::optional<testsupport::ScratchFolder> m_scratch;
-    std::filesystem::path m_root;
 };
 
 } // namespace

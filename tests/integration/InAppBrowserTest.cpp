@@ -2,9 +2,9 @@
 // browser's own controls, below the configured navigation bar, which answer the user's clicks;
 // an address that is no web address gives an empty page and one log line, never a crash.
 #include "common/CaseName.h"
-#include "common/ScratchFolder.h"
 #include "support/Files.h"
 #include "support/LocalHttpServer.h"
+#include "support/ProgramFixture.h"
 #include "support/ProgramRun.h"
 #include "support/RunningProgram.h"
 #include "support/Screenshot.h"
@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <thread>
 
 using testsupport::HttpResponse;
@@ -59,23 +58,11 @@ int drawnPixels(const Screenshot& shot, int x0, int y0, int x1, int y1, const Rg
     return count;
 }
 
-class InAppBrowserTest : public testing::Test {
+class InAppBrowserTest : public testsupport::ProgramFixture {
 protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs a display (ctest runs under xvfb-run)";
-        m_scratch.emplace("inappbrowser");
-        m_root = m_scratch->path();
-        testsupport::prepareProgramRoot(m_root);
-    }
-
     void writeConfig(const nlohmann::json& config) { std::ofstream(m_root / "bundle" / "config.json") << config.dump(); }
     int runProgram() { return testsupport::runProgramWithScreenshot(m_root, 60, m_root / "errors.log", { "--ios", "9.0" }); }
     std::string errors() const { return testsupport::readFile(m_root / "errors.log"); }
-
-    std::optional<testsupport::ScratchFolder> m_scratch;
-    std::filesystem::path m_root;
 };
 
 } // namespace

@@ -47,10 +47,6 @@ bool near(const Rgb& a, const Rgb& b)
 
 class LegacyPageOnScreen : public testsupport::ProgramOnBus {
 protected:
-    LegacyPageOnScreen()
-        : ProgramOnBus("siteshell-legacy")
-    {
-    }
     void SetUp() override
     {
         ProgramOnBus::SetUp();

@@ -91,10 +91,6 @@ private:
 
 class LocationGeoClue : public testsupport::ProgramOnBus {
 protected:
-    LocationGeoClue()
-        : ProgramOnBus("siteshell-location")
-    {
-    }
     void SetUp() override
     {
         ProgramOnBus::SetUp();

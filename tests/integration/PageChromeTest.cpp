@@ -3,8 +3,8 @@
 // the status-bar strip and the tool bar's colour along the bottom, and the screenshot waits
 // for the page to be painted (within a time-out).
 #include "support/LocalHttpServer.h"
+#include "support/ProgramFixture.h"
 #include "common/CaseName.h"
-#include "common/ScratchFolder.h"
 #include "support/ProgramRun.h"
 #include "support/Screenshot.h"
 
@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 
 using testsupport::HttpResponse;
 using testsupport::LocalHttpServer;
@@ -48,15 +47,13 @@ void expectColour(const Rgb& actual, const Rgb& expected, const char* where)
     EXPECT_NEAR(actual.b, expected.b, 3) << where;
 }
 
-class PageChromeTest : public testing::Test {
+class PageChromeTest : public testsupport::ProgramFixture {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs a display (ctest runs under xvfb-run)";
-        m_scratch.emplace("pagechrome");
-        m_root = m_scratch->path();
-        testsupport::prepareProgramRoot(m_root);
+        ProgramFixture::SetUp();
+        if (IsSkipped())
+            return;
         const std::filesystem::path resources = std::filesystem::path(SITESHELL_SOURCE_DIR) / "resources";
         std::filesystem::copy(resources / "AssetsBundle.bundle", m_root / "bundle" / "AssetsBundle.bundle");
         std::filesystem::copy_file(resources / "NavBack@2x.png", m_root / "bundle" / "NavBack@2x.png");
@@ -68,8 +65,6 @@ protected:
     // Runs the program until it exits after its screenshot; its exit status, or -1.
     int runProgram(double timeoutSeconds) { return testsupport::runProgramWithScreenshot(m_root, timeoutSeconds); }
 
-    std::optional<testsupport::ScratchFolder> m_scratch;
-    std::filesystem::path m_root;
 };
 
 struct SelectionCase {

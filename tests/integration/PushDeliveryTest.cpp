@@ -72,10 +72,6 @@ private:
 
 class PushDelivery : public testsupport::ProgramOnBus {
 protected:
-    PushDelivery()
-        : ProgramOnBus("siteshell-push")
-    {
-    }
     void SetUp() override
     {
         ProgramOnBus::SetUp();

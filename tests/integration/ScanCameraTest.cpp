@@ -2,7 +2,7 @@
 // the no-camera alert; and with the camera's source replaced by a still QR picture, the whole
 // road (GStreamer pipeline, frames, detector inside the scan rectangle, scanner view, page)
 // ends in the result alert with the code's text.
-#include "common/ScratchFolder.h"
+#include "support/ProgramFixture.h"
 #include "../unit/support/QRImages.h"
 #include "support/Files.h"
 #include "support/GtkTestLoop.h"
@@ -20,7 +20,6 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
-#include <optional>
 
 #include <chrono>
 #include <cstdlib>
@@ -55,22 +54,13 @@ bool writeCodePicture(const fs::path& path, const std::string& text, int width, 
     return written;
 }
 
-class ScanCamera : public testing::Test {
+class ScanCamera : public testsupport::ProgramFixture {
 protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs a display (ctest runs under xvfb-run)";
-        m_scratch.emplace("siteshell-scan");
-        m_root = m_scratch->path();
-    }
     void TearDown() override
     {
         ::unsetenv("SITESHELL_CAMERA");
     }
 
-    std::optional<testsupport::ScratchFolder> m_scratch;
-    fs::path m_root;
 };
 
 TEST_F(ScanCamera, ScanWithoutACameraShowsTheNoCameraAlert)
@@ -78,7 +68,6 @@ TEST_F(ScanCamera, ScanWithoutACameraShowsTheNoCameraAlert)
     testsupport::writeFile(m_root / "bundle/config.json",
         R"({ "name": "Scan", "url": "http://127.0.0.1:9/", "supportNavigator": true,
         "menuBackgroundColor": "#FFFFFF", "menu": [ { "action": "@scan", "text": "扫一扫", "icon": "none" } ] })");
-    fs::copy_file(fs::path(SITESHELL_SOURCE_DIR) / "resources/Info.plist", m_root / "bundle/Info.plist");
     testsupport::RunningProgram app({ SITESHELL_BINARY, "--bundle", (m_root / "bundle").string() },
         { { "SITESHELL_CAMERA", "none" }, { "XDG_CONFIG_HOME", (m_root / "config").string() }, { "XDG_CACHE_HOME", (m_root / "cache").string() } },
         m_root / "app.txt");

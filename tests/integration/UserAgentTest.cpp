@@ -3,16 +3,15 @@
 // The in-app browser is the exception: a browser of its own, it sends the engine's agent alone
 // and asks for nothing but the configured address.
 #include "common/CaseName.h"
-#include "common/ScratchFolder.h"
 #include "support/Files.h"
 #include "support/GtkTestLoop.h"
 #include "support/LocalHttpServer.h"
+#include "support/ProgramFixture.h"
 #include "support/ProgramRun.h"
 #include "wk/WebView.h"
 
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -43,22 +42,11 @@ struct AgentCase {
     bool inAppBrowser { false };
 };
 
-class UserAgentTest : public testing::TestWithParam<AgentCase> {
+class UserAgentTest : public testsupport::ProgramFixture, public testing::WithParamInterface<AgentCase> {
 protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs a display (ctest runs under xvfb-run)";
-        m_scratch.emplace("useragent");
-        m_root = m_scratch->path();
-        testsupport::prepareProgramRoot(m_root);
-    }
-
     // Runs the program until it exits after its first load; its exit status, or -1.
     int runProgram(double timeoutSeconds) { return testsupport::runProgramWithScreenshot(m_root, timeoutSeconds, {}, { "--ios", GetParam().ios }); }
 
-    std::optional<testsupport::ScratchFolder> m_scratch;
-    std::filesystem::path m_root;
 };
 
 } // namespace

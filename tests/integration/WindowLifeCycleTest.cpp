@@ -1,9 +1,8 @@
 // The real window's iconified state and focus drive the application's life cycle: iconifying
 // the window sends the app to the background and giving it the focus back makes it active, and
 // the application delegate resets the badge on each (it logs every badge change).
-#include "common/ScratchFolder.h"
 #include "support/Files.h"
-#include "support/ProgramRun.h"
+#include "support/ProgramFixture.h"
 #include "support/RunningProgram.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -21,20 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class DesktopLifeCycle : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs a display (ctest runs under xvfb-run)";
-        m_scratch.emplace("siteshell-lifecycle");
-        m_root = m_scratch->path();
-        testsupport::prepareProgramRoot(m_root);
-    }
-
-    std::optional<testsupport::ScratchFolder> m_scratch;
-    fs::path m_root;
-};
+class DesktopLifeCycle : public testsupport::ProgramFixture { };
 
 size_t count(const std::string& text, const std::string& what)
 {
