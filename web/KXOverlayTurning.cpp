@@ -1,5 +1,7 @@
 #include "web/KXOverlayTurning.h"
 
+#include "ui/NavigationController.h"
+
 #include <cmath>
 
 namespace KXOverlayTurning {
@@ -27,6 +29,18 @@ void turnUpright(ui::TransitionCoordinator& coordinator, Overlays overlays, std:
         }
         if (afterCompletion)
             afterCompletion(); });
+}
+
+void keepCentred(ui::ViewController& page, const std::vector<std::shared_ptr<ui::View>>& overlays)
+{
+    auto* navigation = page.navigationController();
+    if (!navigation)
+        return;
+    const ui::Point center = navigation->view()->bounds().center();
+    for (const auto& overlay : overlays) {
+        if (overlay)
+            overlay->setCenter(center);
+    }
 }
 
 } // namespace KXOverlayTurning

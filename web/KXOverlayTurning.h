@@ -18,4 +18,8 @@ using Overlays = std::function<std::vector<std::shared_ptr<ui::View>>()>;
 
 void turnUpright(ui::TransitionCoordinator&, Overlays, std::function<void()> afterCompletion = {});
 
+// Puts the overlays (absent ones are passed over) at the middle of the navigation controller's
+// view they lie on, at every layout of the page; a page outside a navigation controller shows none.
+void keepCentred(ui::ViewController& page, const std::vector<std::shared_ptr<ui::View>>& overlays);
+
 } // namespace KXOverlayTurning

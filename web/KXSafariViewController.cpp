@@ -133,14 +133,7 @@ void KXSafariViewController::setStatusBarBackgroundColor(const ui::Color& color)
 void KXSafariViewController::viewWillLayoutSubviews()
 {
     ui::SafariViewController::viewWillLayoutSubviews();
-    auto* navigation = navigationController();
-    if (!navigation)
-        return;
-    const ui::Point center = navigation->view()->bounds().center();
-    if (m_guideView)
-        m_guideView->setCenter(center);
-    if (m_adView)
-        m_adView->setCenter(center);
+    KXOverlayTurning::keepCentred(*this, { m_guideView, m_adView });
 }
 
 void KXSafariViewController::viewWillTransitionToSize(ui::Size size, ui::TransitionCoordinator& coordinator)

@@ -243,14 +243,7 @@ void KXWebViewController::viewWillAppear(bool animated)
 void KXWebViewController::viewWillLayoutSubviews()
 {
     ui::ViewController::viewWillLayoutSubviews();
-    auto* navigation = navigationController();
-    if (!navigation)
-        return;
-    const ui::Point center = navigation->view()->bounds().center();
-    if (m_guideView)
-        m_guideView->setCenter(center);
-    if (m_adView)
-        m_adView->setCenter(center);
+    KXOverlayTurning::keepCentred(*this, { m_guideView, m_adView });
 }
 
 void KXWebViewController::viewWillTransitionToSize(ui::Size size, ui::TransitionCoordinator& coordinator)

@@ -61,15 +61,14 @@ std::string pushChannelBusName(const std::string& bundleIdentifier)
 PushForward forwardPushToRunningInstance(const std::string& busName, const std::string& envelopeJson, std::string& error)
 {
     GError* raw = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw);
+    auto bus = adoptGRef(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
     ErrorPtr busError(raw);
     if (!bus)
         return PushForward::NoRunningInstance;
     raw = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(bus, busName.c_str(), channelPath, channelInterface, "Deliver",
-        g_variant_new("(s)", envelopeJson.c_str()), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, callTimeoutMs, nullptr, &raw);
+    auto reply = adoptGRef(g_dbus_connection_call_sync(bus, busName.c_str(), channelPath, channelInterface, "Deliver",
+        g_variant_new("(s)", envelopeJson.c_str()), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, callTimeoutMs, nullptr, &raw));
     ErrorPtr callError(raw);
-    g_object_unref(bus);
     if (!reply) {
         if (g_error_matches(callError.get(), G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) || g_error_matches(callError.get(), G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER))
             return PushForward::NoRunningInstance;
@@ -79,7 +78,6 @@ PushForward forwardPushToRunningInstance(const std::string& busName, const std::
     const gchar* answer = nullptr;
     g_variant_get(reply, "(&s)", &answer);
     error = answer ? answer : "";
-    g_variant_unref(reply);
     return error.empty() ? PushForward::Delivered : PushForward::Refused;
 }
 
@@ -114,10 +112,8 @@ FreedesktopNotifier::~FreedesktopNotifier()
 {
     if (!m_connection)
         return;
-    auto* connection = static_cast<GDBusConnection*>(m_connection);
-    g_dbus_connection_signal_unsubscribe(connection, m_actionSubscription);
-    g_dbus_connection_signal_unsubscribe(connection, m_closedSubscription);
-    g_object_unref(connection);
+    g_dbus_connection_signal_unsubscribe(m_connection, m_actionSubscription);
+    g_dbus_connection_signal_unsubscribe(m_connection, m_closedSubscription);
 }
 
 bool FreedesktopNotifier::ensureConnection()
@@ -125,16 +121,16 @@ bool FreedesktopNotifier::ensureConnection()
     if (m_connection)
         return true;
     GError* raw = nullptr;
-    GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw);
+    auto connection = adoptGRef(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
     ErrorPtr error(raw);
     if (!connection) {
         base::log(std::string("desktop notification: no session bus: ") + (error ? error->message : ""));
         return false;
     }
-    m_connection = connection;
-    m_actionSubscription = g_dbus_connection_signal_subscribe(connection, nullptr, notificationsName, "ActionInvoked", notificationsPath,
+    m_connection = std::move(connection);
+    m_actionSubscription = g_dbus_connection_signal_subscribe(m_connection, nullptr, notificationsName, "ActionInvoked", notificationsPath,
         nullptr, G_DBUS_SIGNAL_FLAGS_NONE, reinterpret_cast<GDBusSignalCallback>(&FreedesktopNotifier::actionInvoked), this, nullptr);
-    m_closedSubscription = g_dbus_connection_signal_subscribe(connection, nullptr, notificationsName, "NotificationClosed", notificationsPath,
+    m_closedSubscription = g_dbus_connection_signal_subscribe(m_connection, nullptr, notificationsName, "NotificationClosed", notificationsPath,
         nullptr, G_DBUS_SIGNAL_FLAGS_NONE, reinterpret_cast<GDBusSignalCallback>(&FreedesktopNotifier::notificationClosed), this, nullptr);
     return true;
 }
@@ -158,12 +154,12 @@ void FreedesktopNotifier::show(const std::string& title, const std::string& body
     // The notifier is installed for the life of the process; the reply finds it there.
     auto* pending = new Pending { this, std::move(activated) };
     g_dbus_connection_call(
-        static_cast<GDBusConnection*>(m_connection), notificationsName, notificationsPath, notificationsName, "Notify",
+        m_connection, notificationsName, notificationsPath, notificationsName, "Notify",
         parameters, G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, callTimeoutMs, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
             GError* raw = nullptr;
-            GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw);
+            auto reply = adoptGRef(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw));
             ErrorPtr error(raw);
             if (!reply) {
                 base::log(std::string("desktop notification: the notification service did not answer: ") + (error ? error->message : ""));
@@ -171,7 +167,6 @@ void FreedesktopNotifier::show(const std::string& title, const std::string& body
             }
             guint32 id = 0;
             g_variant_get(reply, "(u)", &id);
-            g_variant_unref(reply);
             base::log("desktop notification shown: " + std::to_string(id));
             pending->notifier->m_shown[id] = std::move(pending->activated);
         },

@@ -9,7 +9,10 @@
 // The desktop notifier: shows a notification through the freedesktop notification service
 // (org.freedesktop.Notifications) when one answers on the session bus; its default action is
 // the user opening the notification.
+#include "gtk/GObjectHandles.h"
 #include "services/UserNotifications.h"
+
+#include <gio/gio.h>
 
 #include <functional>
 #include <map>
@@ -42,7 +45,7 @@ private:
     bool ensureConnection();
 
     std::string m_applicationName;
-    void* m_connection { nullptr }; // GDBusConnection
+    GRefPtr<GDBusConnection> m_connection;
     unsigned m_actionSubscription { 0 };
     unsigned m_closedSubscription { 0 };
     std::map<unsigned, std::function<void()>> m_shown;

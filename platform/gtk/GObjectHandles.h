@@ -9,10 +9,12 @@
 //
 // A GRefPtr made from a plain pointer adds a reference of its own (and sinks a floating one);
 // adoptGRef takes over a reference the caller already owns. Reference-counted types that are no
-// GObject (script dialogs, bytes, variants, session states, user scripts, date-times) name
-// their own pair of functions below. A SignalConnection disconnects its handler when it goes;
-// it watches its instance weakly, so an instance finalized first is simply forgotten.
+// GObject (script dialogs, bytes, variants, session states, user scripts, date-times, GStreamer's
+// caps and samples) name their own pair of functions below; GStreamer's objects go through
+// GStreamer's own pair, which its leak tracer follows. A SignalConnection disconnects its handler
+// when it goes; it watches its instance weakly, so an instance finalized first is simply forgotten.
 #include <glib-object.h>
+#include <gst/gst.h>
 #include <utility>
 #include <webkit2/webkit2.h>
 
@@ -37,8 +39,23 @@ SITESHELL_GREF_TRAITS(GDateTime, g_date_time_ref, g_date_time_unref)
 SITESHELL_GREF_TRAITS(WebKitScriptDialog, webkit_script_dialog_ref, webkit_script_dialog_unref)
 SITESHELL_GREF_TRAITS(WebKitWebViewSessionState, webkit_web_view_session_state_ref, webkit_web_view_session_state_unref)
 SITESHELL_GREF_TRAITS(WebKitUserScript, webkit_user_script_ref, webkit_user_script_unref)
+SITESHELL_GREF_TRAITS(GstCaps, gst_caps_ref, gst_caps_unref)
+SITESHELL_GREF_TRAITS(GstSample, gst_sample_ref, gst_sample_unref)
 
 #undef SITESHELL_GREF_TRAITS
+
+#define SITESHELL_GST_OBJECT_TRAITS(Type)                                                          \
+    template <>                                                                                    \
+    struct GRefTraits<Type> {                                                                      \
+        static Type* ref(Type* object) { return static_cast<Type*>(gst_object_ref_sink(object)); } \
+        static void unref(Type* object) { gst_object_unref(object); }                              \
+    };
+
+SITESHELL_GST_OBJECT_TRAITS(GstElement)
+SITESHELL_GST_OBJECT_TRAITS(GstBus)
+SITESHELL_GST_OBJECT_TRAITS(GstDeviceMonitor)
+
+#undef SITESHELL_GST_OBJECT_TRAITS
 
 template <typename T>
 class GRefPtr {

@@ -24,7 +24,7 @@ namespace {
 
 struct GeoClueLocationSource::Call {
     std::weak_ptr<GeoClueLocationSource> source;
-    std::function<void(void*, const std::string&)> done;
+    std::function<void(GVariant*, const std::string&)> done;
 };
 
 GeoClueLocationSource::GeoClueLocationSource(std::string desktopId)
@@ -34,33 +34,29 @@ GeoClueLocationSource::GeoClueLocationSource(std::string desktopId)
 
 GeoClueLocationSource::~GeoClueLocationSource()
 {
-    auto* bus = static_cast<GDBusConnection*>(m_bus);
-    if (!bus)
+    if (!m_bus)
         return;
     if (m_subscription)
-        g_dbus_connection_signal_unsubscribe(bus, m_subscription);
+        g_dbus_connection_signal_unsubscribe(m_bus, m_subscription);
     if (m_running && !m_clientPath.empty())
-        g_dbus_connection_call(bus, service, m_clientPath.c_str(), clientInterface, "Stop", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, callTimeoutMs, nullptr, nullptr, nullptr);
-    g_object_unref(bus);
+        g_dbus_connection_call(m_bus, service, m_clientPath.c_str(), clientInterface, "Stop", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, callTimeoutMs, nullptr, nullptr, nullptr);
 }
 
-void GeoClueLocationSource::call(const std::string& path, const char* interface, const char* method, void* parameters, std::function<void(void*, const std::string&)> done)
+void GeoClueLocationSource::call(const std::string& path, const char* interface, const char* method, GVariant* parameters, std::function<void(GVariant*, const std::string&)> done)
 {
     auto* pending = new Call { weak_from_this(), std::move(done) };
     g_dbus_connection_call(
-        static_cast<GDBusConnection*>(m_bus), service, path.c_str(), interface, method, static_cast<GVariant*>(parameters), nullptr,
+        m_bus, service, path.c_str(), interface, method, parameters, nullptr,
         G_DBUS_CALL_FLAGS_NONE, callTimeoutMs, nullptr,
         [](GObject* bus, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Call> pending(static_cast<Call*>(data));
             GError* error = nullptr;
-            GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+            auto reply = adoptGRef(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error));
             std::string message = error ? error->message : "";
             if (error)
                 g_error_free(error);
             if (pending->source.lock())
-                pending->done(reply, message);
-            if (reply)
-                g_variant_unref(reply);
+                pending->done(reply.get(), message);
         },
         pending);
 }
@@ -71,7 +67,7 @@ void GeoClueLocationSource::start(Handler handler)
     m_running = true;
     if (!m_bus) {
         GError* error = nullptr;
-        m_bus = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
+        m_bus = adoptGRef(g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error));
         if (!m_bus) {
             std::string message = std::string("no system bus: ") + (error ? error->message : "");
             if (error)
@@ -80,11 +76,11 @@ void GeoClueLocationSource::start(Handler handler)
             return;
         }
     }
-    call(managerPath, managerInterface, "GetClient", nullptr, [this](void* reply, const std::string& error) {
+    call(managerPath, managerInterface, "GetClient", nullptr, [this](GVariant* reply, const std::string& error) {
         if (!reply)
             return fail("GeoClue2 did not answer: " + error);
         const gchar* path = nullptr;
-        g_variant_get(static_cast<GVariant*>(reply), "(&o)", &path);
+        g_variant_get(reply, "(&o)", &path);
         clientReady(path ? path : "");
     });
 }
@@ -94,9 +90,8 @@ void GeoClueLocationSource::clientReady(const std::string& path)
     if (!m_running)
         return;
     m_clientPath = path;
-    auto* bus = static_cast<GDBusConnection*>(m_bus);
     m_subscription = g_dbus_connection_signal_subscribe(
-        bus, nullptr, clientInterface, "LocationUpdated", m_clientPath.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        m_bus, nullptr, clientInterface, "LocationUpdated", m_clientPath.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
         [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters, gpointer data) {
             auto* self = static_cast<GeoClueLocationSource*>(data);
             const gchar* oldPath = nullptr;
@@ -108,14 +103,14 @@ void GeoClueLocationSource::clientReady(const std::string& path)
         this, nullptr);
     // The service refuses to start a client that does not name its application.
     call(m_clientPath, propertiesInterface, "Set", g_variant_new("(ssv)", clientInterface, "DesktopId", g_variant_new_string(m_desktopId.c_str())),
-        [this](void* reply, const std::string& error) {
+        [this](GVariant* reply, const std::string& error) {
             if (!reply)
                 return fail("GeoClue2 client: " + error);
             call(m_clientPath, propertiesInterface, "Set", g_variant_new("(ssv)", clientInterface, "RequestedAccuracyLevel", g_variant_new_uint32(exactAccuracy)),
-                [this](void* reply, const std::string& error) {
+                [this](GVariant* reply, const std::string& error) {
                     if (!reply)
                         return fail("GeoClue2 client: " + error);
-                    call(m_clientPath, clientInterface, "Start", nullptr, [this](void* reply, const std::string& error) {
+                    call(m_clientPath, clientInterface, "Start", nullptr, [this](GVariant* reply, const std::string& error) {
                         if (!reply)
                             fail("GeoClue2 refused to start: " + error);
                     });
@@ -127,17 +122,17 @@ void GeoClueLocationSource::readLocation(const std::string& path)
 {
     if (!m_running)
         return;
-    call(path, propertiesInterface, "GetAll", g_variant_new("(s)", locationInterface), [this](void* reply, const std::string& error) {
+    call(path, propertiesInterface, "GetAll", g_variant_new("(s)", locationInterface), [this](GVariant* reply, const std::string& error) {
         if (!m_running)
             return;
         if (!reply)
             return fail("GeoClue2 location: " + error);
-        GVariant* properties = nullptr;
-        g_variant_get(static_cast<GVariant*>(reply), "(@a{sv})", &properties);
+        GVariant* raw = nullptr;
+        g_variant_get(reply, "(@a{sv})", &raw);
+        auto properties = adoptGRef(raw);
         services::Location fix;
         bool haveLatitude = g_variant_lookup(properties, "Latitude", "d", &fix.latitude);
         bool haveLongitude = g_variant_lookup(properties, "Longitude", "d", &fix.longitude);
-        g_variant_unref(properties);
         if (!haveLatitude || !haveLongitude)
             return fail("GeoClue2 location without coordinates");
         m_handler(fix, {});
@@ -150,7 +145,7 @@ void GeoClueLocationSource::stop()
         return;
     m_running = false;
     if (m_bus && !m_clientPath.empty())
-        g_dbus_connection_call(static_cast<GDBusConnection*>(m_bus), service, m_clientPath.c_str(), clientInterface, "Stop", nullptr, nullptr,
+        g_dbus_connection_call(m_bus, service, m_clientPath.c_str(), clientInterface, "Stop", nullptr, nullptr,
             G_DBUS_CALL_FLAGS_NONE, callTimeoutMs, nullptr, nullptr, nullptr);
 }
 

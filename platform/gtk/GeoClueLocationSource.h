@@ -3,8 +3,10 @@
 // Location fixes from the GeoClue2 service on the system bus: a client of the service's manager,
 // asked for the exact accuracy level, started, and read at each LocationUpdated signal. When the
 // bus or the service does not answer, the source reports one error.
+#include "gtk/GObjectHandles.h"
 #include "services/Location.h"
 
+#include <gio/gio.h>
 #include <memory>
 #include <string>
 
@@ -23,12 +25,12 @@ private:
     void fail(const std::string& error);
     void clientReady(const std::string& path);
     void readLocation(const std::string& path);
-    void call(const std::string& path, const char* interface, const char* method, void* parameters, std::function<void(void* reply, const std::string& error)>);
+    void call(const std::string& path, const char* interface, const char* method, GVariant* parameters, std::function<void(GVariant* reply, const std::string& error)>);
 
     std::string m_desktopId;
     Handler m_handler;
     bool m_running { false };
-    void* m_bus { nullptr }; // GDBusConnection
+    GRefPtr<GDBusConnection> m_bus;
     std::string m_clientPath;
     unsigned m_subscription { 0 };
 };

@@ -22,11 +22,10 @@ void GioNetworkMonitor::start(std::function<void(ReachabilityStatus)> report)
 {
     stop();
     m_report = std::move(report);
-    auto* monitor = g_network_monitor_get_default(); // owned by GIO
-    m_monitor = monitor;
+    m_monitor = g_network_monitor_get_default();
     auto callback = G_CALLBACK(+[](GNetworkMonitor* source, gboolean, gpointer self) { changed(source, self); });
-    m_changedHandler = g_signal_connect(monitor, "network-changed", callback, this);
-    m_meteredHandler = g_signal_connect(monitor, "notify::network-metered",
+    m_changedConnection = connectSignal(m_monitor, "network-changed", callback, this);
+    m_meteredConnection = connectSignal(m_monitor, "notify::network-metered",
         G_CALLBACK(+[](GNetworkMonitor* source, GParamSpec*, gpointer self) { changed(source, self); }), this);
     reportCurrent();
 }
@@ -35,8 +34,8 @@ void GioNetworkMonitor::stop()
 {
     if (!m_monitor)
         return;
-    g_signal_handler_disconnect(m_monitor, m_changedHandler);
-    g_signal_handler_disconnect(m_monitor, m_meteredHandler);
+    m_changedConnection.disconnect();
+    m_meteredConnection.disconnect();
     m_monitor = nullptr;
     m_report = nullptr;
 }
@@ -50,8 +49,7 @@ void GioNetworkMonitor::reportCurrent()
 {
     if (!m_monitor || !m_report)
         return;
-    auto* monitor = static_cast<GNetworkMonitor*>(m_monitor);
-    m_report(statusFor(g_network_monitor_get_network_available(monitor), g_network_monitor_get_network_metered(monitor)));
+    m_report(statusFor(g_network_monitor_get_network_available(m_monitor), g_network_monitor_get_network_metered(m_monitor)));
 }
 
 } // namespace gtkbackend

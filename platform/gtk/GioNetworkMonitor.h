@@ -7,7 +7,10 @@
 //   available and not metered      -> Wi-Fi (2)
 // It reports the current status when monitoring starts and again on every change of either
 // property. A machine without a default route (a loopback-only container) reads not reachable.
+#include "gtk/GObjectHandles.h"
 #include "services/Reachability.h"
+
+#include <gio/gio.h>
 
 namespace gtkbackend {
 
@@ -25,9 +28,9 @@ private:
     void reportCurrent();
 
     std::function<void(services::ReachabilityStatus)> m_report;
-    void* m_monitor { nullptr }; // GNetworkMonitor
-    unsigned long m_changedHandler { 0 };
-    unsigned long m_meteredHandler { 0 };
+    GNetworkMonitor* m_monitor { nullptr }; // GIO's own, for the life of the process
+    SignalConnection m_changedConnection;
+    SignalConnection m_meteredConnection;
 };
 
 } // namespace gtkbackend

@@ -2,6 +2,7 @@
 
 #include "base/Log.h"
 #include "base/RunLoop.h"
+#include "gtk/GObjectHandles.h"
 
 #include <gio/gio.h>
 
@@ -31,11 +32,8 @@ bool GioURLOpener::canOpenURL(const std::string& url)
     std::string scheme = schemeOfURL(url);
     if (scheme.empty())
         return false;
-    GAppInfo* handler = g_app_info_get_default_for_uri_scheme(scheme.c_str());
-    if (!handler)
-        return false;
-    g_object_unref(handler);
-    return true;
+    auto handler = adoptGRef(g_app_info_get_default_for_uri_scheme(scheme.c_str()));
+    return bool(handler);
 }
 
 } // namespace gtkbackend

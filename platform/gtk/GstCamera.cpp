@@ -2,6 +2,7 @@
 
 #include "base/Log.h"
 #include "base/RunLoop.h"
+#include "gtk/GObjectHandles.h"
 #include "services/QRCodeDetector.h"
 #include "ui/Image.h"
 
@@ -50,11 +51,10 @@ namespace {
     // The still picture as opaque BGRA rows (the platform's ARGB32 words on this machine).
     std::shared_ptr<const ui::Image> loadPicture(const std::string& path)
     {
-        GdkPixbuf* loaded = gdk_pixbuf_new_from_file(path.c_str(), nullptr);
+        auto loaded = adoptGRef(gdk_pixbuf_new_from_file(path.c_str(), nullptr));
         if (!loaded)
             return nullptr;
-        GdkPixbuf* pixbuf = gdk_pixbuf_add_alpha(loaded, FALSE, 0, 0, 0);
-        g_object_unref(loaded);
+        auto pixbuf = adoptGRef(gdk_pixbuf_add_alpha(loaded, FALSE, 0, 0, 0));
         int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
         int stride = gdk_pixbuf_get_rowstride(pixbuf);
         const guint8* bytes = gdk_pixbuf_read_pixels(pixbuf);
@@ -67,7 +67,6 @@ namespace {
                 pixels[size_t(y) * width + x] = 0xFF000000u | over(p[0]) << 16 | over(p[1]) << 8 | over(p[2]);
             }
         }
-        g_object_unref(pixbuf);
         return std::make_shared<ui::Image>(width, height, 1.0, std::move(pixels));
     }
 
@@ -140,16 +139,16 @@ namespace {
         bool build()
         {
             m_pipeline = gst_pipeline_new("camera");
-            GstElement* source = nullptr;
+            // Each element is ours until the pipeline holds it too; a failed build lets them all go.
+            GRefPtr<GstElement> source;
             if (m_picture) {
                 source = gst_element_factory_make("appsrc", "source");
-                GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRA", "width", G_TYPE_INT, m_picture->pixelWidth(),
-                    "height", G_TYPE_INT, m_picture->pixelHeight(), "framerate", GST_TYPE_FRACTION, testPictureFramesPerSecond, 1, nullptr);
-                g_object_set(source, "caps", caps, "is-live", TRUE, "format", GST_FORMAT_TIME, "do-timestamp", TRUE, nullptr);
-                gst_caps_unref(caps);
+                auto caps = adoptGRef(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRA", "width", G_TYPE_INT, m_picture->pixelWidth(),
+                    "height", G_TYPE_INT, m_picture->pixelHeight(), "framerate", GST_TYPE_FRACTION, testPictureFramesPerSecond, 1, nullptr));
+                g_object_set(source, "caps", caps.get(), "is-live", TRUE, "format", GST_FORMAT_TIME, "do-timestamp", TRUE, nullptr);
                 GstAppSrcCallbacks callbacks {};
                 callbacks.need_data = [](GstAppSrc* src, guint, gpointer data) { static_cast<GstCaptureSession*>(data)->pushPicture(src); };
-                gst_app_src_set_callbacks(GST_APP_SRC(source), &callbacks, this, nullptr);
+                gst_app_src_set_callbacks(GST_APP_SRC(source.get()), &callbacks, this, nullptr);
             } else if (!m_device.path.empty()) {
                 source = gst_element_factory_make("v4l2src", "source");
                 if (source)
@@ -157,34 +156,30 @@ namespace {
             } else {
                 source = gst_element_factory_make("autovideosrc", "source");
             }
-            GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
-            GstElement* scale = gst_element_factory_make("videoscale", nullptr);
-            GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
-            GstElement* sink = gst_element_factory_make("appsink", "sink");
+            GRefPtr<GstElement> convert = gst_element_factory_make("videoconvert", nullptr);
+            GRefPtr<GstElement> scale = gst_element_factory_make("videoscale", nullptr);
+            GRefPtr<GstElement> filter = gst_element_factory_make("capsfilter", nullptr);
+            GRefPtr<GstElement> sink = gst_element_factory_make("appsink", "sink");
             if (!source || !convert || !scale || !filter || !sink) {
                 base::log("camera: a GStreamer element is missing (gstreamer1.0-plugins-base, -good)");
-                for (GstElement* element : { source, convert, scale, filter, sink })
-                    if (element)
-                        gst_object_unref(element);
                 teardown();
                 return false;
             }
-            GstCaps* wanted = m_preset == services::CapturePreset::HD1920x1080 && !m_picture
-                ? gst_caps_from_string("video/x-raw,format=BGRA,width=1920,height=1080")
-                : gst_caps_from_string("video/x-raw,format=BGRA");
-            g_object_set(filter, "caps", wanted, nullptr);
-            gst_caps_unref(wanted);
+            auto wanted = adoptGRef(m_preset == services::CapturePreset::HD1920x1080 && !m_picture
+                    ? gst_caps_from_string("video/x-raw,format=BGRA,width=1920,height=1080")
+                    : gst_caps_from_string("video/x-raw,format=BGRA"));
+            g_object_set(filter, "caps", wanted.get(), nullptr);
             g_object_set(sink, "max-buffers", 1, "drop", TRUE, "sync", FALSE, nullptr);
             GstAppSinkCallbacks callbacks {};
             callbacks.new_sample = [](GstAppSink* appSink, gpointer data) { return static_cast<GstCaptureSession*>(data)->takeSample(appSink); };
-            gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
-            gst_bin_add_many(GST_BIN(m_pipeline), source, convert, scale, filter, sink, nullptr);
-            if (!gst_element_link_many(source, convert, scale, filter, sink, nullptr)) {
+            gst_app_sink_set_callbacks(GST_APP_SINK(sink.get()), &callbacks, this, nullptr);
+            gst_bin_add_many(GST_BIN(m_pipeline.get()), source.get(), convert.get(), scale.get(), filter.get(), sink.get(), nullptr);
+            if (!gst_element_link_many(source.get(), convert.get(), scale.get(), filter.get(), sink.get(), nullptr)) {
                 base::log("camera: the capture pipeline cannot be linked");
                 teardown();
                 return false;
             }
-            GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(m_pipeline));
+            auto bus = adoptGRef(gst_pipeline_get_bus(GST_PIPELINE(m_pipeline.get())));
             m_busWatch = gst_bus_add_watch(
                 bus, [](GstBus*, GstMessage* message, gpointer data) -> gboolean {
                     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
@@ -198,7 +193,6 @@ namespace {
                     return TRUE;
                 },
                 this);
-            gst_object_unref(bus);
             return true;
         }
 
@@ -210,8 +204,7 @@ namespace {
             if (m_busWatch)
                 g_source_remove(m_busWatch);
             m_busWatch = 0;
-            gst_object_unref(m_pipeline);
-            m_pipeline = nullptr;
+            m_pipeline.reset();
         }
 
         void pushPicture(GstAppSrc* source)
@@ -228,7 +221,7 @@ namespace {
         // On GStreamer's streaming thread.
         GstFlowReturn takeSample(GstAppSink* sink)
         {
-            GstSample* sample = gst_app_sink_pull_sample(sink);
+            auto sample = adoptGRef(gst_app_sink_pull_sample(sink));
             if (!sample)
                 return GST_FLOW_OK;
             GstCaps* caps = gst_sample_get_caps(sample);
@@ -250,7 +243,6 @@ namespace {
                 }
                 gst_buffer_unmap(buffer, &map);
             }
-            gst_sample_unref(sample);
             return GST_FLOW_OK;
         }
 
@@ -308,7 +300,7 @@ namespace {
         bool m_opened { false };
         bool m_running { false };
         services::CapturePreset m_preset { services::CapturePreset::High };
-        GstElement* m_pipeline { nullptr };
+        GRefPtr<GstElement> m_pipeline;
         unsigned m_busWatch { 0 };
         FrameHandler m_frameHandler;
         MetadataHandler m_metadataHandler;
@@ -341,10 +333,10 @@ std::vector<GstCamera::DeviceInfo> GstCamera::devices()
     if (!choice.picture.empty())
         return { DeviceInfo { "test picture", {}, false } };
     std::vector<DeviceInfo> found;
-    GstDeviceMonitor* monitor = gst_device_monitor_new();
+    auto monitor = adoptGRef(gst_device_monitor_new());
     gst_device_monitor_add_filter(monitor, "Video/Source", nullptr);
     GList* list = gst_device_monitor_get_devices(monitor);
-    GstCaps* hd = gst_caps_from_string("video/x-raw,width=1920,height=1080");
+    auto hd = adoptGRef(gst_caps_from_string("video/x-raw,width=1920,height=1080"));
     for (GList* item = list; item; item = item->next) {
         GstDevice* device = GST_DEVICE(item->data);
         DeviceInfo info;
@@ -360,15 +352,11 @@ std::vector<GstCamera::DeviceInfo> GstCamera::devices()
             }
             gst_structure_free(properties);
         }
-        if (GstCaps* caps = gst_device_get_caps(device)) {
+        if (auto caps = adoptGRef(gst_device_get_caps(device)))
             info.offers1080p = gst_caps_can_intersect(caps, hd);
-            gst_caps_unref(caps);
-        }
         found.push_back(std::move(info));
     }
-    gst_caps_unref(hd);
     g_list_free_full(list, gst_object_unref);
-    gst_object_unref(monitor);
     return found;
 }
 

@@ -1,6 +1,7 @@
 #include "gtk/GstMoviePlayback.h"
 
 #include "base/RunLoop.h"
+#include "gtk/GObjectHandles.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -17,24 +18,23 @@ namespace {
 
     class GstMoviePlayback final : public ui::MoviePlayback {
     public:
-        GstMoviePlayback(GstElement* pipeline, ui::MoviePlaybackBackend::Callbacks callbacks)
-            : m_pipeline(pipeline)
+        GstMoviePlayback(GRefPtr<GstElement> pipeline, ui::MoviePlaybackBackend::Callbacks callbacks)
+            : m_pipeline(std::move(pipeline))
             , m_callbacks(std::move(callbacks))
             , m_alive(std::make_shared<bool>(true))
         {
-            GstElement* sink = gst_element_factory_make("appsink", nullptr);
-            GstCaps* caps = gst_caps_from_string("video/x-raw,format=BGRx");
-            g_object_set(sink, "caps", caps, "max-buffers", 2, "drop", TRUE, nullptr);
-            gst_caps_unref(caps);
+            GRefPtr<GstElement> sink = gst_element_factory_make("appsink", nullptr);
+            auto caps = adoptGRef(gst_caps_from_string("video/x-raw,format=BGRx"));
+            g_object_set(sink, "caps", caps.get(), "max-buffers", 2, "drop", TRUE, nullptr);
             GstAppSinkCallbacks sinkCallbacks {};
             sinkCallbacks.new_sample = &GstMoviePlayback::newSample;
-            gst_app_sink_set_callbacks(GST_APP_SINK(sink), &sinkCallbacks, new std::weak_ptr<bool>(m_alive), nullptr);
+            gst_app_sink_set_callbacks(GST_APP_SINK(sink.get()), &sinkCallbacks, nullptr, nullptr);
             m_frameTarget = new FrameTarget { m_alive, m_callbacks.frame };
-            g_object_set_data_full(G_OBJECT(sink), "siteshell-target", m_frameTarget, [](gpointer data) { delete static_cast<FrameTarget*>(data); });
-            g_object_set(m_pipeline, "video-sink", sink, "audio-sink", gst_element_factory_make("fakesink", nullptr), nullptr);
-            GstBus* bus = gst_element_get_bus(m_pipeline);
+            g_object_set_data_full(G_OBJECT(sink.get()), "siteshell-target", m_frameTarget, [](gpointer data) { delete static_cast<FrameTarget*>(data); });
+            // The pipeline takes the sinks; the fake one is never ours (it is handed over floating).
+            g_object_set(m_pipeline, "video-sink", sink.get(), "audio-sink", gst_element_factory_make("fakesink", nullptr), nullptr);
+            auto bus = adoptGRef(gst_element_get_bus(m_pipeline));
             m_busWatch = gst_bus_add_watch(bus, &GstMoviePlayback::busMessage, this);
-            gst_object_unref(bus);
             gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
         }
 
@@ -44,7 +44,6 @@ namespace {
             if (m_busWatch)
                 g_source_remove(m_busWatch);
             gst_element_set_state(m_pipeline, GST_STATE_NULL);
-            gst_object_unref(m_pipeline);
         }
 
         void play() override { gst_element_set_state(m_pipeline, GST_STATE_PLAYING); }
@@ -63,7 +62,7 @@ namespace {
         // On a streaming thread: the frame is copied and handed to the main loop.
         static GstFlowReturn newSample(GstAppSink* sink, gpointer)
         {
-            GstSample* sample = gst_app_sink_pull_sample(sink);
+            auto sample = adoptGRef(gst_app_sink_pull_sample(sink));
             if (!sample)
                 return GST_FLOW_OK;
             auto* target = static_cast<FrameTarget*>(g_object_get_data(G_OBJECT(sink), "siteshell-target"));
@@ -91,7 +90,6 @@ namespace {
                         deliver(image);
                 });
             }
-            gst_sample_unref(sample);
             return GST_FLOW_OK;
         }
 
@@ -125,7 +123,7 @@ namespace {
             return G_SOURCE_CONTINUE;
         }
 
-        GstElement* m_pipeline;
+        GRefPtr<GstElement> m_pipeline;
         ui::MoviePlaybackBackend::Callbacks m_callbacks;
         std::shared_ptr<bool> m_alive;
         FrameTarget* m_frameTarget { nullptr };
@@ -139,21 +137,19 @@ std::unique_ptr<ui::MoviePlayback> GstMoviePlaybackBackend::prepare(const std::s
     static const bool ready = gst_init_check(nullptr, nullptr, nullptr);
     if (!ready)
         return nullptr;
-    GstElement* pipeline = gst_element_factory_make("playbin", nullptr);
+    GRefPtr<GstElement> pipeline = gst_element_factory_make("playbin", nullptr);
     if (!pipeline)
         return nullptr;
     std::string uri = address;
     if (address.find("://") == std::string::npos) {
         gchar* converted = gst_filename_to_uri(address.c_str(), nullptr);
-        if (!converted) {
-            gst_object_unref(pipeline);
+        if (!converted)
             return nullptr;
-        }
         uri = converted;
         g_free(converted);
     }
     g_object_set(pipeline, "uri", uri.c_str(), nullptr);
-    return std::make_unique<GstMoviePlayback>(pipeline, std::move(callbacks));
+    return std::make_unique<GstMoviePlayback>(std::move(pipeline), std::move(callbacks));
 }
 
 } // namespace gtkbackend

@@ -34,7 +34,7 @@ namespace {
         bool waitingForWindow { false };
         double paintTimeout { 5 };
         // The web view asked for its frames, while it has not answered.
-        WebKitWebView* unanswered { nullptr };
+        GRefPtr<WebKitWebView> unanswered;
         std::shared_ptr<GtkWindowHost> host;
     };
 
@@ -55,8 +55,7 @@ namespace {
         // app's output) alive well after the app has gone.
         if (state.unanswered) {
             webkit_web_view_terminate_web_process(state.unanswered);
-            g_object_unref(state.unanswered);
-            state.unanswered = nullptr;
+            state.unanswered.reset();
         }
         if (ok)
             std::fprintf(stderr, "screenshot written to %s\n", state.path.c_str());
@@ -79,11 +78,10 @@ namespace {
             return;
         }
         state.waitingForWindow = true;
-        auto* handler = new gulong(0);
-        *handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock* clock, gpointer data) {
-            auto* handler = static_cast<gulong*>(data);
-            g_signal_handler_disconnect(clock, *handler);
-            delete handler;
+        // Connected for one frame: the handler lets its own connection go.
+        auto* connection = new SignalConnection;
+        *connection = connectSignal(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+            delete static_cast<SignalConnection*>(data);
             // Read on the next turn, once the frame has gone out to the display.
             base::MainQueue::async([] {
                 if (GtkWidget* toplevel = screenshot().host ? screenshot().host->toplevel() : nullptr)
@@ -91,7 +89,7 @@ namespace {
                 takeScreenshotAndQuit();
             });
         }),
-            handler);
+            connection);
         gtk_widget_queue_draw(toplevel);
     }
 
@@ -172,7 +170,7 @@ void noteLoadFinished(WebKitWebView* view, bool inWindow)
     if (!view || !inWindow || !state.pending || state.waitingForPaint)
         return;
     state.waitingForPaint = true;
-    state.unanswered = WEBKIT_WEB_VIEW(g_object_ref(view));
+    state.unanswered = view;
     // The engine paints in its own process on its own schedule, which a busy machine stretches:
     // ask the page for two animation frames (the first one's paint has then been handed over),
     // but never wait for a page that draws no frame (a hung script) longer than the time-out.
@@ -188,12 +186,10 @@ void noteLoadFinished(WebKitWebView* view, bool inWindow)
         +[](GObject* source, GAsyncResult* result, gpointer) {
             GError* error = nullptr;
             auto& state = screenshot();
-            if (state.unanswered == WEBKIT_WEB_VIEW(source)) {
-                g_object_unref(state.unanswered);
-                state.unanswered = nullptr;
-            }
-            if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error))
-                g_object_unref(value);
+            if (state.unanswered == WEBKIT_WEB_VIEW(source))
+                state.unanswered.reset();
+            // Only whether the page answered counts, not its value.
+            adoptGRef(webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error));
             if (error) {
                 base::log(std::string("screenshot: the page could not report a painted frame: ") + error->message);
                 g_error_free(error);

@@ -1,6 +1,7 @@
 #include "gtk/GtkImageChooser.h"
 
 #include "base/RunLoop.h"
+#include "gtk/GObjectHandles.h"
 
 #include <gtk/gtk.h>
 
@@ -8,15 +9,20 @@ namespace gtkbackend {
 
 void GtkImageChooser::chooseImage(const std::filesystem::path& startFolder, std::function<void(std::optional<std::filesystem::path>)> done)
 {
-    GtkFileChooserNative* chooser = gtk_file_chooser_native_new("相册", nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+    // The dialog lives until it answers: the pending choice holds it, and the answer lets both go.
+    struct Pending {
+        GRefPtr<GtkFileChooserNative> dialog;
+        std::function<void(std::optional<std::filesystem::path>)> done;
+    };
+    auto* pending = new Pending { adoptGRef(gtk_file_chooser_native_new("相册", nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr)), std::move(done) };
+    GtkFileChooserNative* chooser = pending->dialog;
     GtkFileFilter* pictures = gtk_file_filter_new();
     gtk_file_filter_add_pixbuf_formats(pictures);
     gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), pictures);
     if (!startFolder.empty())
         gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), startFolder.c_str());
-    auto* callback = new std::function<void(std::optional<std::filesystem::path>)>(std::move(done));
     g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
-        std::unique_ptr<std::function<void(std::optional<std::filesystem::path>)>> callback(static_cast<std::function<void(std::optional<std::filesystem::path>)>*>(data));
+        std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
         std::optional<std::filesystem::path> file;
         if (response == GTK_RESPONSE_ACCEPT) {
             if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
@@ -24,10 +30,9 @@ void GtkImageChooser::chooseImage(const std::filesystem::path& startFolder, std:
                 g_free(name);
             }
         }
-        g_object_unref(dialog);
-        base::MainQueue::async([callback = std::move(*callback), file] { callback(file); });
+        base::MainQueue::async([callback = std::move(pending->done), file] { callback(file); });
     }),
-        callback);
+        pending);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 

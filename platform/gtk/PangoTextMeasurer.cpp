@@ -35,15 +35,9 @@ void PangoTextMeasurer::prepareLayout(PangoLayout* layout, const std::string& te
 }
 
 PangoTextMeasurer::PangoTextMeasurer()
+    : m_context(adoptGRef(pango_font_map_create_context(pango_cairo_font_map_get_default())))
+    , m_layout(adoptGRef(pango_layout_new(m_context)))
 {
-    m_context = pango_font_map_create_context(pango_cairo_font_map_get_default());
-    m_layout = pango_layout_new(m_context);
-}
-
-PangoTextMeasurer::~PangoTextMeasurer()
-{
-    g_object_unref(m_layout);
-    g_object_unref(m_context);
 }
 
 ui::Size PangoTextMeasurer::measure(const std::string& text, const ui::Font& font)

@@ -2,6 +2,7 @@
 
 // Measures text with Pango exactly as CairoGraphicsContext lays it out: one line, the system
 // font at the size in points (one point is one device-independent pixel).
+#include "gtk/GObjectHandles.h"
 #include "ui/GraphicsContext.h"
 
 #include <pango/pango.h>
@@ -11,7 +12,6 @@ namespace gtkbackend {
 class PangoTextMeasurer final : public ui::TextMeasurer {
 public:
     PangoTextMeasurer();
-    ~PangoTextMeasurer() override;
 
     ui::Size measure(const std::string&, const ui::Font&) override;
 
@@ -21,8 +21,8 @@ public:
     static void prepareLayout(PangoLayout*, const std::string& text, const ui::Font&);
 
 private:
-    PangoContext* m_context { nullptr };
-    PangoLayout* m_layout { nullptr };
+    GRefPtr<PangoContext> m_context;
+    GRefPtr<PangoLayout> m_layout;
 };
 
 } // namespace gtkbackend

@@ -1,5 +1,7 @@
 #include "gtk/PixbufImageDecoder.h"
 
+#include "gtk/GObjectHandles.h"
+
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
@@ -11,12 +13,14 @@ namespace {
     // A loader that reads the declared size from the header and gives up there when that size is
     // above the limits, before the decoder allocates its pixels.
     struct SizedLoad {
-        GdkPixbufLoader* loader { gdk_pixbuf_loader_new() };
+        GRefPtr<GdkPixbufLoader> loader { adoptGRef(gdk_pixbuf_loader_new()) };
+        // The handler is given this load's address: the load stays where it was made.
+        SignalConnection sizePreparedConnection { loader.get(), "size-prepared", G_CALLBACK(&SizedLoad::sizePrepared), this };
         std::optional<ui::PixelSize> declared;
         bool refused { false };
 
-        SizedLoad() { g_signal_connect(loader, "size-prepared", G_CALLBACK(&SizedLoad::sizePrepared), this); }
-        ~SizedLoad() { g_object_unref(loader); }
+        SizedLoad() = default;
+        SizedLoad(SizedLoad&&) = delete;
 
         static void sizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data)
         {
