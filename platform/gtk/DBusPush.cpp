@@ -108,14 +108,6 @@ FreedesktopNotifier::FreedesktopNotifier(std::string applicationName)
 {
 }
 
-FreedesktopNotifier::~FreedesktopNotifier()
-{
-    if (!m_connection)
-        return;
-    g_dbus_connection_signal_unsubscribe(m_connection, m_actionSubscription);
-    g_dbus_connection_signal_unsubscribe(m_connection, m_closedSubscription);
-}
-
 bool FreedesktopNotifier::ensureConnection()
 {
     if (m_connection)
@@ -128,10 +120,12 @@ bool FreedesktopNotifier::ensureConnection()
         return false;
     }
     m_connection = std::move(connection);
-    m_actionSubscription = g_dbus_connection_signal_subscribe(m_connection, nullptr, notificationsName, "ActionInvoked", notificationsPath,
-        nullptr, G_DBUS_SIGNAL_FLAGS_NONE, reinterpret_cast<GDBusSignalCallback>(&FreedesktopNotifier::actionInvoked), this, nullptr);
-    m_closedSubscription = g_dbus_connection_signal_subscribe(m_connection, nullptr, notificationsName, "NotificationClosed", notificationsPath,
-        nullptr, G_DBUS_SIGNAL_FLAGS_NONE, reinterpret_cast<GDBusSignalCallback>(&FreedesktopNotifier::notificationClosed), this, nullptr);
+    m_actionSubscription = DBusSignalSubscription(m_connection,
+        g_dbus_connection_signal_subscribe(m_connection, nullptr, notificationsName, "ActionInvoked", notificationsPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+            reinterpret_cast<GDBusSignalCallback>(&FreedesktopNotifier::actionInvoked), this, nullptr));
+    m_closedSubscription = DBusSignalSubscription(m_connection,
+        g_dbus_connection_signal_subscribe(m_connection, nullptr, notificationsName, "NotificationClosed", notificationsPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+            reinterpret_cast<GDBusSignalCallback>(&FreedesktopNotifier::notificationClosed), this, nullptr));
     return true;
 }
 

@@ -35,7 +35,6 @@ void exportPushChannel(const std::string& busName, std::function<std::string(con
 class FreedesktopNotifier final : public services::DesktopNotifier {
 public:
     explicit FreedesktopNotifier(std::string applicationName);
-    ~FreedesktopNotifier() override;
 
     void show(const std::string& title, const std::string& body, std::function<void()> activated) override;
 
@@ -46,8 +45,8 @@ private:
 
     std::string m_applicationName;
     GRefPtr<GDBusConnection> m_connection;
-    unsigned m_actionSubscription { 0 };
-    unsigned m_closedSubscription { 0 };
+    DBusSignalSubscription m_actionSubscription;
+    DBusSignalSubscription m_closedSubscription;
     std::map<unsigned, std::function<void()>> m_shown;
 };
 

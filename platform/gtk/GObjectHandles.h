@@ -162,4 +162,47 @@ inline SignalConnection connectSignal(gpointer instance, const char* signal, GCa
     return SignalConnection(instance, signal, handler, data);
 }
 
+// A subscription to a signal on a bus, cancelled when it goes (or is replaced); it keeps its
+// connection alive until then.
+//
+//     m_updates = DBusSignalSubscription(bus, g_dbus_connection_signal_subscribe(bus, ...));
+class DBusSignalSubscription {
+public:
+    DBusSignalSubscription() = default;
+    DBusSignalSubscription(GDBusConnection* connection, guint id)
+        : m_connection(connection)
+        , m_id(id)
+    {
+    }
+    DBusSignalSubscription(const DBusSignalSubscription&) = delete;
+    DBusSignalSubscription& operator=(const DBusSignalSubscription&) = delete;
+    DBusSignalSubscription(DBusSignalSubscription&& other) noexcept
+        : m_connection(std::move(other.m_connection))
+        , m_id(std::exchange(other.m_id, 0))
+    {
+    }
+    DBusSignalSubscription& operator=(DBusSignalSubscription&& other) noexcept
+    {
+        if (this != &other) {
+            unsubscribe();
+            m_connection = std::move(other.m_connection);
+            m_id = std::exchange(other.m_id, 0);
+        }
+        return *this;
+    }
+    ~DBusSignalSubscription() { unsubscribe(); }
+
+    void unsubscribe()
+    {
+        if (m_connection && m_id)
+            g_dbus_connection_signal_unsubscribe(m_connection, m_id);
+        m_connection.reset();
+        m_id = 0;
+    }
+
+private:
+    GRefPtr<GDBusConnection> m_connection;
+    guint m_id { 0 };
+};
+
 } // namespace gtkbackend

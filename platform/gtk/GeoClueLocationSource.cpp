@@ -34,11 +34,8 @@ GeoClueLocationSource::GeoClueLocationSource(std::string desktopId)
 
 GeoClueLocationSource::~GeoClueLocationSource()
 {
-    if (!m_bus)
-        return;
-    if (m_subscription)
-        g_dbus_connection_signal_unsubscribe(m_bus, m_subscription);
-    if (m_running && !m_clientPath.empty())
+    m_subscription.unsubscribe();
+    if (m_bus && m_running && !m_clientPath.empty())
         g_dbus_connection_call(m_bus, service, m_clientPath.c_str(), clientInterface, "Stop", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, callTimeoutMs, nullptr, nullptr, nullptr);
 }
 
@@ -90,17 +87,16 @@ void GeoClueLocationSource::clientReady(const std::string& path)
     if (!m_running)
         return;
     m_clientPath = path;
-    m_subscription = g_dbus_connection_signal_subscribe(
-        m_bus, nullptr, clientInterface, "LocationUpdated", m_clientPath.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters, gpointer data) {
-            auto* self = static_cast<GeoClueLocationSource*>(data);
-            const gchar* oldPath = nullptr;
-            const gchar* newPath = nullptr;
-            g_variant_get(parameters, "(&o&o)", &oldPath, &newPath);
-            if (newPath)
-                self->readLocation(newPath);
-        },
-        this, nullptr);
+    auto updated = [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters, gpointer data) {
+        auto* self = static_cast<GeoClueLocationSource*>(data);
+        const gchar* oldPath = nullptr;
+        const gchar* newPath = nullptr;
+        g_variant_get(parameters, "(&o&o)", &oldPath, &newPath);
+        if (newPath)
+            self->readLocation(newPath);
+    };
+    m_subscription = DBusSignalSubscription(m_bus,
+        g_dbus_connection_signal_subscribe(m_bus, nullptr, clientInterface, "LocationUpdated", m_clientPath.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE, updated, this, nullptr));
     // The service refuses to start a client that does not name its application.
     call(m_clientPath, propertiesInterface, "Set", g_variant_new("(ssv)", clientInterface, "DesktopId", g_variant_new_string(m_desktopId.c_str())),
         [this](GVariant* reply, const std::string& error) {

@@ -32,7 +32,8 @@ private:
     bool m_running { false };
     GRefPtr<GDBusConnection> m_bus;
     std::string m_clientPath;
-    unsigned m_subscription { 0 };
+    // Replaced when a start after a stop subscribes again, so each update is read once.
+    DBusSignalSubscription m_subscription;
 };
 
 } // namespace gtkbackend

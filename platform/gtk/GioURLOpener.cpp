@@ -3,6 +3,7 @@
 #include "base/Log.h"
 #include "base/RunLoop.h"
 #include "gtk/GObjectHandles.h"
+#include "gtk/GtkBackend.h"
 
 #include <gio/gio.h>
 
@@ -10,10 +11,14 @@ namespace gtkbackend {
 
 void GioURLOpener::openURL(const std::string& url, const base::Json&, Completion completion)
 {
+    // The handler gets the app's environment without what the app set for its web engine alone.
+    auto context = adoptGRef(g_app_launch_context_new());
+    for (auto& name : engineOnlyEnvironment())
+        g_app_launch_context_unsetenv(context.get(), name.c_str());
     // The launch finishes on the main context (the app's run loop), where the completion runs.
     auto* pending = new Completion(std::move(completion));
     g_app_info_launch_default_for_uri_async(
-        url.c_str(), nullptr, nullptr, [](GObject*, GAsyncResult* result, gpointer data) {
+        url.c_str(), context.get(), nullptr, [](GObject*, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Completion> completion(static_cast<Completion*>(data));
             GError* error = nullptr;
             bool launched = g_app_info_launch_default_for_uri_finish(result, &error);

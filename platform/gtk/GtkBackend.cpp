@@ -108,6 +108,17 @@ void shareSessionBusAddress()
     g_free(address);
 }
 
+static std::vector<std::string>& engineOnlyVariables()
+{
+    static std::vector<std::string> names;
+    return names;
+}
+
+const std::vector<std::string>& engineOnlyEnvironment()
+{
+    return engineOnlyVariables();
+}
+
 bool install(int& argc, char**& argv, const Options& options)
 {
     // Web views never composite with GL here (see the engine's settings), so the engine's
@@ -115,8 +126,11 @@ bool install(int& argc, char**& argv, const Options& options)
     // web view still probes for it, bringing up the GL driver in the UI process: with a software
     // driver (Xvfb, a machine without a GPU) that probe alone costs about a quarter of the time
     // to the first page, and the web process starts later. Set before any thread runs; a value
-    // given by the user stays.
-    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+    // given by the user stays. A browser the app opens must not inherit it.
+    if (!g_getenv("WEBKIT_DISABLE_DMABUF_RENDERER")) {
+        g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", TRUE);
+        engineOnlyVariables().push_back("WEBKIT_DISABLE_DMABUF_RENDERER");
+    }
     if (!gtk_init_check(&argc, &argv))
         return false;
     // First of all: the engine's processes start while the rest of the launch runs.

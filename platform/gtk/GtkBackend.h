@@ -4,6 +4,7 @@
 // the gdk-pixbuf image decoder, the WebKitGTK web engine and the libcurl HTTP transport. The one place that knows GTK,
 // WebKit and GLib types.
 #include <string>
+#include <vector>
 
 typedef struct _WebKitWebView WebKitWebView;
 
@@ -28,6 +29,10 @@ void shareSessionBusAddress();
 
 // Initialises GTK and installs every piece of the backend. False when no display can be opened.
 bool install(int& argc, char**& argv, const Options&);
+
+// The environment variables that install() set for the web engine alone (a value the user gave
+// is not among them): the programs the app opens do not inherit them.
+const std::vector<std::string>& engineOnlyEnvironment();
 
 // Called by a web engine when a main-frame load finished (drives --screenshot); loads of web
 // views outside the window (a pre-warmed kit web view) do not count.

@@ -1,8 +1,10 @@
 // The one-shot location of the real program against a GeoClue2 service on a bus of the test's
 // own (given to the program as its system bus): the client names the app, asks for the exact
 // level, starts, and the first fix is logged and ends the request. With no service on the bus,
-// the request fails with "location error".
+// the request fails with "location error". The source itself, started again after a stop, reads
+// each update once.
 #include "common/ScratchFolder.h"
+#include "gtk/GeoClueLocationSource.h"
 #include "support/Files.h"
 #include "support/GtkTestLoop.h"
 #include "support/RunningProgram.h"
@@ -65,6 +67,8 @@ public:
     unsigned accuracy { 0 };
     bool startedWithDesktopId { false };
     bool stopped { false };
+    unsigned stops { 0 };
+    unsigned latitudeReads { 0 };
 
 private:
     static void call(GDBusConnection* connection, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant*, GDBusMethodInvocation* invocation, gpointer data)
@@ -79,6 +83,7 @@ private:
             g_dbus_connection_emit_signal(connection, nullptr, clientPath, "org.freedesktop.GeoClue2.Client", "LocationUpdated", g_variant_new("(oo)", "/", locationPath), nullptr);
         } else {
             self->stopped = true;
+            ++self->stops;
             g_dbus_method_invocation_return_value(invocation, nullptr);
         }
     }
@@ -86,8 +91,10 @@ private:
     {
         auto* self = static_cast<FakeGeoClue*>(data);
         std::string name = property;
-        if (name == "Latitude")
+        if (name == "Latitude") {
+            ++self->latitudeReads;
             return g_variant_new_double(31.23);
+        }
         if (name == "Longitude")
             return g_variant_new_double(121.47);
         if (name == "DesktopId")
@@ -148,6 +155,31 @@ TEST_F(LocationGeoClue, TheFirstFixIsLoggedAndEndsTheRequest)
     EXPECT_EQ(geoclue.accuracy, 8u) << "the exact level";
     EXPECT_TRUE(geoclue.startedWithDesktopId);
     EXPECT_EQ(app->log().find("location error"), std::string::npos);
+}
+
+// Each start subscribes to the client's updates; a start after a stop must not leave the earlier
+// subscription listening too (each update read twice, and a handler left on a freed source).
+TEST_F(LocationGeoClue, ASourceStartedAgainReadsEachUpdateOnce)
+{
+    FakeGeoClue geoclue(m_bus.address());
+    ASSERT_TRUE(testsupport::runUntil([&] { return geoclue.ready(); }, 10));
+    // The source's system bus, opened at its first start.
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", m_bus.address().c_str(), 1);
+    auto source = std::make_shared<gtkbackend::GeoClueLocationSource>("siteshell");
+    unsigned fixes = 0;
+    auto firstFixStops = [&](std::optional<services::Location> fix, const std::string&) {
+        if (fix) {
+            ++fixes;
+            source->stop();
+        }
+    };
+    for (unsigned round = 1; round <= 2; ++round) {
+        source->start(firstFixStops);
+        // Every read the update asked for reaches the service before the stop that follows it.
+        ASSERT_TRUE(testsupport::runUntil([&] { return geoclue.stops == round; }, 10)) << "round " << round;
+    }
+    EXPECT_EQ(fixes, 2u);
+    EXPECT_EQ(geoclue.latitudeReads, 2u) << "one read of the location per update";
 }
 
 TEST_F(LocationGeoClue, NoServiceLogsLocationError)

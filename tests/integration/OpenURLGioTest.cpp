@@ -55,10 +55,62 @@ TEST(OpenURLGioChild, DISABLED_OpensHandledSchemesOnly)
     EXPECT_TRUE(loop.runUntil([&] { return readFile(received).find('\n') != std::string::npos; }, 20));
 }
 
+// Runs in the child with the whole desktop backend installed, as the app runs.
+TEST(OpenURLGioChild, DISABLED_OpensWithTheAppsEnvironment)
+{
+    const char* received = std::getenv(childMarker);
+    if (!received)
+        GTEST_SKIP() << "runs only in the child process that OpenURLGio starts";
+    ASSERT_TRUE(testsupport::installGtkBackend());
+    auto& loop = testsupport::mainLoop();
+    gtkbackend::GioURLOpener opener;
+    std::optional<bool> opened;
+    opener.openURL(handledURL, base::Json::object(), [&](bool success) { opened = success; });
+    ASSERT_TRUE(loop.runUntil([&] { return opened.has_value(); }, 20));
+    EXPECT_TRUE(*opened);
+    EXPECT_TRUE(loop.runUntil([&] { return readFile(received).find('\n') != std::string::npos; }, 20));
+}
+
+// The app sets the engine's DMA-BUF switch for its own web views: a browser it opens must not
+// inherit it, while a value the user gave passes on as the rest of the environment does.
+TEST(OpenURLGio, HandlerDoesNotInheritWhatTheAppSetForItsEngine)
+{
+    constexpr const char* variable = "WEBKIT_DISABLE_DMABUF_RENDERER";
+    struct {
+        const char* name;
+        const char* userValue;
+        const char* handlerSees;
+    } cases[] = {
+        { "not set by the user", nullptr, nullptr },
+        { "set by the user", "0", "0" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.userValue)
+            ::setenv(variable, c.userValue, 1);
+        else
+            ::unsetenv(variable);
+        testsupport::SchemeHandler handler(handledScheme);
+        auto status = handler.runChild("OpenURLGioChild.DISABLED_OpensWithTheAppsEnvironment", childMarker);
+        ::unsetenv(variable);
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "child status " << *status;
+        std::string environment = readFile(handler.environment());
+        ASSERT_NE(environment.find("XDG_DATA_HOME="), std::string::npos) << "the handler wrote its environment";
+        auto line = environment.find(std::string("\n") + variable + "=");
+        if (!c.handlerSees) {
+            EXPECT_EQ(line, std::string::npos) << environment;
+        } else {
+            ASSERT_NE(line, std::string::npos) << environment;
+            EXPECT_EQ(environment.substr(line + 1, environment.find('\n', line + 1) - line - 1), std::string(variable) + "=" + c.handlerSees);
+        }
+    }
+}
+
 TEST(OpenURLGio, HandlerReceivesTheURL)
 {
     testsupport::SchemeHandler handler(handledScheme);
-    auto status = handler.runChild("OpenURLGioChild.*", childMarker);
+    auto status = handler.runChild("OpenURLGioChild.DISABLED_OpensHandledSchemesOnly", childMarker);
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "child status " << *status;
     EXPECT_EQ(readFile(handler.received()), std::string(handledURL) + "\n");

@@ -14,10 +14,11 @@ namespace testsupport {
 SchemeHandler::SchemeHandler(const std::string& scheme)
     : m_root(fs::temp_directory_path() / ("siteshell-" + scheme + "-handler-" + std::to_string(::getpid())))
     , m_received(m_root / "received.txt")
+    , m_environment(m_root / "environment.txt")
 {
     fs::remove_all(m_root);
     fs::path handler = m_root / "handler.sh";
-    writeFile(handler, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + m_received.string() + "'\n");
+    writeFile(handler, "#!/bin/sh\nenv > '" + m_environment.string() + "'\nprintf '%s\\n' \"$1\" >> '" + m_received.string() + "'\n");
     fs::permissions(handler, fs::perms::owner_all);
     std::string desktopFile = "siteshell-" + scheme + "-handler.desktop";
     writeFile(m_root / "data/applications" / desktopFile,

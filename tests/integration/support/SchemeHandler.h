@@ -21,6 +21,8 @@ public:
 
     // The file the handler appends to.
     const std::filesystem::path& received() const { return m_received; }
+    // The environment the handler was last started with, a `NAME=value` a line.
+    const std::filesystem::path& environment() const { return m_environment; }
 
     // Runs this test binary again with the gtest filter (disabled tests included), with
     // XDG_DATA_HOME and XDG_CONFIG_HOME pointing at the prepared folders and the environment
@@ -31,6 +33,7 @@ public:
 private:
     std::filesystem::path m_root;
     std::filesystem::path m_received;
+    std::filesystem::path m_environment;
 };
 
 } // namespace testsupport
