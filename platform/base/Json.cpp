@@ -141,15 +141,18 @@ int intValue(const Json& value)
     return 0;
 }
 
-std::string description(const Json& value)
+std::string text(const Json& value)
 {
-    if (value.is_null())
-        return "(null)";
     if (value.is_string())
         return value.get<std::string>();
     // Strings from outside input may hold bytes that are no UTF-8: they are written as the
     // replacement character rather than ending the process.
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string description(const Json& value)
+{
+    return value.is_null() ? "(null)" : text(value);
 }
 
 std::string shortDescription(const Json& value, size_t maximumBytes)

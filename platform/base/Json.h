@@ -39,6 +39,9 @@ namespace json {
     // 32-bit range), a text's leading decimal integer, true as 1. Anything else is 0.
     int intValue(const Json&);
 
+    // A value as text: a string as it is, any other value (null included, as "null") as its
+    // JSON, with bytes that are no UTF-8 written as the replacement character.
+    std::string text(const Json&);
     // The text "%@" gives for a value: a string as it is, null as "(null)", other values as JSON.
     std::string description(const Json&);
     // The same for a log line: at most `maximumBytes` of it, then the whole size, so a huge value

@@ -56,13 +56,13 @@ std::string WKCallNativeMethodMessageHandler::makeFrameToken()
 
 void WKCallNativeMethodMessageHandler::didReceiveScriptMessage(const wk::ScriptMessage& message)
 {
-    if (!message.body.is_object()) {
+    if (!base::json::isObject(message.body)) {
         base::log("WKCallNativeMethodMessageHandler: a message that is no JSON object is ignored");
         return;
     }
     auto webView = message.webView.lock();
-    auto token = message.body.find("frameToken");
-    if (!webView || token == message.body.end() || !token->is_string() || m_frameToken.empty() || token->get<std::string>() != m_frameToken) {
+    auto token = base::json::string(base::json::member(message.body, "frameToken"));
+    if (!webView || !token || m_frameToken.empty() || *token != m_frameToken) {
         base::log("WKCallNativeMethodMessageHandler: a message that does not come from the page's main frame is ignored");
         return;
     }
@@ -74,7 +74,7 @@ void WKCallNativeMethodMessageHandler::didReceiveScriptMessage(const wk::ScriptM
     WKMessageParams params;
     params.fields = message.body;
     params.fields.erase("frameToken");
-    base::Json identifier = message.body.value("identifier", base::Json());
+    base::Json identifier = base::json::member(message.body, "identifier");
     WKMessageHandlerHelper::Origin origin { webView, m_currentSession ? m_currentSession() : 0, m_currentSession };
     auto answer = [identifier, origin](const char* kind) {
         return [identifier, origin, kind](const base::Json& resultData) {
@@ -87,10 +87,9 @@ void WKCallNativeMethodMessageHandler::didReceiveScriptMessage(const wk::ScriptM
     params.isFromH5 = true;
     params.webview = webView;
 
-    auto targetName = message.body.value("targetName", base::Json());
-    auto actionName = message.body.value("actionName", base::Json());
-    if (!actionName.is_string() || actionName.get<std::string>().empty())
+    auto targetName = base::json::stringOr(base::json::member(message.body, "targetName"));
+    auto actionName = base::json::stringOr(base::json::member(message.body, "actionName"));
+    if (actionName.empty())
         return;
-    WKMessageHandlerDispatch::sharedInstance().performTarget(targetName.is_string() ? targetName.get<std::string>() : std::string(),
-        actionName.get<std::string>(), params, true);
+    WKMessageHandlerDispatch::sharedInstance().performTarget(targetName, actionName, params, true);
 }

@@ -54,13 +54,13 @@ std::string WKMessageHandlerHelper::scriptLiteral(const std::string& text)
 
 std::optional<std::string> WKMessageHandlerHelper::answerScript(const std::string& result, const base::Json& resultData, const base::Json& identifier)
 {
-    base::Json data = resultData.is_object() ? resultData : base::Json::object();
+    base::Json data = base::json::isObject(resultData) ? resultData : base::Json::object();
     data["result"] = result;
     auto text = jsonStringWithData(data);
     if (!text)
         return std::nullopt;
-    std::string identifierText = identifier.is_string() ? identifier.get<std::string>() : identifier.is_null() ? std::string()
-                                                                                                               : identifier.dump(-1, ' ', false, base::Json::error_handler_t::replace);
+    // A page that sent no identifier gets an empty one back, not the text of null.
+    std::string identifierText = identifier.is_null() ? std::string() : base::json::text(identifier);
     return "window.Callback(" + scriptLiteral(identifierText) + ", " + scriptLiteral(result) + ", " + scriptLiteral(*text) + ")";
 }
 

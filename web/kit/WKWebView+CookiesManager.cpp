@@ -20,20 +20,15 @@ bool isIPAddress(std::string_view host)
         || std::all_of(host.begin(), host.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '.'; });
 }
 
-std::string jsonValueText(const base::Json& value)
-{
-    return value.is_string() ? value.get<std::string>() : value.dump(-1, ' ', false, base::Json::error_handler_t::replace);
-}
-
 } // namespace
 
 std::string WKWebView_CookiesManager::cookieStringWithParam(const base::Json& param)
 {
     std::string text;
-    if (!param.is_object())
+    if (!base::json::isObject(param))
         return text;
     for (auto& [name, value] : param.items())
-        text += name + "=" + jsonValueText(value) + ";";
+        text += name + "=" + base::json::text(value) + ";";
     if (text.size() >= 2)
         text.pop_back();
     return text;

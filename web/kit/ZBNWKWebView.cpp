@@ -153,7 +153,7 @@ void ZBNWKWebView::zbn_loadRequestURL(const std::string& url, const base::Json& 
     // A Cookie header on a main-frame load is the engine's to write: the cookies go to the
     // engine's cookie store for the address's host, and the load follows once they are there.
     std::vector<base::HTTPCookie> cookies;
-    if (cookie.is_object()) {
+    if (base::json::isObject(cookie)) {
         auto start = url.find("://");
         std::string host = start == std::string::npos ? std::string() : url.substr(start + 3);
         host = host.substr(0, host.find_first_of("/?#"));
@@ -164,7 +164,7 @@ void ZBNWKWebView::zbn_loadRequestURL(const std::string& url, const base::Json& 
         for (auto& [name, value] : cookie.items()) {
             base::HTTPCookie stored;
             stored.name = name;
-            stored.value = value.is_string() ? value.get<std::string>() : value.dump();
+            stored.value = base::json::text(value);
             stored.domain = host;
             cookies.push_back(std::move(stored));
         }

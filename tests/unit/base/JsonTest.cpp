@@ -113,6 +113,21 @@ TEST(Json, Strings)
     } lengths[] = { { "", 0 }, { "abc", 3 }, { "中文", 2 }, { "😀", 2 }, { "a😀b", 4 }, { 5, 0 }, { nullptr, 0 } };
     for (const auto& c : lengths)
         EXPECT_EQ(json::length(c.value), c.length) << c.value.dump();
+    struct {
+        Json value;
+        std::string text;
+    } texts[] = {
+        { "as is", "as is" },
+        { "\xff", "\xff" },
+        { nullptr, "null" },
+        { 3, "3" },
+        { 2.5, "2.5" },
+        { false, "false" },
+        { Json::array({ 1, "a" }), "[1,\"a\"]" },
+        { Json { { "k", "\xff" } }, "{\"k\":\"\xEF\xBF\xBD\"}" },
+    };
+    for (const auto& c : texts)
+        EXPECT_EQ(json::text(c.value), c.text) << c.text;
     EXPECT_EQ(json::description(Json()), "(null)");
     EXPECT_EQ(json::description(Json("text")), "text");
     EXPECT_EQ(json::description(Json(3)), "3");

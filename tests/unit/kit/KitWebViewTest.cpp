@@ -149,6 +149,23 @@ TEST_F(KitWebView, CookiesForALoadGoToTheEngineFirst)
     EXPECT_FALSE(engine->loads()[1].request.valueForHTTPHeaderField("Cookie"));
 }
 
+// A cookie value that is no text is written as its JSON, null as "null", both in the header text
+// and for the engine's store; bytes that are no UTF-8 inside it become the replacement character.
+TEST_F(KitWebView, CookieValuesThatAreNoTextAreWrittenAsJSON)
+{
+    base::Json values = { { "n", nullptr }, { "list", { 1, "x" } }, { "on", true }, { "bad", { "\xff" } } };
+    EXPECT_EQ(WKWebView_CookiesManager::cookieStringWithParam(values), "bad=[\"\xEF\xBF\xBD\"];list=[1,\"x\"];n=null;on=true");
+
+    ScriptedWebEngineFactory::engineCookies().clear();
+    auto webView = ZBNWKWebView::make({});
+    webView->zbn_loadRequestURL("https://example.test/cart", values);
+    m_loop->runPending();
+    std::map<std::string, std::string> stored;
+    for (auto& cookie : ScriptedWebEngineFactory::engineCookies())
+        stored[cookie.name] = cookie.value;
+    EXPECT_EQ(stored, (std::map<std::string, std::string> { { "bad", "[\"\xEF\xBF\xBD\"]" }, { "list", "[1,\"x\"]" }, { "n", "null" }, { "on", "true" } }));
+}
+
 struct AgentCase {
     const char* name;
     long type;

@@ -116,7 +116,7 @@ base::Json message(base::Json identifier, std::string target, std::string action
     return { { "identifier", identifier }, { "targetName", target }, { "actionName", action }, { "text", "hi" }, { "frameToken", frameToken } };
 }
 
-INSTANTIATE_TEST_SUITE_P(Messages, PageBridgeMessages, testing::Values(MessageCase { "RegisteredTarget", message("7", "Echo", "ping"), 1, { R"(window.Callback("7", "success", "{\"echo\":\"hi\",\"result\":\"success\"}"))" } }, MessageCase { "NumberIdentifier", message(7, "Echo", "ping"), 1, { R"(window.Callback("7", "success", "{\"echo\":\"hi\",\"result\":\"success\"}"))" } }, MessageCase { "IdentifierHoldingQuotes", message("a'); alert(1); ('\"", "Echo", "ping"), 1, { R"(window.Callback("a'); alert(1); ('\"", "success", "{\"echo\":\"hi\",\"result\":\"success\"}"))" } }, MessageCase { "UnknownTarget", message("1", "Nobody", "ping"), 0, {} }, MessageCase { "UnknownAction", message("1", "Echo", "nothing"), 0, {} }, MessageCase { "RuntimeClassThatIsNoTarget", message("1", "../Echo", "ping"), 0, {} }, MessageCase { "BadActionName", message("1", "Echo", "ping:"), 0, {} }, MessageCase { "EmptyActionName", message("1", "Echo", ""), 0, {} }, MessageCase { "BodyIsNoObject", base::Json::array({ "Echo", "ping" }), 0, {} }, MessageCase { "BodyIsText", base::Json("Echo.ping"), 0, {} }, MessageCase { "ResultCannotBeSerialised", message("3", "Echo", "bad"), 0, {} }, MessageCase { "NotFromTheMainFrame", message("1", "Echo", "ping", "guessed"), 0, {} }, MessageCase { "NoFrameToken", { { "identifier", "1" }, { "targetName", "Echo" }, { "actionName", "ping" } }, 0, {} }),
+INSTANTIATE_TEST_SUITE_P(Messages, PageBridgeMessages, testing::Values(MessageCase { "RegisteredTarget", message("7", "Echo", "ping"), 1, { R"(window.Callback("7", "success", "{\"echo\":\"hi\",\"result\":\"success\"}"))" } }, MessageCase { "NumberIdentifier", message(7, "Echo", "ping"), 1, { R"(window.Callback("7", "success", "{\"echo\":\"hi\",\"result\":\"success\"}"))" } }, MessageCase { "IdentifierHoldingQuotes", message("a'); alert(1); ('\"", "Echo", "ping"), 1, { R"(window.Callback("a'); alert(1); ('\"", "success", "{\"echo\":\"hi\",\"result\":\"success\"}"))" } }, MessageCase { "UnknownTarget", message("1", "Nobody", "ping"), 0, {} }, MessageCase { "UnknownAction", message("1", "Echo", "nothing"), 0, {} }, MessageCase { "RuntimeClassThatIsNoTarget", message("1", "../Echo", "ping"), 0, {} }, MessageCase { "BadActionName", message("1", "Echo", "ping:"), 0, {} }, MessageCase { "EmptyActionName", message("1", "Echo", ""), 0, {} }, MessageCase { "BodyIsNoObject", base::Json::array({ "Echo", "ping" }), 0, {} }, MessageCase { "BodyIsText", base::Json("Echo.ping"), 0, {} }, MessageCase { "ResultCannotBeSerialised", message("3", "Echo", "bad"), 0, {} }, MessageCase { "NotFromTheMainFrame", message("1", "Echo", "ping", "guessed"), 0, {} }, MessageCase { "NoFrameToken", { { "identifier", "1" }, { "targetName", "Echo" }, { "actionName", "ping" } }, 0, {} }, MessageCase { "NullIdentifier", message(nullptr, "Echo", "ping"), 1, { R"(window.Callback("", "success", "{\"echo\":\"hi\",\"result\":\"success\"}"))" } }, MessageCase { "NoIdentifier", { { "targetName", "Echo" }, { "actionName", "ping" }, { "text", "hi" }, { "frameToken", "TOKEN" } }, 1, { R"(window.Callback("", "success", "{\"echo\":\"hi\",\"result\":\"success\"}"))" } }, MessageCase { "ArrayIdentifier", message({ 1, "a" }, "Echo", "ping"), 1, { R"(window.Callback("[1,\"a\"]", "success", "{\"echo\":\"hi\",\"result\":\"success\"}"))" } }, MessageCase { "TargetNameIsNoText", { { "identifier", "1" }, { "targetName", 1 }, { "actionName", "ping" }, { "frameToken", "TOKEN" } }, 0, {} }, MessageCase { "ActionNameIsNoText", { { "identifier", "1" }, { "targetName", "Echo" }, { "actionName", nullptr }, { "frameToken", "TOKEN" } }, 0, {} }),
     [](const testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
 
 class PageBridge : public PageBridgeFixture, public testing::Test { };
@@ -126,6 +126,18 @@ TEST_F(PageBridge, PageOfAnAddressNotAllowedIsNotHeard)
     engine->completeNavigation("https://elsewhere.test/page");
     engine->postScriptMessage("WKNativeMethodMessage", withToken(message("1", "Echo", "ping")));
     EXPECT_TRUE(EchoService::received.empty());
+}
+
+TEST_F(PageBridge, FrameTokenThatIsNoTextIsNotHeard)
+{
+    for (base::Json token : { base::Json(1), base::Json(nullptr), base::Json::array({ "TOKEN" }) }) {
+        auto body = message("1", "Echo", "ping");
+        body["frameToken"] = token;
+        engine->postScriptMessage("WKNativeMethodMessage", body);
+    }
+    m_loop->runPending();
+    EXPECT_TRUE(EchoService::received.empty());
+    EXPECT_TRUE(answers().empty());
 }
 
 TEST_F(PageBridge, ActionGetsTheFieldsCallbacksAndOrigin)
