@@ -11,6 +11,13 @@ using uitest::UiTest;
 
 namespace {
 
+// A web view's pins above a 44 pt tool bar.
+void aboveToolBar(ConstraintMaker& make)
+{
+    make.top().left().right().equalToSuperview();
+    make.bottom().equalToSuperview().offset(-44);
+}
+
 struct PinCase {
     const char* name;
     std::function<void(ConstraintMaker&)> pins;
@@ -29,11 +36,7 @@ TEST_P(LayoutPins, PlaceTheViewInItsSuperview)
     EXPECT_EQ(child->frame(), GetParam().expected) << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LayoutPins, testing::Values(PinCase { "web view above a 44 pt tool bar", [](ConstraintMaker& make) {
-                                                                         make.top().left().right().equalToSuperview();
-                                                                         make.bottom().equalToSuperview().offset(-44);
-                                                                     },
-                                                                Rect(0, 0, 375, 556) },
+INSTANTIATE_TEST_SUITE_P(Cases, LayoutPins, testing::Values(PinCase { "web view above a 44 pt tool bar", aboveToolBar, Rect(0, 0, 375, 556) },
                                                 PinCase { "tool bar at the bottom", [](ConstraintMaker& make) {
                                                              make.left().right().equalToSuperview();
                                                              make.height().equalTo(83);
@@ -53,10 +56,7 @@ TEST_F(UiTest, PinsComeBackInDeclarationOrder)
     auto parent = View::make({ 0, 0, 100, 100 });
     auto child = View::make();
     parent->addSubview(child);
-    auto made = child->makeConstraints([](ConstraintMaker& make) {
-        make.top().left().right().equalToSuperview();
-        make.bottom().equalToSuperview().offset(-44);
-    });
+    auto made = child->makeConstraints(aboveToolBar);
     ASSERT_EQ(made.size(), 4u);
     using A = LayoutConstraint::Attribute;
     EXPECT_EQ(made[0]->attribute(), A::Top);
@@ -72,11 +72,7 @@ TEST_F(UiTest, NewConstantAppliesOnTheNextLayoutPass)
     auto parent = View::make({ 0, 0, 375, 600 });
     auto child = View::make();
     parent->addSubview(child);
-    auto bottom = child->makeConstraints([](ConstraintMaker& make) {
-                           make.top().left().right().equalToSuperview();
-                           make.bottom().equalToSuperview().offset(-44);
-                       })
-                      .back();
+    auto bottom = child->makeConstraints(aboveToolBar).back();
     parent->layoutIfNeeded();
     bottom->setConstant(0);
     EXPECT_EQ(child->frame().height(), 556) << "no layout before the pass";
@@ -89,11 +85,7 @@ TEST_F(UiTest, LayoutPassPendingOnAnEndedRunLoopDoesNotBlockTheNextLoop)
     auto parent = View::make({ 0, 0, 375, 600 });
     auto child = View::make();
     parent->addSubview(child);
-    auto bottom = child->makeConstraints([](ConstraintMaker& make) {
-                           make.top().left().right().equalToSuperview();
-                           make.bottom().equalToSuperview().offset(-44);
-                       })
-                      .back();
+    auto bottom = child->makeConstraints(aboveToolBar).back();
     // The pass is posted on this loop, which then ends without running it.
     loop = testbackend::ManualRunLoop::install();
     parent->layoutIfNeeded();
@@ -110,11 +102,7 @@ TEST_F(UiTest, AnimatedLayoutPassSlidesTheToolBar)
     auto toolbar = View::make();
     page->addSubview(web);
     page->addSubview(toolbar);
-    auto webBottom = web->makeConstraints([](ConstraintMaker& make) {
-                            make.top().left().right().equalToSuperview();
-                            make.bottom().equalToSuperview().offset(-44);
-                        })
-                         .back();
+    auto webBottom = web->makeConstraints(aboveToolBar).back();
     auto toolbarBottom = toolbar->makeConstraints([](ConstraintMaker& make) {
                                     make.left().right().equalToSuperview();
                                     make.height().equalTo(44);
