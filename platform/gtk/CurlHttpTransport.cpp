@@ -2,11 +2,10 @@
 
 #include "base/HTTPCookieStorage.h"
 #include "base/RunLoop.h"
+#include "gtk/Libcurl.h"
 
 #include <algorithm>
 #include <ctime>
-#include <curl/curl.h>
-#include <mutex>
 
 namespace gtkbackend {
 
@@ -19,13 +18,6 @@ namespace {
     int checkCancelled(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
         return HttpClient::transfersCancelled() ? 1 : 0;
-    }
-
-    void initialiseCurlOnce()
-    {
-        // Not thread-safe in libcurl: done once, before the first worker runs.
-        static std::once_flag once;
-        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     }
 
     struct Transfer {
@@ -73,15 +65,15 @@ namespace {
     // set, changed or expired.
     void sendCookies(CURL* curl, const std::vector<HTTPCookie>& cookies)
     {
-        curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+        libcurl().easy_setopt(curl, CURLOPT_COOKIEFILE, "");
         for (auto& cookie : cookies)
-            curl_easy_setopt(curl, CURLOPT_COOKIELIST, cookie.netscapeLine().c_str());
+            libcurl().easy_setopt(curl, CURLOPT_COOKIELIST, cookie.netscapeLine().c_str());
     }
 
     void takeCookies(CURL* curl, const std::vector<HTTPCookie>& sent)
     {
         struct curl_slist* list = nullptr;
-        if (curl_easy_getinfo(curl, CURLINFO_COOKIELIST, &list) != CURLE_OK)
+        if (libcurl().easy_getinfo(curl, CURLINFO_COOKIELIST, &list) != CURLE_OK)
             return;
         auto& storage = HTTPCookieStorage::sharedHTTPCookieStorage();
         std::vector<HTTPCookie> received;
@@ -90,7 +82,7 @@ namespace {
             if (HTTPCookie::fromNetscapeLine(item->data, cookie))
                 received.push_back(std::move(cookie));
         }
-        curl_slist_free_all(list);
+        libcurl().slist_free_all(list);
         for (auto& cookie : sent) {
             bool kept = std::any_of(received.begin(), received.end(), [&](const HTTPCookie& other) { return other.sameIdentity(cookie); });
             if (!kept)
@@ -111,7 +103,9 @@ namespace {
         const std::string& address = settings.url;
         if (HttpClient::transfersCancelled())
             return HTTPError { HTTPError::Kind::Network, 0, "transfers were cancelled" };
-        CURL* curl = curl_easy_init();
+        if (!loadLibcurl())
+            return HTTPError { HTTPError::Kind::Network, 0, "libcurl cannot be loaded" };
+        CURL* curl = libcurl().easy_init();
         if (!curl)
             return HTTPError { HTTPError::Kind::Network, 0, "cannot create a transfer" };
 
@@ -119,45 +113,45 @@ namespace {
         transfer.limit = settings.maximumBodySize;
         char errorText[CURL_ERROR_SIZE] = {};
         struct curl_slist* headers = nullptr;
-        headers = curl_slist_append(headers, ("Accept-Language: " + HttpClient::defaultAcceptLanguage()).c_str());
+        headers = libcurl().slist_append(headers, ("Accept-Language: " + HttpClient::defaultAcceptLanguage()).c_str());
 
         const std::string userAgent = HttpClient::defaultUserAgent();
-        curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.timeout * 1000));
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeout * 1000));
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeBody);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &readHeader);
-        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &checkCancelled);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        libcurl().easy_setopt(curl, CURLOPT_URL, address.c_str());
+        libcurl().easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        libcurl().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        libcurl().easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        libcurl().easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        libcurl().easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+        libcurl().easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
+        libcurl().easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        libcurl().easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+        libcurl().easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.timeout * 1000));
+        libcurl().easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeout * 1000));
+        libcurl().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        libcurl().easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        libcurl().easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        libcurl().easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeBody);
+        libcurl().easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+        libcurl().easy_setopt(curl, CURLOPT_HEADERFUNCTION, &readHeader);
+        libcurl().easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+        libcurl().easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+        libcurl().easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &checkCancelled);
+        libcurl().easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         auto sent = HTTPCookieStorage::sharedHTTPCookieStorage().cookies();
         sendCookies(curl, sent);
 
-        CURLcode code = curl_easy_perform(curl);
+        CURLcode code = libcurl().easy_perform(curl);
 
         HTTPURLResponse response;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.statusCode);
-        if (char* url = nullptr; curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
+        libcurl().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.statusCode);
+        if (char* url = nullptr; libcurl().easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
             response.url = url;
-        if (char* type = nullptr; curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+        if (char* type = nullptr; libcurl().easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
             response.contentType = type;
         if (code == CURLE_OK || code == CURLE_WRITE_ERROR)
             takeCookies(curl, sent);
-        curl_slist_free_all(headers);
-        curl_easy_cleanup(curl);
+        libcurl().slist_free_all(headers);
+        libcurl().easy_cleanup(curl);
 
         auto failure = [&](HTTPError::Kind kind, std::string message) {
             return HTTPError { kind, response.statusCode, std::move(message) };
@@ -165,20 +159,15 @@ namespace {
         if (transfer.tooLarge)
             return failure(HTTPError::Kind::TooLarge, "response body larger than " + std::to_string(settings.maximumBodySize) + " bytes");
         if (code == CURLE_OPERATION_TIMEDOUT)
-            return failure(HTTPError::Kind::TimedOut, errorText[0] ? errorText : curl_easy_strerror(code));
+            return failure(HTTPError::Kind::TimedOut, errorText[0] ? errorText : libcurl().easy_strerror(code));
         if (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL)
-            return failure(HTTPError::Kind::InvalidURL, errorText[0] ? errorText : curl_easy_strerror(code));
+            return failure(HTTPError::Kind::InvalidURL, errorText[0] ? errorText : libcurl().easy_strerror(code));
         if (code != CURLE_OK)
-            return failure(HTTPError::Kind::Network, errorText[0] ? errorText : curl_easy_strerror(code));
+            return failure(HTTPError::Kind::Network, errorText[0] ? errorText : libcurl().easy_strerror(code));
         return HttpTransferResult { std::move(response), std::move(transfer.body), transfer.noStore };
     }
 
 } // namespace
-
-CurlHttpTransport::CurlHttpTransport()
-{
-    initialiseCurlOnce();
-}
 
 void CurlHttpTransport::send(HttpTransfer transfer, Completion completion)
 {
@@ -195,7 +184,7 @@ HttpTransferOutcome CurlHttpTransport::sendSynchronously(const HttpTransfer& tra
 
 std::string CurlHttpTransport::productToken() const
 {
-    return std::string("libcurl/") + curl_version_info(CURLVERSION_NOW)->version;
+    return loadLibcurl() ? std::string("libcurl/") + libcurl().version_info(CURLVERSION_NOW)->version : std::string("libcurl");
 }
 
 void installCurlTransports()

@@ -3,7 +3,7 @@
 // The desktop's HTTP transport and URL session over libcurl. Transfers run on background
 // workers, speak only http and https (also on redirects), verify TLS peers, send and keep
 // cookies through the shared HTTP cookie storage, and end early when the process cancels every
-// transfer (HttpClient::cancelAllTransfers).
+// transfer (HttpClient::cancelAllTransfers). libcurl itself is loaded by the first transfer.
 #include "base/HttpTransport.h"
 #include "base/URLSession.h"
 
@@ -13,8 +13,6 @@ namespace gtkbackend {
 
 class CurlHttpTransport final : public base::HttpTransport {
 public:
-    CurlHttpTransport();
-
     void send(base::HttpTransfer, Completion) override;
     base::HttpTransferOutcome sendSynchronously(const base::HttpTransfer&) override;
     std::string productToken() const override;

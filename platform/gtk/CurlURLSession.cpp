@@ -2,11 +2,11 @@
 
 #include "base/HttpClient.h"
 #include "base/RunLoop.h"
+#include "gtk/Libcurl.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <curl/curl.h>
 
 namespace gtkbackend {
 
@@ -75,7 +75,11 @@ namespace {
         void run()
         {
             std::optional<URLSessionError> error;
-            CURL* curl = curl_easy_init();
+            if (!loadLibcurl()) {
+                finish(URLSessionError { -1, "libcurl cannot be loaded" });
+                return;
+            }
+            CURL* curl = libcurl().easy_init();
             if (!curl) {
                 finish(URLSessionError { -1, "no transfer available" });
                 return;
@@ -83,52 +87,52 @@ namespace {
             char errorText[CURL_ERROR_SIZE] = {};
             curl_slist* headers = nullptr;
             for (auto& [name, value] : m_request.headers)
-                headers = curl_slist_append(headers, (name + ": " + value).c_str());
+                headers = libcurl().slist_append(headers, (name + ": " + value).c_str());
             // libcurl would add its own "Expect: 100-continue" to large bodies.
-            headers = curl_slist_append(headers, "Expect:");
-            curl_easy_setopt(curl, CURLOPT_URL, m_request.url.c_str());
-            curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-            curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-            curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-            curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-            curl_easy_setopt(curl, CURLOPT_USERAGENT, HttpClient::defaultUserAgent().c_str());
-            curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-            curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-            curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_request.timeoutInterval * 1000));
-            curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-            curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-            curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-            curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeBody);
-            curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-            curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &readHeader);
-            curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
-            curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-            curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &progress);
-            curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-            curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+            headers = libcurl().slist_append(headers, "Expect:");
+            libcurl().easy_setopt(curl, CURLOPT_URL, m_request.url.c_str());
+            libcurl().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+            libcurl().easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+            libcurl().easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+            libcurl().easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+            libcurl().easy_setopt(curl, CURLOPT_USERAGENT, HttpClient::defaultUserAgent().c_str());
+            libcurl().easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+            libcurl().easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+            libcurl().easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_request.timeoutInterval * 1000));
+            libcurl().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+            libcurl().easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+            libcurl().easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+            libcurl().easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeBody);
+            libcurl().easy_setopt(curl, CURLOPT_WRITEDATA, this);
+            libcurl().easy_setopt(curl, CURLOPT_HEADERFUNCTION, &readHeader);
+            libcurl().easy_setopt(curl, CURLOPT_HEADERDATA, this);
+            libcurl().easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+            libcurl().easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &progress);
+            libcurl().easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+            libcurl().easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
             if (m_request.method == "GET") {
-                curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+                libcurl().easy_setopt(curl, CURLOPT_HTTPGET, 1L);
             } else if (m_request.method == "POST") {
-                curl_easy_setopt(curl, CURLOPT_POST, 1L);
+                libcurl().easy_setopt(curl, CURLOPT_POST, 1L);
             } else {
-                curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, m_request.method.c_str());
+                libcurl().easy_setopt(curl, CURLOPT_CUSTOMREQUEST, m_request.method.c_str());
             }
             if (m_request.body) {
-                curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_request.body->size()));
-                curl_easy_setopt(curl, CURLOPT_POSTFIELDS, reinterpret_cast<const char*>(m_request.body->data()));
+                libcurl().easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_request.body->size()));
+                libcurl().easy_setopt(curl, CURLOPT_POSTFIELDS, reinterpret_cast<const char*>(m_request.body->data()));
             } else if (m_request.method == "POST") {
-                curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
-                curl_easy_setopt(curl, CURLOPT_POSTFIELDS, "");
+                libcurl().easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+                libcurl().easy_setopt(curl, CURLOPT_POSTFIELDS, "");
             }
 
-            CURLcode result = m_cancelled ? CURLE_ABORTED_BY_CALLBACK : curl_easy_perform(curl);
+            CURLcode result = m_cancelled ? CURLE_ABORTED_BY_CALLBACK : libcurl().easy_perform(curl);
             if (result == CURLE_OK) {
                 char* finalURL = nullptr;
-                curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &finalURL);
+                libcurl().easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &finalURL);
                 m_response.url = finalURL ? finalURL : m_request.url;
-                curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &m_response.statusCode);
+                libcurl().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &m_response.statusCode);
                 char* type = nullptr;
-                curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
+                libcurl().easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
                 parseContentType(type ? type : "");
             } else if (result == CURLE_ABORTED_BY_CALLBACK || m_cancelled) {
                 error = URLSessionError { -999, "cancelled" };
@@ -137,10 +141,10 @@ namespace {
             } else if (result == CURLE_OPERATION_TIMEDOUT) {
                 error = URLSessionError { -1001, "the request timed out" };
             } else {
-                error = URLSessionError { -1004, errorText[0] ? errorText : curl_easy_strerror(result) };
+                error = URLSessionError { -1004, errorText[0] ? errorText : libcurl().easy_strerror(result) };
             }
-            curl_slist_free_all(headers);
-            curl_easy_cleanup(curl);
+            libcurl().slist_free_all(headers);
+            libcurl().easy_cleanup(curl);
             finish(error);
         }
 
