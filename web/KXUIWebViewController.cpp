@@ -206,7 +206,9 @@ bool KXUIWebViewController::shouldStartLoadWithRequest(wk::LegacyWebView& webVie
         auto& application = ui::Application::shared();
         for (const auto& prefix : m_needOpenPrefixs) {
             if (hasPrefixIgnoringCase(address, prefix) && application.canOpenURL(address)) {
-                application.openURL(address);
+                bool clicked = navigationType == wk::WebViewNavigationType::LinkClicked || navigationType == wk::WebViewNavigationType::FormSubmitted;
+                if (m_handOffLimiter.allows(address, clicked))
+                    application.openURL(address);
                 break;
             }
         }

@@ -8,6 +8,7 @@
 // and dispatches the action vocabulary of the bar and menu items.
 #include "base/Json.h"
 #include "base/NotificationCenter.h"
+#include "web/KXHandOffLimiter.h"
 #include "ui/AlertView.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/ViewController.h"
@@ -160,6 +161,7 @@ protected:
     std::string m_kxWebViewRealURL;
     std::shared_ptr<ui::ProgressView> m_progressView;
     std::vector<std::string> m_needOpenPrefixs;
+    KXHandOffLimiter m_handOffLimiter;
     std::shared_ptr<PQMLateralSpreadsMenu> m_sideSlipView;
     std::shared_ptr<KXRightMenuView> m_rightMenuView;
     std::shared_ptr<ui::LayoutConstraint> m_toolbarBottomConstraint;

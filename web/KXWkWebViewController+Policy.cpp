@@ -62,7 +62,7 @@ void KXWkWebViewController::decidePolicyForNavigationAction(wk::WebView& webView
             return hasPrefix(address, system);
         });
         if (systemAddress) {
-            if (mayLeaveThePage(action))
+            if (mayLeaveThePage(action) && m_handOffLimiter.allows(address, action.isUserGesture))
                 application.openURL(address);
             decisionHandler(wk::NavigationActionPolicy::Cancel);
             return;
@@ -73,7 +73,7 @@ void KXWkWebViewController::decidePolicyForNavigationAction(wk::WebView& webView
                 return;
             }
             if (application.canOpenURL(address)) {
-                if (!hasPrefix(address, shoppingClickThroughPrefix)) {
+                if (!hasPrefix(address, shoppingClickThroughPrefix) && m_handOffLimiter.allows(address, action.isUserGesture)) {
                     if (ui::Device::systemVersionAtLeast(10))
                         application.openURL(address, base::Json { { "UIApplicationOpenURLOptionUniversalLinksOnly", false } }, nullptr);
                     else
@@ -144,5 +144,7 @@ void KXWkWebViewController::runJavaScriptTextInputPanelWithPrompt(wk::WebView&, 
         else
             completion(std::string());
     }));
+    // Escape cancels the prompt, as a cancel button would: the script reads null.
+    alert->setEscapeHandler([completion] { completion(std::nullopt); });
     presentViewController(alert, true);
 }

@@ -505,6 +505,7 @@ bool GtkWindowHost::handleKeyEvent(GdkEvent* event)
         { GDK_KEY_Right, ui::View::Key::Right },
         { GDK_KEY_Up, ui::View::Key::Up },
         { GDK_KEY_Down, ui::View::Key::Down },
+        { GDK_KEY_Escape, ui::View::Key::Escape },
     };
     for (const auto& [keyval, key] : keys) {
         if (event->key.keyval == keyval)

@@ -189,7 +189,8 @@ public:
     enum class Key { Left,
         Right,
         Up,
-        Down };
+        Down,
+        Escape };
     virtual bool keyDown(Key) { return false; }
 
     void addGestureRecognizer(std::shared_ptr<GestureRecognizer>);
