@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -188,9 +189,15 @@ int main(int argc, char** argv)
         return measure(rounds, setUp == "shared");
     // Each set-up needs a process of its own: whether web views share a web process is decided
     // when the engine starts.
+    std::error_code error;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        std::fprintf(stderr, "kit-pool-bench: cannot find its own program\n");
+        return 2;
+    }
     int status = 0;
     for (const char* each : { "shared", "per-view" }) {
-        std::string command = "/proc/self/exe " + std::to_string(rounds) + " --set-up=" + each;
+        std::string command = "'" + self.string() + "' " + std::to_string(rounds) + " --set-up=" + each;
         std::fflush(stdout);
         if (int result = std::system(command.c_str()); result != 0)
             status = 1;
