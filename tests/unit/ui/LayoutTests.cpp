@@ -51,6 +51,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, LayoutPins, testing::Values(PinCase { "web view 
                                                 PinCase { "one edge keeps the size", [](ConstraintMaker& make) { make.left().equalToSuperview().offset(10); }, Rect(10, 2, 30, 40) }, PinCase { "edges", [](ConstraintMaker& make) { make.edges().equalToSuperview(); }, Rect(0, 0, 375, 600) }),
     testsupport::CaseName());
 
+struct AutoresizeCase {
+    const char* name;
+    Rect frame;
+    unsigned mask;
+    Size from;
+    Size to;
+    Rect expected;
+};
+
+class Autoresizing : public UiTest, public testing::WithParamInterface<AutoresizeCase> { };
+
+TEST_P(Autoresizing, SplitsTheSizeChangeBetweenTheFlexibleParts)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ(View::autoresizedFrame(c.frame, c.mask, c.from, c.to), c.expected);
+    // The same through a superview that changes size.
+    auto parent = View::make({ {}, c.from });
+    auto child = View::make(c.frame);
+    child->setAutoresizingMask(c.mask);
+    parent->addSubview(child);
+    parent->setFrame({ {}, c.to });
+    EXPECT_EQ(child->frame(), c.expected);
+}
+
+constexpr unsigned bothMargins = View::FlexibleLeftMargin | View::FlexibleRightMargin;
+
+INSTANTIATE_TEST_SUITE_P(Masks, Autoresizing,
+    testing::Values(AutoresizeCase { "SpinnerCentredInAControlMadeEmpty", { -10, 20, 20, 20 }, bothMargins, { 0, 60 }, { 375, 60 }, { 177.5, 20, 20, 20 } },
+        AutoresizeCase { "MarginsTakeTheirShare", { 10, 0, 100, 10 }, bothMargins, { 200, 10 }, { 300, 10 }, { 20, 0, 100, 10 } },
+        AutoresizeCase { "CentredStaysCentredWhenShrinking", { 177.5, 0, 20, 10 }, bothMargins, { 375, 10 }, { 200, 10 }, { 90, 0, 20, 10 } },
+        AutoresizeCase { "LeftMarginAlone", { 10, 0, 100, 10 }, View::FlexibleLeftMargin, { 200, 10 }, { 300, 10 }, { 110, 0, 100, 10 } },
+        AutoresizeCase { "WidthAlone", { 10, 0, 100, 10 }, View::FlexibleWidth, { 200, 10 }, { 300, 10 }, { 10, 0, 200, 10 } },
+        AutoresizeCase { "WidthAndRightMargin", { 0, 0, 100, 10 }, View::FlexibleWidth | View::FlexibleRightMargin, { 200, 10 }, { 300, 10 }, { 0, 0, 150, 10 } },
+        AutoresizeCase { "FullWidthTakesAll", { 0, 0, 375, 10 }, View::FlexibleWidth | bothMargins, { 375, 10 }, { 1280, 10 }, { 0, 0, 1280, 10 } },
+        AutoresizeCase { "TopAndBottomMargins", { 0, 10, 10, 20 }, View::FlexibleTopMargin | View::FlexibleBottomMargin, { 10, 40 }, { 10, 100 }, { 0, 40, 10, 20 } },
+        AutoresizeCase { "HeightAndTopMargin", { 0, 0, 10, 40 }, View::FlexibleHeight | View::FlexibleTopMargin, { 10, 40 }, { 10, 100 }, { 0, 0, 10, 100 } },
+        AutoresizeCase { "NoMaskStays", { 10, 10, 20, 20 }, 0, { 100, 100 }, { 300, 300 }, { 10, 10, 20, 20 } }),
+    testsupport::CaseName());
+
 TEST_F(UiTest, PinsComeBackInDeclarationOrder)
 {
     auto parent = View::make({ 0, 0, 100, 100 });
