@@ -260,7 +260,10 @@ static bool offerKey(View& view, View::Key key)
         if (offerKey(*child, key))
             return true;
     }
-    return view.keyDown(key);
+    if (view.keyDown(key))
+        return true;
+    auto* controller = view.viewController();
+    return controller && controller->keyDown(key);
 }
 
 bool Window::handleKey(Key key)
