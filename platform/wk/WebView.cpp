@@ -339,33 +339,54 @@ double WebView::contentShift() const
 bool WebView::scrollWheelOverContent(double deltaY, bool isStop)
 {
     auto scroll = scrollView();
-    if (!scroll->isPulling()) {
-        const bool atTop = scroll->contentOffset().y <= -scroll->contentInset().top + 0.5;
-        if (isStop || deltaY >= 0 || !atTop)
-            return false;
-        scroll->beginPull();
-        m_wheelPull = 0;
-    }
     if (m_wheelIdle && base::RunLoop::hasMain())
         base::RunLoop::main().cancel(m_wheelIdle);
     m_wheelIdle = 0;
+    const bool atTop = scroll->contentOffset().y <= -scroll->contentInset().top + 0.5;
+    // As with a drag, only a burst that begins at the top, pulling, may pull: notches left over
+    // once a burst that scrolled the page brings it back to its top are no pull.
+    if (!m_wheelBurst) {
+        m_wheelBurst = true;
+        m_wheelBurstMayPull = atTop && deltaY < 0;
+    }
+    if (!scroll->isPulling()) {
+        if (isStop || deltaY >= 0 || !atTop || !m_wheelBurstMayPull) {
+            m_wheelBurst = !isStop;
+            if (m_wheelBurst)
+                waitForWheelBurstEnd();
+            return false;
+        }
+        scroll->beginPull();
+        m_wheelPull = 0;
+    }
     m_wheelPull = std::max(0.0, m_wheelPull - deltaY * wheelPullStep);
     scroll->pullTo(m_wheelPull);
     if (isStop || m_wheelPull <= 0) {
         scroll->endPull();
+        // Scrolling back past the pull's start hands the rest of the burst to the page.
+        m_wheelBurst = !isStop;
+        m_wheelBurstMayPull = false;
+        if (m_wheelBurst)
+            waitForWheelBurstEnd();
         return true;
     }
+    waitForWheelBurstEnd();
+    return true;
+}
+
+void WebView::waitForWheelBurstEnd()
+{
     std::weak_ptr<ui::Object> weak = weak_from_this();
     m_wheelIdle = base::RunLoop::main().post([weak] {
         auto self = std::static_pointer_cast<WebView>(weak.lock());
         if (!self)
             return;
         self->m_wheelIdle = 0;
+        self->m_wheelBurst = false;
         if (self->m_scrollView)
             self->m_scrollView->endPull();
     },
         wheelIdleTime);
-    return true;
 }
 
 void WebView::pageDidScroll(const ScriptMessage& message)

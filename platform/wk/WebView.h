@@ -390,7 +390,9 @@ public:
     //   stays the page's own;
     // - wheel or touchpad scrolling upward while the page is at its top pulls by 20 points a
     //   wheel notch (or a touchpad unit); scrolling back down lessens the pull; the pull ends
-    //   when the touchpad stops or after 0.2 s without a further event.
+    //   when the touchpad stops or after 0.2 s without a further event. As with the drag, only
+    //   a burst (events less than 0.2 s apart, up to a touchpad's stop) that begins at the top
+    //   and upward pulls: one that scrolled the page first stays the page's to its end.
     // While the content is pulled or held below its top (a negative offset), the page shows
     // shifted down by that much (contentShift()); the page's own reports of lying at its top
     // leave such a shift as it is.
@@ -451,6 +453,7 @@ protected:
 private:
     base::Json valueForKeyPath(const std::string& keyPath) const;
     void pageDidScroll(const ScriptMessage&);
+    void waitForWheelBurstEnd();
 
     WebViewConfiguration m_configuration;
     std::weak_ptr<NavigationDelegate> m_navigationDelegate;
@@ -464,6 +467,9 @@ private:
     std::size_t m_scrollObserver { 0 };
     double m_wheelPull { 0 };
     std::uint64_t m_wheelIdle { 0 };
+    // A burst of wheel events: from the first until the touchpad stops or 0.2 s pass without one.
+    bool m_wheelBurst { false };
+    bool m_wheelBurstMayPull { false };
     bool m_applyingPageScroll { false };
     std::vector<std::tuple<std::size_t, std::string, KeyValueObserver>> m_observers;
     std::size_t m_nextObserverToken { 1 };
