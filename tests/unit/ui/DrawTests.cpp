@@ -6,11 +6,14 @@
 #include "base/Bundle.h"
 #include "common/ScratchFolder.h"
 #include "ui/Button.h"
+#include "ui/ImageContext.h"
 #include "ui/ImageView.h"
 #include "ui/NavigationController.h"
 #include "ui/ProgressView.h"
+#include "ui/TableView.h"
 #include "ui/Window.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -46,6 +49,53 @@ TEST_F(UiTest, OversizedImageShrinksToLeaveRoomForTheTitle)
     Rect imageRect = button->imageRect();
     EXPECT_DOUBLE_EQ(imageRect.height(), 55 - 12 - 2);
     EXPECT_DOUBLE_EQ(imageRect.width(), imageRect.height());
+}
+
+// Rows with an opaque background of their own, under a logo, as a side menu shows them.
+class ColouredRows final : public TableViewDataSource {
+public:
+    long numberOfRowsInSection(TableView&, long) override { return 5; }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, const IndexPath&) override
+    {
+        auto cell = std::make_shared<TableViewCell>();
+        cell->setBackgroundColor(Color { 0, 0, 1, 1 });
+        return cell;
+    }
+};
+
+TEST_F(UiTest, TableSeparatorsShowOverColouredRowsAndStayInTheTable)
+{
+    auto menu = View::make({ 0, 0, 230, 400 });
+    auto logo = View::make({ 0, 0, 230, 100 });
+    logo->setBackgroundColor(Color { 1, 0, 0, 1 });
+    auto table = TableView::make({ 0, 100, 230, 300 });
+    auto rows = std::make_shared<ColouredRows>();
+    table->setDataSource(rows);
+    table->setSeparatorColor(Color::lightGray());
+    table->setTableFooterView(View::make());
+    menu->addSubview(logo);
+    menu->addSubview(table);
+    table->reloadData();
+    menu->layoutIfNeeded();
+
+    // ARGB of the pixel at a point (scale 2: the half-point line covers whole pixels).
+    auto pixelAt = [&](double x, double y) {
+        ImageContext context(menu->bounds().size, true, 2);
+        context.renderView(*menu);
+        auto image = context.image();
+        return image->pixels()[static_cast<size_t>(std::lround(y * 2)) * static_cast<size_t>(image->pixelWidth()) + static_cast<size_t>(std::lround(x * 2))];
+    };
+    constexpr std::uint32_t grey = 0xffaaaaaa, blue = 0xff0000ff, red = 0xffff0000;
+    // The first row's line: its cell's bottom half point, from 15 points in.
+    EXPECT_EQ(pixelAt(100, 100 + 44 - 0.5), grey) << "the line shows over the row's colour";
+    EXPECT_EQ(pixelAt(100, 100 + 22), blue);
+    EXPECT_EQ(pixelAt(5, 100 + 44 - 0.5), blue) << "inset from the left";
+    EXPECT_EQ(pixelAt(100, 100 + 5 * 44 - 0.5), grey) << "the last row's line too";
+
+    // The first row scrolled 50 points up: its line would lie 6 points above the table.
+    table->setContentOffset({ 0, 50 });
+    EXPECT_EQ(pixelAt(100, 100 - 6.5), red) << "no line across the logo";
+    EXPECT_EQ(pixelAt(100, 100 + 2 * 44 - 50 - 0.5), grey) << "the second row's line moved with it";
 }
 
 TEST_F(UiTest, NavigationBarDrawsTitleAndTintedItems)
