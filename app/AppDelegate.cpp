@@ -112,7 +112,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(ui::Application& application, co
     if (auto page = makeRootPage())
         m_window->setRootViewController(ui::NavigationController::make(page));
 
-    // Show the window, under the app's own name.
+    // The window shows the app's own name.
     application.setName(base::json::stringOr(config.appName()));
     m_window->makeKeyAndVisible();
     return true;
