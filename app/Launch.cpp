@@ -1,5 +1,5 @@
-// The process entry: reads the command line (app/CommandLine.h), installs the desktop backend
-// and runs the application event loop with the application delegate.
+#include "app/Launch.h"
+
 #include "app/CommandLine.h"
 #include "base/Bundle.h"
 #include "base/RunLoop.h"
@@ -42,29 +42,37 @@ void deliverWhenLaunched(base::Task task)
 
 } // namespace
 
-int main(int argc, char** argv)
+int launch::main(int argc, char** argv, const Program& program)
 {
+    const commandline::Program& line = program.commandLine;
+    const std::string name(line.name);
     commandline::LaunchOptions launch;
     launch.bundle = defaultBundle();
-    auto parsed = commandline::parse(std::span<const char* const>(argv + 1, argc > 0 ? argc - 1 : 0), launch);
+    auto parsed = commandline::parse(std::span<const char* const>(argv + 1, argc > 0 ? argc - 1 : 0), launch, line);
     switch (parsed.outcome) {
     case commandline::Outcome::Help:
-        std::fputs(commandline::usage().c_str(), stdout);
+        std::fputs(commandline::usage(line).c_str(), stdout);
         return 0;
     case commandline::Outcome::Version:
-        std::printf("%s\n", commandline::version().c_str());
+        std::printf("%s\n", commandline::version(line).c_str());
         return 0;
     case commandline::Outcome::Refused:
-        std::fprintf(stderr, "siteshell: %s\n%s", parsed.error.c_str(), commandline::usage().c_str());
+        std::fprintf(stderr, "%s: %s\n%s", name.c_str(), parsed.error.c_str(), commandline::usage(line).c_str());
         return 2;
     case commandline::Outcome::Run:
         break;
+    }
+    if (program.checkOptions) {
+        if (auto error = program.checkOptions(); !error.empty()) {
+            std::fprintf(stderr, "%s: %s\n%s", name.c_str(), error.c_str(), commandline::usage(line).c_str());
+            return 2;
+        }
     }
 
     // The default bundle is not checked by the table: it may be missing from where the
     // program was installed.
     if (!std::filesystem::is_directory(launch.bundle)) {
-        std::fprintf(stderr, "siteshell: bundle %s: not a folder\n", launch.bundle.c_str());
+        std::fprintf(stderr, "%s: bundle %s: not a folder\n", name.c_str(), launch.bundle.c_str());
         return 2;
     }
     gtkbackend::Options backend;
@@ -91,14 +99,14 @@ int main(int argc, char** argv)
                 handedOver = true;
                 break;
             case gtkbackend::PushForward::Refused:
-                std::fprintf(stderr, "siteshell: the running app refused the push: %s\n", error.c_str());
+                std::fprintf(stderr, "%s: the running app refused the push: %s\n", name.c_str(), error.c_str());
                 return 2;
             case gtkbackend::PushForward::NoRunningInstance:
                 break;
             }
         }
         if (handedOver) {
-            std::fprintf(stderr, "siteshell: push handed to the running app\n");
+            std::fprintf(stderr, "%s: push handed to the running app\n", name.c_str());
             return 0;
         }
     }
@@ -106,7 +114,7 @@ int main(int argc, char** argv)
     int restCount = 1;
     char** restArgs = rest.data();
     if (!gtkbackend::install(restCount, restArgs, backend)) {
-        std::fprintf(stderr, "siteshell: cannot open a display (run under xvfb-run, or set DISPLAY)\n");
+        std::fprintf(stderr, "%s: cannot open a display (run under xvfb-run, or set DISPLAY)\n", name.c_str());
         return 2;
     }
     // An incoming URL arrives after the launch, as when another app opens this one with a URL.
@@ -118,13 +126,15 @@ int main(int argc, char** argv)
     // later ones come from other starts.
     for (auto& push : launch.pushes)
         deliverWhenLaunched([push] { services::deliverNotification(push); });
-    gtkbackend::exportPushChannel(pushBusName, [](const std::string& text) {
-        std::string error;
-        auto envelope = services::PushEnvelope::fromText(text, error);
-        if (!envelope)
-            return error;
-        base::MainQueue::async([push = *envelope] { deliverWhenLaunched([push] { services::deliverNotification(push); }); });
-        return std::string();
-    });
-    return ui::ApplicationMain(restCount, restArgs, "", "AppDelegate");
+    if (program.exportsPushChannel) {
+        gtkbackend::exportPushChannel(pushBusName, [](const std::string& text) {
+            std::string error;
+            auto envelope = services::PushEnvelope::fromText(text, error);
+            if (!envelope)
+                return error;
+            base::MainQueue::async([push = *envelope] { deliverWhenLaunched([push] { services::deliverNotification(push); }); });
+            return std::string();
+        });
+    }
+    return ui::ApplicationMain(restCount, restArgs, "", program.delegateClassName);
 }

@@ -26,6 +26,12 @@ class WebView;
 
 using HTTPHeaderFields = std::vector<std::pair<std::string, std::string>>;
 
+// Whether a load may answer from the local cache.
+enum class URLRequestCachePolicy { UseProtocolCachePolicy = 0,
+    ReloadIgnoringLocalCacheData = 1,
+    ReturnCacheDataElseLoad = 2,
+    ReturnCacheDataDontLoad = 3 };
+
 struct URLRequest {
     std::string url;
     std::string HTTPMethod { "GET" };
@@ -35,6 +41,9 @@ struct URLRequest {
     // The address of the top-level document the load belongs to: the request's own address
     // for a top-level load, the page's for a frame inside it. Empty when nobody said.
     std::string mainDocumentURL {};
+    URLRequestCachePolicy cachePolicy { URLRequestCachePolicy::UseProtocolCachePolicy };
+    // Seconds a load may take.
+    double timeoutInterval { 60 };
 
     static URLRequest withURL(std::string url) { return { std::move(url) }; }
     // The first field of that name (case-insensitive), or nothing.

@@ -35,6 +35,52 @@ std::string bridgeScriptText()
     return *text;
 }
 
+// The host of an http or https address, lower-cased; empty for any other address.
+std::string webHostOf(const std::string& url)
+{
+    auto start = url.find("://");
+    if (start == std::string::npos)
+        return {};
+    std::string scheme = url.substr(0, start);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (scheme != "http" && scheme != "https")
+        return {};
+    std::string host = url.substr(start + 3);
+    host = host.substr(0, host.find_first_of("/?#"));
+    if (auto at = host.rfind('@'); at != std::string::npos)
+        host = host.substr(at + 1);
+    if (host.empty() || host.front() != '[')
+        host = host.substr(0, host.find(':'));
+    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return host;
+}
+
+// The name=value pairs of a Cookie header, as cookies of the host.
+std::vector<base::HTTPCookie> cookiesOfHeader(const std::string& header, const std::string& host)
+{
+    std::vector<base::HTTPCookie> cookies;
+    size_t start = 0;
+    while (start <= header.size()) {
+        auto end = header.find(';', start);
+        std::string pair = header.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        auto first = pair.find_first_not_of(' ');
+        auto last = pair.find_last_not_of(' ');
+        pair = first == std::string::npos ? std::string() : pair.substr(first, last - first + 1);
+        auto equals = pair.find('=');
+        if (equals != std::string::npos && equals > 0) {
+            base::HTTPCookie cookie;
+            cookie.name = pair.substr(0, equals);
+            cookie.value = pair.substr(equals + 1);
+            cookie.domain = host;
+            cookies.push_back(std::move(cookie));
+        }
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return cookies;
+}
+
 } // namespace
 
 std::shared_ptr<ZBNWKWebView> ZBNWKWebView::make(ui::Rect frame)
@@ -182,7 +228,20 @@ void ZBNWKWebView::zbn_loadRequestURL(const std::string& url, const base::Json& 
 
 void ZBNWKWebView::zbn_loadRequest(const wk::URLRequest& request)
 {
-    loadRequest(request);
+    // The engine writes the Cookie header of a page load from its own store: the cookies of a
+    // web address's header go there for its host first, and the load follows once they are in.
+    const std::string host = request.HTTPMethod == "GET" ? webHostOf(request.url) : std::string();
+    auto header = request.valueForHTTPHeaderField("Cookie");
+    auto cookies = host.empty() || !header ? std::vector<base::HTTPCookie>() : cookiesOfHeader(*header, host);
+    if (cookies.empty()) {
+        loadRequest(request);
+        return;
+    }
+    std::weak_ptr<ZBNWKWebView> weakSelf = std::static_pointer_cast<ZBNWKWebView>(shared_from_this());
+    wk::WebViewEngineFactory::current().setCookies(cookies, [weakSelf, request] {
+        if (auto self = weakSelf.lock())
+            self->loadRequest(request);
+    });
 }
 
 void ZBNWKWebView::zbn_loadHTMLTemplate(const std::string& html)
