@@ -43,7 +43,6 @@ public:
 
     // ^KXWebViewController
     void longPressed(ui::GestureRecognizer&) override;
-    std::string webViewCurrentURL() override;
 
     void kxLeftBarItemClicked(ui::Object* sender);
 
