@@ -11,6 +11,7 @@
 #include "ui/ProgressOverlay.h"
 #include "ui/ProgressView.h"
 #include "ui/TextField.h"
+#include "web/kit/ZBNWKCustomProtocol.h"
 
 #include <algorithm>
 #include <array>
@@ -100,10 +101,25 @@ void ZBNWebViewController::didStartProvisionalNavigation(wk::WebView&, const wk:
         view()->bringSubviewToFront(bar);
 }
 
-void ZBNWebViewController::didFinishNavigation(wk::WebView&, const wk::Navigation&)
+// The reuse page the web view may still be showing when the page takes it is no answer to
+// the page's request; a cancelled load is none either.
+static bool answersRequest(wk::WebView& webView)
+{
+    return webView.URL() != ZBNWKCustomProtocol::reuseAddress;
+}
+
+void ZBNWebViewController::didCommitNavigation(wk::WebView& webView, const wk::Navigation&)
+{
+    if (m_homeLoadWaiting && answersRequest(webView))
+        requestAnswered();
+}
+
+void ZBNWebViewController::didFinishNavigation(wk::WebView& webView, const wk::Navigation&)
 {
     didFinishLoad();
     ui::ProgressOverlay::dismiss();
+    if (m_homeLoadWaiting && answersRequest(webView))
+        requestAnswered();
 }
 
 void ZBNWebViewController::didFailProvisionalNavigation(wk::WebView&, const wk::Navigation&, const wk::Error& error)
@@ -111,11 +127,15 @@ void ZBNWebViewController::didFailProvisionalNavigation(wk::WebView&, const wk::
     ui::ProgressOverlay::dismiss();
     if (error.code != cancelledErrorCode)
         didFailLoadWithError(error);
+    if (m_homeLoadWaiting && error.code != cancelledErrorCode)
+        requestAnswered();
 }
 
 void ZBNWebViewController::didFailNavigation(wk::WebView&, const wk::Navigation&, const wk::Error& error)
 {
     didFailLoadWithError(error);
+    if (m_homeLoadWaiting && error.code != cancelledErrorCode)
+        requestAnswered();
 }
 
 void ZBNWebViewController::webViewWebContentProcessDidTerminate(wk::WebView& webView)

@@ -6,6 +6,7 @@
 #include "app/KXConfig.h"
 #include "app/KXTools.h"
 #include "base/Log.h"
+#include "base/RunLoop.h"
 #include "ui/Application.h"
 #include "ui/Device.h"
 #include "ui/NavigationController.h"
@@ -19,10 +20,27 @@
 #include "web/kit/ZBNWKCustomProtocol.h"
 #include "web/kit/ZBNWKWebViewPool.h"
 
+#include <chrono>
+#include <utility>
+
 namespace {
 
-constexpr const char* videoEnterFullScreenName = "UIMoviePlayerControllerDidEnterFullscreenNotification";
-constexpr const char* videoExitFullScreenName = "UIMoviePlayerControllerDidExitFullscreenNotification";
+constexpr auto pageActionRows = actionRows<ZBNWebViewController>();
+
+// Registered before main, so every item built later reaches its handler by name.
+const bool handlersResolve = ZBNWebViewController::actionVocabulary().registerHandlers();
+
+// What the kit page does differently from the root pages in the chrome they share.
+KXPageChrome::Differences kitPageDifferences()
+{
+    KXPageChrome::Differences differences;
+    differences.pinGuideToNavigationEdges = true;
+    differences.sideMenuOrder = KXPageChrome::SideMenuOrder::LeftFirst;
+    differences.logsImageAddress = false;
+    differences.showsPushMessages = false;
+    differences.systemBrowserAddress = &ZBNWebViewController::systemBrowserAddress;
+    return differences;
+}
 
 const std::vector<std::string>& kitSchemes()
 {
@@ -108,7 +126,27 @@ std::shared_ptr<ZBNWebViewController> ZBNWebViewController::init()
     return page;
 }
 
-ZBNWebViewController::ZBNWebViewController() = default;
+ZBNWebViewController::ZBNWebViewController()
+    : m_chrome(std::make_shared<KXPageChrome>(*this, this, kitPageDifferences()))
+{
+}
+
+const ActionVocabulary<ZBNWebViewController>& ZBNWebViewController::actionVocabulary()
+{
+    static const ActionVocabulary<ZBNWebViewController> vocabulary { pageActionRows, &ZBNWebViewController::systemBrowserAddress };
+    return vocabulary;
+}
+
+bool ZBNWebViewController::actionHandlersResolve()
+{
+    return handlersResolve;
+}
+
+std::optional<std::string> ZBNWebViewController::kxWebViewRealURL() const
+{
+    const std::string& fetched = m_chrome->kxWebViewRealURL();
+    return fetched.empty() ? std::nullopt : std::optional(fetched);
+}
 
 ZBNWebViewController::~ZBNWebViewController()
 {
@@ -195,25 +233,49 @@ bool ZBNWebViewController::isLoading() const
     return m_webView && m_webView->estimatedProgress() < 1.0 && m_webView->estimatedProgress() > 0;
 }
 
+// The page's own steps first (its container and its request), then the chrome of the root
+// pages in their order, without their title, web-view pins and progress bar. The side menus
+// come left first.
 void ZBNWebViewController::viewDidLoad()
 {
     ui::ViewController::viewDidLoad();
     setupUI();
     fetchData();
-
-    // Video observers.
-    auto& center = base::NotificationCenter::defaultCenter();
-    center.addObserver(this, videoEnterFullScreenName, [](const base::Notification&) {
-        ui::Application::shared().setStatusBarHidden(true);
-    });
-    center.addObserver(this, videoExitFullScreenName, [](const base::Notification&) {
-        ui::Application::shared().setStatusBarHidden(KXConfig::sharedInstance().supportFullScreen());
-    });
+    m_chrome->applyNavigationBarLook();
+    m_needOpenPrefixs = KXPageChrome::needOpenPrefixs();
+    m_chrome->addNavigationBarItems();
+    m_chrome->clearCachesWhenAsked();
+    setupWebView();
+    // The home load takes the place of the request's page, once the request has been answered
+    // or when a fetched real address arrives.
+    startUpLoadWhenRequestAnswered();
+    m_chrome->addLongPress();
+    m_chrome->placeToolbar();
+    m_chrome->addPullToRefresh();
+    m_chrome->watchReachability();
+    m_chrome->showSplash();
+    m_chrome->applyStatusBarAtLoad();
+    m_chrome->observeVideoAndPush();
+    m_chrome->layoutSideMenus();
 }
 
 void ZBNWebViewController::viewWillAppear(bool animated)
 {
     ui::ViewController::viewWillAppear(animated);
+    m_chrome->showGuidePages();
+    m_chrome->applyStatusBarOnAppearance();
+}
+
+void ZBNWebViewController::viewWillLayoutSubviews()
+{
+    ui::ViewController::viewWillLayoutSubviews();
+    m_chrome->keepOverlaysCentred();
+}
+
+void ZBNWebViewController::viewWillTransitionToSize(ui::Size size, ui::TransitionCoordinator& coordinator)
+{
+    ui::ViewController::viewWillTransitionToSize(size, coordinator);
+    m_chrome->turnOverlaysUpright(size, coordinator);
 }
 
 void ZBNWebViewController::viewDidAppear(bool animated)
@@ -268,8 +330,32 @@ void ZBNWebViewController::setupUI()
 
 void ZBNWebViewController::fetchData()
 {
-    if (m_request)
-        loadURLRequest(*m_request);
+    if (!m_request)
+        return;
+    m_requestLoading = true;
+    loadURLRequest(*m_request);
+}
+
+void ZBNWebViewController::startUpLoadWhenRequestAnswered()
+{
+    if (!m_requestLoading) {
+        m_chrome->startUpLoad();
+        return;
+    }
+    m_homeLoadWaiting = true;
+    // A request that is never answered holds the home load back for a moment only.
+    std::weak_ptr<ZBNWebViewController> weakPage = weakFromThis<ZBNWebViewController>();
+    base::MainQueue::after(std::chrono::duration<double>(homeLoadWait), [weakPage] {
+        if (auto page = weakPage.lock())
+            page->requestAnswered();
+    });
+}
+
+void ZBNWebViewController::requestAnswered()
+{
+    m_requestLoading = false;
+    if (std::exchange(m_homeLoadWaiting, false))
+        m_chrome->startUpLoad();
 }
 
 void ZBNWebViewController::loadURLRequest(wk::URLRequest request)
@@ -309,6 +395,7 @@ void ZBNWebViewController::loadPostRequest(const wk::URLRequest& request)
     auto postScheme = ZBNWKCustomProtocol::postSchemeRequestForRequest(request);
     if (!postScheme) {
         base::log("kit page: the POST to \"" + request.url + "\" is not sent: it has no http or https address");
+        m_requestLoading = false;
         didFailLoadWithError({ -1002, "NSURLErrorDomain", "unsupported URL" });
         return;
     }
@@ -475,9 +562,4 @@ void ZBNWebViewController::loadHTMLTemplate(const std::string& html)
 {
     if (m_webView)
         m_webView->zbn_loadHTMLTemplate(html);
-}
-
-std::string ZBNWebViewController::webViewCurrentURL()
-{
-    return m_webView ? m_webView->URL() : std::string();
 }

@@ -14,8 +14,12 @@
 // goes. The chrome it shares with the root pages is the one chrome every page uses.
 #include "base/Json.h"
 #include "base/NotificationCenter.h"
+#include "ui/AlertView.h"
 #include "ui/Color.h"
+#include "ui/GestureRecognizer.h"
 #include "ui/ViewController.h"
+#include "web/KXActionVocabulary.h"
+#include "web/KXPageChrome.h"
 #include "web/kit/ZBNWKWebView.h"
 #include "wk/URLProtocol.h"
 #include "wk/WebView.h"
@@ -29,6 +33,10 @@
 
 namespace ui {
 class ProgressView;
+}
+
+namespace services {
+struct PhotoAlbumError;
 }
 
 class ZBNWebViewController;
@@ -52,7 +60,7 @@ public:
     virtual void interceptURL(const std::string& url) = 0;
 };
 
-class ZBNWebViewController : public ui::ViewController, public wk::NavigationDelegate, public wk::UIDelegate {
+class ZBNWebViewController : public ui::ViewController, public wk::NavigationDelegate, public wk::UIDelegate, public ui::GestureRecognizerDelegate, public ui::AlertViewDelegate, public KXPageChrome::Page {
 public:
     // The initialisers. Each builds the page and sets its defaults, which takes a web view
     // from the pool for it.
@@ -113,7 +121,7 @@ public:
     const std::vector<std::string>& needOpenPrefixs() const { return m_needOpenPrefixs; }
     void setNeedOpenPrefixs(std::vector<std::string> prefixes) { m_needOpenPrefixs = std::move(prefixes); }
     // Nothing until a fetch of the real home address succeeds.
-    const std::optional<std::string>& kxWebViewRealURL() const { return m_kxWebViewRealURL; }
+    std::optional<std::string> kxWebViewRealURL() const;
     bool canGoBack() const;
     bool canGoForward() const;
     bool isLoading() const;
@@ -123,6 +131,76 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    void viewWillLayoutSubviews() override;
+    void viewWillTransitionToSize(ui::Size, ui::TransitionCoordinator&) override;
+    void setStatusBarBackgroundColor(const ui::Color& color) { m_chrome->setStatusBarBackgroundColor(color); }
+    void videoFullScreen(const base::Notification&) { m_chrome->videoFullScreen(); }
+    void videoExitFullScreen(const base::Notification&) { m_chrome->videoExitFullScreen(); }
+
+    // ^KXPageChrome::Page
+    std::shared_ptr<wk::WebView> chromeWebView() const override { return m_webView; }
+    // The image under the finger, asked of the page; the answer comes later.
+    void longPressed(ui::GestureRecognizer& recognizer) override { m_chrome->lookUpImageAsynchronously(recognizer); }
+    bool shouldRecognizeSimultaneouslyWithGestureRecognizer(ui::GestureRecognizer&, ui::GestureRecognizer&) override { return true; }
+
+    // The chrome the page shares with the root pages.
+    std::shared_ptr<ui::BarButtonItem> kxLeftBarItem() { return m_chrome->kxLeftBarItem(); }
+    std::shared_ptr<ui::BarButtonItem> kxRightBarItem() { return m_chrome->kxRightBarItem(); }
+    std::shared_ptr<ui::Toolbar> kxWebViewToolBar() { return m_chrome->kxWebViewToolBar(); }
+    std::shared_ptr<PQMLateralSpreadsMenu> sideSlipView() const { return m_chrome->sideSlipView(); }
+    std::shared_ptr<KXRightMenuView> rightMenuView() const { return m_chrome->rightMenuView(); }
+    std::shared_ptr<ui::LayoutConstraint> toolbarBottomConstraint() const { return m_chrome->toolbarBottomConstraint(); }
+    // Never set: the web view's frame comes from setupUI.
+    std::shared_ptr<ui::LayoutConstraint> webviewBottomConstraint() const { return m_chrome->webviewBottomConstraint(); }
+    std::shared_ptr<VHGuidePageHUD> guideView() const { return m_chrome->guideView(); }
+    std::shared_ptr<KXADView> adView() const { return m_chrome->adView(); }
+    const std::string& qrCodeString() const { return m_chrome->qrCodeString(); }
+
+    // Bars and items; the tool bar hides alone, the web view keeps its frame.
+    void hideToolbar(bool hidden) { m_chrome->hideToolbar(hidden); }
+    void kxSideBarItemClicked(ui::Object* sender) { m_chrome->kxSideBarItemClicked(sender); }
+    void kxRightSideBarItemClicked(ui::Object* sender) { m_chrome->kxRightSideBarItemClicked(sender); }
+
+    // The action table of the pages, with the kit page's reading of "@systemBrowser|"; items
+    // reach these forwards by name.
+    static const ActionVocabulary<ZBNWebViewController>& actionVocabulary();
+    static bool actionHandlersResolve();
+    static std::string selStringForLink(const base::Json& action) { return KXPageChrome::selStringForLink(action); }
+    void stringToActions(const base::Json& action) { m_chrome->stringToActions(action); }
+    void mainButtonClicked(ui::Object* sender) { m_chrome->mainButtonClicked(sender); }
+    void kxRightBarItemClicked(ui::Object* sender) { m_chrome->kxRightBarItemClicked(sender); }
+    void backwardButtonClicked(ui::Object* sender) { m_chrome->backwardButtonClicked(sender); }
+    void kxNavBackBarItemClicked(ui::Object* sender) { m_chrome->kxNavBackBarItemClicked(sender); }
+    void forwardButtonClicked(ui::Object* sender) { m_chrome->forwardButtonClicked(sender); }
+    void refreshButtonClicked(ui::Object* sender) { m_chrome->refreshButtonClicked(sender); }
+    void kxShareBarItemClicked(ui::Object* sender) { m_chrome->kxShareBarItemClicked(sender); }
+    void kxSystemShareBarItemClicked(ui::Object* sender) { m_chrome->kxSystemShareBarItemClicked(sender); }
+    void kxScanBarItemClicked(ui::Object* sender) { m_chrome->kxScanBarItemClicked(sender); }
+    void clearCacheBarItemClicked(ui::Object* sender) { m_chrome->clearCacheBarItemClicked(sender); }
+    void urlButtonClicked(ui::Object* sender) { m_chrome->urlButtonClicked(sender); }
+    void settingButtonClicked(ui::Object* sender) { m_chrome->settingButtonClicked(sender); }
+    void openURLWithSystemBrowserBarItemClicked(ui::Object* sender) { m_chrome->openURLWithSystemBrowserBarItemClicked(sender); }
+    static bool isBackForwardGestureEnabled(const base::Json& dictionary) { return KXPageChrome::isBackForwardGestureEnabled(dictionary); }
+    static std::shared_ptr<ui::Image> coloredImage(const ui::Image& image, const ui::Color& color) { return KXPageChrome::coloredImage(image, color); }
+    void processToLaunchSocialWith(const std::string& url) { KXPageChrome::processToLaunchSocialWith(url); }
+    void clearWebViewCaches() { m_chrome->clearWebViewCaches(); }
+    static wk::URLRequest readWebViewURLRequestWith(const std::string& address) { return wk::URLRequest::withURL(address); }
+
+    // The home address.
+    void requestGetWebViewRealURLString() { m_chrome->requestGetWebViewRealURLString(); }
+    void getRealURLString() { m_chrome->getRealURLString(); }
+    void kxWebViewStartLoadRealURLWith(const std::string& address) { m_chrome->kxWebViewStartLoadRealURLWith(address); }
+
+    // Image options.
+    void showImageOptionsWithUrl(const std::string& url, std::shared_ptr<ui::Image> image) { m_chrome->showImageOptionsWithUrl(url, std::move(image)); }
+    bool isAvailableQRcodeIn(const ui::Image& image) { return m_chrome->isAvailableQRcodeIn(image); }
+    void processQRCodeDetect() { m_chrome->processQRCodeDetect(); }
+    void saveImageToDiskWithUrl(const std::string& url) { m_chrome->saveImageToDiskWithUrl(url); }
+    void didFinishSavingWithError(std::shared_ptr<ui::Image> image, const std::optional<services::PhotoAlbumError>& error, void*) { m_chrome->didFinishSavingWithError(std::move(image), error); }
+
+    // Side menus.
+    void layoutLateralSpreadsMenu() { m_chrome->layoutLateralSpreadsMenu(); }
+    void layoutRightSpreadsMenu() { m_chrome->layoutRightSpreadsMenu(); }
 
     // The web view's place: a container below the navigation bar that keeps the tool bar's
     // height free at the bottom, and the web view filling it.
@@ -165,8 +243,8 @@ public:
     void syncCustomUserAgentWithType(long type, const std::string& customUserAgent);
     void loadHTMLTemplate(const std::string& html);
 
-    // The URL the web view shows now.
-    std::string webViewCurrentURL();
+    // The URL the web view shows now (not the one its last request asked for).
+    std::string webViewCurrentURL() { return m_chrome->webViewCurrentURL(); }
 
     // The address the system opens for the text after "@systemBrowser|": the text with every
     // escape replaced by its byte, read as UTF-8. Nothing (and a log line) when an escape is
@@ -179,7 +257,7 @@ public:
     void decidePolicyForNavigationResponse(wk::WebView&, const wk::NavigationResponse&, wk::ResponseDecisionHandler) override;
     void didStartProvisionalNavigation(wk::WebView&, const wk::Navigation&) override;
     void didReceiveServerRedirectForProvisionalNavigation(wk::WebView&, const wk::Navigation&) override { }
-    void didCommitNavigation(wk::WebView&, const wk::Navigation&) override { }
+    void didCommitNavigation(wk::WebView&, const wk::Navigation&) override;
     void didFinishNavigation(wk::WebView&, const wk::Navigation&) override;
     void didFailProvisionalNavigation(wk::WebView&, const wk::Navigation&, const wk::Error&) override;
     void didFailNavigation(wk::WebView&, const wk::Navigation&, const wk::Error&) override;
@@ -204,10 +282,19 @@ public:
     static double topReserve();
     static double bottomReserve();
 
+    // The longest the home load waits for the page's own request to be answered.
+    static constexpr double homeLoadWait = 2.0;
+
 private:
+    // The home load follows the page's own request once that request has been answered (or
+    // has failed), so the request reaches the site before the home load takes its place.
+    void startUpLoadWhenRequestAnswered();
+    void requestAnswered();
+
     // The panels show only where a controller shows the web view; otherwise they answer at once.
     ui::ViewController* panelPresenter() const;
 
+    std::shared_ptr<KXPageChrome> m_chrome;
     std::shared_ptr<ZBNWKWebView> m_webView;
     std::optional<wk::URLRequest> m_request;
     double m_timeoutInternal { 60.0 };
@@ -228,7 +315,8 @@ private:
     std::weak_ptr<ZBNWebViewControllerDelegate> m_delegate;
     std::shared_ptr<ui::ProgressView> m_progressView;
     std::vector<std::string> m_needOpenPrefixs;
-    std::optional<std::string> m_kxWebViewRealURL;
+    bool m_requestLoading { false };
+    bool m_homeLoadWaiting { false };
     std::size_t m_progressObservation { 0 };
     std::size_t m_titleObservation { 0 };
 };

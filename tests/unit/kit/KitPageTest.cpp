@@ -7,6 +7,7 @@
 #include "ui/TextField.h"
 #include "web/kit/UIProgressView+WKWebView.h"
 #include "web/kit/ZBNWKCustomProtocol.h"
+#include "testing/ScriptedHttpTransport.h"
 
 namespace {
 
@@ -162,6 +163,69 @@ INSTANTIATE_TEST_SUITE_P(Devices, KitPageContainer,
 
 // --- The first load ----------------------------------------------------------------------------
 
+struct HomeLoadCase {
+    const char* name;
+    bool indirection;
+    std::optional<std::string> stored;
+    std::vector<std::string> loadsBeforeAnswer;
+    std::vector<std::string> loadsAfterAnswer;
+    size_t fetches;
+};
+
+class KitPageHomeLoad : public KitPageTestWithParam<HomeLoadCase> { };
+
+// The home load takes the place of the page's own request once that request was answered;
+// with the real-address indirection and nothing stored, the request's page stays until the
+// fetched address arrives.
+TEST_P(KitPageHomeLoad, FollowsThePagesOwnRequest)
+{
+    auto http = testbackend::ScriptedHttpTransport::install();
+    http->script("https://kit.test/home", testbackend::HttpReply::text("https://kit.test/real"));
+    if (GetParam().stored)
+        setDefault("KXRealURL", *GetParam().stored);
+    openKitPage({ { "url", "https://kit.test/home" }, { "isLoadRealAddressByUrl", GetParam().indirection } },
+        plainPage("https://kit.test/own"));
+    auto& engine = kitEngine();
+    EXPECT_EQ(engine.loadedURLs(), GetParam().loadsBeforeAnswer);
+    engine.completeNavigation("https://kit.test/own");
+    m_loop->runPending();
+    EXPECT_EQ(engine.loadedURLs(), GetParam().loadsAfterAnswer);
+    EXPECT_EQ(http->requestCount("https://kit.test/home"), GetParam().fetches);
+    EXPECT_FALSE(m_kitPage->kxWebViewRealURL().has_value() && GetParam().fetches == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Configurations, KitPageHomeLoad,
+    testing::Values(
+        HomeLoadCase { "WithoutIndirection", false, std::nullopt, { "https://kit.test/own" }, { "https://kit.test/own", "https://kit.test/home" }, 0 },
+        HomeLoadCase { "WithAStoredAddress", true, "https://kit.test/stored", { "https://kit.test/own" }, { "https://kit.test/own", "https://kit.test/stored" }, 1 },
+        HomeLoadCase { "FetchedAddress", true, std::nullopt, { "https://kit.test/own" }, { "https://kit.test/own", "https://kit.test/real" }, 1 }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KitPageTest, AHomeLoadDoesNotWaitLongForAnUnansweredRequest)
+{
+    openKitPage({ { "url", "https://kit.test/home" } }, plainPage("https://kit.test/own"));
+    EXPECT_EQ(kitEngine().loadedURLs(), (std::vector<std::string> { "https://kit.test/own" }));
+    m_loop->advance(ZBNWebViewController::homeLoadWait);
+    EXPECT_EQ(kitEngine().loadedURLs(), (std::vector<std::string> { "https://kit.test/own", "https://kit.test/home" }));
+}
+
+TEST_F(KitPageTest, TheRealAddressIsNothingUntilAFetchSucceeds)
+{
+    auto http = testbackend::ScriptedHttpTransport::install();
+    http->script("https://kit.test/home", testbackend::HttpReply::failure(base::HTTPError::Kind::Network));
+    http->script("https://kit.test/home", testbackend::HttpReply::text("https://kit.test/real"));
+    auto& page = openKitPage({ { "url", "https://kit.test/home" }, { "isLoadRealAddressByUrl", true } }, plainPage("https://kit.test/own"));
+    kitEngine().completeNavigation("https://kit.test/own");
+    m_loop->runPending();
+    EXPECT_FALSE(page.kxWebViewRealURL());
+    EXPECT_EQ(ui::ProgressOverlay::status(), "获取失败,请点击刷新重试");
+    // A refresh fetches again, and loads the address once it arrives.
+    page.refreshButtonClicked(nullptr);
+    m_loop->runPending();
+    EXPECT_EQ(page.kxWebViewRealURL(), "https://kit.test/real");
+    EXPECT_EQ(kitEngine().loadedURLs().back(), "https://kit.test/real");
+}
+
 TEST_F(KitPageTest, TheRequestLoadsWithTheTimeOutAndCachePolicy)
 {
     openKitPage({}, [] { return ZBNWebViewController::initWithURL("https://kit.test/c", Json { { "a", 1 } }); });
@@ -227,6 +291,7 @@ TEST_F(KitPageTest, TheCookieStorageAddsTheStoredCookiesOfTheHost)
     auto page = ZBNWebViewController::initWithURL("https://kit.test/c", Json { { "a", 1 } });
     page->setUseCookieStorage(true);
     page->fetchData();
+    m_loop->runPending();
     auto* engine = testbackend::ScriptedWebEngine::forView(*page->webView());
     ASSERT_TRUE(engine && !engine->loads().empty());
     EXPECT_EQ(engine->loads().back().request.valueForHTTPHeaderField("Cookie"), "a=1; s=2");
