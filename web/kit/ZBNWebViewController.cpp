@@ -248,11 +248,11 @@ void ZBNWebViewController::viewDidLoad()
     setupWebView();
     // The home load takes the place of the request's page, once the request has been answered
     // or when a fetched real address arrives.
-    startUpLoadWhenRequestAnswered();
+    whenRequestAnswered([chrome = m_chrome] { chrome->startUpLoad(); });
     m_chrome->addLongPress();
     m_chrome->placeToolbar();
     m_chrome->addPullToRefresh();
-    m_chrome->watchReachability();
+    whenRequestAnswered([chrome = m_chrome] { chrome->watchReachability(); });
     m_chrome->showSplash();
     m_chrome->applyStatusBarAtLoad();
     m_chrome->observeVideoAndPush();
@@ -336,13 +336,15 @@ void ZBNWebViewController::fetchData()
     loadURLRequest(*m_request);
 }
 
-void ZBNWebViewController::startUpLoadWhenRequestAnswered()
+void ZBNWebViewController::whenRequestAnswered(std::function<void()> step)
 {
     if (!m_requestLoading) {
-        m_chrome->startUpLoad();
+        step();
         return;
     }
-    m_homeLoadWaiting = true;
+    m_stepsAfterRequest.push_back(std::move(step));
+    if (std::exchange(m_homeLoadWaiting, true))
+        return;
     // A request that is never answered holds the home load back for a moment only.
     std::weak_ptr<ZBNWebViewController> weakPage = weakFromThis<ZBNWebViewController>();
     base::MainQueue::after(std::chrono::duration<double>(homeLoadWait), [weakPage] {
@@ -354,8 +356,10 @@ void ZBNWebViewController::startUpLoadWhenRequestAnswered()
 void ZBNWebViewController::requestAnswered()
 {
     m_requestLoading = false;
-    if (std::exchange(m_homeLoadWaiting, false))
-        m_chrome->startUpLoad();
+    m_homeLoadWaiting = false;
+    auto steps = std::exchange(m_stepsAfterRequest, {});
+    for (auto& step : steps)
+        step();
 }
 
 void ZBNWebViewController::loadURLRequest(wk::URLRequest request)

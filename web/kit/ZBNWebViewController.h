@@ -25,6 +25,7 @@
 #include "wk/WebView.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -286,9 +287,10 @@ public:
     static constexpr double homeLoadWait = 2.0;
 
 private:
-    // The home load follows the page's own request once that request has been answered (or
-    // has failed), so the request reaches the site before the home load takes its place.
-    void startUpLoadWhenRequestAnswered();
+    // The steps that load the home page (the home load, the reachability watch that goes home)
+    // follow the page's own request once that request has been answered (or has failed), so
+    // the request reaches the site before a home load takes its place.
+    void whenRequestAnswered(std::function<void()> step);
     void requestAnswered();
 
     // The panels show only where a controller shows the web view; otherwise they answer at once.
@@ -317,6 +319,7 @@ private:
     std::vector<std::string> m_needOpenPrefixs;
     bool m_requestLoading { false };
     bool m_homeLoadWaiting { false };
+    std::vector<std::function<void()>> m_stepsAfterRequest;
     std::size_t m_progressObservation { 0 };
     std::size_t m_titleObservation { 0 };
 };
