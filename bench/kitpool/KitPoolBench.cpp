@@ -1,17 +1,23 @@
 // Time from asking for a kit web view to the end of its first load, on the real engine, for a
 // web view lent by the pool (built and pre-warmed on the reuse page beforehand) against one
-// built cold at the moment of asking. Run under Xvfb:
+// built cold at the moment of asking; and the same for a kit page, from creating the page to
+// its first load finished, on a pooled web view against one built cold. Run under Xvfb:
 //
 //     xvfb-run -a build/bench/kit-pool-bench [rounds]
 //
 // Each round serves one small page from a loopback server; the two kinds alternate so the
 // machine's load falls on both alike. Prints the median of each and the ratio cold / pooled.
+#include "app/KXConfig.h"
 #include "base/Bundle.h"
 #include "base/Log.h"
 #include "support/GtkTestLoop.h"
 #include "support/LocalHttpServer.h"
+#include "ui/NavigationController.h"
+#include "ui/Device.h"
+#include "ui/Window.h"
 #include "web/kit/WKWebView+ExternalNavigationDelegates.h"
 #include "web/kit/ZBNWKWebViewPool.h"
+#include "web/kit/ZBNWebViewController.h"
 
 #include <algorithm>
 #include <chrono>
@@ -75,6 +81,42 @@ double pooled(const std::string& address)
     return loadFrom(asked, *webView, address);
 }
 
+struct PageLoadEnd : ZBNWebViewControllerDelegate {
+    bool ended { false };
+    void webViewControllerDidFinishLoad(ZBNWebViewController&) override { ended = true; }
+    void didFailLoadWithError(ZBNWebViewController&, const wk::Error&) override { ended = true; }
+};
+
+// A kit page for the address, shown as the root of a navigation controller in a window: the
+// milliseconds from creating the page to its first load finished; negative when it did not end
+// in time. The page takes its web view from the shared pool, which holds one pre-warmed idle
+// web view for `pooled` and none otherwise.
+double openKitPage(const std::string& address, bool pooled)
+{
+    auto& pool = ZBNWKWebViewPool::sharedInstance();
+    pool._clearReusableWebViews();
+    if (pooled) {
+        pool._prepareReuseWebView();
+        testsupport::runUntil([&] {
+            auto idle = pool.reusableWebViewSet();
+            return !idle.empty() && idle[0]->title() == "ZBNWebKit-Reuse" && idle[0]->estimatedProgress() >= 1.0;
+        },
+            30);
+        settle(0.5);
+    }
+    auto end = std::make_shared<PageLoadEnd>();
+    auto asked = Clock::now();
+    auto page = ZBNWebViewController::initWithURLString(address);
+    page->setDelegate(end);
+    auto window = ui::Window::make(ui::Screen::mainBounds());
+    window->setRootViewController(ui::NavigationController::make(page));
+    window->makeKeyAndVisible();
+    bool ended = testsupport::runUntil([&] { return end->ended; }, 30);
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - asked).count();
+    window->setRootViewController(nullptr);
+    return ended ? ms : -1;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -115,13 +157,37 @@ int main(int argc, char** argv)
             settle(0.3);
         }
     }
-    double coldMedian = median(coldTimes);
-    double pooledMedian = median(pooledTimes);
+    // The kit page: the page's own request is the one measured; its home load (the same
+    // address) comes after.
+    KXConfig::setSharedInstance(KXConfig::fromObject({ { "url", address } }));
+    std::vector<double> coldPageTimes;
+    std::vector<double> pooledPageTimes;
+    for (int round = 0; round < rounds; ++round) {
+        bool coldFirst = round % 2 == 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            bool isCold = (turn == 0) == coldFirst;
+            double ms = openKitPage(address, !isCold);
+            if (ms < 0) {
+                std::fprintf(stderr, "kit-pool-bench: a kit page's load did not end in time\n");
+                return 1;
+            }
+            (isCold ? coldPageTimes : pooledPageTimes).push_back(ms);
+            settle(0.3);
+        }
+    }
+
+    auto report = [](const char* what, const std::vector<double>& cold, const std::vector<double>& pooled) {
+        double coldMedian = median(cold);
+        double pooledMedian = median(pooled);
+        std::printf("%s\n", what);
+        std::printf("cold   (median)   %.1f ms  (min %.1f, max %.1f)\n", coldMedian,
+            *std::min_element(cold.begin(), cold.end()), *std::max_element(cold.begin(), cold.end()));
+        std::printf("pooled (median)   %.1f ms  (min %.1f, max %.1f)\n", pooledMedian,
+            *std::min_element(pooled.begin(), pooled.end()), *std::max_element(pooled.begin(), pooled.end()));
+        std::printf("ratio cold/pooled %.2f\n", pooledMedian > 0 ? coldMedian / pooledMedian : 0.0);
+    };
     std::printf("rounds            %d\n", rounds);
-    std::printf("cold   (median)   %.1f ms  (min %.1f, max %.1f)\n", coldMedian,
-        *std::min_element(coldTimes.begin(), coldTimes.end()), *std::max_element(coldTimes.begin(), coldTimes.end()));
-    std::printf("pooled (median)   %.1f ms  (min %.1f, max %.1f)\n", pooledMedian,
-        *std::min_element(pooledTimes.begin(), pooledTimes.end()), *std::max_element(pooledTimes.begin(), pooledTimes.end()));
-    std::printf("ratio cold/pooled %.2f\n", pooledMedian > 0 ? coldMedian / pooledMedian : 0.0);
+    report("kit web view: asked for to first load finished", coldTimes, pooledTimes);
+    report("kit page: created to first load finished", coldPageTimes, pooledPageTimes);
     return 0;
 }
