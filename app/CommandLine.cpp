@@ -67,12 +67,8 @@ namespace {
 
     bool applyIncomingURL(std::string_view value, LaunchOptions& options)
     {
-        // A URL another app would open this one with: a scheme, a colon, something after it.
-        auto colon = value.find(':');
-        if (colon == std::string_view::npos || colon == 0 || colon + 1 == value.size())
-            return false;
-        auto isSchemeChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; };
-        if (!std::isalpha(static_cast<unsigned char>(value[0])) || !std::all_of(value.begin(), value.begin() + colon, isSchemeChar))
+        // A URL another app would open this one with.
+        if (!isURLWithScheme(value))
             return false;
         options.incomingURLs.emplace_back(value);
         return true;
@@ -126,6 +122,15 @@ namespace {
     }
 
 } // namespace
+
+bool isURLWithScheme(std::string_view value)
+{
+    auto colon = value.find(':');
+    if (colon == std::string_view::npos || colon == 0 || colon + 1 == value.size())
+        return false;
+    auto isSchemeChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; };
+    return std::isalpha(static_cast<unsigned char>(value[0])) && std::all_of(value.begin(), value.begin() + colon, isSchemeChar);
+}
 
 std::span<const Option> options()
 {

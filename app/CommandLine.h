@@ -34,6 +34,10 @@ struct Option {
     std::string_view help; // empty: a hook for tests, left out of the usage
 };
 
+// Whether the text is a URL with a scheme: letters, digits, "+", "-" or "." from a letter on,
+// a colon, and something after it.
+bool isURLWithScheme(std::string_view);
+
 std::span<const Option> options();
 // The row of the program's table with that name; null for none.
 const Option* option(std::string_view name);

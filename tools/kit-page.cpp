@@ -80,13 +80,7 @@ bool applyCookieStorage(std::string_view, commandline::LaunchOptions&)
 // The address: a scheme, a colon and something after it, with no white space.
 bool applyURL(std::string_view value, commandline::LaunchOptions&)
 {
-    if (!kitPage().url.empty())
-        return false;
-    auto colon = value.find(':');
-    if (colon == std::string_view::npos || colon == 0 || colon + 1 == value.size())
-        return false;
-    auto isSchemeChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; };
-    if (!std::isalpha(static_cast<unsigned char>(value[0])) || !std::all_of(value.begin(), value.begin() + colon, isSchemeChar))
+    if (!kitPage().url.empty() || !commandline::isURLWithScheme(value))
         return false;
     if (std::any_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; }))
         return false;

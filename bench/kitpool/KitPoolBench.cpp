@@ -63,18 +63,23 @@ double cold(const std::string& address)
     return loadFrom(asked, *webView, address);
 }
 
-double pooled(const std::string& address)
+// Has the pool build its idle web view and waits until it is ready, on its reuse page; then
+// the app goes idle for a moment, as it would between launch and the first kit page.
+void prewarm(ZBNWKWebViewPool& pool)
 {
-    ZBNWKWebViewPool pool;
     pool._prepareReuseWebView();
-    // The pre-warmed web view is ready once its reuse page is shown; then the app goes idle
-    // for a moment, as it would between launch and the first kit page.
     testsupport::runUntil([&] {
         auto idle = pool.reusableWebViewSet();
         return !idle.empty() && idle[0]->title() == "ZBNWebKit-Reuse" && idle[0]->estimatedProgress() >= 1.0;
     },
         30);
     settle(0.5);
+}
+
+double pooled(const std::string& address)
+{
+    ZBNWKWebViewPool pool;
+    prewarm(pool);
     auto holder = std::make_shared<Holder>();
     auto asked = Clock::now();
     auto webView = pool.getReusedWebViewForHolder(holder);
@@ -95,15 +100,8 @@ double openKitPage(const std::string& address, bool pooled)
 {
     auto& pool = ZBNWKWebViewPool::sharedInstance();
     pool._clearReusableWebViews();
-    if (pooled) {
-        pool._prepareReuseWebView();
-        testsupport::runUntil([&] {
-            auto idle = pool.reusableWebViewSet();
-            return !idle.empty() && idle[0]->title() == "ZBNWebKit-Reuse" && idle[0]->estimatedProgress() >= 1.0;
-        },
-            30);
-        settle(0.5);
-    }
+    if (pooled)
+        prewarm(pool);
     auto end = std::make_shared<PageLoadEnd>();
     auto asked = Clock::now();
     auto page = ZBNWebViewController::initWithURLString(address);

@@ -32,19 +32,6 @@ void expectColour(const Rgb& actual, const Rgb& expected, const char* where)
     EXPECT_NEAR(actual.b, expected.b, 3) << where;
 }
 
-// Pixels of the rectangle [x0, x1) x [y0, y1) that differ clearly from the colour.
-int drawnPixels(const Screenshot& shot, int x0, int y0, int x1, int y1, const Rgb& background)
-{
-    int count = 0;
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            auto c = shot.at(x, y);
-            count += std::abs(c.r - background.r) + std::abs(c.g - background.g) + std::abs(c.b - background.b) > 60;
-        }
-    }
-    return count;
-}
-
 const char* whitePage = "<html><head><title>own</title></head><body style='margin:0;background:#ffffff'><p>own page</p></body></html>";
 
 class KitPageProgram : public testsupport::ProgramFixture {
@@ -127,7 +114,7 @@ TEST_F(KitPageProgram, ShowsTheConfiguredChrome)
     ASSERT_NEAR(image.height() / scale, 667, 1);
     auto at = [&](double x, double y) { return image.at(static_cast<int>(x * scale), static_cast<int>(y * scale)); };
     auto drawn = [&](double x0, double y0, double x1, double y1, const Rgb& background) {
-        return drawnPixels(image, static_cast<int>(x0 * scale), static_cast<int>(y0 * scale), static_cast<int>(x1 * scale), static_cast<int>(y1 * scale), background);
+        return image.drawnPixels(static_cast<int>(x0 * scale), static_cast<int>(y0 * scale), static_cast<int>(x1 * scale), static_cast<int>(y1 * scale), background);
     };
 
     const Rgb bar { 0x1E, 0x88, 0xE5 };
