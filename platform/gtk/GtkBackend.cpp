@@ -134,7 +134,8 @@ bool install(int& argc, char**& argv, const Options& options)
     if (!gtk_init_check(&argc, &argv))
         return false;
     // First of all: the engine's processes start while the rest of the launch runs.
-    WebKitEngineFactory::startProcesses();
+    if (options.sharedWebProcess)
+        WebKitEngineFactory::startProcesses();
     base::RunLoop::setMain(std::make_shared<GLibRunLoop>());
     ui::TextMeasurer::install(std::make_shared<PangoTextMeasurer>());
     ui::ImageDecoder::install(std::make_shared<PixbufImageDecoder>());

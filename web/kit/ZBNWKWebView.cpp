@@ -1,6 +1,5 @@
 #include "web/kit/ZBNWKWebView.h"
 
-#include "base/Bundle.h"
 #include "base/Log.h"
 #include "web/kit/WKWebView+ClearWebCache.h"
 #include "web/kit/WKWebView+CookiesManager.h"
@@ -20,40 +19,6 @@ bool equalIgnoringCase(std::string_view a, std::string_view b)
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
         return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
     });
-}
-
-std::string bridgeScriptText()
-{
-    // The script file inside the resource bundle "JSResources" of type "bundle".
-    auto path = base::Bundle::mainBundle().pathForResource(std::string(ZBNWKWebView::bridgeResourceBundle) + ".bundle/" + ZBNWKWebView::bridgeScriptName);
-    std::optional<std::string> text;
-    if (path)
-        text = base::readFile(*path);
-    if (!text) {
-        base::log("ZBNWKWebView: the bridge script JSResources.bundle/ZBNJSBridge.js is missing; pages get no bridge");
-        return {};
-    }
-    return *text;
-}
-
-// The host of an http or https address, lower-cased; empty for any other address.
-std::string webHostOf(const std::string& url)
-{
-    auto start = url.find("://");
-    if (start == std::string::npos)
-        return {};
-    std::string scheme = url.substr(0, start);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (scheme != "http" && scheme != "https")
-        return {};
-    std::string host = url.substr(start + 3);
-    host = host.substr(0, host.find_first_of("/?#"));
-    if (auto at = host.rfind('@'); at != std::string::npos)
-        host = host.substr(at + 1);
-    if (host.empty() || host.front() != '[')
-        host = host.substr(0, host.find(':'));
-    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return host;
 }
 
 // The name=value pairs of a Cookie header, as cookies of the host.
@@ -106,13 +71,18 @@ void ZBNWKWebView::config()
     // any other frame cannot carry it.
     auto frameToken = WKCallNativeMethodMessageHandler::makeFrameToken();
     auto& content = *configuration().userContentController;
-    content.addUserScript(wk::UserScript { "(function (frameToken) {\n" + bridgeScriptText() + "\n})('" + frameToken + "');",
+    content.addUserScript(wk::UserScript { "(function (frameToken) {\n" + std::string(bridgeScript()) + "\n})('" + frameToken + "');",
         wk::UserScript::InjectionTime::AtDocumentStart, true });
     std::weak_ptr<ZBNWKWebView> weakSelf = std::static_pointer_cast<ZBNWKWebView>(shared_from_this());
-    m_messageHandler = std::make_shared<WKCallNativeMethodMessageHandler>(frameToken, [weakSelf]() -> std::uint64_t {
-        auto self = weakSelf.lock();
-        return self ? self->pageSession() : 0;
-    });
+    m_messageHandler = std::make_shared<WKCallNativeMethodMessageHandler>(
+        frameToken, [weakSelf]() -> std::uint64_t {
+            auto self = weakSelf.lock();
+            return self ? self->pageSession() : 0;
+        },
+        [weakSelf](const std::string& host) {
+            auto self = weakSelf.lock();
+            return self && self->m_bridgeHosts.contains(host);
+        });
     std::weak_ptr<WKCallNativeMethodMessageHandler> handler = m_messageHandler;
     content.addScriptMessageHandler([handler](const wk::ScriptMessage& message) {
         if (auto alive = handler.lock())
@@ -148,6 +118,7 @@ void ZBNWKWebView::webViewEndReuse()
 {
     ++m_pageSession;
     m_holderObject.reset();
+    m_bridgeHosts.clear();
     scrollView()->setDelegate({});
     stopLoading();
     WKWebView_ExternalNavigationDelegates::unUseExternalNavigationDelegate(*this);
@@ -242,11 +213,14 @@ void ZBNWKWebView::zbn_loadRequestURL(const std::string& url, const base::Json& 
 
 void ZBNWKWebView::zbn_loadRequest(const wk::URLRequest& request)
 {
+    // A page the app opens may use the bridge.
+    auto host = WKCallNativeMethodMessageHandler::webHostOf(request.url);
+    if (host)
+        m_bridgeHosts.insert(*host);
     // The engine writes the Cookie header of a page load from its own store: the cookies of a
     // web address's header go there for its host first, and the load follows once they are in.
-    const std::string host = request.HTTPMethod == "GET" ? webHostOf(request.url) : std::string();
     auto header = request.valueForHTTPHeaderField("Cookie");
-    auto cookies = host.empty() || !header ? std::vector<base::HTTPCookie>() : cookiesOfHeader(*header, host);
+    auto cookies = host && header && request.HTTPMethod == "GET" ? cookiesOfHeader(*header, *host) : std::vector<base::HTTPCookie>();
     if (cookies.empty()) {
         loadRequest(request);
         return;
@@ -256,6 +230,14 @@ void ZBNWKWebView::zbn_loadRequest(const wk::URLRequest& request)
         if (auto self = weakSelf.lock())
             self->loadRequest(request);
     });
+}
+
+void ZBNWKWebView::addBridgeHost(const std::string& host)
+{
+    std::string lowered = host;
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (!lowered.empty())
+        m_bridgeHosts.insert(lowered);
 }
 
 void ZBNWKWebView::zbn_loadHTMLTemplate(const std::string& html)
