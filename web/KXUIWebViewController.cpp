@@ -50,20 +50,13 @@ KXUIWebViewController::~KXUIWebViewController()
     stopProgressTimer();
 }
 
-wk::LegacyWebView* KXUIWebViewController::legacyWebView() const
-{
-    return static_cast<wk::LegacyWebView*>(m_kxWebView.get());
-}
-
 void KXUIWebViewController::setupWebView()
 {
-    // The web view at the page's size, with the page as its delegate.
     auto webView = wk::LegacyWebView::make(view()->bounds());
     webView->setDelegate(weakFromThis<KXUIWebViewController>());
     // From iOS 11 on its insets never adjust, whatever the status bar does.
     if (ui::Device::systemVersionAtLeast(11))
         webView->scrollView()->setContentInsetAdjustmentBehavior(ui::ScrollViewContentInsetAdjustment::Never);
-    // Kept and shown.
     m_kxWebView = webView;
     view()->addSubview(webView);
 }

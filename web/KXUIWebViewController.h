@@ -50,7 +50,6 @@ protected:
     void setupWebView() override;
 
 private:
-    wk::LegacyWebView* legacyWebView() const;
     void stopProgressTimer();
 
     bool m_webViewFinishLoad { false };
