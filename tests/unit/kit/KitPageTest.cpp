@@ -561,14 +561,14 @@ struct DecodeCase {
     std::optional<std::string> address;
 };
 
-class SystemBrowserAddress : public testing::TestWithParam<DecodeCase> { };
+class KitPageSystemBrowserAddress : public testing::TestWithParam<DecodeCase> { };
 
-TEST_P(SystemBrowserAddress, IsTheTextWithItsEscapesDecoded)
+TEST_P(KitPageSystemBrowserAddress, IsTheTextWithItsEscapesDecoded)
 {
     EXPECT_EQ(ZBNWebViewController::systemBrowserAddress(GetParam().text), GetParam().address);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, SystemBrowserAddress,
+INSTANTIATE_TEST_SUITE_P(Texts, KitPageSystemBrowserAddress,
     testing::Values(
         DecodeCase { "EscapedColon", "tel%3A123", "tel:123" },
         DecodeCase { "WholeAddress", "https%3A%2F%2F127.0.0.1%3A8080%2Fx", "https://127.0.0.1:8080/x" },
