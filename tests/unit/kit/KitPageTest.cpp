@@ -536,6 +536,22 @@ TEST_F(KitPageTest, AScriptAnswerAfterThePageWentDoesNothing)
     SUCCEED() << answered;
 }
 
+TEST_F(KitPageTest, ARealAddressThatArrivesAfterThePageWentDoesNothing)
+{
+    auto http = testbackend::ScriptedHttpTransport::install();
+    http->script("https://kit.test/home", testbackend::HttpReply::text("https://kit.test/real").after(1.0));
+    openKitPage({ { "url", "https://kit.test/home" }, { "isLoadRealAddressByUrl", true } }, plainPage("https://kit.test/own"));
+    kitEngine().completeNavigation("https://kit.test/own");
+    m_loop->runPending();
+    ASSERT_EQ(http->requestCount("https://kit.test/home"), 1u);
+    std::weak_ptr<ZBNWebViewController> page = m_kitPage;
+    closeKitPage();
+    EXPECT_FALSE(page.lock());
+    m_loop->advance(2.0);
+    m_loop->runPending();
+    EXPECT_TRUE(base::UserDefaults::standardUserDefaults().objectForKey("KXRealURL").is_null()) << "the late answer finds no page";
+}
+
 TEST_F(KitPageTest, OrientationChangesAreHeardOnlyWhileThePageIsShown)
 {
     openKitPage({});
