@@ -2,6 +2,7 @@
 
 #include "base/Log.h"
 #include "base/RunLoop.h"
+#include "base/URL.h"
 #include "ui/ActivityViewController.h"
 #include "ui/AlertController.h"
 #include "ui/Application.h"
@@ -207,13 +208,6 @@ namespace {
         SafariViewController* m_browser;
     };
 
-    bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
-    {
-        return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        });
-    }
-
     // The actions the browser's items reach by name.
     const bool actionsRegistered = [] {
         auto isBrowser = [](Object& object) { return dynamic_cast<SafariViewController*>(&object) != nullptr; };
@@ -253,26 +247,14 @@ SafariViewController::~SafariViewController()
 
 bool SafariViewController::isLoadableAddress(std::string_view address)
 {
-    if (!startsWithIgnoringCase(address, "http://") && !startsWithIgnoringCase(address, "https://"))
-        return false;
-    return !hostOfAddress(address).empty();
+    auto url = base::URL::parse(address);
+    return url && url->isWeb() && !url->host().empty();
 }
 
 std::string SafariViewController::hostOfAddress(std::string_view address)
 {
-    auto schemeEnd = address.find("://");
-    if (schemeEnd == std::string_view::npos)
-        return {};
-    std::string_view rest = address.substr(schemeEnd + 3);
-    rest = rest.substr(0, rest.find_first_of("/?#"));
-    if (auto at = rest.rfind('@'); at != std::string_view::npos)
-        rest = rest.substr(at + 1);
-    if (!rest.empty() && rest.front() == '[') {
-        // An IPv6 literal keeps its colons.
-        auto close = rest.find(']');
-        return close == std::string_view::npos ? std::string() : std::string(rest.substr(0, close + 1));
-    }
-    return std::string(rest.substr(0, rest.find(':')));
+    auto url = base::URL::parse(address);
+    return url ? url->host() : std::string();
 }
 
 double SafariViewController::bottomInset() const

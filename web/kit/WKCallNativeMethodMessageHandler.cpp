@@ -1,10 +1,9 @@
 #include "web/kit/WKCallNativeMethodMessageHandler.h"
 
 #include "base/Log.h"
+#include "base/URL.h"
 #include "web/kit/WKMessageHandlerDispatch.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <random>
 
@@ -24,22 +23,8 @@ std::set<std::string>& WKCallNativeMethodMessageHandler::allowedHosts()
 
 bool WKCallNativeMethodMessageHandler::isAllowedAddress(const std::string& url)
 {
-    auto separator = url.find("://");
-    if (separator == std::string::npos)
-        return false;
-    std::string scheme = url.substr(0, separator);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (scheme != "http" && scheme != "https")
-        return false;
-    auto authority = url.substr(separator + 3);
-    authority = authority.substr(0, authority.find_first_of("/?#"));
-    if (authority.find('@') != std::string::npos)
-        authority = authority.substr(authority.rfind('@') + 1);
-    if (authority.empty())
-        return false;
-    std::string host = authority.front() == '[' ? authority.substr(0, authority.find(']') + 1) : authority.substr(0, authority.find(':'));
-    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return !host.empty() && allowedHosts().contains(host);
+    auto address = base::URL::parse(url);
+    return address && address->isWeb() && !address->host().empty() && allowedHosts().contains(address->host());
 }
 
 std::string WKCallNativeMethodMessageHandler::makeFrameToken()
