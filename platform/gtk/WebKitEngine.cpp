@@ -447,12 +447,10 @@ static std::optional<base::Json> jsonOf(JSCValue* value)
 {
     if (!value || jsc_value_is_undefined(value) || jsc_value_is_null(value))
         return std::nullopt;
-    char* text = jsc_value_to_json(value, 0);
+    GUniquePtr<char> text(jsc_value_to_json(value, 0));
     if (!text)
         return std::nullopt;
-    auto json = base::json::parse(text);
-    g_free(text);
-    return json;
+    return base::json::parse(text.get());
 }
 
 void WebKitEngine::scriptMessageReceived(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
@@ -675,16 +673,14 @@ void WebKitEngine::evaluateJavaScript(const std::string& script, wk::ScriptCompl
         m_webView, script.c_str(), -1, nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<ScriptCall> call(static_cast<ScriptCall*>(data));
-            GError* error = nullptr;
-            auto value = adoptGRef(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error));
+            GUniqueOutPtr<GError> error;
+            auto value = adoptGRef(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, error.outPtr()));
             std::optional<base::Json> json;
             std::optional<wk::Error> failure;
-            if (error) {
-                failure = makeError(error);
-                g_error_free(error);
-            } else {
+            if (error)
+                failure = makeError(error.get());
+            else
                 json = jsonOf(value);
-            }
             if (call->completion)
                 call->completion(json, failure);
         },
@@ -773,11 +769,9 @@ void WebKitEngineFactory::removeWebsiteData(const std::set<wk::WebsiteDataType>&
         manager, static_cast<WebKitWebsiteDataTypes>(mask), span, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
-            GError* error = nullptr;
-            if (!webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error)) {
+            GUniqueOutPtr<GError> error;
+            if (!webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, error.outPtr()))
                 std::fprintf(stderr, "siteshell: clearing website data failed: %s\n", error ? error->message : "");
-                g_clear_error(&error);
-            }
             if (*done)
                 (*done)();
         },
@@ -888,10 +882,9 @@ namespace {
         {
             if (std::exchange(m_ended, true))
                 return;
-            GError* failure = g_error_new_literal(g_quark_from_string(error.domain.empty() ? "NSURLErrorDomain" : error.domain.c_str()),
-                error.code, error.description.c_str());
-            webkit_uri_scheme_request_finish_error(m_request, failure);
-            g_error_free(failure);
+            GUniquePtr<GError> failure(g_error_new_literal(g_quark_from_string(error.domain.empty() ? "NSURLErrorDomain" : error.domain.c_str()),
+                error.code, error.description.c_str()));
+            webkit_uri_scheme_request_finish_error(m_request, failure.get());
         }
 
     private:
@@ -968,21 +961,19 @@ void WebKitEngineFactory::setCookies(const std::vector<base::HTTPCookie>& cookie
         return;
     }
     for (auto& cookie : cookies) {
-        SoupCookie* soupCookie = soup_cookie_new(cookie.name.c_str(), cookie.value.c_str(), cookie.domain.c_str(),
-            cookie.path.empty() ? "/" : cookie.path.c_str(), -1);
+        GUniquePtr<SoupCookie> soupCookie(soup_cookie_new(cookie.name.c_str(), cookie.value.c_str(), cookie.domain.c_str(),
+            cookie.path.empty() ? "/" : cookie.path.c_str(), -1));
         if (cookie.expiresDate > 0) {
-            soup_cookie_set_expires(soupCookie, adoptGRef(g_date_time_new_from_unix_utc(cookie.expiresDate)));
+            soup_cookie_set_expires(soupCookie.get(), adoptGRef(g_date_time_new_from_unix_utc(cookie.expiresDate)));
         }
-        soup_cookie_set_secure(soupCookie, cookie.isSecure);
-        soup_cookie_set_http_only(soupCookie, cookie.isHTTPOnly);
+        soup_cookie_set_secure(soupCookie.get(), cookie.isSecure);
+        soup_cookie_set_http_only(soupCookie.get(), cookie.isHTTPOnly);
         webkit_cookie_manager_add_cookie(
-            manager, soupCookie, nullptr, [](GObject* source, GAsyncResult* result, gpointer data) {
+            manager, soupCookie.get(), nullptr, [](GObject* source, GAsyncResult* result, gpointer data) {
                 auto* pending = static_cast<Pending*>(data);
-                GError* error = nullptr;
-                if (!webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, &error)) {
+                GUniqueOutPtr<GError> error;
+                if (!webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, error.outPtr()))
                     std::fprintf(stderr, "siteshell: a cookie could not be stored: %s\n", error ? error->message : "");
-                    g_clear_error(&error);
-                }
                 if (--pending->remaining == 0) {
                     std::unique_ptr<Pending> done(pending);
                     if (done->completion)
@@ -990,7 +981,6 @@ void WebKitEngineFactory::setCookies(const std::vector<base::HTTPCookie>& cookie
                 }
             },
             pending);
-        soup_cookie_free(soupCookie);
     }
 }
 
