@@ -17,7 +17,6 @@
 #include "gtk/PangoTextMeasurer.h"
 #include "gtk/PixbufImageDecoder.h"
 #include "gtk/WebKitEngine.h"
-#include "services/PhotoAlbum.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -159,9 +158,6 @@ bool install(int& argc, char**& argv, const Options& options)
     // Movies start GStreamer on first use, so a launch without one pays nothing for it.
     ui::MoviePlaybackBackend::install(std::make_shared<GstMoviePlaybackBackend>());
     services::LocationSource::installFactory([] { return std::make_shared<GeoClueLocationSource>("siteshell"); });
-    // The album lies in the desktop's own pictures folder; without one it stays in ~/Pictures.
-    if (const char* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES))
-        services::PhotoAlbum::shared().setPicturesDirectory(pictures);
     if (!options.screenshotPath.empty()) {
         auto& state = screenshot();
         state.path = options.screenshotPath;

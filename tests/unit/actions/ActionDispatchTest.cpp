@@ -7,6 +7,7 @@
 
 #include "base/Bundle.h"
 #include "base/HTTPCookieStorage.h"
+#include "base/UserFolders.h"
 #include "chrome/KXScanViewController.h"
 #include "ui/Device.h"
 #include "ui/ActivityViewController.h"
@@ -339,6 +340,8 @@ TEST_F(PageActions, OlderSystemsRemoveTheCookiesFolderOfTheAppOnly)
     std::string identifier = base::Bundle::mainBundle().bundleIdentifier();
     ASSERT_FALSE(identifier.empty());
     std::filesystem::path data = std::getenv("XDG_DATA_HOME");
+    // The one Library folder the kit's website-data wipe also reads.
+    ASSERT_EQ(base::UserFolders::libraryDirectory(), std::optional<std::filesystem::path>(data / identifier / "Library"));
     auto cookies = data / identifier / "Library" / "Cookies";
     auto neighbour = data / "other.app" / "Library" / "Cookies";
     for (auto& folder : { cookies, neighbour }) {

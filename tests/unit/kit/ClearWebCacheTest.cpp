@@ -3,6 +3,7 @@
 #include "common/CapturedLog.h"
 #include "base/Bundle.h"
 #include "base/Log.h"
+#include "base/UserFolders.h"
 #include "testing/ManualRunLoop.h"
 #include "testing/ScriptedWebEngine.h"
 #include "testing/TestBackend.h"
@@ -59,7 +60,9 @@ TEST_F(ClearWebCache, BeforeSystemTenTheFilesGoAndTheDataStoreIsNotUsed)
     std::ofstream(data / "bundle" / "Info.plist") << "<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key>"
                                                      "<string>com.example.kit</string></dict></plist>";
     base::Bundle::setMainBundle(data / "bundle");
-    auto library = data / "siteshell";
+    // The one Library folder the base page's cache clearing also reads.
+    auto library = data / "com.example.kit" / "Library";
+    ASSERT_EQ(base::UserFolders::libraryDirectory(), std::optional<std::filesystem::path>(library));
     auto files = WKWebView_ClearWebCache::websiteDataFiles(library, "com.example.kit");
     ASSERT_EQ(files.size(), 4u);
     for (auto& [type, path] : files) {
