@@ -1,11 +1,11 @@
 #include "web/kit/WKCallNativeMethodMessageHandler.h"
 
 #include "base/Log.h"
+#include "base/RandomToken.h"
 #include "base/URL.h"
 #include "web/kit/WKMessageHandlerDispatch.h"
 
 #include <cstdio>
-#include <random>
 
 WKCallNativeMethodMessageHandler::WKCallNativeMethodMessageHandler(std::string frameToken, std::function<std::uint64_t()> currentSession)
     : m_frameToken(std::move(frameToken))
@@ -29,14 +29,7 @@ bool WKCallNativeMethodMessageHandler::isAllowedAddress(const std::string& url)
 
 std::string WKCallNativeMethodMessageHandler::makeFrameToken()
 {
-    std::random_device random;
-    std::string token;
-    for (int i = 0; i < 4; ++i) {
-        char part[9];
-        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
-        token += part;
-    }
-    return token;
+    return base::makeRandomToken();
 }
 
 void WKCallNativeMethodMessageHandler::didReceiveScriptMessage(const wk::ScriptMessage& message)
