@@ -116,7 +116,7 @@ protected:
     }
 };
 
-TEST_P(ActionDispatch, ToolBarButton)
+TEST_P(ActionDispatch, ToolBarButtonReachesItsHandlerByName)
 {
     auto& c = GetParam();
     std::string handler = KXWebViewController::selStringForLink(c.action);
@@ -128,7 +128,7 @@ TEST_P(ActionDispatch, ToolBarButton)
     EXPECT_EQ(effects(), c.toolBarEffect);
 }
 
-TEST_P(ActionDispatch, SideMenuRow)
+TEST_P(ActionDispatch, SideMenuRowDoesWhatItsActionSays)
 {
     auto& c = GetParam();
     if (!c.sideMenuEffect)
