@@ -22,6 +22,7 @@
 #include "ui/Runtime.h"
 #include "ui/View.h"
 #include "web/KXActionVocabulary.h"
+#include "wk/LegacyWebView.h"
 
 #include <chrono>
 #include <cmath>

@@ -15,6 +15,7 @@
 #include "ui/ImageFetch.h"
 #include "ui/ProgressOverlay.h"
 #include "ui/Runtime.h"
+#include "wk/LegacyWebView.h"
 
 #include <algorithm>
 #include <cctype>

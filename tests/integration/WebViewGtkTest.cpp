@@ -5,6 +5,7 @@
 #include "gtk/WebKitEngine.h"
 #include "support/GtkTestLoop.h"
 #include "support/LocalHttpServer.h"
+#include "wk/LegacyWebView.h"
 #include "wk/WebView.h"
 
 #include <gtest/gtest.h>
