@@ -15,7 +15,7 @@
 #include <vector>
 
 KXSafariViewController::KXSafariViewController(std::string url)
-    : ui::SafariViewController(std::move(url))
+    : wk::SafariViewController(std::move(url))
 {
 }
 
@@ -31,7 +31,7 @@ void KXSafariViewController::viewDidLoad()
     auto& config = KXConfig::sharedInstance();
 
     // The browser's own view set-up, which starts its load.
-    ui::SafariViewController::viewDidLoad();
+    wk::SafariViewController::viewDidLoad();
 
     // No real address here: this page opens the configured one as it stands.
     m_kxWebViewRealURL.clear();
@@ -83,7 +83,7 @@ void KXSafariViewController::viewWillAppear(bool animated)
     auto& config = KXConfig::sharedInstance();
 
     // The browser's own appearance.
-    ui::SafariViewController::viewWillAppear(animated);
+    wk::SafariViewController::viewWillAppear(animated);
 
     // Guide pages, on the first launch that has them.
     auto& defaults = base::UserDefaults::standardUserDefaults();
@@ -132,13 +132,13 @@ void KXSafariViewController::setStatusBarBackgroundColor(const ui::Color& color)
 
 void KXSafariViewController::viewWillLayoutSubviews()
 {
-    ui::SafariViewController::viewWillLayoutSubviews();
+    wk::SafariViewController::viewWillLayoutSubviews();
     KXOverlayTurning::keepCentred(*this, { m_guideView, m_adView });
 }
 
 void KXSafariViewController::viewWillTransitionToSize(ui::Size size, ui::TransitionCoordinator& coordinator)
 {
-    ui::SafariViewController::viewWillTransitionToSize(size, coordinator);
+    wk::SafariViewController::viewWillTransitionToSize(size, coordinator);
     std::weak_ptr<KXSafariViewController> weakPage = weakFromThis<KXSafariViewController>();
     KXOverlayTurning::turnUpright(coordinator, [weakPage] {
         auto page = weakPage.lock();

@@ -1,4 +1,4 @@
-#include "ui/SafariViewController.h"
+#include "wk/SafariViewController.h"
 
 #include "base/Log.h"
 #include "base/RunLoop.h"
@@ -21,7 +21,10 @@
 #include <cctype>
 #include <numbers>
 
-namespace ui {
+namespace wk {
+
+// The browser is built of the platform's views and controllers.
+using namespace ui;
 
 namespace {
 
@@ -136,22 +139,22 @@ namespace {
     // else is presented over it, the script gets its answer at once (the alert is done, the
     // confirmation is NO, the prompt has no text), on the next turn of the main loop, since the
     // engine does not take an answer while it is still asking.
-    class BrowserPageDelegate final : public wk::UIDelegate {
+    class BrowserPageDelegate final : public UIDelegate {
     public:
         explicit BrowserPageDelegate(SafariViewController& browser)
             : m_browser(&browser)
         {
         }
 
-        std::shared_ptr<wk::WebView> createWebViewWithConfiguration(wk::WebView& webView, const wk::WebViewConfiguration&, const wk::NavigationAction& action,
-            const wk::WindowFeatures&) override
+        std::shared_ptr<WebView> createWebViewWithConfiguration(WebView& webView, const WebViewConfiguration&, const NavigationAction& action,
+            const WindowFeatures&) override
         {
             if (SafariViewController::isLoadableAddress(action.request.url))
                 webView.loadRequest(action.request);
             return nullptr;
         }
 
-        void runJavaScriptAlertPanelWithMessage(wk::WebView&, const std::string& message, const wk::FrameInfo&, wk::AlertCompletion completion) override
+        void runJavaScriptAlertPanelWithMessage(WebView&, const std::string& message, const FrameInfo&, AlertCompletion completion) override
         {
             auto panel = makePanel(message);
             if (!panel) {
@@ -162,7 +165,7 @@ namespace {
             m_browser->presentViewController(panel, true);
         }
 
-        void runJavaScriptConfirmPanelWithMessage(wk::WebView&, const std::string& message, const wk::FrameInfo&, wk::ConfirmCompletion completion) override
+        void runJavaScriptConfirmPanelWithMessage(WebView&, const std::string& message, const FrameInfo&, ConfirmCompletion completion) override
         {
             auto panel = makePanel(message);
             if (!panel) {
@@ -174,8 +177,8 @@ namespace {
             m_browser->presentViewController(panel, true);
         }
 
-        void runJavaScriptTextInputPanelWithPrompt(wk::WebView&, const std::string& prompt, const std::string& defaultText, const wk::FrameInfo&,
-            wk::PromptCompletion completion) override
+        void runJavaScriptTextInputPanelWithPrompt(WebView&, const std::string& prompt, const std::string& defaultText, const FrameInfo&,
+            PromptCompletion completion) override
         {
             auto panel = makePanel(prompt);
             if (!panel) {
@@ -273,8 +276,8 @@ void SafariViewController::loadView()
 
     // The web view sends the engine's own agent: the agent registered for the app's pages
     // (read by every web view when made) is not this browser's.
-    m_webView = wk::WebView::make({});
-    m_webView->setCustomUserAgent(wk::WebViewEngineFactory::current().defaultUserAgent());
+    m_webView = WebView::make({});
+    m_webView->setCustomUserAgent(WebViewEngineFactory::current().defaultUserAgent());
     m_uiDelegate = std::make_shared<BrowserPageDelegate>(*this);
     m_webView->setUIDelegate(m_uiDelegate);
     root->addSubview(m_webView);
@@ -330,7 +333,7 @@ void SafariViewController::viewDidLoad()
     }
 
     if (isLoadableAddress(m_url))
-        m_webView->loadRequest(wk::URLRequest::withURL(m_url));
+        m_webView->loadRequest(URLRequest::withURL(m_url));
     else {
         // A browser cannot open what is no web address; it stays empty rather than fail.
         base::log("in-app browser: \"" + m_url + "\" is not an http or https address; showing an empty page");
@@ -408,7 +411,7 @@ void SafariViewController::forwardItemClicked(Object*)
 }
 
 // The address the page shows now, as the browser shares or hands it on; empty for none.
-static std::string currentAddress(const wk::WebView& webView, const std::string& given)
+static std::string currentAddress(const WebView& webView, const std::string& given)
 {
     std::string address = webView.URL();
     if (!SafariViewController::isLoadableAddress(address))
@@ -435,4 +438,4 @@ void SafariViewController::openInBrowserItemClicked(Object*)
         Application::shared().openURL(address, base::Json::object(), {});
 }
 
-} // namespace ui
+} // namespace wk
