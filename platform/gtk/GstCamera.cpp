@@ -311,18 +311,23 @@ namespace {
 
 } // namespace
 
-bool GstCamera::initialize()
+bool GstCamera::start()
 {
-    GUniqueOutPtr<GError> error;
-    if (!gst_init_check(nullptr, nullptr, error.outPtr())) {
-        base::log(std::string("camera: GStreamer does not start: ") + (error ? error->message : ""));
-        return false;
-    }
-    return true;
+    static const bool started = [] {
+        GUniqueOutPtr<GError> error;
+        if (!gst_init_check(nullptr, nullptr, error.outPtr())) {
+            base::log(std::string("camera: GStreamer does not start: ") + (error ? error->message : ""));
+            return false;
+        }
+        return true;
+    }();
+    return started;
 }
 
 std::vector<GstCamera::DeviceInfo> GstCamera::devices()
 {
+    if (!start())
+        return {};
     auto choice = cameraChoice();
     if (choice.none)
         return {};
@@ -384,6 +389,8 @@ services::CameraAuthorizationStatus GstCamera::authorizationStatus()
 
 std::shared_ptr<services::CaptureSession> GstCamera::makeSession()
 {
+    if (!start())
+        return nullptr;
     return std::make_shared<GstCaptureSession>(devices(), cameraChoice().picture);
 }
 

@@ -7,9 +7,10 @@
 
 #include <cstdio>
 
-WKCallNativeMethodMessageHandler::WKCallNativeMethodMessageHandler(std::string frameToken, std::function<std::uint64_t()> currentSession)
+WKCallNativeMethodMessageHandler::WKCallNativeMethodMessageHandler(std::string frameToken, std::function<std::uint64_t()> currentSession, std::function<bool(const std::string&)> servesHost)
     : m_frameToken(std::move(frameToken))
     , m_currentSession(std::move(currentSession))
+    , m_servesHost(std::move(servesHost))
 {
     // Handlers are made on the main thread, where messages arrive.
     WKMessageHandlerHelper::noteMainThread();
@@ -21,10 +22,18 @@ std::set<std::string>& WKCallNativeMethodMessageHandler::allowedHosts()
     return hosts;
 }
 
-bool WKCallNativeMethodMessageHandler::isAllowedAddress(const std::string& url)
+std::optional<std::string> WKCallNativeMethodMessageHandler::webHostOf(const std::string& url)
 {
     auto address = base::URL::parse(url);
-    return address && address->isWeb() && !address->host().empty() && allowedHosts().contains(address->host());
+    if (!address || !address->isWeb() || address->host().empty())
+        return std::nullopt;
+    return address->host();
+}
+
+bool WKCallNativeMethodMessageHandler::isAllowedAddress(const std::string& url)
+{
+    auto host = webHostOf(url);
+    return host && allowedHosts().contains(*host);
 }
 
 std::string WKCallNativeMethodMessageHandler::makeFrameToken()
@@ -44,7 +53,8 @@ void WKCallNativeMethodMessageHandler::didReceiveScriptMessage(const wk::ScriptM
         base::log("WKCallNativeMethodMessageHandler: a message that does not come from the page's main frame is ignored");
         return;
     }
-    if (!isAllowedAddress(webView->URL())) {
+    auto host = webHostOf(webView->URL());
+    if (!host || !(allowedHosts().contains(*host) || (m_servesHost && m_servesHost(*host)))) {
         base::log("WKCallNativeMethodMessageHandler: a message from a page whose address is not allowed is ignored");
         return;
     }
