@@ -112,7 +112,6 @@ bool AppDelegate::didFinishLaunchingWithOptions(ui::Application& application, co
     if (auto page = makeRootPage())
         m_window->setRootViewController(ui::NavigationController::make(page));
 
-    // Show the window.
     m_window->makeKeyAndVisible();
     return true;
 }

@@ -44,7 +44,6 @@ public:
 
     // ^KXWebViewController
     void longPressed(ui::GestureRecognizer&) override;
-    std::string webViewCurrentURL() override;
 
     void kxLeftBarItemClicked(ui::Object* sender);
 
@@ -52,7 +51,6 @@ protected:
     void setupWebView() override;
 
 private:
-    wk::LegacyWebView* legacyWebView() const;
     void stopProgressTimer();
 
     bool m_webViewFinishLoad { false };

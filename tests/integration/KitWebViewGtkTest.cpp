@@ -194,6 +194,17 @@ TEST_F(KitGtk, PostKeepsTheSiteSessionBothWays)
     ASSERT_EQ(server.requestsFor("/next").size(), 1u);
     EXPECT_EQ(server.requestsFor("/next")[0].header("Cookie"), "session=after");
     page->close();
+
+    // A log-out form's answer expires the session: the next GET carries none.
+    server.setResponse("/logout", HttpResponse("<html><body>bye</body></html>").withHeader("Set-Cookie", "session=gone; Path=/; Max-Age=0"));
+    auto out = testsupport::KitHarnessPage::openPost(server.url("/logout"), "");
+    ASSERT_TRUE(out->waitForLoads(1));
+    EXPECT_EQ(server.requestsFor("/logout")[0].header("Cookie"), "session=after");
+    out->webView()->loadRequest(wk::URLRequest::withURL(server.url("/next")));
+    ASSERT_TRUE(out->waitForLoads(2));
+    ASSERT_EQ(server.requestsFor("/next").size(), 2u);
+    EXPECT_FALSE(server.requestsFor("/next")[1].header("Cookie").has_value());
+    out->close();
 }
 
 TEST_F(KitGtk, PostedPageLoadsItsRelativeAddressesFromTheSite)
