@@ -1,6 +1,7 @@
 #include "web/kit/ZBNWKWebView.h"
 
 #include "base/Log.h"
+#include "base/URL.h"
 #include "web/kit/WKWebView+ClearWebCache.h"
 #include "web/kit/WKWebView+CookiesManager.h"
 #include "web/kit/WKWebView+ExternalNavigationDelegates.h"
@@ -185,13 +186,8 @@ void ZBNWKWebView::zbn_loadRequestURL(const std::string& url, const base::Json& 
     // engine's cookie store for the address's host, and the load follows once they are there.
     std::vector<base::HTTPCookie> cookies;
     if (base::json::isObject(cookie)) {
-        auto start = url.find("://");
-        std::string host = start == std::string::npos ? std::string() : url.substr(start + 3);
-        host = host.substr(0, host.find_first_of("/?#"));
-        if (auto at = host.rfind('@'); at != std::string::npos)
-            host = host.substr(at + 1);
-        if (host.empty() || host.front() != '[')
-            host = host.substr(0, host.find(':'));
+        auto address = base::URL::parse(url);
+        std::string host = address ? address->host() : std::string();
         for (auto& [name, value] : cookie.items()) {
             base::HTTPCookie stored;
             stored.name = name;

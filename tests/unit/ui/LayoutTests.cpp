@@ -25,6 +25,8 @@ struct PinCase {
 };
 
 class LayoutPins : public UiTest, public testing::WithParamInterface<PinCase> { };
+class LayoutPass : public UiTest { };
+class AnimatedLayout : public UiTest { };
 
 TEST_P(LayoutPins, PlaceTheViewInItsSuperview)
 {
@@ -51,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LayoutPins, testing::Values(PinCase { "web view 
                                                 PinCase { "one edge keeps the size", [](ConstraintMaker& make) { make.left().equalToSuperview().offset(10); }, Rect(10, 2, 30, 40) }, PinCase { "edges", [](ConstraintMaker& make) { make.edges().equalToSuperview(); }, Rect(0, 0, 375, 600) }),
     testsupport::CaseName());
 
-TEST_F(UiTest, PinsComeBackInDeclarationOrder)
+TEST_F(LayoutPass, PinsComeBackInDeclarationOrder)
 {
     auto parent = View::make({ 0, 0, 100, 100 });
     auto child = View::make();
@@ -67,7 +69,7 @@ TEST_F(UiTest, PinsComeBackInDeclarationOrder)
     EXPECT_EQ(made[0]->constant(), 0);
 }
 
-TEST_F(UiTest, NewConstantAppliesOnTheNextLayoutPass)
+TEST_F(LayoutPass, NewConstantAppliesOnTheNextPass)
 {
     auto parent = View::make({ 0, 0, 375, 600 });
     auto child = View::make();
@@ -80,7 +82,7 @@ TEST_F(UiTest, NewConstantAppliesOnTheNextLayoutPass)
     EXPECT_EQ(child->frame().height(), 600) << "setNeedsLayout's pass runs on the next turn";
 }
 
-TEST_F(UiTest, LayoutPassPendingOnAnEndedRunLoopDoesNotBlockTheNextLoop)
+TEST_F(LayoutPass, PendingOnAnEndedRunLoopDoesNotBlockTheNextLoop)
 {
     auto parent = View::make({ 0, 0, 375, 600 });
     auto child = View::make();
@@ -94,7 +96,7 @@ TEST_F(UiTest, LayoutPassPendingOnAnEndedRunLoopDoesNotBlockTheNextLoop)
     EXPECT_EQ(child->frame().height(), 600) << "the new loop runs its own pass";
 }
 
-TEST_F(UiTest, AnimatedLayoutPassSlidesTheToolBar)
+TEST_F(AnimatedLayout, PassSlidesTheToolBar)
 {
     // Hiding the tool bar: constants change, then a 0.25 s animated layout pass.
     auto page = View::make({ 0, 0, 375, 600 });
@@ -127,7 +129,7 @@ TEST_F(UiTest, AnimatedLayoutPassSlidesTheToolBar)
     EXPECT_TRUE(finished);
 }
 
-TEST_F(UiTest, ConstantChangedInsideABlockAnimates)
+TEST_F(AnimatedLayout, ConstantChangedInsideABlockAnimates)
 {
     auto parent = View::make({ 0, 0, 100, 100 });
     auto child = View::make();
@@ -152,7 +154,7 @@ public:
     int passes { 0 };
 };
 
-TEST_F(UiTest, EveryLayoutPassTellsTheController)
+TEST_F(LayoutPass, EveryPassTellsTheController)
 {
     auto controller = std::make_shared<CountingController>();
     auto view = controller->view();
