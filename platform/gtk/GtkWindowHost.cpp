@@ -360,10 +360,9 @@ void GtkWindowHost::paintStatusBar(ui::GraphicsContext& context)
     if (auto color = application.statusBarBackgroundColor())
         context.fillRect(strip, *color);
     auto now = adoptGRef(g_date_time_new_now_local());
-    gchar* clock = g_date_time_format(now, "%H:%M");
+    GUniquePtr<gchar> clock(g_date_time_format(now, "%H:%M"));
     auto textColor = application.statusBarStyle() == ui::StatusBarStyle::LightContent ? ui::Color::white() : ui::Color::black();
-    context.drawText(clock, strip, ui::Font::boldSystemFont(12), textColor, ui::TextAlignment::Center);
-    g_free(clock);
+    context.drawText(clock ? clock.get() : "", strip, ui::Font::boldSystemFont(12), textColor, ui::TextAlignment::Center);
     // Redraw the strip when the minute turns.
     if (!m_clockSource) {
         int seconds = 60 - g_date_time_get_second(now);
@@ -415,7 +414,7 @@ bool GtkWindowHost::handlePointerEvent(GdkEvent* event)
         if (m_pointerOwner != PointerOwner::None)
             window()->handlePointer(ui::TouchPhase::Cancelled, {});
         releaseContentPress();
-        m_contentPress = gdk_event_copy(event);
+        m_contentPress.reset(gdk_event_copy(event));
         // The owner is set before the window sees the press: a recogniser may take the
         // sequence from inside it.
         m_pointerOwner = PointerOwner::Web;
@@ -474,23 +473,20 @@ void GtkWindowHost::pointerSequenceTakenFromContent(ui::Window& taker)
     // A release of the secondary button ends its sequence with no click (that button's clicks
     // are the context menu's, which comes on its press), no link followed and the selection
     // left as it was; far outside every element, it hovers nothing either.
-    GdkEvent* release = gdk_event_copy(m_contentPress);
+    GUniquePtr<GdkEvent> release(gdk_event_copy(m_contentPress.get()));
     release->type = GDK_BUTTON_RELEASE;
     release->button.button = GDK_BUTTON_SECONDARY;
     release->button.x = release->button.y = -100000;
     release->button.x_root = release->button.y_root = -100000;
     release->button.state |= GDK_BUTTON1_MASK;
     release->button.time = gtk_get_current_event_time() ? gtk_get_current_event_time() : release->button.time;
-    gtk_main_do_event(release);
-    gdk_event_free(release);
+    gtk_main_do_event(release.get());
     releaseContentPress();
 }
 
 void GtkWindowHost::releaseContentPress()
 {
-    if (m_contentPress)
-        gdk_event_free(m_contentPress);
-    m_contentPress = nullptr;
+    m_contentPress.reset();
 }
 
 bool GtkWindowHost::handleScrollEvent(GdkEvent* event)
@@ -572,12 +568,10 @@ bool GtkWindowHost::writeScreenshot(const std::string& path)
     auto pixbuf = adoptGRef(gdk_pixbuf_get_from_window(window, 0, 0, width, height));
     if (!pixbuf)
         return false;
-    GError* error = nullptr;
-    bool saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", &error, nullptr);
-    if (error) {
+    GUniqueOutPtr<GError> error;
+    bool saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", error.outPtr(), nullptr);
+    if (error)
         base::log(std::string("screenshot: ") + error->message);
-        g_error_free(error);
-    }
     return saved;
 }
 

@@ -113,7 +113,7 @@ private:
     ui::Size m_pendingSize;
     PointerOwner m_pointerOwner { PointerOwner::None };
     // The press of the sequence the web content receives (to end it there when it is taken).
-    GdkEvent* m_contentPress { nullptr };
+    GUniquePtr<GdkEvent> m_contentPress;
     void releaseContentPress();
     unsigned m_damageSerial { 1 };
     unsigned m_drawnSerial { 0 };

@@ -54,6 +54,11 @@ public:
     std::optional<std::filesystem::path> iconPath() const;
     static constexpr const char* iconResourceName = "AppIcon60x60@3x.png";
 
+    // The network-activity spinner of the status bar; the desktop's strip shows none, the
+    // state is kept for those who ask.
+    bool isNetworkActivityIndicatorVisible() const { return m_networkActivityIndicatorVisible; }
+    void setNetworkActivityIndicatorVisible(bool value) { m_networkActivityIndicatorVisible = value; }
+
     // The delegate's window (the one `isIPhoneXSeries` reads), set by the application delegate.
     std::shared_ptr<Window> delegateWindow() const { return m_delegateWindow.lock(); }
     void setDelegateWindow(std::shared_ptr<Window> window) { m_delegateWindow = window; }
@@ -83,6 +88,7 @@ private:
 
     std::string m_name;
     bool m_statusBarHidden { false };
+    bool m_networkActivityIndicatorVisible { false };
     StatusBarStyle m_statusBarStyle { StatusBarStyle::Default };
     OptionalColor m_statusBarBackground;
     long m_badge { 0 };

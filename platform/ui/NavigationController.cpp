@@ -209,6 +209,20 @@ void NavigationController::platformViewWillAppear(bool animated)
     }
 }
 
+void NavigationController::viewDidAppear(bool animated)
+{
+    ViewController::viewDidAppear(animated);
+    if (auto top = topViewController())
+        top->viewDidAppear(animated);
+}
+
+void NavigationController::viewWillDisappear(bool animated)
+{
+    ViewController::viewWillDisappear(animated);
+    if (auto top = topViewController())
+        top->viewWillDisappear(animated);
+}
+
 void NavigationController::viewWillLayoutSubviews()
 {
     layout();

@@ -104,12 +104,19 @@ public:
     // bar hidden, a view whose scroll view lets its content run under the status bar (inset
     // adjustment never, layout extended to the top edge) starts at the window's top.
     void pushViewController(std::shared_ptr<ViewController>, bool animated);
+    // The back swipe from the left edge that pops the top controller: the desktop has no such
+    // swipe, the switch is kept for those who ask.
+    bool isInteractivePopGestureEnabled() const { return m_interactivePopGestureEnabled; }
+    void setInteractivePopGestureEnabled(bool value) { m_interactivePopGestureEnabled = value; }
     std::shared_ptr<ViewController> popViewController(bool animated);
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
     // Back (Alt+Left) pops a pushed page, as its back item does.
     bool keyDown(View::Key) override;
+    // The top controller appears and disappears with the navigation controller.
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
     void viewWillLayoutSubviews() override;
 
     // Class-load hook: replaces the implementation behind viewWillAppear and returns the one it
@@ -132,6 +139,7 @@ private:
 
     std::shared_ptr<NavigationBar> m_navigationBar;
     std::vector<std::shared_ptr<ViewController>> m_stack;
+    bool m_interactivePopGestureEnabled { true };
 };
 
 } // namespace ui

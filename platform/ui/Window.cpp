@@ -1,5 +1,6 @@
 #include "ui/Window.h"
 
+#include "base/NotificationCenter.h"
 #include "ui/Application.h"
 #include "ui/Device.h"
 #include "ui/GestureRecognizer.h"
@@ -307,6 +308,8 @@ void Window::transitionToSize(Size size)
     setNeedsLayout();
     layoutIfNeeded();
     coordinator->run([coordinator] {});
+    if (wasLandscape != landscape && Device::isGeneratingDeviceOrientationNotifications())
+        base::NotificationCenter::defaultCenter().post(Device::orientationDidChangeNotification);
 }
 
 } // namespace ui

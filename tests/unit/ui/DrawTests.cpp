@@ -23,7 +23,14 @@ using uitest::UiTest;
 
 namespace {
 
-TEST_F(UiTest, ToolbarButtonPutsTheImageAboveTheTitle)
+// One fixture a behaviour, each on a fresh manual clock.
+class BarDrawing : public UiTest { };
+class ProgressDrawing : public UiTest { };
+class TextDrawing : public UiTest { };
+class ImageDrawing : public UiTest { };
+class ClassLoadHooks : public UiTest { };
+
+TEST_F(BarDrawing, ToolbarButtonPutsTheImageAboveTheTitle)
 {
     auto image = uitest::solidImage(25, 25);
     auto button = ButtonFactory::makeButton({ .frame = { 0, 0, 55, 55 }, .title = "首页", .titleColor = Color { 1, 0, 0, 1 }, .titleFont = Font::systemFont(10), .image = image, .selectedImage = image, .spacing = 2 });
@@ -43,7 +50,7 @@ TEST_F(UiTest, ToolbarButtonPutsTheImageAboveTheTitle)
     ASSERT_EQ(context.count(DrawCall::Kind::Image), 1u);
 }
 
-TEST_F(UiTest, OversizedImageShrinksToLeaveRoomForTheTitle)
+TEST_F(BarDrawing, OversizedButtonImageShrinksToLeaveRoomForTheTitle)
 {
     auto button = ButtonFactory::makeButton({ .frame = { 0, 0, 55, 55 }, .title = "T", .titleFont = Font::systemFont(10), .image = uitest::solidImage(120, 120, 2), .spacing = 2 });
     Rect imageRect = button->imageRect();
@@ -63,7 +70,9 @@ public:
     }
 };
 
-TEST_F(UiTest, TableSeparatorsShowOverColouredRowsAndStayInTheTable)
+class TableDrawing : public UiTest { };
+
+TEST_F(TableDrawing, SeparatorsShowOverColouredRowsAndStayInTheTable)
 {
     auto menu = View::make({ 0, 0, 230, 400 });
     auto logo = View::make({ 0, 0, 230, 100 });
@@ -98,7 +107,7 @@ TEST_F(UiTest, TableSeparatorsShowOverColouredRowsAndStayInTheTable)
     EXPECT_EQ(pixelAt(100, 100 + 2 * 44 - 50 - 0.5), grey) << "the second row's line moved with it";
 }
 
-TEST_F(UiTest, NavigationBarDrawsTitleAndTintedItems)
+TEST_F(BarDrawing, NavigationBarDrawsTitleAndTintedItems)
 {
     auto window = Window::make({ 0, 0, 375, 667 });
     auto page = std::make_shared<ViewController>();
@@ -129,7 +138,7 @@ TEST_F(UiTest, NavigationBarDrawsTitleAndTintedItems)
     EXPECT_GE(context.count(DrawCall::Kind::StrokePath), 1u) << "the refresh glyph";
 }
 
-TEST_F(UiTest, ProgressViewFillsItsFraction)
+TEST_F(ProgressDrawing, ProgressViewFillsItsFraction)
 {
     auto bar = ProgressView::make();
     EXPECT_EQ(bar->bounds().height(), 2);
@@ -152,7 +161,7 @@ TEST_F(UiTest, ProgressViewFillsItsFraction)
     EXPECT_DOUBLE_EQ(bar->displayedProgress(), 0.75);
 }
 
-TEST_F(UiTest, ProgressOverlayDrawsOnTopAndSpins)
+TEST_F(ProgressDrawing, ProgressOverlayDrawsOnTopAndSpins)
 {
     auto window = Window::make({ 0, 0, 375, 667 });
     window->setRootViewController(std::make_shared<ViewController>());
@@ -182,7 +191,7 @@ TEST_F(UiTest, ProgressOverlayDrawsOnTopAndSpins)
     EXPECT_TRUE(overlay->isHidden());
 }
 
-TEST_F(UiTest, TextMeasurerEstimatesWithoutABackend)
+TEST_F(TextDrawing, TextMeasurerEstimatesWithoutABackend)
 {
     Size size = TextMeasurer::measureText("ab微信", Font::systemFont(10));
     EXPECT_DOUBLE_EQ(size.width, 4 * 6.0);
@@ -202,7 +211,7 @@ public:
     }
 };
 
-TEST_F(UiTest, ImageNamedLooksUpTheBundle)
+TEST_F(ImageDrawing, ImageNamedLooksUpTheBundle)
 {
     testsupport::ScratchFolder scratch("ui-bundle");
     const std::filesystem::path& root = scratch.path();
@@ -243,7 +252,7 @@ TEST_F(UiTest, ImageNamedLooksUpTheBundle)
 
 namespace {
 
-TEST_F(UiTest, ClassLoadHooksWrapTheSetters)
+TEST_F(ClassLoadHooks, WrapTheSetters)
 {
     std::vector<std::string> calls;
     ProgressView::SetProgressImplementation original;
@@ -276,7 +285,7 @@ TEST_F(UiTest, ClassLoadHooksWrapTheSetters)
     NavigationController::exchangeViewWillAppear(appear);
 }
 
-TEST_F(UiTest, ImageViewPlacesItsImageByContentMode)
+TEST_F(ImageDrawing, ImageViewPlacesItsImageByContentMode)
 {
     auto view = ImageView::make(uitest::solidImage(100, 50));
     EXPECT_EQ(view->frame(), Rect(0, 0, 100, 50));
@@ -298,7 +307,7 @@ TEST_F(UiTest, ImageViewPlacesItsImageByContentMode)
 
 namespace {
 
-TEST_F(UiTest, TextViewWrapsAtItsWidthAndLineFeeds)
+TEST_F(TextDrawing, TextViewWrapsAtItsWidthAndLineFeeds)
 {
     // Without a backend each character is 0.6 of the font size: 10 pt text, 6 pt a character.
     struct Case {

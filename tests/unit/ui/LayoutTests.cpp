@@ -25,6 +25,8 @@ struct PinCase {
 };
 
 class LayoutPins : public UiTest, public testing::WithParamInterface<PinCase> { };
+class LayoutPass : public UiTest { };
+class AnimatedLayout : public UiTest { };
 
 TEST_P(LayoutPins, PlaceTheViewInItsSuperview)
 {
@@ -90,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Masks, Autoresizing,
         AutoresizeCase { "NoMaskStays", { 10, 10, 20, 20 }, 0, { 100, 100 }, { 300, 300 }, { 10, 10, 20, 20 } }),
     testsupport::CaseName());
 
-TEST_F(UiTest, PinsComeBackInDeclarationOrder)
+TEST_F(LayoutPass, PinsComeBackInDeclarationOrder)
 {
     auto parent = View::make({ 0, 0, 100, 100 });
     auto child = View::make();
@@ -106,7 +108,7 @@ TEST_F(UiTest, PinsComeBackInDeclarationOrder)
     EXPECT_EQ(made[0]->constant(), 0);
 }
 
-TEST_F(UiTest, NewConstantAppliesOnTheNextLayoutPass)
+TEST_F(LayoutPass, NewConstantAppliesOnTheNextPass)
 {
     auto parent = View::make({ 0, 0, 375, 600 });
     auto child = View::make();
@@ -119,7 +121,7 @@ TEST_F(UiTest, NewConstantAppliesOnTheNextLayoutPass)
     EXPECT_EQ(child->frame().height(), 600) << "setNeedsLayout's pass runs on the next turn";
 }
 
-TEST_F(UiTest, LayoutPassPendingOnAnEndedRunLoopDoesNotBlockTheNextLoop)
+TEST_F(LayoutPass, PendingOnAnEndedRunLoopDoesNotBlockTheNextLoop)
 {
     auto parent = View::make({ 0, 0, 375, 600 });
     auto child = View::make();
@@ -133,7 +135,7 @@ TEST_F(UiTest, LayoutPassPendingOnAnEndedRunLoopDoesNotBlockTheNextLoop)
     EXPECT_EQ(child->frame().height(), 600) << "the new loop runs its own pass";
 }
 
-TEST_F(UiTest, AnimatedLayoutPassSlidesTheToolBar)
+TEST_F(AnimatedLayout, PassSlidesTheToolBar)
 {
     // Hiding the tool bar: constants change, then a 0.25 s animated layout pass.
     auto page = View::make({ 0, 0, 375, 600 });
@@ -166,7 +168,7 @@ TEST_F(UiTest, AnimatedLayoutPassSlidesTheToolBar)
     EXPECT_TRUE(finished);
 }
 
-TEST_F(UiTest, ConstantChangedInsideABlockAnimates)
+TEST_F(AnimatedLayout, ConstantChangedInsideABlockAnimates)
 {
     auto parent = View::make({ 0, 0, 100, 100 });
     auto child = View::make();
@@ -191,7 +193,7 @@ public:
     int passes { 0 };
 };
 
-TEST_F(UiTest, EveryLayoutPassTellsTheController)
+TEST_F(LayoutPass, EveryPassTellsTheController)
 {
     auto controller = std::make_shared<CountingController>();
     auto view = controller->view();

@@ -4,6 +4,7 @@
 #include "common/CaseName.h"
 #include "testing/ScriptedWebEngine.h"
 #include "testing/TestBackend.h"
+#include "wk/LegacyWebView.h"
 
 #include <gtest/gtest.h>
 
