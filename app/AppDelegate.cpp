@@ -109,9 +109,11 @@ bool AppDelegate::didFinishLaunchingWithOptions(ui::Application& application, co
         KXLocation::sharedInstance()->startLocation();
 
     // The root page, inside a navigation controller.
-    if (auto page = makeRootPage())
+    if (auto page = rootPage())
         m_window->setRootViewController(ui::NavigationController::make(page));
 
+    // The window shows the app's own name.
+    application.setName(base::json::stringOr(config.appName()));
     m_window->makeKeyAndVisible();
     return true;
 }

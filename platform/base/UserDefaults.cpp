@@ -4,6 +4,7 @@
 
 #include "base/Bundle.h"
 #include "base/IdentifierNames.h"
+#include "base/UserFolders.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,17 +40,11 @@ void UserDefaults::setStandardFile(std::filesystem::path file, std::filesystem::
 
 static std::filesystem::path configFolder()
 {
-    std::filesystem::path root;
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
-        root = config;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        root = std::filesystem::path(home) / ".config";
-    else if (const struct passwd* account = ::getpwuid(::getuid()); account && account->pw_dir && *account->pw_dir)
-        root = std::filesystem::path(account->pw_dir) / ".config";
     // Never a folder other accounts share: without a home the defaults stay in memory.
-    if (root.empty())
+    auto root = UserFolders::configHome();
+    if (!root)
         return {};
-    return root / "siteshell";
+    return *root / "siteshell";
 }
 
 std::filesystem::path UserDefaults::fileForBundleIdentifier(std::string_view identifier)

@@ -20,9 +20,8 @@ public:
     // read at once when it exists.
     static void setStandardFile(std::filesystem::path, std::filesystem::path earlierFile = {});
     // The file the standard defaults of a bundle identifier live in, under the user's config
-    // directory ($XDG_CONFIG_HOME, else ~/.config of $HOME or of the account's home folder).
-    // Empty when there is no home at all: such defaults live in memory only.
-    // Different identifiers never share a file (base/IdentifierNames.h).
+    // folder (base::UserFolders::configHome). Empty when there is no home at all: such defaults
+    // live in memory only. Different identifiers never share a file (base/IdentifierNames.h).
     static std::filesystem::path fileForBundleIdentifier(std::string_view identifier);
     // Where earlier versions kept the defaults of the identifier: read when the file above does
     // not exist yet, so nothing stored before is lost; the next write goes to the new file.

@@ -31,45 +31,6 @@ void WebViewEngineFactory::install(std::shared_ptr<WebViewEngineFactory> value)
     factory() = std::move(value);
 }
 
-static bool equalIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
-std::optional<std::string> URLRequest::valueForHTTPHeaderField(std::string_view name) const
-{
-    for (auto& [field, value] : allHTTPHeaderFields) {
-        if (equalIgnoringCase(field, name))
-            return value;
-    }
-    return std::nullopt;
-}
-
-void URLRequest::setValue(std::string value, std::string_view name)
-{
-    std::erase_if(allHTTPHeaderFields, [name](auto& field) { return equalIgnoringCase(field.first, name); });
-    allHTTPHeaderFields.emplace_back(std::string(name), std::move(value));
-}
-
-bool respondsTo(const NavigationDelegate& delegate, NavigationDelegateMethod method)
-{
-    auto* methods = dynamic_cast<const NavigationDelegateMethods*>(&delegate);
-    return !methods || methods->respondsToNavigationMethod(method);
-}
-
-WebsiteDataStore& WebsiteDataStore::defaultDataStore()
-{
-    static WebsiteDataStore store;
-    return store;
-}
-
-void WebsiteDataStore::removeDataOfTypes(const std::set<WebsiteDataType>& types, std::chrono::system_clock::time_point modifiedSince, std::function<void()> completionHandler)
-{
-    WebViewEngineFactory::current().removeWebsiteData(types, modifiedSince, std::move(completionHandler));
-}
-
 // The scroll-view proxy's reporter: the main frame posts its scroll position and content size
 // whenever either may have changed.
 static constexpr const char* scrollMessageName = "siteshellScrollView";
@@ -339,33 +300,54 @@ double WebView::contentShift() const
 bool WebView::scrollWheelOverContent(double deltaY, bool isStop)
 {
     auto scroll = scrollView();
-    if (!scroll->isPulling()) {
-        const bool atTop = scroll->contentOffset().y <= -scroll->contentInset().top + 0.5;
-        if (isStop || deltaY >= 0 || !atTop)
-            return false;
-        scroll->beginPull();
-        m_wheelPull = 0;
-    }
     if (m_wheelIdle && base::RunLoop::hasMain())
         base::RunLoop::main().cancel(m_wheelIdle);
     m_wheelIdle = 0;
+    const bool atTop = scroll->contentOffset().y <= -scroll->contentInset().top + 0.5;
+    // As with a drag, only a burst that begins at the top, pulling, may pull: notches left over
+    // once a burst that scrolled the page brings it back to its top are no pull.
+    if (!m_wheelBurst) {
+        m_wheelBurst = true;
+        m_wheelBurstMayPull = atTop && deltaY < 0;
+    }
+    if (!scroll->isPulling()) {
+        if (isStop || deltaY >= 0 || !atTop || !m_wheelBurstMayPull) {
+            m_wheelBurst = !isStop;
+            if (m_wheelBurst)
+                waitForWheelBurstEnd();
+            return false;
+        }
+        scroll->beginPull();
+        m_wheelPull = 0;
+    }
     m_wheelPull = std::max(0.0, m_wheelPull - deltaY * wheelPullStep);
     scroll->pullTo(m_wheelPull);
     if (isStop || m_wheelPull <= 0) {
         scroll->endPull();
+        // Scrolling back past the pull's start hands the rest of the burst to the page.
+        m_wheelBurst = !isStop;
+        m_wheelBurstMayPull = false;
+        if (m_wheelBurst)
+            waitForWheelBurstEnd();
         return true;
     }
+    waitForWheelBurstEnd();
+    return true;
+}
+
+void WebView::waitForWheelBurstEnd()
+{
     std::weak_ptr<ui::Object> weak = weak_from_this();
     m_wheelIdle = base::RunLoop::main().post([weak] {
         auto self = std::static_pointer_cast<WebView>(weak.lock());
         if (!self)
             return;
         self->m_wheelIdle = 0;
+        self->m_wheelBurst = false;
         if (self->m_scrollView)
             self->m_scrollView->endPull();
     },
         wheelIdleTime);
-    return true;
 }
 
 void WebView::pageDidScroll(const ScriptMessage& message)
@@ -561,101 +543,6 @@ void WebView::Client::runPrompt(WebView& view, const std::string& prompt, const 
     auto keep = protect(view);
     if (auto delegate = view.uiDelegate())
         delegate->runJavaScriptTextInputPanelWithPrompt(view, prompt, defaultText, frame, std::move(completion));
-}
-
-} // namespace wk
-
-namespace wk {
-
-namespace {
-
-    WebViewNavigationType legacyNavigationType(const NavigationAction& action)
-    {
-        switch (action.navigationType) {
-        case NavigationType::LinkActivated:
-            return action.isUserGesture ? WebViewNavigationType::LinkClicked : WebViewNavigationType::Other;
-        case NavigationType::FormSubmitted:
-            return action.isUserGesture ? WebViewNavigationType::FormSubmitted : WebViewNavigationType::Other;
-        case NavigationType::BackForward:
-            return WebViewNavigationType::BackForward;
-        case NavigationType::Reload:
-            return WebViewNavigationType::Reload;
-        case NavigationType::FormResubmitted:
-            return WebViewNavigationType::FormResubmitted;
-        case NavigationType::Other:
-            break;
-        }
-        return WebViewNavigationType::Other;
-    }
-
-    // The engine's events, told to a legacy web view's delegate in the older shape. It keeps no
-    // state: the web view it is given is always a legacy one.
-    class LegacyEvents final : public NavigationDelegate {
-    public:
-        void decidePolicyForNavigationAction(WebView& view, const NavigationAction& action, DecisionHandler decisionHandler) override
-        {
-            auto& legacy = static_cast<LegacyWebView&>(view);
-            auto delegate = legacy.delegate();
-            if (!delegate) {
-                decisionHandler(NavigationActionPolicy::Allow);
-                return;
-            }
-            URLRequest request = action.request;
-            // A new window's load and a top-level load are documents of their own.
-            const bool topLevel = !action.targetFrame || action.targetFrame->isMainFrame;
-            request.mainDocumentURL = topLevel ? request.url : view.URL();
-            const bool start = delegate->shouldStartLoadWithRequest(legacy, request, legacyNavigationType(action));
-            decisionHandler(start ? NavigationActionPolicy::Allow : NavigationActionPolicy::Cancel);
-        }
-        void didStartProvisionalNavigation(WebView& view, const Navigation&) override
-        {
-            auto& legacy = static_cast<LegacyWebView&>(view);
-            if (auto delegate = legacy.delegate())
-                delegate->webViewDidStartLoad(legacy);
-        }
-        void didFinishNavigation(WebView& view, const Navigation&) override
-        {
-            auto& legacy = static_cast<LegacyWebView&>(view);
-            if (auto delegate = legacy.delegate())
-                delegate->webViewDidFinishLoad(legacy);
-        }
-        void didFailProvisionalNavigation(WebView& view, const Navigation&, const Error& error) override { fail(view, error); }
-        void didFailNavigation(WebView& view, const Navigation&, const Error& error) override { fail(view, error); }
-
-    private:
-        static void fail(WebView& view, const Error& error)
-        {
-            auto& legacy = static_cast<LegacyWebView&>(view);
-            if (auto delegate = legacy.delegate())
-                delegate->didFailLoadWithError(legacy, error);
-        }
-    };
-
-    std::shared_ptr<LegacyEvents> legacyEvents()
-    {
-        static auto events = std::make_shared<LegacyEvents>();
-        return events;
-    }
-
-} // namespace
-
-std::shared_ptr<LegacyWebView> LegacyWebView::make(ui::Rect frame)
-{
-    return std::make_shared<LegacyWebView>(frame);
-}
-
-LegacyWebView::LegacyWebView(ui::Rect frame)
-    : WebView(frame, WebViewConfiguration {})
-{
-    setNavigationDelegate(legacyEvents());
-}
-
-std::string LegacyWebView::stringByEvaluatingJavaScriptFromString(const std::string& script)
-{
-    auto result = engine()->evaluateJavaScriptSynchronously(script, scriptTimeout);
-    if (!result || result->is_null())
-        return {};
-    return result->is_string() ? result->get<std::string>() : result->dump();
 }
 
 } // namespace wk

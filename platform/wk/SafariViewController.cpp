@@ -1,7 +1,8 @@
-#include "ui/SafariViewController.h"
+#include "wk/SafariViewController.h"
 
 #include "base/Log.h"
 #include "base/RunLoop.h"
+#include "base/URL.h"
 #include "ui/ActivityViewController.h"
 #include "ui/AlertController.h"
 #include "ui/Application.h"
@@ -20,7 +21,10 @@
 #include <cctype>
 #include <numbers>
 
-namespace ui {
+namespace wk {
+
+// The browser is built of the platform's views and controllers.
+using namespace ui;
 
 namespace {
 
@@ -135,22 +139,22 @@ namespace {
     // else is presented over it, the script gets its answer at once (the alert is done, the
     // confirmation is NO, the prompt has no text), on the next turn of the main loop, since the
     // engine does not take an answer while it is still asking.
-    class BrowserPageDelegate final : public wk::UIDelegate {
+    class BrowserPageDelegate final : public UIDelegate {
     public:
         explicit BrowserPageDelegate(SafariViewController& browser)
             : m_browser(&browser)
         {
         }
 
-        std::shared_ptr<wk::WebView> createWebViewWithConfiguration(wk::WebView& webView, const wk::WebViewConfiguration&, const wk::NavigationAction& action,
-            const wk::WindowFeatures&) override
+        std::shared_ptr<WebView> createWebViewWithConfiguration(WebView& webView, const WebViewConfiguration&, const NavigationAction& action,
+            const WindowFeatures&) override
         {
             if (SafariViewController::isLoadableAddress(action.request.url))
                 webView.loadRequest(action.request);
             return nullptr;
         }
 
-        void runJavaScriptAlertPanelWithMessage(wk::WebView&, const std::string& message, const wk::FrameInfo&, wk::AlertCompletion completion) override
+        void runJavaScriptAlertPanelWithMessage(WebView&, const std::string& message, const FrameInfo&, AlertCompletion completion) override
         {
             auto panel = makePanel(message);
             if (!panel) {
@@ -161,7 +165,7 @@ namespace {
             m_browser->presentViewController(panel, true);
         }
 
-        void runJavaScriptConfirmPanelWithMessage(wk::WebView&, const std::string& message, const wk::FrameInfo&, wk::ConfirmCompletion completion) override
+        void runJavaScriptConfirmPanelWithMessage(WebView&, const std::string& message, const FrameInfo&, ConfirmCompletion completion) override
         {
             auto panel = makePanel(message);
             if (!panel) {
@@ -173,8 +177,8 @@ namespace {
             m_browser->presentViewController(panel, true);
         }
 
-        void runJavaScriptTextInputPanelWithPrompt(wk::WebView&, const std::string& prompt, const std::string& defaultText, const wk::FrameInfo&,
-            wk::PromptCompletion completion) override
+        void runJavaScriptTextInputPanelWithPrompt(WebView&, const std::string& prompt, const std::string& defaultText, const FrameInfo&,
+            PromptCompletion completion) override
         {
             auto panel = makePanel(prompt);
             if (!panel) {
@@ -206,13 +210,6 @@ namespace {
         // The browser owns this delegate and outlives it.
         SafariViewController* m_browser;
     };
-
-    bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
-    {
-        return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        });
-    }
 
     // The actions the browser's items reach by name.
     const bool actionsRegistered = [] {
@@ -253,26 +250,14 @@ SafariViewController::~SafariViewController()
 
 bool SafariViewController::isLoadableAddress(std::string_view address)
 {
-    if (!startsWithIgnoringCase(address, "http://") && !startsWithIgnoringCase(address, "https://"))
-        return false;
-    return !hostOfAddress(address).empty();
+    auto url = base::URL::parse(address);
+    return url && url->isWeb() && !url->host().empty();
 }
 
 std::string SafariViewController::hostOfAddress(std::string_view address)
 {
-    auto schemeEnd = address.find("://");
-    if (schemeEnd == std::string_view::npos)
-        return {};
-    std::string_view rest = address.substr(schemeEnd + 3);
-    rest = rest.substr(0, rest.find_first_of("/?#"));
-    if (auto at = rest.rfind('@'); at != std::string_view::npos)
-        rest = rest.substr(at + 1);
-    if (!rest.empty() && rest.front() == '[') {
-        // An IPv6 literal keeps its colons.
-        auto close = rest.find(']');
-        return close == std::string_view::npos ? std::string() : std::string(rest.substr(0, close + 1));
-    }
-    return std::string(rest.substr(0, rest.find(':')));
+    auto url = base::URL::parse(address);
+    return url ? url->host() : std::string();
 }
 
 double SafariViewController::bottomInset() const
@@ -291,8 +276,8 @@ void SafariViewController::loadView()
 
     // The web view sends the engine's own agent: the agent registered for the app's pages
     // (read by every web view when made) is not this browser's.
-    m_webView = wk::WebView::make({});
-    m_webView->setCustomUserAgent(wk::WebViewEngineFactory::current().defaultUserAgent());
+    m_webView = WebView::make({});
+    m_webView->setCustomUserAgent(WebViewEngineFactory::current().defaultUserAgent());
     m_uiDelegate = std::make_shared<BrowserPageDelegate>(*this);
     m_webView->setUIDelegate(m_uiDelegate);
     root->addSubview(m_webView);
@@ -348,7 +333,7 @@ void SafariViewController::viewDidLoad()
     }
 
     if (isLoadableAddress(m_url))
-        m_webView->loadRequest(wk::URLRequest::withURL(m_url));
+        m_webView->loadRequest(URLRequest::withURL(m_url));
     else {
         // A browser cannot open what is no web address; it stays empty rather than fail.
         base::log("in-app browser: \"" + m_url + "\" is not an http or https address; showing an empty page");
@@ -426,7 +411,7 @@ void SafariViewController::forwardItemClicked(Object*)
 }
 
 // The address the page shows now, as the browser shares or hands it on; empty for none.
-static std::string currentAddress(const wk::WebView& webView, const std::string& given)
+static std::string currentAddress(const WebView& webView, const std::string& given)
 {
     std::string address = webView.URL();
     if (!SafariViewController::isLoadableAddress(address))
@@ -453,4 +438,4 @@ void SafariViewController::openInBrowserItemClicked(Object*)
         Application::shared().openURL(address, base::Json::object(), {});
 }
 
-} // namespace ui
+} // namespace wk
