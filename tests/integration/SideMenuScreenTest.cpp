@@ -88,6 +88,19 @@ protected:
         return end;
     }
 
+    // A swipe from the left edge over the page, once more as a user would when the first did not
+    // open the menu (one that lands while the menu's closing movement still runs can be refused).
+    bool swipeOpen(const RunningProgram& app)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!testsupport::driveWindowOf(app.pid(), drag(3, 400, 200, 402)))
+                return false;
+            if (testsupport::waitForPictureOfProcess(app.pid(), (m_root / "shot.png").string(), isOpen, 5))
+                return true;
+        }
+        return false;
+    }
+
     bool waitForRequest(const std::string& path)
     {
         for (int tries = 0; tries < 100 && server.requestsFor(path).empty(); ++tries)
@@ -106,8 +119,7 @@ TEST_F(LongSideMenuOnScreen, OpensOnItsFirstRowsAndPicksTheRowUnderThePointer)
     ASSERT_TRUE(waitFor(app, [](const Screenshot& shot) { return near(shot.at(300, 400), pageColour); })) << "the page shows\n"
                                                                                                           << app.log();
 
-    drive(app, drag(3, 400, 200, 402));
-    ASSERT_TRUE(waitFor(app, isOpen)) << "the swipe opened the menu";
+    ASSERT_TRUE(swipeOpen(app)) << "the swipe opened the menu";
     int oneDigit = 0;
     {
         Screenshot shot((m_root / "shot.png").string());
@@ -121,11 +133,10 @@ TEST_F(LongSideMenuOnScreen, OpensOnItsFirstRowsAndPicksTheRowUnderThePointer)
     }
     drive(app, "mousemove --window %1 120 " + std::to_string(bandMiddle(2)) + " click 1");
     EXPECT_TRUE(waitForRequest("/row/2")) << "the click picked row 2";
-    ASSERT_TRUE(waitFor(app, [](const Screenshot& shot) { return near(shot.at(20, 400), pageColour); })) << "and closed the menu";
+    ASSERT_TRUE(waitFor(app, [](const Screenshot& shot) { return near(shot.at(0, 400), pageColour); })) << "and closed the menu, all the way";
 
     // A drag up the menu by ten rows, then a click on the second row shown: row 11.
-    drive(app, drag(3, 400, 200, 402));
-    ASSERT_TRUE(waitFor(app, isOpen));
+    ASSERT_TRUE(swipeOpen(app));
     drive(app, drag(120, bandMiddle(11), 120, bandMiddle(1)));
     ASSERT_TRUE(waitFor(app, [&](const Screenshot& shot) { return textEnd(shot, 0) > oneDigit; })) << "a row of two digits at the top";
     drive(app, "mousemove --window %1 120 " + std::to_string(bandMiddle(1)) + " click 1");
