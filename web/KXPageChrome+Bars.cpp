@@ -13,6 +13,7 @@
 #include "ui/Button.h"
 #include "ui/Image.h"
 #include "ui/LayoutConstraint.h"
+#include "ui/NavigationController.h"
 #include "ui/Toolbar.h"
 
 #include <string_view>
@@ -20,14 +21,20 @@
 
 namespace {
 
+// Where bar icons are drawn: a navigation-bar item is as wide as its icon and draws it no higher
+// than the bar; a tool-bar button stacks it above its text within its own square.
+constexpr ui::Size navigationBarIconSize { 1 << 16, ui::NavigationBar::height };
+constexpr ui::Size toolBarIconSize { 55, 55 };
+
 // The bundle image "AssetsBundle.bundle/<icon>", looked up among the bundle's images by name
-// (the lookup itself never leaves the bundle). A name that is no text finds nothing.
-std::shared_ptr<ui::Image> iconImage(const base::Json& icon)
+// (the lookup itself never leaves the bundle), decoded no larger than it is drawn. A name that
+// is no text finds nothing.
+std::shared_ptr<ui::Image> iconImage(const base::Json& icon, ui::Size drawnSize)
 {
     auto name = base::json::stringOr(icon);
     if (name.empty())
         return nullptr;
-    return ui::Image::imageNamed("AssetsBundle.bundle/" + name);
+    return ui::Image::imageNamed("AssetsBundle.bundle/" + name, drawnSize);
 }
 
 // The items of one side of the navigation bar, in array order: an item for each entry whose
@@ -39,7 +46,7 @@ std::vector<std::shared_ptr<ui::BarButtonItem>> barItems(const ActionVocabulary<
         auto text = base::json::string(base::json::member(entry, "action"));
         if (!text)
             continue;
-        auto image = iconImage(base::json::member(entry, "icon"));
+        auto image = iconImage(base::json::member(entry, "icon"), navigationBarIconSize);
         if (auto* row = vocabulary.row(*text, side))
             items.push_back(ui::BarButtonItem::makeWithImage(image, ui::BarButtonItem::Style::Plain, page.weakFromThis(), std::string(row->selector)));
     }
@@ -77,7 +84,7 @@ std::shared_ptr<ui::Toolbar> KXPageChrome::kxWebViewToolBar()
     std::vector<std::shared_ptr<ui::BarButtonItem>> items;
     for (std::size_t index = 0; index < menu.size(); ++index) {
         const base::Json& item = menu[index];
-        auto icon = iconImage(base::json::member(item, "icon"));
+        auto icon = iconImage(base::json::member(item, "icon"), toolBarIconSize);
         ui::ButtonFactory::Spec spec;
         spec.frame = { 0, 0, 55, 55 };
         spec.title = base::json::stringOr(base::json::member(item, "text"));
