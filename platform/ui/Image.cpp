@@ -146,14 +146,13 @@ namespace {
         return data.size() >= 6 && data[0] == 'G' && data[1] == 'I' && data[2] == 'F';
     }
 
-    // The pixel size that draws an image of `declared` pixels (at `scale`) within `drawnSize`
-    // points on the screen, keeping its proportions; never larger than declared.
-    PixelSize scaledPixelSize(PixelSize declared, double scale, Size drawnSize)
+    // The pixel size that draws an image of `declared` pixels within `drawnSize` points on the
+    // screen, keeping its proportions; never larger than declared.
+    PixelSize scaledPixelSize(PixelSize declared, Size drawnSize)
     {
         const double screenScale = std::max(Device::current().scale, 1.0);
-        const double points[] = { declared.width / scale, declared.height / scale };
         double factor = 1;
-        if (points[0] > 0 && points[1] > 0)
+        if (declared.width > 0 && declared.height > 0)
             factor = std::min({ 1.0, drawnSize.width * screenScale / declared.width, drawnSize.height * screenScale / declared.height });
         return { std::max(1, int(std::lround(declared.width * factor))), std::max(1, int(std::lround(declared.height * factor))) };
     }
@@ -181,7 +180,7 @@ std::shared_ptr<Image> Image::decode(const std::vector<std::uint8_t>& data, doub
     std::optional<DecodedImageBudget::Reservation> whole;
     if (size && !(whole = budget.reserve(size->width, size->height, what)))
         return nullptr;
-    const std::optional<PixelSize> target = size && drawnSize ? std::optional(scaledPixelSize(*size, scale, *drawnSize)) : std::nullopt;
+    const std::optional<PixelSize> target = size && drawnSize ? std::optional(scaledPixelSize(*size, *drawnSize)) : std::nullopt;
     const bool scaled = target && *target != *size;
     std::shared_ptr<Image> image;
     if (isGif(data)) {
