@@ -123,11 +123,23 @@ bool install(int& argc, char**& argv, const Options& options)
     // DMA-BUF renderer, which only serves composited pages, is never used. Left on, the first
     // web view still probes for it, bringing up the GL driver in the UI process: with a software
     // driver (Xvfb, a machine without a GPU) that probe alone costs about a quarter of the time
-    // to the first page, and the web process starts later. Set before any thread runs; a value
-    // given by the user stays. A browser the app opens must not inherit it.
-    if (!g_getenv("WEBKIT_DISABLE_DMABUF_RENDERER")) {
-        g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", TRUE);
-        engineOnlyVariables().push_back("WEBKIT_DISABLE_DMABUF_RENDERER");
+    // to the first page, and the web process starts later.
+    // GTK, as it opens the display, probes GLX to choose its visuals for GL drawing, and that
+    // loads the GL driver (with a software driver, its whole compiler) on the main thread before
+    // the engine's processes can be started: about 40 ms of the road to the first page. The app
+    // draws its own views with Cairo and its web views without GL compositing, so GTK's GL is
+    // never used; the engine brings up its own display later, while its web process starts.
+    // Both are set before any thread runs; a value given by the user stays. A browser the app
+    // opens inherits neither.
+    const char* launchOnlySwitches[][2] = {
+        { "WEBKIT_DISABLE_DMABUF_RENDERER", "1" },
+        { "GDK_GL", "disable" },
+    };
+    for (auto& [name, value] : launchOnlySwitches) {
+        if (g_getenv(name))
+            continue;
+        g_setenv(name, value, TRUE);
+        engineOnlyVariables().push_back(name);
     }
     if (!gtk_init_check(&argc, &argv))
         return false;

@@ -71,21 +71,25 @@ TEST(OpenURLGioChild, DISABLED_OpensWithTheAppsEnvironment)
     EXPECT_TRUE(loop.runUntil([&] { return readFile(received).find('\n') != std::string::npos; }, 20));
 }
 
-// The app sets the engine's DMA-BUF switch for its own web views: a browser it opens must not
-// inherit it, while a value the user gave passes on as the rest of the environment does.
+// The app sets switches for its own GTK and web engine (the engine's DMA-BUF renderer, GTK's GL):
+// a browser it opens must not inherit them, while a value the user gave passes on as the rest of
+// the environment does.
 TEST(OpenURLGio, HandlerDoesNotInheritWhatTheAppSetForItsEngine)
 {
-    constexpr const char* variable = "WEBKIT_DISABLE_DMABUF_RENDERER";
     struct {
+        const char* variable;
         const char* name;
         const char* userValue;
         const char* handlerSees;
     } cases[] = {
-        { "not set by the user", nullptr, nullptr },
-        { "set by the user", "0", "0" },
+        { "WEBKIT_DISABLE_DMABUF_RENDERER", "not set by the user", nullptr, nullptr },
+        { "WEBKIT_DISABLE_DMABUF_RENDERER", "set by the user", "0", "0" },
+        { "GDK_GL", "not set by the user", nullptr, nullptr },
+        { "GDK_GL", "set by the user", "software-draw", "software-draw" },
     };
     for (auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.variable) + ", " + c.name);
+        const char* variable = c.variable;
         if (c.userValue)
             ::setenv(variable, c.userValue, 1);
         else
