@@ -146,10 +146,15 @@ void GtkWindowHost::showApplicationIdentity()
     }
 }
 
-void GtkWindowHost::viewNeedsDisplay(ui::Window& changed, ui::View& view)
+void GtkWindowHost::viewNeedsDisplay(ui::Window& changed, ui::View& view, std::optional<ui::Rect> part)
 {
     if (&changed != window())
         return;
+    // Only content inside the view changed: the view has not moved, so no web view moved either.
+    if (part) {
+        invalidate(ViewTreePainter::rectInWindow(view, *part));
+        return;
+    }
     // Both where the view and its subviews are now and where they were last painted.
     ui::Rect damage = ViewTreePainter::subtreeRectInWindow(view);
     if (auto it = m_paintedRects.find(&view); it != m_paintedRects.end())

@@ -45,7 +45,7 @@ public:
 
     void windowDidBecomeVisible(ui::Window&) override;
     // The window shows the app's name, class and icon (ui::Application).
-    void viewNeedsDisplay(ui::Window&, ui::View&) override;
+    void viewNeedsDisplay(ui::Window&, ui::View&, std::optional<ui::Rect> part) override;
     void pointerSequenceTakenFromContent(ui::Window&) override;
 
     GtkWidget* toplevel() const { return m_toplevel.get(); }

@@ -155,7 +155,7 @@ void ViewTreePainter::paint(ui::GraphicsContext& context, ui::View& root, int la
     walk.visit(root, ui::AffineTransform::identity());
 }
 
-ui::Rect ViewTreePainter::subtreeRectInWindow(const ui::View& view)
+static ui::AffineTransform superviewToWindow(const ui::View& view)
 {
     ui::AffineTransform parentToWindow;
     // Compose the ancestors' transforms from the top down.
@@ -164,7 +164,17 @@ ui::Rect ViewTreePainter::subtreeRectInWindow(const ui::View& view)
         chain.push_back(parent.get());
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
         parentToWindow = contentShift(**it).concat(boundsToSuperview(**it).concat(parentToWindow));
-    return subtreeRect(view, parentToWindow);
+    return parentToWindow;
+}
+
+ui::Rect ViewTreePainter::subtreeRectInWindow(const ui::View& view)
+{
+    return subtreeRect(view, superviewToWindow(view));
+}
+
+ui::Rect ViewTreePainter::rectInWindow(const ui::View& view, ui::Rect part)
+{
+    return boundingRect(boundsToSuperview(view).concat(superviewToWindow(view)), part);
 }
 
 } // namespace gtkbackend

@@ -42,6 +42,8 @@ public:
 
     // The window rectangle a view and its subviews cover, hidden or not.
     static ui::Rect subtreeRectInWindow(const ui::View&);
+    // The window rectangle that a part of a view's bounds covers.
+    static ui::Rect rectInWindow(const ui::View&, ui::Rect part);
 };
 
 } // namespace gtkbackend

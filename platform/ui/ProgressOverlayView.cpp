@@ -30,9 +30,11 @@ void ProgressOverlayView::update()
     bool spinning = visible && ProgressOverlay::kind() == ProgressOverlay::Kind::Spinner;
     if (spinning && !m_timer && base::RunLoop::hasMain()) {
         // One turn a second: the bright spoke moves on twelve times a second.
+        // Only the box changes as the spinner turns: what lies around it (the whole page, a
+        // splash image) is not drawn again twelve times a second.
         m_timer = base::Timer::scheduled(1.0 / spokes, true, [this](base::Timer&) {
             m_phase = (m_phase + 1) % spokes;
-            setNeedsDisplay();
+            setNeedsDisplayInRect(boxRect());
         });
     } else if (!spinning) {
         m_timer.reset();

@@ -413,6 +413,12 @@ void View::setNeedsDisplay()
         w->viewNeedsDisplay(*this);
 }
 
+void View::setNeedsDisplayInRect(Rect part)
+{
+    if (auto* w = window())
+        w->viewNeedsDisplay(*this, part);
+}
+
 void View::drawHierarchy(GraphicsContext& context) const
 {
     if (m_hidden || m_alpha <= 0)

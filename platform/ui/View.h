@@ -127,6 +127,9 @@ public:
 
     // Marks the view as changed so the host redraws it.
     void setNeedsDisplay();
+    // Marks only a part of the view's bounds as changed: the host redraws that part alone (and
+    // what lies over it), not the whole view.
+    void setNeedsDisplayInRect(Rect);
     virtual const char* className() const { return "UIView"; }
 
     // Draws the view's own content in its bounds' coordinates. The renderer walks the tree:

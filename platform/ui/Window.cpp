@@ -86,10 +86,10 @@ EdgeInsets Window::safeAreaInsets() const
     return insets;
 }
 
-void Window::viewNeedsDisplay(View& view)
+void Window::viewNeedsDisplay(View& view, std::optional<Rect> part)
 {
     if (auto* h = WindowHost::current())
-        h->viewNeedsDisplay(*this, view);
+        h->viewNeedsDisplay(*this, view, part);
 }
 
 std::shared_ptr<ProgressOverlayView> Window::progressOverlayView()

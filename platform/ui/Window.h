@@ -7,6 +7,7 @@
 #include "ui/View.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace ui {
@@ -26,7 +27,8 @@ class WindowHost {
 public:
     virtual ~WindowHost() = default;
     virtual void windowDidBecomeVisible(Window&) { }
-    virtual void viewNeedsDisplay(Window&, View&) { }
+    // The view changed: all of it, or only the part of its bounds given.
+    virtual void viewNeedsDisplay(Window&, View&, std::optional<Rect> /* part */) { }
     // A recogniser recognised during a pointer sequence that the web content has been
     // receiving: the host makes the content drop the sequence (so no click, selection or drag
     // comes of it) and keeps the rest of the sequence from it. Called at most once a sequence,
@@ -56,7 +58,8 @@ public:
     static std::shared_ptr<Window> keyWindow();
     EdgeInsets safeAreaInsets() const;
 
-    void viewNeedsDisplay(View&);
+    // The view changed, all of it or only the part of its bounds given.
+    void viewNeedsDisplay(View&, std::optional<Rect> part = std::nullopt);
 
     // The view that draws the progress overlay; the window keeps it above every other subview.
     std::shared_ptr<ProgressOverlayView> progressOverlayView();

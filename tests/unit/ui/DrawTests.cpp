@@ -191,6 +191,35 @@ TEST_F(ProgressDrawing, ProgressOverlayDrawsOnTopAndSpins)
     EXPECT_TRUE(overlay->isHidden());
 }
 
+// What the backend is asked to redraw: each view and, when only a part of it changed, that part.
+class RedrawRecordingHost : public WindowHost {
+public:
+    void viewNeedsDisplay(Window&, View& view, std::optional<Rect> part) override { requests.push_back({ &view, part }); }
+    std::vector<std::pair<const View*, std::optional<Rect>>> requests;
+};
+
+TEST_F(ProgressDrawing, SpinnerTurnsByRedrawingItsBoxOnly)
+{
+    auto host = std::make_shared<RedrawRecordingHost>();
+    WindowHost::install(host);
+    auto window = Window::make({ 0, 0, 375, 667 });
+    window->setRootViewController(std::make_shared<ViewController>());
+    window->makeKeyAndVisible();
+    auto overlay = window->progressOverlayView();
+    ProgressOverlay::show();
+    host->requests.clear();
+    loop->advance(0.25);
+    ASSERT_EQ(host->requests.size(), 3u) << "one redraw a step, three steps";
+    for (auto& [view, part] : host->requests) {
+        EXPECT_EQ(view, overlay.get());
+        ASSERT_TRUE(part.has_value()) << "a step redraws a part of the overlay, not all of it";
+        EXPECT_EQ(*part, overlay->boxRect());
+        EXPECT_LT(part->width() * part->height(), 375.0 * 667 / 10) << "the box, not the window";
+    }
+    ProgressOverlay::dismiss();
+    WindowHost::install(nullptr);
+}
+
 TEST_F(TextDrawing, TextMeasurerEstimatesWithoutABackend)
 {
     Size size = TextMeasurer::measureText("ab微信", Font::systemFont(10));
