@@ -66,7 +66,7 @@ private:
 
     wk::NavigationAction navigationAction(WebKitNavigationAction*, bool newWindow) const;
     void reportLoadEvent(WebKitLoadEvent);
-    void reportLoadFailure(const GError*);
+    void reportLoadFailure(const GError*, const char* uri, bool triedForAnotherApp = false);
     void releaseHeldStart();
     void recoverDroppedLoad();
     void rememberIssuedLoad(std::function<void()>);

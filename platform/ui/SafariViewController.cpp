@@ -13,7 +13,10 @@
 #include "ui/NavigationController.h"
 #include "ui/Runtime.h"
 #include "ui/TextField.h"
+#include "ui/ProgressView.h"
+#include "ui/TextView.h"
 #include "ui/Toolbar.h"
+#include "wk/ScriptPanels.h"
 #include "wk/WebView.h"
 
 #include <algorithm>
@@ -129,13 +132,29 @@ namespace {
         return context.image();
     }
 
-    // What the browser's pages ask of their window. The browser has one view, so a link that asks
-    // for a new window loads there (an address that is no web address is dropped, as the browser
-    // loads no other). Script panels show over the browser under the page's host; while something
-    // else is presented over it, the script gets its answer at once (the alert is done, the
-    // confirmation is NO, the prompt has no text), on the next turn of the main loop, since the
-    // engine does not take an answer while it is still asking.
-    class BrowserPageDelegate final : public wk::UIDelegate {
+    // Schemes the browser shows itself; an address of any other scheme is for another app.
+    constexpr std::string_view browserSchemes[] { "http", "https", "about", "data", "blob", "file" };
+
+    bool isAnotherAppsAddress(std::string_view address)
+    {
+        auto colon = address.find(':');
+        if (colon == std::string_view::npos || colon == 0)
+            return false;
+        std::string scheme;
+        for (char c : address.substr(0, colon)) {
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+                return false;
+            scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return std::find(std::begin(browserSchemes), std::end(browserSchemes), scheme) == std::end(browserSchemes);
+    }
+
+    // What the browser's pages ask of it. The browser has one view, so a link that asks for a new
+    // window loads there (an address that is no web address is dropped, as the browser loads no
+    // other). Script panels show over the browser under the page's host; while something else is
+    // presented over it, the script gets its answer at once. An address for another app goes to
+    // the system when the page's top document or the user asked for it, and never loads.
+    class BrowserPageDelegate final : public wk::UIDelegate, public wk::NavigationDelegate {
     public:
         explicit BrowserPageDelegate(SafariViewController& browser)
             : m_browser(&browser)
@@ -152,55 +171,51 @@ namespace {
 
         void runJavaScriptAlertPanelWithMessage(wk::WebView&, const std::string& message, const wk::FrameInfo&, wk::AlertCompletion completion) override
         {
-            auto panel = makePanel(message);
-            if (!panel) {
-                base::MainQueue::async([completion] { completion(); });
-                return;
-            }
-            panel->addAction(AlertAction::make("OK", AlertAction::Style::Cancel, [completion](AlertAction&) { completion(); }));
-            m_browser->presentViewController(panel, true);
+            wk::ScriptPanels::runAlert(presenter(), m_browser->hostLabel()->text(), message, std::move(completion));
         }
 
         void runJavaScriptConfirmPanelWithMessage(wk::WebView&, const std::string& message, const wk::FrameInfo&, wk::ConfirmCompletion completion) override
         {
-            auto panel = makePanel(message);
-            if (!panel) {
-                base::MainQueue::async([completion] { completion(false); });
-                return;
-            }
-            panel->addAction(AlertAction::make("Cancel", AlertAction::Style::Cancel, [completion](AlertAction&) { completion(false); }));
-            panel->addAction(AlertAction::make("OK", AlertAction::Style::Default, [completion](AlertAction&) { completion(true); }));
-            m_browser->presentViewController(panel, true);
+            wk::ScriptPanels::runConfirm(presenter(), m_browser->hostLabel()->text(), message, std::move(completion));
         }
 
         void runJavaScriptTextInputPanelWithPrompt(wk::WebView&, const std::string& prompt, const std::string& defaultText, const wk::FrameInfo&,
             wk::PromptCompletion completion) override
         {
-            auto panel = makePanel(prompt);
-            if (!panel) {
-                base::MainQueue::async([completion] { completion(std::nullopt); });
-                return;
-            }
-            panel->addTextFieldWithConfigurationHandler([&defaultText](TextField& field) { field.setText(defaultText); });
-            std::weak_ptr<AlertController> weakPanel = panel;
-            panel->addAction(AlertAction::make("Cancel", AlertAction::Style::Cancel, [completion](AlertAction&) { completion(std::nullopt); }));
-            panel->addAction(AlertAction::make("OK", AlertAction::Style::Default, [completion, weakPanel](AlertAction&) {
-                auto panel = weakPanel.lock();
-                if (panel && !panel->textFields().empty())
-                    completion(panel->textFields().front()->text());
-                else
-                    completion(std::string());
-            }));
-            m_browser->presentViewController(panel, true);
+            wk::ScriptPanels::runPrompt(presenter(), m_browser->hostLabel()->text(), prompt, defaultText, std::move(completion));
         }
 
-    private:
-        // A panel titled with the page's host; none while something is presented over the browser.
-        std::shared_ptr<AlertController> makePanel(const std::string& message)
+        // ^wk::NavigationDelegate
+        void decidePolicyForNavigationAction(wk::WebView&, const wk::NavigationAction& action, wk::DecisionHandler decisionHandler) override
         {
-            if (m_browser->presentedViewController())
-                return nullptr;
-            return AlertController::make(m_browser->hostLabel()->text(), message, AlertController::Style::Alert);
+            const std::string& address = action.request.url;
+            if (!isAnotherAppsAddress(address)) {
+                decisionHandler(wk::NavigationActionPolicy::Allow);
+                return;
+            }
+            // A frame inside the page that navigates by itself launches nothing.
+            if (!action.targetFrame || action.targetFrame->isMainFrame || action.isUserGesture) {
+                base::log("in-app browser: \"" + address + "\" goes to the system");
+                Application::shared().openURL(address, base::Json::object(), {});
+            }
+            decisionHandler(wk::NavigationActionPolicy::Cancel);
+        }
+        void didStartProvisionalNavigation(wk::WebView&, const wk::Navigation&) override { m_browser->pageDidStartLoading(); }
+        void didFinishNavigation(wk::WebView&, const wk::Navigation&) override { m_browser->pageDidEndLoading(); }
+        void didFailProvisionalNavigation(wk::WebView&, const wk::Navigation&, const wk::Error& error) override { m_browser->pageDidFailLoading(error); }
+        void didFailNavigation(wk::WebView&, const wk::Navigation&, const wk::Error& error) override { m_browser->pageDidFailLoading(error); }
+
+    private:
+        // Panels show over the browser, unless something is presented over it already.
+        wk::ScriptPanels::Presenter presenter() const
+        {
+            std::weak_ptr<SafariViewController> weakBrowser = m_browser->weakFromThis<SafariViewController>();
+            return [weakBrowser]() -> std::shared_ptr<ViewController> {
+                auto browser = weakBrowser.lock();
+                if (!browser || browser->presentedViewController())
+                    return nullptr;
+                return browser;
+            };
         }
 
         // The browser owns this delegate and outlives it.
@@ -260,19 +275,7 @@ bool SafariViewController::isLoadableAddress(std::string_view address)
 
 std::string SafariViewController::hostOfAddress(std::string_view address)
 {
-    auto schemeEnd = address.find("://");
-    if (schemeEnd == std::string_view::npos)
-        return {};
-    std::string_view rest = address.substr(schemeEnd + 3);
-    rest = rest.substr(0, rest.find_first_of("/?#"));
-    if (auto at = rest.rfind('@'); at != std::string_view::npos)
-        rest = rest.substr(at + 1);
-    if (!rest.empty() && rest.front() == '[') {
-        // An IPv6 literal keeps its colons.
-        auto close = rest.find(']');
-        return close == std::string_view::npos ? std::string() : std::string(rest.substr(0, close + 1));
-    }
-    return std::string(rest.substr(0, rest.find(':')));
+    return wk::ScriptPanels::hostOfAddress(address);
 }
 
 double SafariViewController::bottomInset() const
@@ -293,9 +296,24 @@ void SafariViewController::loadView()
     // (read by every web view when made) is not this browser's.
     m_webView = wk::WebView::make({});
     m_webView->setCustomUserAgent(wk::WebViewEngineFactory::current().defaultUserAgent());
-    m_uiDelegate = std::make_shared<BrowserPageDelegate>(*this);
-    m_webView->setUIDelegate(m_uiDelegate);
+    auto pageDelegate = std::make_shared<BrowserPageDelegate>(*this);
+    m_webView->setUIDelegate(pageDelegate);
+    m_webView->setNavigationDelegate(pageDelegate);
+    m_uiDelegate = pageDelegate;
     root->addSubview(m_webView);
+
+    m_failureView = TextView::make();
+    m_failureView->setEditable(false);
+    m_failureView->setBackgroundColor(Color::white());
+    m_failureView->setTextColor(Color::gray(0.35));
+    m_failureView->setTextAlignment(TextAlignment::Center);
+    m_failureView->setFont(Font::systemFont(15));
+    m_failureView->setHidden(true);
+    root->addSubview(m_failureView);
+
+    m_progressView = ProgressView::make(ProgressView::Style::Bar);
+    m_progressView->setHidden(true);
+    root->addSubview(m_progressView);
 
     auto bar = std::make_shared<BrowserBar>();
     bar->setBackgroundColor(barBackgroundColor(BarStyle::Default, std::nullopt, false));
@@ -328,11 +346,44 @@ void SafariViewController::loadView()
         make.left().right().bottom().equalToSuperview();
         make.height().equalTo(toolbarHeight);
     });
-    m_webView->makeConstraints([toolbarHeight](ConstraintMaker& make) {
+    for (auto& pageArea : std::initializer_list<std::shared_ptr<View>> { m_webView, m_failureView }) {
+        pageArea->makeConstraints([toolbarHeight](ConstraintMaker& make) {
+            make.top().equalToSuperview().offset(barHeight);
+            make.left().right().equalToSuperview();
+            make.bottom().equalToSuperview().offset(-toolbarHeight);
+        });
+    }
+    m_progressView->makeConstraints([](ConstraintMaker& make) {
         make.top().equalToSuperview().offset(barHeight);
         make.left().right().equalToSuperview();
-        make.bottom().equalToSuperview().offset(-toolbarHeight);
+        make.height().equalTo(progressBarHeight);
     });
+}
+
+void SafariViewController::pageDidStartLoading()
+{
+    m_failureView->setHidden(true);
+    m_progressView->setProgress(static_cast<float>(m_webView->estimatedProgress()));
+    m_progressView->setHidden(false);
+    view()->bringSubviewToFront(m_progressView);
+}
+
+void SafariViewController::pageDidEndLoading()
+{
+    m_progressView->setHidden(true);
+}
+
+void SafariViewController::pageDidFailLoading(const wk::Error& error)
+{
+    m_progressView->setHidden(true);
+    // A load stopped on purpose (a newer load, an address handed to another app) failed nothing.
+    if (error.cancelled || (error.domain == "NSURLErrorDomain" && error.code == -999))
+        return;
+    std::string address = error.failingURL.empty() ? m_webView->URL() : error.failingURL;
+    if (address.empty() || address == "about:blank")
+        address = m_url;
+    m_failureView->setText("Cannot Open the Page\n\n" + address + "\n\n" + (error.description.empty() ? "error " + std::to_string(error.code) : error.description));
+    m_failureView->setHidden(false);
 }
 
 void SafariViewController::viewDidLoad()
@@ -340,6 +391,11 @@ void SafariViewController::viewDidLoad()
     ViewController::viewDidLoad();
 
     std::weak_ptr<SafariViewController> weakSelf = weakFromThis<SafariViewController>();
+    m_observations.push_back(m_webView->addObserver("estimatedProgress", [weakSelf](const std::string&, const base::Json& value) {
+        auto self = weakSelf.lock();
+        if (self && value.is_number() && !self->m_progressView->isHidden())
+            self->m_progressView->setProgress(value.get<float>(), true);
+    }));
     for (const char* keyPath : { "URL", "canGoBack", "canGoForward" }) {
         m_observations.push_back(m_webView->addObserver(keyPath, [weakSelf](const std::string&, const base::Json&) {
             if (auto self = weakSelf.lock())

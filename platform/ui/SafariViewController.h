@@ -7,6 +7,12 @@
 // sheet) and open in the desktop's browser. A link that asks for a new window opens in the
 // browser itself; the page's script alerts, confirmations and prompts show as panels over it.
 //
+// Like a browser, it hands what no page shows to the system: a "tel:", "mailto:" or "sms:"
+// address, or one of another app's scheme, asked for by the page or the user, goes to the
+// desktop's handler and is not loaded. While a page loads, a thin bar under the top bar shows
+// how far it has got; a load that fails shows, in the page's place, the address and the reason
+// (and the log says the same).
+//
 // It is a browser of its own, not one of the app's pages: its web view sends the engine's own
 // user agent, never the agent the app registers for its pages. An address that is not http or
 // https is not loaded: the browser shows an empty page and says so in the log.
@@ -19,6 +25,7 @@
 #include <vector>
 
 namespace wk {
+struct Error;
 class UIDelegate;
 class WebView;
 }
@@ -28,6 +35,8 @@ namespace ui {
 class ActivityViewController;
 class BarButtonItem;
 class Label;
+class ProgressView;
+class TextView;
 class Toolbar;
 
 class SafariViewController : public ViewController {
@@ -56,6 +65,15 @@ public:
     std::shared_ptr<BarButtonItem> forwardItem() const { return m_forwardItem; }
     std::shared_ptr<BarButtonItem> shareItem() const { return m_shareItem; }
     std::shared_ptr<BarButtonItem> openInBrowserItem() const { return m_openInBrowserItem; }
+    // The load's progress bar (hidden while nothing loads) and the failure message in the page's
+    // place (hidden unless the last load failed).
+    std::shared_ptr<ProgressView> progressView() const { return m_progressView; }
+    std::shared_ptr<TextView> failureView() const { return m_failureView; }
+
+    // What the browser shows of its page's loads.
+    void pageDidStartLoading();
+    void pageDidEndLoading();
+    void pageDidFailLoading(const wk::Error&);
 
     // Item actions (the sender is the item, or null).
     void doneItemClicked(Object* sender);
@@ -71,6 +89,7 @@ public:
     static std::string hostOfAddress(std::string_view);
 
     static constexpr double barHeight = 44;
+    static constexpr double progressBarHeight = 2;
 
 private:
     void updateControls();
@@ -90,8 +109,10 @@ private:
     std::shared_ptr<BarButtonItem> m_forwardItem;
     std::shared_ptr<BarButtonItem> m_shareItem;
     std::shared_ptr<BarButtonItem> m_openInBrowserItem;
+    std::shared_ptr<ProgressView> m_progressView;
+    std::shared_ptr<TextView> m_failureView;
     std::vector<std::size_t> m_observations;
-    // The web view holds its delegate weakly.
+    // The web view holds its delegates (one object) weakly.
     std::shared_ptr<wk::UIDelegate> m_uiDelegate;
 };
 

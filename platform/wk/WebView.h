@@ -47,6 +47,10 @@ struct Error {
     int code { 0 };
     std::string domain;
     std::string description;
+    // The address whose load failed; empty when the engine did not say.
+    std::string failingURL {};
+    // The load was stopped (by the app, a newer load or the policy), not failed.
+    bool cancelled { false };
 };
 
 // A completion that answers exactly once: later calls are ignored, and when the last copy is
@@ -426,6 +430,7 @@ public:
         static void didReceiveServerRedirect(WebView&);
         static void didCommitNavigation(WebView&);
         static void didFinishNavigation(WebView&);
+        // A failed load (not a stopped one) is written to the log with its address and reason.
         static void didFailProvisionalNavigation(WebView&, const Error&);
         static void didFailNavigation(WebView&, const Error&);
         static void decidePolicyForResponse(WebView&, const NavigationResponse&, ResponseDecisionHandler);
@@ -505,6 +510,14 @@ public:
 // page cannot freeze the app; the main loop's other work (timers, replies) may run meanwhile.
 // Like every web view it sends the registered "UserAgent" default when it has no agent of its
 // own.
+//
+// What its delegate is not asked about, it does by itself:
+// - a page's alert, confirmation and prompt show as the app's panels, titled with the page's
+//   host, over the controller at the root of its window (wk/ScriptPanels.h);
+// - a link or script that asks for a new window loads in this view instead, and the delegate
+//   hears of that load as of the click that asked for it;
+// - a "tel:", "mailto:" or "sms:" address that the delegate lets load is handed to the system
+//   (when the top-level document or the user asked for it) and not loaded.
 class LegacyWebView : public WebView {
 public:
     static std::shared_ptr<LegacyWebView> make(ui::Rect frame);
@@ -513,6 +526,14 @@ public:
 
     std::shared_ptr<LegacyWebViewDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<LegacyWebViewDelegate> delegate) { m_delegate = std::move(delegate); }
+
+    // Whether the view hands a load of the address to the system instead of loading it.
+    static bool isSystemAddress(std::string_view address);
+    // Loads a new window's request here, on the next turn of the main loop; the delegate is
+    // asked about that load as about the action that asked for the window.
+    void loadNewWindowRequest(const NavigationAction&);
+    // The new window's action a load of the address comes from, once; nothing for other loads.
+    std::optional<NavigationAction> takeNewWindowAction(const std::string& address);
 
     // The script's result as text; empty when it fails, gives nothing or times out.
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
@@ -524,6 +545,7 @@ protected:
 
 private:
     std::weak_ptr<LegacyWebViewDelegate> m_delegate;
+    std::optional<NavigationAction> m_newWindowAction;
 };
 
 } // namespace wk
