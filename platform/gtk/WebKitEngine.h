@@ -1,7 +1,8 @@
 #pragma once
 
 // The WebKitGTK engine behind wk::WebView: maps the web view's signals onto the web view's
-// delegates and observers.
+// delegates and observers. One file a concern: WebKitEngine.cpp (the view), WebKitEngineNavigation.cpp,
+// WebKitEngineScripts.cpp, WebKitWebsiteData.cpp, WebKitURLSchemes.cpp, WebKitCookies.cpp.
 #include "gtk/GObjectHandles.h"
 #include "wk/WebView.h"
 
@@ -51,7 +52,12 @@ public:
     std::optional<wk::HTTPHeaderFields> takeSchemeLoadHeaders(const std::string& uri);
 
 private:
-    struct MessageHandler;
+    struct MessageHandler {
+        std::string name;
+        wk::ScriptMessageHandler handler;
+        std::weak_ptr<wk::WebView> webView;
+        SignalConnection signal;
+    };
 
     static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
     static void loadChanged(WebKitWebView*, WebKitLoadEvent, gpointer);
@@ -71,6 +77,8 @@ private:
     void recoverDroppedLoad();
     void rememberIssuedLoad(std::function<void()>);
     wk::FrameInfo mainFrame() const;
+    // The engine's error as the platform's, with the address that failed when there is one.
+    static wk::Error makeError(const GError*, const char* failingURI = nullptr);
     std::shared_ptr<ui::Object> protectOwner() const { return m_owner.weak_from_this().lock(); }
 
     wk::WebView& m_owner;
@@ -110,6 +118,8 @@ public:
     // The one web context of the app's web views: they share its processes, its registered
     // schemes and its website data.
     static WebKitWebContext* webContext();
+    // Whether the app serves the scheme (lower case) itself.
+    static bool isAppScheme(const std::string& scheme);
 
     // Starts the engine's web and network processes at once, before any web view of the app
     // exists: a hidden web view loads an empty document. The app's web views are made related
