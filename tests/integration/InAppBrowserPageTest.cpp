@@ -7,6 +7,7 @@
 #include "common/CaseName.h"
 #include "support/GtkTestLoop.h"
 #include "support/LocalHttpServer.h"
+#include "support/RecordingOpener.h"
 #include "support/Xdotool.h"
 
 #include "base/RunLoop.h"
@@ -25,21 +26,6 @@ using testsupport::HttpResponse;
 using testsupport::LocalHttpServer;
 
 namespace {
-
-class RecordingOpener final : public ui::URLOpener {
-public:
-    void openURL(const std::string& url, const base::Json&, Completion completion) override
-    {
-        m_opened.push_back(url);
-        if (completion)
-            base::MainQueue::async([completion] { completion(true); });
-    }
-    bool canOpenURL(const std::string&) override { return true; }
-    const std::vector<std::string>& opened() const { return m_opened; }
-
-private:
-    std::vector<std::string> m_opened;
-};
 
 class InAppBrowserPage : public testing::Test {
 protected:
@@ -77,7 +63,7 @@ protected:
         testsupport::runUntil([&] { return done; }, seconds + 10);
     }
 
-    std::shared_ptr<RecordingOpener> m_opener = std::make_shared<RecordingOpener>();
+    std::shared_ptr<testsupport::RecordingOpener> m_opener = std::make_shared<testsupport::RecordingOpener>();
     std::shared_ptr<ui::SafariViewController> m_browser;
     std::shared_ptr<ui::Window> m_window;
 };

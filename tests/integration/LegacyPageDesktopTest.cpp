@@ -7,6 +7,7 @@
 #include "common/PageInWindow.h"
 #include "support/GtkTestLoop.h"
 #include "support/LocalHttpServer.h"
+#include "support/RecordingOpener.h"
 #include "support/Xdotool.h"
 
 #include "app/KXConfig.h"
@@ -25,22 +26,6 @@ using testsupport::HttpResponse;
 using testsupport::LocalHttpServer;
 
 namespace {
-
-// Records what the page hands to the system in place of the desktop's handlers.
-class RecordingOpener final : public ui::URLOpener {
-public:
-    void openURL(const std::string& url, const base::Json&, Completion completion) override
-    {
-        m_opened.push_back(url);
-        if (completion)
-            base::MainQueue::async([completion] { completion(true); });
-    }
-    bool canOpenURL(const std::string&) override { return true; }
-    const std::vector<std::string>& opened() const { return m_opened; }
-
-private:
-    std::vector<std::string> m_opened;
-};
 
 std::string scriptPage(const std::string& script)
 {
@@ -93,7 +78,7 @@ protected:
         testsupport::runUntil([&] { return done; }, seconds + 10);
     }
 
-    std::shared_ptr<RecordingOpener> m_opener = std::make_shared<RecordingOpener>();
+    std::shared_ptr<testsupport::RecordingOpener> m_opener = std::make_shared<testsupport::RecordingOpener>();
 };
 
 // A panel the page's script opens, the buttons it shows, the one tapped, and the title the
