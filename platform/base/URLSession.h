@@ -5,6 +5,8 @@
 // redirect. The completion runs on the worker that ran the task, once, also when the task is
 // cancelled (with an error then). The desktop backend installs a session over libcurl, tests
 // one of their own; without one every task fails.
+#include "base/HTTPCookieStorage.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -22,6 +24,10 @@ struct URLSessionRequest {
     std::vector<std::pair<std::string, std::string>> headers {};
     std::optional<std::vector<std::uint8_t>> body {};
     double timeoutInterval { 60 };
+    // A cookie jar of the request's own, when given: its cookies go with the request and with
+    // each redirect as their domain and path say, and the cookies the answers set (along the
+    // redirects too) are added to it. The jar after the transfer is the response's `cookies`.
+    std::optional<std::vector<HTTPCookie>> cookies {};
 };
 
 struct URLSessionResponse {
@@ -30,6 +36,8 @@ struct URLSessionResponse {
     std::vector<std::pair<std::string, std::string>> headers {};
     std::string MIMEType;
     std::string textEncodingName;
+    // The request's cookie jar after the transfer (empty when the request had none).
+    std::vector<HTTPCookie> cookies {};
 };
 
 struct URLSessionError {

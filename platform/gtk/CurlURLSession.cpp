@@ -110,6 +110,12 @@ namespace {
             libcurl().easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &progress);
             libcurl().easy_setopt(curl, CURLOPT_XFERINFODATA, this);
             libcurl().easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+            if (m_request.cookies) {
+                // An empty file name starts the cookie engine with nothing read from disk.
+                libcurl().easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+                for (auto& cookie : *m_request.cookies)
+                    libcurl().easy_setopt(curl, CURLOPT_COOKIELIST, cookie.netscapeLine().c_str());
+            }
             if (m_request.method == "GET") {
                 libcurl().easy_setopt(curl, CURLOPT_HTTPGET, 1L);
             } else if (m_request.method == "POST") {
@@ -134,6 +140,8 @@ namespace {
                 char* type = nullptr;
                 libcurl().easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
                 parseContentType(type ? type : "");
+                if (m_request.cookies)
+                    readCookieJar(curl);
             } else if (result == CURLE_ABORTED_BY_CALLBACK || m_cancelled) {
                 error = URLSessionError { -999, "cancelled" };
             } else if (result == CURLE_UNSUPPORTED_PROTOCOL || result == CURLE_URL_MALFORMAT) {
@@ -146,6 +154,19 @@ namespace {
             libcurl().slist_free_all(headers);
             libcurl().easy_cleanup(curl);
             finish(error);
+        }
+
+        void readCookieJar(CURL* curl)
+        {
+            curl_slist* lines = nullptr;
+            if (libcurl().easy_getinfo(curl, CURLINFO_COOKIELIST, &lines) != CURLE_OK)
+                return;
+            for (curl_slist* line = lines; line; line = line->next) {
+                HTTPCookie cookie;
+                if (line->data && HTTPCookie::fromNetscapeLine(line->data, cookie))
+                    m_response.cookies.push_back(std::move(cookie));
+            }
+            libcurl().slist_free_all(lines);
         }
 
         void parseContentType(const std::string& contentType)

@@ -1,7 +1,8 @@
-// Cookies the app puts into the web context's store.
+// The web context's cookie store, as the app reads and fills it.
 #include "gtk/WebKitEngine.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace gtkbackend {
 
@@ -46,5 +47,40 @@ void WebKitEngineFactory::setCookies(const std::vector<base::HTTPCookie>& cookie
     }
 }
 
+
+void WebKitEngineFactory::cookiesForURL(const std::string& url, std::function<void(std::vector<base::HTTPCookie>)> completion)
+{
+    WebKitCookieManager* manager = webkit_website_data_manager_get_cookie_manager(webkit_web_context_get_website_data_manager(webContext()));
+    auto* done = new std::function<void(std::vector<base::HTTPCookie>)>(std::move(completion));
+    webkit_cookie_manager_get_cookies(
+        manager, url.c_str(), nullptr, [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::function<void(std::vector<base::HTTPCookie>)>> done(static_cast<std::function<void(std::vector<base::HTTPCookie>)>*>(data));
+            GError* error = nullptr;
+            GList* list = webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, &error);
+            if (error) {
+                std::fprintf(stderr, "siteshell: the cookies for a request could not be read: %s\n", error->message);
+                g_clear_error(&error);
+            }
+            std::vector<base::HTTPCookie> cookies;
+            for (GList* item = list; item; item = item->next) {
+                auto* soupCookie = static_cast<SoupCookie*>(item->data);
+                base::HTTPCookie cookie;
+                cookie.name = soup_cookie_get_name(soupCookie);
+                cookie.value = soup_cookie_get_value(soupCookie);
+                cookie.domain = soup_cookie_get_domain(soupCookie);
+                cookie.path = soup_cookie_get_path(soupCookie);
+                if (GDateTime* expires = soup_cookie_get_expires(soupCookie))
+                    cookie.expiresDate = g_date_time_to_unix(expires);
+                cookie.isSecure = soup_cookie_get_secure(soupCookie);
+                cookie.isHTTPOnly = soup_cookie_get_http_only(soupCookie);
+                cookie.includesSubdomains = !cookie.domain.empty() && cookie.domain.front() == '.';
+                cookies.push_back(std::move(cookie));
+            }
+            g_list_free_full(list, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
+            if (*done)
+                (*done)(std::move(cookies));
+        },
+        done);
+}
 
 } // namespace gtkbackend

@@ -43,6 +43,7 @@ WebKitEngine::WebKitEngine(wk::WebView& owner, const wk::WebViewConfiguration& c
         m_webView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", anchor, "settings", settings.get(), "user-content-manager", m_content.get(), nullptr));
     else
         m_webView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", WebKitEngineFactory::webContext(), "settings", settings.get(), "user-content-manager", m_content.get(), nullptr));
+    m_firstFrameGate = std::make_unique<FirstFrameGate>(m_webView.get());
     if (auto& controller = configuration.userContentController) {
         for (auto& script : controller->userScripts())
             addUserScript(script);

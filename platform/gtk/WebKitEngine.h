@@ -3,6 +3,7 @@
 // The WebKitGTK engine behind wk::WebView: maps the web view's signals onto the web view's
 // delegates and observers. One file a concern: WebKitEngine.cpp (the view), WebKitEngineNavigation.cpp,
 // WebKitEngineScripts.cpp, WebKitWebsiteData.cpp, WebKitURLSchemes.cpp, WebKitCookies.cpp.
+#include "gtk/FirstFrameGate.h"
 #include "gtk/GObjectHandles.h"
 #include "wk/WebView.h"
 
@@ -43,6 +44,8 @@ public:
     std::optional<std::string> forwardItemURL() const override;
 
     GtkWidget* widget() const { return GTK_WIDGET(m_webView.get()); }
+    // Whether the engine has had a frame of a page to show, so that drawing the widget reaches it.
+    bool hasFirstFrame() const { return m_firstFrameGate->isOpen(); }
     static WebKitEngine* forView(wk::WebView&);
     // The engine of a WebKit web view, when one of ours made it.
     static WebKitEngine* forWebKitView(WebKitWebView*);
@@ -84,6 +87,7 @@ private:
     wk::WebView& m_owner;
     GRefPtr<WebKitUserContentManager> m_content;
     GRefPtr<WebKitWebView> m_webView;
+    std::unique_ptr<FirstFrameGate> m_firstFrameGate;
     std::vector<SignalConnection> m_connections;
     std::vector<std::unique_ptr<MessageHandler>> m_messageHandlers;
     std::map<std::string, wk::HTTPHeaderFields> m_schemeLoadHeaders;
@@ -114,6 +118,7 @@ public:
     void removeWebsiteData(const std::set<wk::WebsiteDataType>&, std::chrono::system_clock::time_point since, std::function<void()> completion) override;
     bool registerURLSchemeHandler(const std::string& scheme, std::shared_ptr<wk::URLSchemeHandler>) override;
     void setCookies(const std::vector<base::HTTPCookie>&, std::function<void()> completion) override;
+    void cookiesForURL(const std::string& url, std::function<void(std::vector<base::HTTPCookie>)> completion) override;
 
     // The one web context of the app's web views: they share its processes, its registered
     // schemes and its website data.

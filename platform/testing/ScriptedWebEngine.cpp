@@ -317,6 +317,14 @@ void ScriptedWebEngineFactory::setCookies(const std::vector<base::HTTPCookie>& c
     });
 }
 
+void ScriptedWebEngineFactory::cookiesForURL(const std::string&, std::function<void(std::vector<base::HTTPCookie>)> completion)
+{
+    base::MainQueue::async([completion = std::move(completion)] {
+        if (completion)
+            completion(engineCookies());
+    });
+}
+
 std::vector<base::HTTPCookie>& ScriptedWebEngineFactory::engineCookies()
 {
     static auto* cookies = new std::vector<base::HTTPCookie>;

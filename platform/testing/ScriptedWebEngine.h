@@ -160,6 +160,8 @@ public:
     // Cookies stored in the engine's cookie store, in order; the completion runs on the loop.
     void setCookies(const std::vector<base::HTTPCookie>&, std::function<void()> completion) override;
     static std::vector<base::HTTPCookie>& engineCookies();
+    // Every cookie of engineCookies(), whatever the address; the completion runs on the loop.
+    void cookiesForURL(const std::string& url, std::function<void(std::vector<base::HTTPCookie>)> completion) override;
 };
 
 } // namespace testbackend

@@ -481,6 +481,7 @@ void WebView::Client::didReceiveServerRedirect(WebView& view)
 void WebView::Client::didCommitNavigation(WebView& view)
 {
     auto keep = protect(view);
+    view.didCommitPage();
     if (auto delegate = view.navigationDelegate())
         delegate->didCommitNavigation(view, view.m_navigation);
 }

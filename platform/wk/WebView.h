@@ -323,6 +323,14 @@ public:
         if (completion)
             completion();
     }
+    // The cookies of the engine's store that go with a request to the address; the completion
+    // runs on the main loop.
+    virtual void cookiesForURL(const std::string& url, std::function<void(std::vector<base::HTTPCookie>)> completion)
+    {
+        (void)url;
+        if (completion)
+            completion({});
+    }
 
     static WebViewEngineFactory& current();
     static void install(std::shared_ptr<WebViewEngineFactory>);
@@ -452,6 +460,8 @@ public:
 protected:
     // Whether the view tells how far a load has got (estimatedProgress and its observers).
     virtual bool reportsProgress() const { return true; }
+    // A new page was committed in the main frame (before the delegate hears of it).
+    virtual void didCommitPage() { }
 
 private:
     base::Json valueForKeyPath(const std::string& keyPath) const;

@@ -144,6 +144,70 @@ TEST_F(KitGtk, PostReachesTheServerOnceWithItsBody)
     page->close();
 }
 
+TEST_F(KitGtk, PostKeepsTheSiteSessionBothWays)
+{
+    // The site set a session cookie on a GET; the log-in form's POST carries it, the answer's
+    // redirect sets a new one, and the page after it and the next GET carry that.
+    server.setResponse("/start", HttpResponse("<html><body>start</body></html>").withHeader("Set-Cookie", "session=before; Path=/"));
+    server.setResponse("/login", HttpResponse("", 302).withHeader("Location", "/home").withHeader("Set-Cookie", "session=after; Path=/"));
+    server.setResponse("/home", HttpResponse("<html><head><title>home</title></head><body>home</body></html>"));
+    server.setResponse("/next", HttpResponse("<html><body>next</body></html>"));
+    auto start = testsupport::KitHarnessPage::open(server.url("/start"));
+    ASSERT_TRUE(start->waitForLoads(1));
+    start->close();
+
+    auto page = testsupport::KitHarnessPage::openPost(server.url("/login"), "user=a");
+    ASSERT_TRUE(page->waitForLoads(1));
+    EXPECT_EQ(page->finishedLoads(), 1) << page->lastError();
+    ASSERT_EQ(server.requestsFor("/login").size(), 1u);
+    EXPECT_EQ(server.requestsFor("/login")[0].header("Cookie"), "session=before");
+    ASSERT_EQ(server.requestsFor("/home").size(), 1u);
+    EXPECT_EQ(server.requestsFor("/home")[0].header("Cookie"), "session=after");
+
+    page->webView()->loadRequest(wk::URLRequest::withURL(server.url("/next")));
+    ASSERT_TRUE(page->waitForLoads(2));
+    ASSERT_EQ(server.requestsFor("/next").size(), 1u);
+    EXPECT_EQ(server.requestsFor("/next")[0].header("Cookie"), "session=after");
+    page->close();
+}
+
+TEST_F(KitGtk, PostedPageLoadsItsRelativeAddressesFromTheSite)
+{
+    // The answer comes from a redirect's target in another folder: its relative style sheet and
+    // link resolve against that, as in a browser.
+    server.setResponse("/form", HttpResponse("", 303).withHeader("Location", "/done/page"));
+    server.setResponse("/done/page", HttpResponse("<!DOCTYPE html><html><head><link rel=\"stylesheet\" href=\"style.css\"></head>"
+                                                  "<body><a id=\"next\" href=\"next\">next</a></body></html>"));
+    server.setResponse("/done/style.css", HttpResponse("body { background-color: rgb(1, 2, 3); }", 200, "text/css"));
+    auto page = testsupport::KitHarnessPage::openPost(server.url("/form"), "a=1");
+    ASSERT_TRUE(page->waitForLoads(1));
+    EXPECT_EQ(page->finishedLoads(), 1) << page->lastError();
+    EXPECT_TRUE(runUntil([&] { return page->evaluate("getComputedStyle(document.body).backgroundColor") == base::Json("rgb(1, 2, 3)"); }, 10));
+    EXPECT_EQ(server.requestsFor("/done/style.css").size(), 1u);
+    EXPECT_EQ(page->evaluate("document.getElementById('next').href"), base::Json(server.url("/done/next")));
+    EXPECT_EQ(page->evaluate("document.compatMode"), base::Json("CSS1Compat"));
+    EXPECT_FALSE(wasLogged("ZBNWKCustomProtocol: refused a post-scheme request that the app did not make"));
+    page->close();
+}
+
+TEST_F(KitGtk, WebViewLentAgainAtOnceHoldsNoPageOfTheLastHolder)
+{
+    server.setResponse("/a", HttpResponse("<html><body>a</body></html>"));
+    server.setResponse("/b", HttpResponse("<html><body>b</body></html>"));
+    auto first = testsupport::KitHarnessPage::open(server.url("/a"));
+    ASSERT_TRUE(first->waitForLoads(1));
+    first->close();
+    auto second = testsupport::KitHarnessPage::open(server.url("/b"));
+    ASSERT_TRUE(runUntil([&] { return second->webView()->URL() == server.url("/b") && second->finishedLoads() >= 1; }));
+    EXPECT_FALSE(second->webView()->canGoBack());
+    EXPECT_NE(second->webView()->backItemURL(), std::optional<std::string>(server.url("/a")));
+    second->webView()->goBack();
+    runUntil([] { return false; }, 0.5);
+    EXPECT_EQ(server.requestsFor("/a").size(), 1u);
+    EXPECT_EQ(second->webView()->URL(), server.url("/b"));
+    second->close();
+}
+
 TEST_F(KitGtk, PageFetchOfThePostSchemeReadsNoFile)
 {
     // The page tries the post scheme with a file target, with and without the app's headers,
@@ -195,6 +259,50 @@ TEST_F(KitGtk, BridgeCallComesBackToThePageCallback)
     auto reports = server.requestsFor("/report");
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].target, "/report?result=success&echo=hi&kind=success");
+    page->close();
+}
+
+TEST_F(KitGtk, LateAnswerReachesNoPageAfterANavigation)
+{
+    // "Later" holds its answer; the page navigates to another host (localhost) with a bridge
+    // callback under the same identifier; the held answer then comes and must reach neither.
+    std::function<void()> answerLater;
+    struct LaterTarget final : WKMessageHandlerTarget {
+        std::function<void()>* slot;
+        explicit LaterTarget(std::function<void()>* slot)
+            : slot(slot)
+        {
+        }
+        std::map<std::string, Action> actions() override
+        {
+            return { { "func_hold:", [slot = slot](WKMessageParams& params) -> WKActionResult {
+                          *slot = [success = params.success] { success({ { "secret", "s3cr3t" } }); };
+                          return std::monostate {};
+                      } } };
+        }
+    };
+    ui::Runtime::registerClass("Service_Later", [&answerLater] { return std::make_shared<LaterTarget>(&answerLater); });
+    WKCallNativeMethodMessageHandler::allowedHosts() = { "127.0.0.1", "localhost" };
+    auto pageText = [](const std::string& name) {
+        return "<html><body><script>window.addEventListener('load', function () {"
+               "  ZBNJSBridge.call('Later', 'hold', { identifier: '1' }, function (result, data) { fetch('/report?" + name + "=' + data.secret); });"
+               "});</script></body></html>";
+    };
+    server.setResponse("/first", HttpResponse(pageText("first")));
+    server.setResponse("/second", HttpResponse(pageText("second")));
+    server.setResponse("/report", HttpResponse("ok", 200, "text/plain"));
+    auto page = testsupport::KitHarnessPage::open(server.url("/first"));
+    ASSERT_TRUE(page->waitForLoads(1));
+    ASSERT_TRUE(runUntil([&] { return bool(answerLater); }));
+    auto held = std::exchange(answerLater, nullptr);
+    std::string other = server.url("/second");
+    other.replace(other.find("127.0.0.1"), 9, "localhost");
+    page->webView()->loadRequest(wk::URLRequest::withURL(other));
+    ASSERT_TRUE(page->waitForLoads(2));
+    ASSERT_TRUE(runUntil([&] { return bool(answerLater); }));
+    held();
+    runUntil([] { return false; }, 0.5);
+    EXPECT_TRUE(server.requestsFor("/report").empty()) << server.requestsFor("/report")[0].target;
     page->close();
 }
 

@@ -490,3 +490,55 @@ TEST_F(WebViewGtk, LoadLosingItsWebProcessIsIssuedAgain)
         EXPECT_EQ(server.requestsFor(path).size(), size_t(std::min(c.losses + 1, 3)));
     }
 }
+
+// Chrome that repaints over a web view (a turning spinner, a progress bar) makes GTK draw the
+// web view as well. A web view without a frame answers a draw by waiting for one from its web
+// process, which paints nothing while the page is between documents and, before the page
+// commits, waits for the app to accept the response: each such draw would hold the page for
+// the engine's whole time-out. So no draw reaches the engine before the page has handed it a
+// first frame: not during the first load, nor after its web process ended. The page's text,
+// shown while its image is still on the way, is that first frame.
+TEST_F(WebViewGtk, RepaintingChromeReachesNoWebViewBeforeItsFirstFrame)
+{
+    server.setResponse("/page", HttpResponse("<html><body><p>" + std::string(400, 'x') + "</p><img src='/late.png'></body></html>"));
+    server.setResponse("/late.png", HttpResponse().withoutAnswer());
+    auto view = makeView();
+    showInWindow(*view);
+    auto* engine = gtkbackend::WebKitEngine::forView(*view);
+    // Draws that reach the engine go into the record of the load's events, once in a row.
+    auto drawn = gtkbackend::connectSignal(engine->widget(), "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer data) -> gboolean {
+        auto& events = static_cast<Delegate*>(data)->events;
+        if (events.empty() || events.back() != "draw")
+            events.push_back("draw");
+        return FALSE;
+    }),
+        delegate.get());
+    // The chrome over the page repaints at every frame.
+    auto repaintWindow = +[](gpointer window) -> gboolean {
+        gtk_widget_queue_draw(GTK_WIDGET(window));
+        return G_SOURCE_CONTINUE;
+    };
+    guint repaint = g_timeout_add(16, repaintWindow, m_window);
+
+    for (const char* round : { "first load", "after the web process ended" }) {
+        SCOPED_TRACE(round);
+        size_t ended = delegate->count("ended");
+        view->loadRequest(wk::URLRequest::withURL(server.url("/page")));
+        ASSERT_TRUE(runUntil([&] { return engine->hasFirstFrame(); })) << testing::PrintToString(delegate->events);
+        ASSERT_TRUE(runUntil([&] { return delegate->count("draw") > 0 && delegate->events.back() == "draw"; }));
+        EXPECT_EQ(delegate->count("finish"), 0u) << "the first frame came before the image";
+        ASSERT_GT(endWebProcesses(), 0);
+        ASSERT_TRUE(runUntil([&] { return delegate->count("ended") > ended; }));
+        EXPECT_FALSE(engine->hasFirstFrame());
+    }
+    g_source_remove(repaint);
+
+    // A draw reaches the engine only between a commit and the end of that page's web process.
+    bool committed = false;
+    for (auto& event : delegate->events) {
+        if (event == "commit" || event == "ended")
+            committed = event == "commit";
+        EXPECT_TRUE(event != "draw" || committed) << testing::PrintToString(delegate->events);
+    }
+    EXPECT_EQ(delegate->count("commit"), 2u) << testing::PrintToString(delegate->events);
+}

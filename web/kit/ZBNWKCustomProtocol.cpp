@@ -1,6 +1,8 @@
 #include "web/kit/ZBNWKCustomProtocol.h"
 
 #include "base/Log.h"
+#include "base/RunLoop.h"
+#include "wk/WebView.h"
 
 #include <algorithm>
 #include <array>
@@ -191,29 +193,111 @@ void ZBNWKCustomProtocol::startLoading()
         client()->didFailWithError(loadError(-1002, reason));
         return;
     }
-    base::URLSessionRequest sessionRequest { rebuilt->url, rebuilt->HTTPMethod, rebuilt->allHTTPHeaderFields, rebuilt->HTTPBody };
-    auto task = base::URLSession::sharedSession().dataTaskWithRequest(std::move(sessionRequest),
-        [client = client(), url = request().url](const std::optional<base::URLSessionResponse>& response, const std::vector<std::uint8_t>& data, const std::optional<base::URLSessionError>& error) {
+    // The site's session goes with the POST: the engine's cookies for the target are read first.
+    wk::WebViewEngineFactory::current().cookiesForURL(rebuilt->url, [load = m_load, rebuilt = *rebuilt, client = client(), url = request().url](std::vector<base::HTTPCookie> cookies) {
+        sendPost(load, rebuilt, std::move(cookies), client, url);
+    });
+}
+
+void ZBNWKCustomProtocol::sendPost(const std::shared_ptr<PostLoad>& load, const wk::URLRequest& rebuilt, std::vector<base::HTTPCookie> cookies, std::shared_ptr<wk::URLProtocolClient> client, std::string url)
+{
+    std::lock_guard lock(load->lock);
+    if (load->stopped)
+        return;
+    base::URLSessionRequest sessionRequest { rebuilt.url, rebuilt.HTTPMethod, rebuilt.allHTTPHeaderFields, rebuilt.HTTPBody };
+    sessionRequest.cookies = std::move(cookies);
+    load->task = base::URLSession::sharedSession().dataTaskWithRequest(std::move(sessionRequest),
+        [load, client, url](const std::optional<base::URLSessionResponse>& response, const std::vector<std::uint8_t>& data, const std::optional<base::URLSessionError>& error) {
             if (error || !response) {
                 client->didFailWithError(loadError(error ? error->code : -1, error ? error->message : "no response"));
                 return;
             }
-            wk::URLResponse answer { url, response->MIMEType, static_cast<long long>(data.size()), response->textEncodingName, static_cast<int>(response->statusCode) };
+            auto body = response->MIMEType == "text/html" ? documentResolvedAgainst(data, response->url) : data;
+            wk::URLResponse answer { url, response->MIMEType, static_cast<long long>(body.size()), response->textEncodingName, static_cast<int>(response->statusCode) };
             // The body arrives decoded and whole: its original length and coding no longer hold.
             for (auto& [name, value] : response->headers) {
                 if (!equalIgnoringCase(name, "Content-Encoding") && !equalIgnoringCase(name, "Content-Length") && !equalIgnoringCase(name, "Transfer-Encoding"))
                     answer.allHeaderFields.emplace_back(name, value);
             }
-            client->didReceiveResponse(answer, true);
-            client->didLoadData(data);
-            client->didFinishLoading();
+            // The cookies the answers set are in the engine's store before the page shows, so the
+            // page's own requests and the next loads carry them.
+            base::MainQueue::async([load, client, answer = std::move(answer), body = std::move(body), cookies = response->cookies]() mutable {
+                wk::WebViewEngineFactory::current().setCookies(cookies, [load, client, answer = std::move(answer), body = std::move(body)]() mutable {
+                    {
+                        std::lock_guard lock(load->lock);
+                        if (load->stopped)
+                            return;
+                    }
+                    client->didReceiveResponse(answer, true);
+                    client->didLoadData(std::move(body));
+                    client->didFinishLoading();
+                });
+            });
         });
-    task->resume();
-    setDataTask(std::move(task));
+    load->task->resume();
+}
+
+std::vector<std::uint8_t> ZBNWKCustomProtocol::documentResolvedAgainst(const std::vector<std::uint8_t>& html, const std::string& address)
+{
+    std::string folded(html.begin(), html.end());
+    std::transform(folded.begin(), folded.end(), folded.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    auto isTag = [&](size_t at, std::string_view name) {
+        size_t next = at + name.size();
+        return next < folded.size() && (folded[next] == '>' || std::isspace(static_cast<unsigned char>(folded[next])));
+    };
+    auto find = [&](std::string_view name) -> std::optional<size_t> {
+        for (size_t at = folded.find(name); at != std::string::npos; at = folded.find(name, at + 1)) {
+            if (isTag(at, name))
+                return at;
+        }
+        return std::nullopt;
+    };
+    if (find("<base"))
+        return html;
+    // First in the head, else first in the document after its doctype (a base element before
+    // the doctype would put the page into quirks mode).
+    size_t position = 0;
+    for (std::string_view tag : { "<head", "<html", "<!doctype" }) {
+        if (auto at = find(tag)) {
+            auto end = folded.find('>', *at);
+            if (end != std::string::npos) {
+                position = end + 1;
+                break;
+            }
+        }
+    }
+    std::string escaped;
+    for (char c : address) {
+        static const std::pair<char, const char*> entities[] = { { '&', "&amp;" }, { '"', "&quot;" }, { '<', "&lt;" }, { '>', "&gt;" } };
+        auto entity = std::find_if(std::begin(entities), std::end(entities), [c](auto& pair) { return pair.first == c; });
+        if (entity != std::end(entities))
+            escaped += entity->second;
+        else
+            escaped += c;
+    }
+    std::string base = "<base href=\"" + escaped + "\">";
+    std::vector<std::uint8_t> resolved(html.begin(), html.begin() + static_cast<std::ptrdiff_t>(position));
+    resolved.insert(resolved.end(), base.begin(), base.end());
+    resolved.insert(resolved.end(), html.begin() + static_cast<std::ptrdiff_t>(position), html.end());
+    return resolved;
+}
+
+std::shared_ptr<base::URLSessionDataTask> ZBNWKCustomProtocol::dataTask() const
+{
+    std::lock_guard lock(m_load->lock);
+    return m_load->task;
+}
+
+void ZBNWKCustomProtocol::setDataTask(std::shared_ptr<base::URLSessionDataTask> task)
+{
+    std::lock_guard lock(m_load->lock);
+    m_load->task = std::move(task);
 }
 
 void ZBNWKCustomProtocol::stopLoading()
 {
-    if (m_dataTask)
-        m_dataTask->cancel();
+    std::lock_guard lock(m_load->lock);
+    m_load->stopped = true;
+    if (m_load->task)
+        m_load->task->cancel();
 }

@@ -9,11 +9,14 @@
 //   "oldScheme"  the POST request's scheme, "http" or "https"
 //   "bodyParam"  the body's bytes, base64-encoded (absent for no body), so any body survives
 //   "Cookie"     the POST request's cookie header, when it had one
+// The engine's stored cookies for the target go with the POST as well, and the cookies that its
+// answers set (through redirects too) are stored in the engine before the page shows.
 //   "postToken"  this process's token: the protocol performs only requests the app wrote
 #include "base/URLSession.h"
 #include "wk/URLProtocol.h"
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -36,11 +39,25 @@ public:
     // cannot be rebuilt (no http or https scheme, a body that cannot be read, not the app's).
     static std::optional<wk::URLRequest> rebuiltRequest(const wk::URLRequest& postScheme, std::string* reason = nullptr);
 
-    const std::shared_ptr<base::URLSessionDataTask>& dataTask() const { return m_dataTask; }
-    void setDataTask(std::shared_ptr<base::URLSessionDataTask> task) { m_dataTask = std::move(task); }
+    // The HTML document of a POST's answer with its relative addresses resolved against the
+    // address it was answered from (a base element first in its head), so that its style
+    // sheets, images and links load from the site and not as post-scheme requests. A document
+    // that names its own base is left as it is.
+    static std::vector<std::uint8_t> documentResolvedAgainst(const std::vector<std::uint8_t>& html, const std::string& address);
+
+    std::shared_ptr<base::URLSessionDataTask> dataTask() const;
+    void setDataTask(std::shared_ptr<base::URLSessionDataTask>);
 
     static constexpr size_t maximumBodySize = 8 << 20;
 
 private:
-    std::shared_ptr<base::URLSessionDataTask> m_dataTask;
+    // A POST's load: its task once the engine's cookies for it are read; stopped stays stopped.
+    struct PostLoad {
+        std::mutex lock;
+        bool stopped { false };
+        std::shared_ptr<base::URLSessionDataTask> task;
+    };
+    static void sendPost(const std::shared_ptr<PostLoad>&, const wk::URLRequest& rebuilt, std::vector<base::HTTPCookie> cookies, std::shared_ptr<wk::URLProtocolClient>, std::string url);
+
+    std::shared_ptr<PostLoad> m_load { std::make_shared<PostLoad>() };
 };

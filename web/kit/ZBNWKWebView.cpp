@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace {
 
@@ -64,7 +65,7 @@ void ZBNWKWebView::config()
     std::weak_ptr<ZBNWKWebView> weakSelf = std::static_pointer_cast<ZBNWKWebView>(shared_from_this());
     m_messageHandler = std::make_shared<WKCallNativeMethodMessageHandler>(frameToken, [weakSelf]() -> std::uint64_t {
         auto self = weakSelf.lock();
-        return self ? self->reuseSession() : 0;
+        return self ? self->pageSession() : 0;
     });
     std::weak_ptr<WKCallNativeMethodMessageHandler> handler = m_messageHandler;
     content.addScriptMessageHandler([handler](const wk::ScriptMessage& message) {
@@ -90,7 +91,7 @@ ZBNWKWebView::~ZBNWKWebView()
 
 void ZBNWKWebView::webViewWillReuse()
 {
-    ++m_reuseSession;
+    ++m_pageSession;
     // The new holder starts with the reuse page as the only entry: nothing of the last
     // holder's pages stays reachable through the history.
     WKWebView_ClearWebCache::clearBrowseHistory(*this);
@@ -99,15 +100,28 @@ void ZBNWKWebView::webViewWillReuse()
 
 void ZBNWKWebView::webViewEndReuse()
 {
-    ++m_reuseSession;
+    ++m_pageSession;
     m_holderObject.reset();
+    scrollView()->setDelegate({});
     stopLoading();
     WKWebView_ExternalNavigationDelegates::unUseExternalNavigationDelegate(*this);
     setUIDelegate({});
     WKWebView_ClearWebCache::clearBrowseHistory(*this);
+    // The history can only be cut down to the page shown, which is still the last holder's
+    // until the reuse page commits; a web view lent again before then would keep it as its
+    // back item. The history is cleared once more at the next page's commit, whichever
+    // page that is.
+    m_historyToClear = true;
     // Told before the reuse page starts, so it reaches the page that holds the callbacks.
     evaluateJavaScript("JSCallBackMethodManager.removeAllCallBacks();", [](const std::optional<base::Json>&, const std::optional<wk::Error>&) {});
     loadReusePage();
+}
+
+void ZBNWKWebView::didCommitPage()
+{
+    ++m_pageSession;
+    if (std::exchange(m_historyToClear, false))
+        WKWebView_ClearWebCache::clearBrowseHistory(*this);
 }
 
 void ZBNWKWebView::loadReusePage()

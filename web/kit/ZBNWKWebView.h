@@ -59,15 +59,21 @@ public:
     std::shared_ptr<ui::Object> holderObject() const { return m_holderObject.lock(); }
     void setHolderObject(std::weak_ptr<ui::Object> holder) { m_holderObject = std::move(holder); }
 
-    // Names what the web view shows now for the bridge: it changes whenever the web view is
-    // taken or given back.
-    std::uint64_t reuseSession() const { return m_reuseSession; }
+    // Names the page the web view shows now, for the bridge: it changes with every page
+    // committed and whenever the web view is taken or given back, so an answer for a page
+    // that is gone reaches no other.
+    std::uint64_t pageSession() const { return m_pageSession; }
 
     static constexpr const char* bridgeResourceBundle = "JSResources";
     static constexpr const char* bridgeScriptName = "ZBNJSBridge.js";
 
+protected:
+    void didCommitPage() override;
+
 private:
     std::weak_ptr<ui::Object> m_holderObject;
     std::shared_ptr<WKCallNativeMethodMessageHandler> m_messageHandler;
-    std::uint64_t m_reuseSession { 1 };
+    std::uint64_t m_pageSession { 1 };
+    // The history still holds a page of the last holder until the next page commits.
+    bool m_historyToClear { false };
 };

@@ -10,6 +10,8 @@
 #include "web/kit/WKWebView+ExternalNavigationDelegates.h"
 #include "web/kit/ZBNWKWebViewPool.h"
 
+#include <set>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -198,6 +200,55 @@ TEST_P(KitUserAgent, SyncsByType)
 INSTANTIATE_TEST_SUITE_P(Types, KitUserAgent, testing::Values(AgentCase { "SystemAgent", 0, "x", 12, "SYSTEM", "" }, AgentCase { "TextAlone", 1, "Kit/1", 12, "Kit/1", "" }, AgentCase { "SystemAndText", 2, "Kit/1", 12, "SYSTEM-Kit/1", "" }, AgentCase { "EmptyText", 0, "", 12, "", "WKWebView (SyncConfigUserAgent) config with invalid string" }, AgentCase { "UnknownType", 3, "Kit/1", 12, "", "WKWebView (SyncConfigUA) config with invalid type :3" }, AgentCase { "BeforeNineRegistersTheDefault", 1, "Kit/1", 8, "", "" }),
     [](const testing::TestParamInfo<AgentCase>& info) { return std::string(info.param.name); });
 
+TEST_F(KitWebView, TakenAgainItKeepsNoPageOfTheLastHolder)
+{
+    // Taken with a history of its own, the web view starts from its current page alone.
+    auto webView = ZBNWKWebView::make({});
+    webView->loadRequest(wk::URLRequest::withURL("https://example.test/a"));
+    auto* engine = ScriptedWebEngine::forView(*webView);
+    engine->completeNavigation("https://example.test/a");
+    engine->completeNavigation("https://example.test/b");
+    webView->webViewWillReuse();
+    EXPECT_EQ(webView->backItemURL(), std::nullopt);
+
+    // Given back and lent again before the reuse page commits: the next page has no way back
+    // to the last holder's page.
+    engine->completeNavigation("https://example.test/c");
+    webView->webViewEndReuse();
+    webView->webViewWillReuse();
+    engine->completeNavigation("https://example.test/next");
+    EXPECT_EQ(webView->backItemURL(), std::nullopt);
+    EXPECT_FALSE(webView->canGoBack());
+    // Only the first page after the give-back clears the history.
+    engine->completeNavigation("https://example.test/next2");
+    EXPECT_EQ(webView->backItemURL(), std::optional<std::string>("https://example.test/next"));
+}
+
+TEST_F(KitWebView, EndOfReuseClearsTheScrollViewDelegate)
+{
+    auto webView = ZBNWKWebView::make({});
+    auto delegate = std::make_shared<ui::ScrollViewDelegate>();
+    webView->scrollView()->setDelegate(delegate);
+    webView->webViewEndReuse();
+    EXPECT_EQ(webView->scrollView()->delegate(), nullptr);
+}
+
+TEST_F(KitWebView, PageSessionChangesWithEveryPageAndEveryLend)
+{
+    auto webView = ZBNWKWebView::make({});
+    webView->loadRequest(wk::URLRequest::withURL("https://example.test/a"));
+    auto* engine = ScriptedWebEngine::forView(*webView);
+    engine->completeNavigation("https://example.test/a");
+    std::set<std::uint64_t> sessions { webView->pageSession() };
+    engine->completeNavigation("https://other.test/b");
+    sessions.insert(webView->pageSession());
+    webView->webViewEndReuse();
+    sessions.insert(webView->pageSession());
+    webView->webViewWillReuse();
+    sessions.insert(webView->pageSession());
+    EXPECT_EQ(sessions.size(), 4u);
+}
+
 class KitPool : public KitWebView {
 protected:
     struct Holder : ui::Object { };
@@ -239,6 +290,24 @@ TEST_F(KitPool, GoneHolderGivesTheViewBackAtTheNextLend)
     EXPECT_EQ(lent, webView);
     EXPECT_EQ(pool.builtCount(), 1u);
     EXPECT_EQ(ScriptedWebEngine::forView(*lent)->loads().back().url, "kwebkit://reuse-webView");
+}
+
+TEST_F(KitPool, GiveBackEndsTheReuse)
+{
+    auto holder = std::make_shared<Holder>();
+    auto webView = pool.getReusedWebViewForHolder(holder);
+    webView->loadRequest(wk::URLRequest::withURL("https://example.test/a"));
+    auto* engine = ScriptedWebEngine::forView(*webView);
+    engine->completeNavigation("https://example.test/a");
+    auto delegate = std::make_shared<ui::ScrollViewDelegate>();
+    webView->scrollView()->setDelegate(delegate);
+    int stops = engine->stopCount();
+    pool.recycleReusedWebView(webView);
+    EXPECT_EQ(webView->holderObject(), nullptr);
+    EXPECT_EQ(webView->scrollView()->delegate(), nullptr);
+    EXPECT_EQ(engine->stopCount(), stops + 1);
+    EXPECT_EQ(engine->loads().back().url, "kwebkit://reuse-webView");
+    EXPECT_EQ(engine->evaluatedScripts().back(), "JSCallBackMethodManager.removeAllCallBacks();");
 }
 
 TEST_F(KitPool, GiveBackTwiceOrUnknownChangesNothing)

@@ -1,6 +1,8 @@
 // The kit's URL protocol: POST loads carried by the "post" scheme and the reuse page, through
 // the scheme routing of the engine.
 #include "KitTestSupport.h"
+#include "common/CapturedLog.h"
+#include "web/kit/WKWebView+SupportProtocol.h"
 #include "testing/RecordingURLSession.h"
 #include "testing/ScriptedWebEngine.h"
 #include "testing/TestBackend.h"
@@ -63,6 +65,7 @@ class PostSchemeBodies : public PostSchemeFixture, public testing::TestWithParam
 
 TEST_P(PostSchemeBodies, ReachTheTargetAsOnePostWithTheSameBytes)
 {
+    m_session->answer.MIMEType = "text/plain"; // the answer's bytes as they came
     auto written = ZBNWKCustomProtocol::postSchemeRequestForRequest(post(GetParam().url, GetParam().body));
     ASSERT_TRUE(written);
     EXPECT_EQ(written->url.substr(0, 5), "post:");
@@ -130,6 +133,86 @@ TEST_F(PostScheme, CookieHeaderTravelsWithThePost)
     ASSERT_NE(cookie, requests[0].headers.end());
     EXPECT_EQ(cookie->second, "sid=7");
 }
+
+TEST_F(PostScheme, EngineCookiesGoWithThePostAndTheAnswersCookiesAreStored)
+{
+    auto& stored = ScriptedWebEngineFactory::engineCookies();
+    stored = { base::HTTPCookie { "session", "before", "example.test" } };
+    m_session->answer.cookies = { base::HTTPCookie { "session", "after", "example.test" }, base::HTTPCookie { "theme", "dark", ".example.test" } };
+    auto written = ZBNWKCustomProtocol::postSchemeRequestForRequest(post("https://example.test/login", bytes("user=a")));
+    ASSERT_TRUE(written);
+    auto task = run(*written);
+    auto requests = m_session->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    ASSERT_TRUE(requests[0].cookies);
+    ASSERT_EQ(requests[0].cookies->size(), 1u);
+    EXPECT_EQ((*requests[0].cookies)[0].value, "before");
+    EXPECT_TRUE(task->finished);
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[1].value, "after");
+    EXPECT_EQ(stored[2].name, "theme");
+    stored.clear();
+}
+
+TEST_F(PostScheme, DecodedAnswerLosesItsLengthAndCoding)
+{
+    m_session->answer.headers = { { "Content-Encoding", "gzip" }, { "content-length", "12" }, { "Transfer-Encoding", "chunked" }, { "X-Kept", "1" } };
+    m_session->answerBody = bytes("a whole decoded body");
+    m_session->answer.MIMEType = "text/plain";
+    auto written = ZBNWKCustomProtocol::postSchemeRequestForRequest(post("https://example.test/form", bytes("a=1")));
+    ASSERT_TRUE(written);
+    auto task = run(*written);
+    ASSERT_TRUE(task->response);
+    EXPECT_EQ(task->response->allHeaderFields, (wk::HTTPHeaderFields { { "X-Kept", "1" } }));
+    EXPECT_EQ(task->response->expectedContentLength, 20);
+    EXPECT_EQ(task->bodyText(), "a whole decoded body");
+}
+
+struct BaseCase {
+    const char* name;
+    std::string document;
+    std::string expected;
+};
+
+class PostedDocuments : public testing::TestWithParam<BaseCase> { };
+
+TEST_P(PostedDocuments, ResolveAgainstTheAnsweringAddress)
+{
+    auto resolved = ZBNWKCustomProtocol::documentResolvedAgainst(bytes(GetParam().document), "https://example.test/a/b?x=1&y=\"2\"");
+    EXPECT_EQ(std::string(resolved.begin(), resolved.end()), GetParam().expected);
+}
+
+#define BASE "<base href=\"https://example.test/a/b?x=1&amp;y=&quot;2&quot;\">"
+INSTANTIATE_TEST_SUITE_P(Documents, PostedDocuments, testing::Values(BaseCase { "FirstInTheHead", "<!DOCTYPE html><html><HEAD lang=x><title>t</title></head></html>", "<!DOCTYPE html><html><HEAD lang=x>" BASE "<title>t</title></head></html>" }, BaseCase { "AfterTheHtmlTagWithoutAHead", "<!doctype html><html><body>x</body></html>", "<!doctype html><html>" BASE "<body>x</body></html>" }, BaseCase { "AfterTheDoctypeAlone", "<!DOCTYPE html><p>x", "<!DOCTYPE html>" BASE "<p>x" }, BaseCase { "FirstInAFragment", "<p>x</p>", BASE "<p>x</p>" }, BaseCase { "HeaderIsNoHead", "<header>h</header>", BASE "<header>h</header>" }, BaseCase { "OwnBaseKept", "<html><head><BASE href=\"/x/\"></head></html>", "<html><head><BASE href=\"/x/\"></head></html>" }),
+    [](const testing::TestParamInfo<BaseCase>& info) { return std::string(info.param.name); });
+#undef BASE
+
+struct HTTPFlagCase {
+    const char* name;
+    bool supportHTTP;
+    std::vector<std::string> schemes;
+    std::vector<std::string> refused; // the engine's own schemes asked for, in order
+};
+
+class SupportProtocolFlag : public PostSchemeFixture, public testing::TestWithParam<HTTPFlagCase> { };
+
+TEST_P(SupportProtocolFlag, RegistersExactlyTheWebSchemesWithIt)
+{
+    testsupport::CapturedLog logged;
+    WKWebView_SupportProtocol::registerSupportProtocolWithHTTP(GetParam().supportHTTP, GetParam().schemes);
+    std::vector<std::string> refused;
+    for (auto& line : logged.lines()) {
+        const std::string prefix = "URL protocols: the scheme \"";
+        if (line.rfind(prefix, 0) == 0)
+            refused.push_back(line.substr(prefix.size(), line.find('"', prefix.size()) - prefix.size()));
+    }
+    EXPECT_EQ(refused, GetParam().refused);
+    for (auto& scheme : GetParam().schemes)
+        EXPECT_TRUE(wk::URLProtocol::isRouted(scheme)) << scheme;
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, SupportProtocolFlag, testing::Values(HTTPFlagCase { "WithHTTPAndNoScheme", true, {}, { "http", "https" } }, HTTPFlagCase { "WithHTTPAndAScheme", true, { "kitflag" }, { "http", "https" } }, HTTPFlagCase { "WithoutHTTPAndNoScheme", false, {}, {} }, HTTPFlagCase { "WithoutHTTPAndAScheme", false, { "kitflag" }, {} }),
+    [](const testing::TestParamInfo<HTTPFlagCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PostScheme, ReusePageIsAnsweredInAnyCaseWithoutATask)
 {
