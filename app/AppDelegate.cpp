@@ -128,7 +128,6 @@ bool AppDelegate::didFinishLaunchingWithOptions(ui::Application& application, co
     if (page)
         m_window->setRootViewController(ui::NavigationController::make(page));
 
-    // Show the window.
     m_window->makeKeyAndVisible();
     return true;
 }

@@ -94,10 +94,8 @@ void KXContentViewController::viewDidLoad()
         bar->setTranslucent(false);
     }
 
-    // White background.
     view()->setBackgroundColor(ui::Color::white());
 
-    // Close item.
     navigationItem()->setRightBarButtonItem(ui::BarButtonItem::makeWithTitle("关闭", ui::BarButtonItem::Style::Done, weakFromThis(), "rightButtonAction:"));
 
     // The message text.

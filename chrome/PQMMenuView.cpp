@@ -138,7 +138,6 @@ void PQMMenuView::didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexP
         auto cell = table.cellForRowAtIndexPath(path);
         m_didSelectRowAtIndexPath(cell.get(), path, m_items);
     }
-    // Deselect it.
     if (auto myTable = m_myTableView.lock())
         myTable->deselectRowAtIndexPath(path, true);
 }

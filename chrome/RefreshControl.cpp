@@ -198,22 +198,22 @@ void RefreshControl::scrollViewDidScroll(ui::ScrollView& scrollView)
 {
     const double pull = scrollView.contentOffset().y * double(m_type);
     const double origin = properVerticalPullValue();
-    if (pull < origin || m_state == 3)
+    if (pull < origin || m_state == Refreshing)
         return;
-    setRefreshControlState(pull <= origin + threshold ? 1 : 2);
+    setRefreshControlState(pull <= origin + threshold ? Pulling : OverThreshold);
 }
 
 void RefreshControl::scrollViewDidEndDragging(ui::ScrollView& scrollView, bool)
 {
-    if (m_state == 3 && m_refreshFailure) {
+    if (m_state == Refreshing && m_refreshFailure) {
         resumeRefreshing();
         return;
     }
-    if (m_state != 2)
+    if (m_state != OverThreshold)
         return;
     m_scrollViewInsetRecord = scrollView.contentInset();
     // Refreshing from now, though it still looks over the threshold until the inset is open.
-    m_state = 3;
+    m_state = Refreshing;
     std::weak_ptr<RefreshControl> weak = std::static_pointer_cast<RefreshControl>(shared_from_this());
     startRefreshing([weak] {
         if (auto self = weak.lock())
@@ -314,7 +314,7 @@ void RefreshControl::stopRefreshingWithHintText(std::optional<std::string> hint)
         auto self = weak.lock();
         if (!self)
             return;
-        self->setRefreshControlState(0);
+        self->setRefreshControlState(Hidden);
         self->removeBackgroundView();
         if (self->m_endRefreshing) {
             auto block = self->m_endRefreshing;
@@ -358,23 +358,22 @@ void RefreshControl::resumeRefreshing()
 
 void RefreshControl::setRefreshControlState(long state)
 {
+    // A number outside the four states is kept and shows nothing new.
     if (state == m_state)
         return;
-    m_state = state;
-    switch (state) {
-    case 0:
+    m_state = static_cast<State>(state);
+    switch (m_state) {
+    case Hidden:
         adaptStateHidden();
         break;
-    case 1:
+    case Pulling:
         adaptStatePulling();
         break;
-    case 2:
+    case OverThreshold:
         adaptStateOveredThreshold();
         break;
-    case 3:
+    case Refreshing:
         adaptStateRefreshing();
-        break;
-    default:
         break;
     }
 }

@@ -9,8 +9,7 @@
 // failure, which shows a failure text and waits for a tap. Controls are made and driven only
 // through the scroll-view extension (UIScrollView+RefreshControl.h).
 //
-// States: 0 hidden, 1 pulling, 2 over the threshold, 3 refreshing. A stop also ends the failure
-// mode; a missing text counts as empty.
+// A stop also ends the failure mode; a missing text counts as empty.
 #include "ui/Button.h"
 #include "ui/ScrollView.h"
 
@@ -31,6 +30,15 @@ public:
     static constexpr double controlHeight = 60;
     static constexpr double partSide = 20;
 
+    // The control's states, in the order a pull goes through them; their numbers are the ones
+    // the scroll-view extension reports.
+    enum State : long {
+        Hidden = 0,
+        Pulling = 1,
+        OverThreshold = 2,
+        Refreshing = 3,
+    };
+
     RefreshControl();
     ~RefreshControl() override;
     // init: the base's steps (a made control calls it once it is shared), then the kind's.
@@ -45,7 +53,7 @@ public:
     void setRefreshControlType(long type) { m_type = type; }
     long refreshControlPullType() const { return m_pullType; }
     void setRefreshControlPullType(long type) { m_pullType = type; }
-    long refreshControlState() const { return m_state; }
+    State refreshControlState() const { return m_state; }
     void setRefreshControlState(long state);
     long refreshControlStatusType() const { return m_statusType; }
     void setRefreshControlStatusType(long type) { m_statusType = type; }
@@ -117,7 +125,7 @@ protected:
 private:
     long m_type { 0 };
     long m_pullType { 0 };
-    long m_state { 0 };
+    State m_state { Hidden };
     long m_statusType { 1 };
     std::string m_pullToRefreshing;
     std::string m_pullReleaseToRefreshing;

@@ -101,7 +101,7 @@ void UIScrollViewRefreshControl::topRefreshControlStopRefreshing(ui::ScrollView&
 void UIScrollViewRefreshControl::topRefreshControlStopRefreshingWithHintText(ui::ScrollView& scrollView, std::optional<std::string> hint)
 {
     auto control = topRefreshControl(scrollView);
-    if (control && control->refreshControlState() == 3)
+    if (control && control->refreshControlState() == RefreshControl::Refreshing)
         control->stopRefreshingWithHintText(std::move(hint));
 }
 
@@ -133,7 +133,7 @@ void UIScrollViewRefreshControl::topRefreshControlResumeRefreshing(ui::ScrollVie
 void UIScrollViewRefreshControl::topRefreshControlStartInitializeRefreshing(ui::ScrollView& scrollView)
 {
     if (auto control = topRefreshControl(scrollView)) {
-        control->setRefreshControlState(3);
+        control->setRefreshControlState(RefreshControl::Refreshing);
         control->startRefreshing();
     }
 }
@@ -141,7 +141,7 @@ void UIScrollViewRefreshControl::topRefreshControlStartInitializeRefreshing(ui::
 long UIScrollViewRefreshControl::topRefreshControlState(ui::ScrollView& scrollView)
 {
     auto control = topRefreshControl(scrollView);
-    return control ? control->refreshControlState() : 0;
+    return control ? control->refreshControlState() : RefreshControl::Hidden;
 }
 
 void UIScrollViewRefreshControl::addTopRefreshControlBackgroundView(ui::ScrollView& scrollView, std::shared_ptr<ui::View> view)
@@ -170,7 +170,7 @@ void UIScrollViewRefreshControl::bottomRefreshControlStopRefreshing(ui::ScrollVi
 void UIScrollViewRefreshControl::bottomRefreshControlStopRefreshingWithHintText(ui::ScrollView& scrollView, std::optional<std::string> hint)
 {
     auto control = bottomRefreshControl(scrollView);
-    if (control && control->refreshControlState() == 3)
+    if (control && control->refreshControlState() == RefreshControl::Refreshing)
         control->stopRefreshingWithHintText(std::move(hint));
 }
 
@@ -202,7 +202,7 @@ void UIScrollViewRefreshControl::bottomRefreshControlResumeRefreshing(ui::Scroll
 long UIScrollViewRefreshControl::bottomRefreshControlState(ui::ScrollView& scrollView)
 {
     auto control = bottomRefreshControl(scrollView);
-    return control ? control->refreshControlState() : 0;
+    return control ? control->refreshControlState() : RefreshControl::Hidden;
 }
 
 // Texts.

@@ -81,5 +81,5 @@ struct UIScrollViewRefreshControl {
 
     // What the scroll view holds (tests and the pages).
     static bool hasTopRefreshControl(ui::ScrollView& scrollView) { return topRefreshControl(scrollView) != nullptr; }
-    static bool isTopRefreshing(ui::ScrollView& scrollView) { return topRefreshControlState(scrollView) == 3; }
+    static bool isTopRefreshing(ui::ScrollView& scrollView) { return topRefreshControlState(scrollView) == RefreshControl::Refreshing; }
 };

@@ -6,6 +6,7 @@
 // guide pages and the splash view (gated by a first-run flag of its own, "isFirstShow"), and it
 // keeps those two overlays centred and upright when the window turns.
 #include "ui/SafariViewController.h"
+#include "web/KXPageChrome.h"
 
 #include <memory>
 #include <string>
@@ -25,20 +26,16 @@ public:
     void viewWillLayoutSubviews() override;
     void viewWillTransitionToSize(ui::Size, ui::TransitionCoordinator&) override;
 
-    void setStatusBarBackgroundColor(const ui::Color&);
+    void setStatusBarBackgroundColor(const ui::Color& color) { m_chrome->setStatusBarBackgroundColor(color); }
 
     // Properties.
-    std::shared_ptr<VHGuidePageHUD> guideView() const { return m_guideView; }
-    std::shared_ptr<KXADView> adView() const { return m_adView; }
-    const std::string& kxWebViewRealURL() const { return m_kxWebViewRealURL; }
+    std::shared_ptr<VHGuidePageHUD> guideView() const { return m_chrome->guideView(); }
+    std::shared_ptr<KXADView> adView() const { return m_chrome->adView(); }
+    const std::string& kxWebViewRealURL() const { return m_chrome->kxWebViewRealURL(); }
 
     // The user-defaults key of this page's first-run flag (the base page has its own).
     static constexpr const char* firstShowKey = "isFirstShow";
 
 private:
-    void applyStatusBarStyle();
-
-    std::shared_ptr<VHGuidePageHUD> m_guideView;
-    std::shared_ptr<KXADView> m_adView;
-    std::string m_kxWebViewRealURL;
+    std::shared_ptr<KXPageChrome> m_chrome;
 };

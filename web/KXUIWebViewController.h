@@ -43,7 +43,6 @@ public:
 
     // ^KXWebViewController
     void longPressed(ui::GestureRecognizer&) override;
-    std::string webViewCurrentURL() override;
 
     void kxLeftBarItemClicked(ui::Object* sender);
 
@@ -51,7 +50,6 @@ protected:
     void setupWebView() override;
 
 private:
-    wk::LegacyWebView* legacyWebView() const;
     void stopProgressTimer();
 
     bool m_webViewFinishLoad { false };

@@ -6,13 +6,11 @@
 #include "base/RunLoop.h"
 #include "ui/AlertController.h"
 #include "ui/Application.h"
-#include "ui/BarButtonItem.h"
 #include "ui/Device.h"
 #include "ui/ProgressOverlay.h"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string_view>
 
 // The Taobao app's click-through deep link: its URL scheme "tbopen", "://", then the
@@ -31,13 +29,9 @@ bool hasPrefix(std::string_view text, std::string_view prefix)
     return text.substr(0, prefix.size()) == prefix;
 }
 
-bool hasPrefixIgnoringCase(std::string_view text, std::string_view prefix)
+bool isSystemAddress(std::string_view address)
 {
-    if (text.size() < prefix.size())
-        return false;
-    return std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    });
+    return std::any_of(systemPrefixes.begin(), systemPrefixes.end(), [address](std::string_view system) { return hasPrefix(address, system); });
 }
 
 // Whether the navigation may hand its address to another app: it loads the top-level page, or
@@ -47,44 +41,49 @@ bool mayLeaveThePage(const wk::NavigationAction& action)
     return !action.targetFrame || action.targetFrame->isMainFrame || action.isUserGesture;
 }
 
+// A system address goes to the system, without asking whether anything can open it.
+wk::NavigationActionPolicy decideSystemAddress(const std::string& address, const wk::NavigationAction& action)
+{
+    if (mayLeaveThePage(action))
+        ui::Application::shared().openURL(address);
+    return wk::NavigationActionPolicy::Cancel;
+}
+
+// An App Store link or an address of a declared scheme never loads in the page: it goes to the
+// app that opens it, or the user learns that none is installed. The shopping app's
+// click-through bounce is never followed.
+wk::NavigationActionPolicy decideDeclaredScheme(const std::string& address, const wk::NavigationAction& action)
+{
+    if (!mayLeaveThePage(action))
+        return wk::NavigationActionPolicy::Cancel;
+    auto& application = ui::Application::shared();
+    if (!application.canOpenURL(address)) {
+        ui::ProgressOverlay::showErrorWithStatus("链接无法打开,未安装对应的应用!");
+        return wk::NavigationActionPolicy::Cancel;
+    }
+    if (hasPrefix(address, KXWkWebViewController::shoppingClickThroughPrefix))
+        return wk::NavigationActionPolicy::Cancel;
+    if (ui::Device::systemVersionAtLeast(10))
+        application.openURL(address, base::Json { { "UIApplicationOpenURLOptionUniversalLinksOnly", false } }, nullptr);
+    else
+        application.openURL(address);
+    return wk::NavigationActionPolicy::Cancel;
+}
+
 } // namespace
 
 void KXWkWebViewController::decidePolicyForNavigationAction(wk::WebView& webView, const wk::NavigationAction& action, wk::DecisionHandler decisionHandler)
 {
-    if (auto backItem = kxLeftBarItem())
-        backItem->setEnabled(webView.canGoBack());
+    chrome().updateBackItem(webView);
 
     const std::string& address = action.request.url;
-    auto& application = ui::Application::shared();
-    for (auto& prefix : m_needOpenPrefixs) {
-        (void)prefix;
-        bool systemAddress = std::any_of(systemPrefixes.begin(), systemPrefixes.end(), [&](std::string_view system) {
-            return hasPrefix(address, system);
-        });
-        if (systemAddress) {
-            if (mayLeaveThePage(action))
-                application.openURL(address);
-            decisionHandler(wk::NavigationActionPolicy::Cancel);
-            return;
-        }
-        if (hasPrefixIgnoringCase(address, prefix)) {
-            if (!mayLeaveThePage(action)) {
-                decisionHandler(wk::NavigationActionPolicy::Cancel);
-                return;
-            }
-            if (application.canOpenURL(address)) {
-                if (!hasPrefix(address, shoppingClickThroughPrefix)) {
-                    if (ui::Device::systemVersionAtLeast(10))
-                        application.openURL(address, base::Json { { "UIApplicationOpenURLOptionUniversalLinksOnly", false } }, nullptr);
-                    else
-                        application.openURL(address);
-                }
-            } else {
-                ui::ProgressOverlay::showErrorWithStatus("链接无法打开,未安装对应的应用!");
-            }
-            decisionHandler(wk::NavigationActionPolicy::Cancel);
-            return;
-        }
+    if (isSystemAddress(address)) {
+        decisionHandler(decideSystemAddress(address, action));
+        return;
+    }
+    if (KXPageChrome::externalPrefixOf(address, m_needOpenPrefixs)) {
+        decisionHandler(decideDeclaredScheme(address, action));
+        return;
     }
     decisionHandler(wk::NavigationActionPolicy::Allow);
 }

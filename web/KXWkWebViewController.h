@@ -19,13 +19,12 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 
-    void setStatusBarBackgroundColor(const ui::Color&);
+    void setStatusBarBackgroundColor(const ui::Color& color) { chrome().setStatusBarBackgroundColor(color); }
     // The estimated-progress observer.
     void observeValueForKeyPath(const std::string& keyPath, const base::Json& newValue);
 
     // ^KXWebViewController
     void longPressed(ui::GestureRecognizer&) override;
-    std::string webViewCurrentURL() override;
 
     // ^wk::NavigationDelegate
     void decidePolicyForNavigationAction(wk::WebView&, const wk::NavigationAction&, wk::DecisionHandler) override;

@@ -1,13 +1,18 @@
 // Time from asking for a kit web view to the end of its first load, on the real engine, for a
 // web view lent by the pool (built and pre-warmed on the reuse page beforehand) against one
-// built cold at the moment of asking. Run under Xvfb:
+// built cold at the moment of asking; and what the pre-warm itself costs, which every launch
+// pays: the main thread's time to build the idle kit web view and start its reuse page, and the
+// time until that page shows. Run under Xvfb:
 //
 //     xvfb-run -a build/bench/kit-pool-bench [rounds]
 //
-// Each round serves one small page from a loopback server; the two kinds alternate so the
-// machine's load falls on both alike. Prints the median of each and the ratio cold / pooled.
+// Both set-ups of the engine are measured, each in a process of its own: the app's (one web
+// process shared by every web view) and one web process per web view. Each round serves one
+// small page from a loopback server; the two kinds alternate so the machine's load falls on
+// both alike. Prints the median of each and the ratio cold / pooled.
 #include "base/Bundle.h"
 #include "base/Log.h"
+#include "gtk/GtkBackend.h"
 #include "support/GtkTestLoop.h"
 #include "support/LocalHttpServer.h"
 #include "web/kit/WKWebView+ExternalNavigationDelegates.h"
@@ -17,6 +22,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -75,19 +83,46 @@ double pooled(const std::string& address)
     return loadFrom(asked, *webView, address);
 }
 
+struct PreWarm {
+    double mainThread { 0 }; // building the web view and starting its reuse page
+    double shown { -1 }; // until the reuse page shows
+};
+
+// What the pool's launch task does, timed.
+PreWarm preWarm()
+{
+    PreWarm cost;
+    auto start = Clock::now();
+    auto webView = ZBNWKWebView::make({});
+    webView->loadReusePage();
+    cost.mainThread = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (testsupport::runUntil([&] { return webView->title() == "ZBNWebKit-Reuse" && webView->estimatedProgress() >= 1.0; }, 30))
+        cost.shown = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return cost;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+void printTimes(const char* name, const std::vector<double>& times)
 {
-    int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    std::printf("%s (median)  %.1f ms  (min %.1f, max %.1f)\n", name, median(times), *std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end()));
+}
+
+int measure(int rounds, bool sharedWebProcess)
+{
     base::setLogSink([](const std::string&) {});
-    if (!testsupport::installGtkBackend()) {
+    ::setenv("GDK_CORE_DEVICE_EVENTS", "1", 1);
+    int argc = 1;
+    static char name[] = "kit-pool-bench";
+    static char* args[] = { name, nullptr };
+    char** argv = args;
+    gtkbackend::Options options;
+    options.sharedWebProcess = sharedWebProcess;
+    if (!gtkbackend::install(argc, argv, options)) {
         std::fprintf(stderr, "kit-pool-bench: no display (run under xvfb-run)\n");
         return 2;
     }
@@ -102,6 +137,8 @@ int main(int argc, char** argv)
 
     std::vector<double> coldTimes;
     std::vector<double> pooledTimes;
+    std::vector<double> preWarmMain;
+    std::vector<double> preWarmShown;
     for (int round = 0; round < rounds; ++round) {
         bool coldFirst = round % 2 == 0;
         for (int turn = 0; turn < 2; ++turn) {
@@ -114,14 +151,57 @@ int main(int argc, char** argv)
             (isCold ? coldTimes : pooledTimes).push_back(ms);
             settle(0.3);
         }
+        auto cost = preWarm();
+        if (cost.shown < 0) {
+            std::fprintf(stderr, "kit-pool-bench: a reuse page did not show in time\n");
+            return 1;
+        }
+        preWarmMain.push_back(cost.mainThread);
+        preWarmShown.push_back(cost.shown);
+        settle(0.3);
     }
-    double coldMedian = median(coldTimes);
-    double pooledMedian = median(pooledTimes);
+    std::printf("set-up            %s\n", sharedWebProcess ? "one web process for every web view (the app's)" : "one web process per web view");
     std::printf("rounds            %d\n", rounds);
-    std::printf("cold   (median)   %.1f ms  (min %.1f, max %.1f)\n", coldMedian,
-        *std::min_element(coldTimes.begin(), coldTimes.end()), *std::max_element(coldTimes.begin(), coldTimes.end()));
-    std::printf("pooled (median)   %.1f ms  (min %.1f, max %.1f)\n", pooledMedian,
-        *std::min_element(pooledTimes.begin(), pooledTimes.end()), *std::max_element(pooledTimes.begin(), pooledTimes.end()));
-    std::printf("ratio cold/pooled %.2f\n", pooledMedian > 0 ? coldMedian / pooledMedian : 0.0);
+    printTimes("cold  ", coldTimes);
+    printTimes("pooled", pooledTimes);
+    double pooledMedian = median(pooledTimes);
+    std::printf("ratio cold/pooled %.2f\n", pooledMedian > 0 ? median(coldTimes) / pooledMedian : 0.0);
+    printTimes("pre-warm, main thread   ", preWarmMain);
+    printTimes("pre-warm, reuse page shown", preWarmShown);
+    std::fflush(stdout);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int rounds = 10;
+    std::string setUp;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (argument.rfind("--set-up=", 0) == 0)
+            setUp = argument.substr(9);
+        else
+            rounds = std::max(1, std::atoi(argv[i]));
+    }
+    if (setUp == "shared" || setUp == "per-view")
+        return measure(rounds, setUp == "shared");
+    // Each set-up needs a process of its own: whether web views share a web process is decided
+    // when the engine starts.
+    std::error_code error;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        std::fprintf(stderr, "kit-pool-bench: cannot find its own program\n");
+        return 2;
+    }
+    int status = 0;
+    for (const char* each : { "shared", "per-view" }) {
+        std::string command = "'" + self.string() + "' " + std::to_string(rounds) + " --set-up=" + each;
+        std::fflush(stdout);
+        if (int result = std::system(command.c_str()); result != 0)
+            status = 1;
+        std::printf("\n");
+    }
+    return status;
 }

@@ -201,6 +201,25 @@ class Run:
         self.seconds, self.memory, self.start, self.split = seconds, memory, start, split
 
 
+def end_strays(root):
+    """Ends what a run left behind outside its process group: the session bus that a program
+    without one starts for the display, and the accessibility bus that bus starts, both of which
+    outlive the program. They are found by the run's own user folders in their environment."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                environment = f.read().split(b"\0")
+        except OSError:
+            continue
+        if ("XDG_CACHE_HOME=%s" % os.path.join(root, "cache")).encode() in environment:
+            try:
+                os.kill(int(entry), signal.SIGTERM)
+            except OSError:
+                pass
+
+
 def run_once(server, command, env, timeout):
     server.onload.clear()
     server.timing = None
@@ -224,6 +243,7 @@ def run_once(server, command, env, timeout):
         except ProcessLookupError:
             pass
         proc.wait()
+        end_strays(os.path.dirname(env["XDG_CACHE_HOME"]))
 
 
 def start_xvfb():

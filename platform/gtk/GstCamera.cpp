@@ -340,20 +340,25 @@ namespace {
 
 } // namespace
 
-bool GstCamera::initialize()
+bool GstCamera::start()
 {
-    GError* error = nullptr;
-    if (!gst_init_check(nullptr, nullptr, &error)) {
-        base::log(std::string("camera: GStreamer does not start: ") + (error ? error->message : ""));
-        if (error)
-            g_error_free(error);
-        return false;
-    }
-    return true;
+    static const bool started = [] {
+        GError* error = nullptr;
+        if (!gst_init_check(nullptr, nullptr, &error)) {
+            base::log(std::string("camera: GStreamer does not start: ") + (error ? error->message : ""));
+            if (error)
+                g_error_free(error);
+            return false;
+        }
+        return true;
+    }();
+    return started;
 }
 
 std::vector<GstCamera::DeviceInfo> GstCamera::devices()
 {
+    if (!start())
+        return {};
     auto choice = cameraChoice();
     if (choice.none)
         return {};
@@ -417,6 +422,8 @@ services::CameraAuthorizationStatus GstCamera::authorizationStatus()
 
 std::shared_ptr<services::CaptureSession> GstCamera::makeSession()
 {
+    if (!start())
+        return nullptr;
     return std::make_shared<GstCaptureSession>(devices(), cameraChoice().picture);
 }
 

@@ -16,9 +16,6 @@ namespace gtkbackend {
 
 class GstCamera final : public services::Camera {
 public:
-    // False when GStreamer cannot start; the stand-in (no camera) stays then.
-    static bool initialize();
-
     bool isCameraSourceAvailable() override;
     bool isCameraDeviceAvailable(services::CameraPosition) override;
     services::CameraAuthorizationStatus authorizationStatus() override;
@@ -31,6 +28,10 @@ public:
     };
 
 private:
+    // Starts GStreamer on the camera's first use, once; false when it cannot start, and the
+    // camera then answers as no camera does. A first start with a fresh user cache scans every
+    // plugin, which would hold the launch for up to a tenth of a second.
+    static bool start();
     // The devices now, or the test picture.
     std::vector<DeviceInfo> devices();
 };

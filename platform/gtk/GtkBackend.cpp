@@ -134,7 +134,8 @@ bool install(int& argc, char**& argv, const Options& options)
     if (!gtk_init_check(&argc, &argv))
         return false;
     // First of all: the engine's processes start while the rest of the launch runs.
-    WebKitEngineFactory::startProcesses();
+    if (options.sharedWebProcess)
+        WebKitEngineFactory::startProcesses();
     base::RunLoop::setMain(std::make_shared<GLibRunLoop>());
     ui::TextMeasurer::install(std::make_shared<PangoTextMeasurer>());
     ui::ImageDecoder::install(std::make_shared<PixbufImageDecoder>());
@@ -155,9 +156,9 @@ bool install(int& argc, char**& argv, const Options& options)
     }
     services::DesktopNotifier::install(std::make_shared<FreedesktopNotifier>("siteshell"));
     ui::ImageChooser::install(std::make_shared<GtkImageChooser>());
-    if (GstCamera::initialize())
-        services::Camera::install(std::make_shared<GstCamera>());
-    // Movies start GStreamer on first use, so a launch without one pays nothing for it.
+    // The camera and movies start GStreamer on first use, so a launch without them pays nothing
+    // for it (a first start with a fresh user cache scans every plugin).
+    services::Camera::install(std::make_shared<GstCamera>());
     ui::MoviePlaybackBackend::install(std::make_shared<GstMoviePlaybackBackend>());
     services::LocationSource::installFactory([] { return std::make_shared<GeoClueLocationSource>("siteshell"); });
     // The album lies in the desktop's own pictures folder; without one it stays in ~/Pictures.

@@ -18,6 +18,10 @@ struct Options {
     double screenshotTimeout { 30 };
     // How long a finished page may take to report a painted frame before the window is taken.
     double screenshotPaintTimeout { 5 };
+    // The engine's processes start at once and every web view runs in that one web process;
+    // off, each web view starts a web process of its own at its first load (the kit-pool
+    // benchmark measures both).
+    bool sharedWebProcess { true };
 };
 
 // Looks the session bus up once and publishes its address in the environment, when the

@@ -48,6 +48,40 @@ void WebKitEngineFactory::setCookies(const std::vector<base::HTTPCookie>& cookie
 }
 
 
+void WebKitEngineFactory::deleteCookies(const std::vector<base::HTTPCookie>& cookies, std::function<void()> completion)
+{
+    WebKitCookieManager* manager = webkit_website_data_manager_get_cookie_manager(webkit_web_context_get_website_data_manager(webContext()));
+    struct Pending {
+        size_t remaining;
+        std::function<void()> completion;
+    };
+    if (cookies.empty()) {
+        if (completion)
+            completion();
+        return;
+    }
+    auto* pending = new Pending { cookies.size(), std::move(completion) };
+    for (auto& cookie : cookies) {
+        SoupCookie* soupCookie = soup_cookie_new(cookie.name.c_str(), cookie.value.c_str(), cookie.domain.c_str(), cookie.path.empty() ? "/" : cookie.path.c_str(), -1);
+        webkit_cookie_manager_delete_cookie(
+            manager, soupCookie, nullptr, [](GObject* source, GAsyncResult* result, gpointer data) {
+                auto* pending = static_cast<Pending*>(data);
+                GError* error = nullptr;
+                if (!webkit_cookie_manager_delete_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, &error)) {
+                    std::fprintf(stderr, "siteshell: a cookie could not be removed: %s\n", error ? error->message : "");
+                    g_clear_error(&error);
+                }
+                if (--pending->remaining == 0) {
+                    std::unique_ptr<Pending> done(pending);
+                    if (done->completion)
+                        done->completion();
+                }
+            },
+            pending);
+        soup_cookie_free(soupCookie);
+    }
+}
+
 void WebKitEngineFactory::cookiesForURL(const std::string& url, std::function<void(std::vector<base::HTTPCookie>)> completion)
 {
     WebKitCookieManager* manager = webkit_website_data_manager_get_cookie_manager(webkit_web_context_get_website_data_manager(webContext()));

@@ -118,6 +118,7 @@ public:
     void removeWebsiteData(const std::set<wk::WebsiteDataType>&, std::chrono::system_clock::time_point since, std::function<void()> completion) override;
     bool registerURLSchemeHandler(const std::string& scheme, std::shared_ptr<wk::URLSchemeHandler>) override;
     void setCookies(const std::vector<base::HTTPCookie>&, std::function<void()> completion) override;
+    void deleteCookies(const std::vector<base::HTTPCookie>&, std::function<void()> completion) override;
     void cookiesForURL(const std::string& url, std::function<void(std::vector<base::HTTPCookie>)> completion) override;
 
     // The one web context of the app's web views: they share its processes, its registered

@@ -317,6 +317,16 @@ void ScriptedWebEngineFactory::setCookies(const std::vector<base::HTTPCookie>& c
     });
 }
 
+void ScriptedWebEngineFactory::deleteCookies(const std::vector<base::HTTPCookie>& cookies, std::function<void()> completion)
+{
+    for (auto& cookie : cookies)
+        std::erase_if(engineCookies(), [&](const base::HTTPCookie& stored) { return stored.sameIdentity(cookie); });
+    base::MainQueue::async([completion = std::move(completion)] {
+        if (completion)
+            completion();
+    });
+}
+
 void ScriptedWebEngineFactory::cookiesForURL(const std::string&, std::function<void(std::vector<base::HTTPCookie>)> completion)
 {
     base::MainQueue::async([completion = std::move(completion)] {

@@ -160,6 +160,8 @@ public:
     // Cookies stored in the engine's cookie store, in order; the completion runs on the loop.
     void setCookies(const std::vector<base::HTTPCookie>&, std::function<void()> completion) override;
     static std::vector<base::HTTPCookie>& engineCookies();
+    // Removes the cookies of the same name, domain and path from engineCookies().
+    void deleteCookies(const std::vector<base::HTTPCookie>&, std::function<void()> completion) override;
     // Every cookie of engineCookies(), whatever the address; the completion runs on the loop.
     void cookiesForURL(const std::string& url, std::function<void(std::vector<base::HTTPCookie>)> completion) override;
 };

@@ -323,6 +323,13 @@ public:
         if (completion)
             completion();
     }
+    // Removes the cookies (by name, domain and path) from the engine's own cookie store; the
+    // completion runs on the main loop once web views no longer send them.
+    virtual void deleteCookies(const std::vector<base::HTTPCookie>&, std::function<void()> completion)
+    {
+        if (completion)
+            completion();
+    }
     // The cookies of the engine's store that go with a request to the address; the completion
     // runs on the main loop.
     virtual void cookiesForURL(const std::string& url, std::function<void(std::vector<base::HTTPCookie>)> completion)

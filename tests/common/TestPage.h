@@ -13,7 +13,7 @@ namespace testsupport {
 class TestPage : public KXWkWebViewController {
 public:
     void setNeedOpenPrefixs(std::vector<std::string> prefixes) { m_needOpenPrefixs = std::move(prefixes); }
-    void setLeftBarItem(std::shared_ptr<ui::BarButtonItem> item) { m_kxLeftBarItem = std::move(item); }
+    void setLeftBarItem(std::shared_ptr<ui::BarButtonItem> item) { chrome().setKxLeftBarItem(std::move(item)); }
     using KXWebViewController::loadAddress;
     using KXWebViewController::startUpLoad;
 };

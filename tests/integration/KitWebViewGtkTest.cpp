@@ -9,6 +9,7 @@
 #include "support/GtkTestLoop.h"
 #include "support/KitHarness.h"
 #include "support/LocalHttpServer.h"
+#include "ui/Device.h"
 #include "ui/Runtime.h"
 #include "web/kit/WKCallNativeMethodMessageHandler.h"
 #include "web/kit/WKMessageHandlerDispatch.h"
@@ -17,6 +18,7 @@
 #include "wk/WebView.h"
 
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -84,8 +86,15 @@ protected:
     testsupport::CapturedLog logged;
 };
 
-TEST_F(KitGtk, WipeDropsCookiesAndLocalStorage)
+// The wipe on either system road, by the system major version it runs as.
+class KitGtkWipe : public KitGtk, public testing::WithParamInterface<int> { };
+
+TEST_P(KitGtkWipe, DropsCookiesAndLocalStorage)
 {
+    auto profile = ui::Device::current();
+    auto kept = profile;
+    profile.systemMajor = GetParam();
+    ui::Device::setCurrent(profile);
     server.setResponse("/page", HttpResponse("<html><body>page</body></html>").withHeader("Set-Cookie", "session=abc; Path=/"));
     auto page = testsupport::KitHarnessPage::open(server.url("/page"));
     ASSERT_TRUE(page->waitForLoads(1));
@@ -97,13 +106,29 @@ TEST_F(KitGtk, WipeDropsCookiesAndLocalStorage)
 
     server.setResponse("/page", HttpResponse("<html><body>page</body></html>"));
     ZBNWKWebView::zbn_clearAllWebCache();
-    ASSERT_TRUE(runUntil([&] { return wasLogged("WKWebView (ClearWebCache) Clear All Cache Done"); }));
-    page->webView()->reload();
-    ASSERT_TRUE(page->waitForLoads(3));
+    if (GetParam() >= 10) {
+        ASSERT_TRUE(runUntil([&] { return wasLogged("WKWebView (ClearWebCache) Clear All Cache Done"); }));
+    } else {
+        // This road reports no end: the store is asked until it holds no cookie for the page.
+        ASSERT_TRUE(runUntil([&] {
+            std::optional<size_t> count;
+            wk::WebViewEngineFactory::current().cookiesForURL(server.url("/page"), [&](std::vector<base::HTTPCookie> cookies) { count = cookies.size(); });
+            runUntil([&] { return count.has_value(); });
+            return count == 0u;
+        }));
+    }
+    // The page's storage goes in the same removal, which may end a moment after the cookies.
+    int loads = 2;
+    EXPECT_TRUE(runUntil([&] {
+        page->webView()->reload();
+        return page->waitForLoads(++loads) && page->evaluate("localStorage.length") == base::Json(0);
+    }));
     EXPECT_FALSE(server.requestsFor("/page").back().header("Cookie").has_value());
-    EXPECT_EQ(page->evaluate("localStorage.length"), base::Json(0));
     page->close();
+    ui::Device::setCurrent(kept);
 }
+
+INSTANTIATE_TEST_SUITE_P(Systems, KitGtkWipe, testing::Values(9, 10), [](const testing::TestParamInfo<int>& info) { return "System" + std::to_string(info.param); });
 
 TEST_F(KitGtk, HistoryClearLeavesNoWayBack)
 {
@@ -169,6 +194,17 @@ TEST_F(KitGtk, PostKeepsTheSiteSessionBothWays)
     ASSERT_EQ(server.requestsFor("/next").size(), 1u);
     EXPECT_EQ(server.requestsFor("/next")[0].header("Cookie"), "session=after");
     page->close();
+
+    // A log-out form's answer expires the session: the next GET carries none.
+    server.setResponse("/logout", HttpResponse("<html><body>bye</body></html>").withHeader("Set-Cookie", "session=gone; Path=/; Max-Age=0"));
+    auto out = testsupport::KitHarnessPage::openPost(server.url("/logout"), "");
+    ASSERT_TRUE(out->waitForLoads(1));
+    EXPECT_EQ(server.requestsFor("/logout")[0].header("Cookie"), "session=after");
+    out->webView()->loadRequest(wk::URLRequest::withURL(server.url("/next")));
+    ASSERT_TRUE(out->waitForLoads(2));
+    ASSERT_EQ(server.requestsFor("/next").size(), 2u);
+    EXPECT_FALSE(server.requestsFor("/next")[1].header("Cookie").has_value());
+    out->close();
 }
 
 TEST_F(KitGtk, PostedPageLoadsItsRelativeAddressesFromTheSite)
@@ -260,6 +296,39 @@ TEST_F(KitGtk, BridgeCallComesBackToThePageCallback)
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].target, "/report?result=success&echo=hi&kind=success");
     page->close();
+}
+
+TEST_F(KitGtk, BridgeServesThePageTheAppOpenedAndNoOtherHost)
+{
+    ui::Runtime::registerClass("Service_Echo", [] { return std::make_shared<EchoTarget>(); });
+    WKCallNativeMethodMessageHandler::allowedHosts().clear();
+    auto pageText = [](const std::string& name) {
+        return "<html><body><script>window.addEventListener('load', function () {"
+               "  ZBNJSBridge.call('Echo', 'ping', { text: '" + name + "' }, function (result, data) { fetch('/report?' + data.echo); });"
+               "});</script><a id=\"away\" href=\"ADDRESS\">away</a></body></html>";
+    };
+    std::string other = server.url("/other");
+    other.replace(other.find("127.0.0.1"), 9, "localhost");
+    auto opened = pageText("opened");
+    opened.replace(opened.find("ADDRESS"), 7, other);
+    server.setResponse("/opened", HttpResponse(opened));
+    server.setResponse("/other", HttpResponse(pageText("other")));
+    server.setResponse("/report", HttpResponse("ok", 200, "text/plain"));
+    auto page = testsupport::KitHarnessPage::open(server.url("/opened"));
+    ASSERT_TRUE(page->waitForLoads(1));
+    ASSERT_TRUE(server.waitForRequests("/report", 1, 20));
+    EXPECT_EQ(server.requestsFor("/report")[0].target, "/report?opened");
+    EXPECT_EQ(page->webView()->bridgeHosts(), (std::set<std::string> { "127.0.0.1" }));
+
+    // A link to another host: the page there reaches no target.
+    page->evaluate("document.getElementById('away').click(); 1");
+    ASSERT_TRUE(page->waitForLoads(2));
+    ASSERT_TRUE(runUntil([&] { return page->webView()->URL() == other; }));
+    runUntil([] { return false; }, 0.5);
+    EXPECT_EQ(server.requestsFor("/report").size(), 1u);
+    EXPECT_TRUE(wasLogged("WKCallNativeMethodMessageHandler: a message from a page whose address is not allowed is ignored"));
+    page->close();
+    EXPECT_TRUE(page->webView() == nullptr);
 }
 
 TEST_F(KitGtk, LateAnswerReachesNoPageAfterANavigation)

@@ -8,9 +8,10 @@
 #include <cstdio>
 #include <random>
 
-WKCallNativeMethodMessageHandler::WKCallNativeMethodMessageHandler(std::string frameToken, std::function<std::uint64_t()> currentSession)
+WKCallNativeMethodMessageHandler::WKCallNativeMethodMessageHandler(std::string frameToken, std::function<std::uint64_t()> currentSession, std::function<bool(const std::string&)> servesHost)
     : m_frameToken(std::move(frameToken))
     , m_currentSession(std::move(currentSession))
+    , m_servesHost(std::move(servesHost))
 {
     // Handlers are made on the main thread, where messages arrive.
     WKMessageHandlerHelper::noteMainThread();
@@ -22,24 +23,32 @@ std::set<std::string>& WKCallNativeMethodMessageHandler::allowedHosts()
     return hosts;
 }
 
-bool WKCallNativeMethodMessageHandler::isAllowedAddress(const std::string& url)
+std::optional<std::string> WKCallNativeMethodMessageHandler::webHostOf(const std::string& url)
 {
     auto separator = url.find("://");
     if (separator == std::string::npos)
-        return false;
+        return std::nullopt;
     std::string scheme = url.substr(0, separator);
     std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (scheme != "http" && scheme != "https")
-        return false;
+        return std::nullopt;
     auto authority = url.substr(separator + 3);
     authority = authority.substr(0, authority.find_first_of("/?#"));
     if (authority.find('@') != std::string::npos)
         authority = authority.substr(authority.rfind('@') + 1);
     if (authority.empty())
-        return false;
+        return std::nullopt;
     std::string host = authority.front() == '[' ? authority.substr(0, authority.find(']') + 1) : authority.substr(0, authority.find(':'));
     std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return !host.empty() && allowedHosts().contains(host);
+    if (host.empty())
+        return std::nullopt;
+    return host;
+}
+
+bool WKCallNativeMethodMessageHandler::isAllowedAddress(const std::string& url)
+{
+    auto host = webHostOf(url);
+    return host && allowedHosts().contains(*host);
 }
 
 std::string WKCallNativeMethodMessageHandler::makeFrameToken()
@@ -66,7 +75,8 @@ void WKCallNativeMethodMessageHandler::didReceiveScriptMessage(const wk::ScriptM
         base::log("WKCallNativeMethodMessageHandler: a message that does not come from the page's main frame is ignored");
         return;
     }
-    if (!isAllowedAddress(webView->URL())) {
+    auto host = webHostOf(webView->URL());
+    if (!host || !(allowedHosts().contains(*host) || (m_servesHost && m_servesHost(*host)))) {
         base::log("WKCallNativeMethodMessageHandler: a message from a page whose address is not allowed is ignored");
         return;
     }

@@ -59,18 +59,18 @@ std::map<std::string, std::filesystem::path> WKWebView_ClearWebCache::websiteDat
 
 void WKWebView_ClearWebCache::clearAllWebCache()
 {
+    static const std::set<wk::WebsiteDataType> allTypes {
+        wk::WebsiteDataType::MemoryCache,
+        wk::WebsiteDataType::SessionStorage,
+        wk::WebsiteDataType::DiskCache,
+        wk::WebsiteDataType::OfflineWebApplicationCache,
+        wk::WebsiteDataType::Cookies,
+        wk::WebsiteDataType::LocalStorage,
+        wk::WebsiteDataType::IndexedDBDatabases,
+        wk::WebsiteDataType::WebSQLDatabases,
+    };
     if (ui::Device::current().systemMajor >= 10) {
-        std::set<wk::WebsiteDataType> types {
-            wk::WebsiteDataType::MemoryCache,
-            wk::WebsiteDataType::SessionStorage,
-            wk::WebsiteDataType::DiskCache,
-            wk::WebsiteDataType::OfflineWebApplicationCache,
-            wk::WebsiteDataType::Cookies,
-            wk::WebsiteDataType::LocalStorage,
-            wk::WebsiteDataType::IndexedDBDatabases,
-            wk::WebsiteDataType::WebSQLDatabases,
-        };
-        wk::WebsiteDataStore::defaultDataStore().removeDataOfTypes(types, std::chrono::system_clock::time_point {}, [] {
+        wk::WebsiteDataStore::defaultDataStore().removeDataOfTypes(allTypes, std::chrono::system_clock::time_point {}, [] {
             base::log("WKWebView (ClearWebCache) Clear All Cache Done");
         });
         return;
@@ -83,6 +83,9 @@ void WKWebView_ClearWebCache::clearAllWebCache()
         if (error)
             base::log("removed file fail: " + path.filename().string() + " ,error " + error.message());
     }
+    // The engine here keeps its website data in its own store, not in those folders: the
+    // wipe is only done once the engine's data manager has removed it too.
+    wk::WebsiteDataStore::defaultDataStore().removeDataOfTypes(allTypes, std::chrono::system_clock::time_point {}, [] {});
 }
 
 void WKWebView_ClearWebCache::clearBrowseHistory(wk::WebView& webView)

@@ -205,9 +205,9 @@ void ZBNWKCustomProtocol::sendPost(const std::shared_ptr<PostLoad>& load, const 
     if (load->stopped)
         return;
     base::URLSessionRequest sessionRequest { rebuilt.url, rebuilt.HTTPMethod, rebuilt.allHTTPHeaderFields, rebuilt.HTTPBody };
-    sessionRequest.cookies = std::move(cookies);
+    sessionRequest.cookies = cookies;
     load->task = base::URLSession::sharedSession().dataTaskWithRequest(std::move(sessionRequest),
-        [load, client, url](const std::optional<base::URLSessionResponse>& response, const std::vector<std::uint8_t>& data, const std::optional<base::URLSessionError>& error) {
+        [load, client, url, sent = std::move(cookies)](const std::optional<base::URLSessionResponse>& response, const std::vector<std::uint8_t>& data, const std::optional<base::URLSessionError>& error) {
             if (error || !response) {
                 client->didFailWithError(loadError(error ? error->code : -1, error ? error->message : "no response"));
                 return;
@@ -221,8 +221,15 @@ void ZBNWKCustomProtocol::sendPost(const std::shared_ptr<PostLoad>& load, const 
             }
             // The cookies the answers set are in the engine's store before the page shows, so the
             // page's own requests and the next loads carry them.
-            base::MainQueue::async([load, client, answer = std::move(answer), body = std::move(body), cookies = response->cookies]() mutable {
-                wk::WebViewEngineFactory::current().setCookies(cookies, [load, client, answer = std::move(answer), body = std::move(body)]() mutable {
+            // A cookie that went with the POST and is no longer in its jar was removed by an answer
+            // (expired, as a log-out does): it goes from the engine's store as well.
+            std::vector<base::HTTPCookie> removed;
+            for (auto& cookie : sent) {
+                if (std::none_of(response->cookies.begin(), response->cookies.end(), [&](const base::HTTPCookie& kept) { return kept.sameIdentity(cookie); }))
+                    removed.push_back(cookie);
+            }
+            base::MainQueue::async([load, client, answer = std::move(answer), body = std::move(body), cookies = response->cookies, removed = std::move(removed)]() mutable {
+                auto deliver = [load, client, answer = std::move(answer), body = std::move(body)]() mutable {
                     {
                         std::lock_guard lock(load->lock);
                         if (load->stopped)
@@ -231,6 +238,9 @@ void ZBNWKCustomProtocol::sendPost(const std::shared_ptr<PostLoad>& load, const 
                     client->didReceiveResponse(answer, true);
                     client->didLoadData(std::move(body));
                     client->didFinishLoading();
+                };
+                wk::WebViewEngineFactory::current().setCookies(cookies, [removed = std::move(removed), deliver = std::move(deliver)]() mutable {
+                    wk::WebViewEngineFactory::current().deleteCookies(removed, std::move(deliver));
                 });
             });
         });

@@ -1,6 +1,5 @@
 #include "web/kit/ZBNWKWebView.h"
 
-#include "base/Bundle.h"
 #include "base/Log.h"
 #include "web/kit/WKWebView+ClearWebCache.h"
 #include "web/kit/WKWebView+CookiesManager.h"
@@ -20,20 +19,6 @@ bool equalIgnoringCase(std::string_view a, std::string_view b)
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
         return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
     });
-}
-
-std::string bridgeScriptText()
-{
-    // The script file inside the resource bundle "JSResources" of type "bundle".
-    auto path = base::Bundle::mainBundle().pathForResource(std::string(ZBNWKWebView::bridgeResourceBundle) + ".bundle/" + ZBNWKWebView::bridgeScriptName);
-    std::optional<std::string> text;
-    if (path)
-        text = base::readFile(*path);
-    if (!text) {
-        base::log("ZBNWKWebView: the bridge script JSResources.bundle/ZBNJSBridge.js is missing; pages get no bridge");
-        return {};
-    }
-    return *text;
 }
 
 } // namespace
@@ -60,13 +45,18 @@ void ZBNWKWebView::config()
     // any other frame cannot carry it.
     auto frameToken = WKCallNativeMethodMessageHandler::makeFrameToken();
     auto& content = *configuration().userContentController;
-    content.addUserScript(wk::UserScript { "(function (frameToken) {\n" + bridgeScriptText() + "\n})('" + frameToken + "');",
+    content.addUserScript(wk::UserScript { "(function (frameToken) {\n" + std::string(bridgeScript()) + "\n})('" + frameToken + "');",
         wk::UserScript::InjectionTime::AtDocumentStart, true });
     std::weak_ptr<ZBNWKWebView> weakSelf = std::static_pointer_cast<ZBNWKWebView>(shared_from_this());
-    m_messageHandler = std::make_shared<WKCallNativeMethodMessageHandler>(frameToken, [weakSelf]() -> std::uint64_t {
-        auto self = weakSelf.lock();
-        return self ? self->pageSession() : 0;
-    });
+    m_messageHandler = std::make_shared<WKCallNativeMethodMessageHandler>(
+        frameToken, [weakSelf]() -> std::uint64_t {
+            auto self = weakSelf.lock();
+            return self ? self->pageSession() : 0;
+        },
+        [weakSelf](const std::string& host) {
+            auto self = weakSelf.lock();
+            return self && self->m_bridgeHosts.contains(host);
+        });
     std::weak_ptr<WKCallNativeMethodMessageHandler> handler = m_messageHandler;
     content.addScriptMessageHandler([handler](const wk::ScriptMessage& message) {
         if (auto alive = handler.lock())
@@ -102,6 +92,7 @@ void ZBNWKWebView::webViewEndReuse()
 {
     ++m_pageSession;
     m_holderObject.reset();
+    m_bridgeHosts.clear();
     scrollView()->setDelegate({});
     stopLoading();
     WKWebView_ExternalNavigationDelegates::unUseExternalNavigationDelegate(*this);
@@ -196,7 +187,18 @@ void ZBNWKWebView::zbn_loadRequestURL(const std::string& url, const base::Json& 
 
 void ZBNWKWebView::zbn_loadRequest(const wk::URLRequest& request)
 {
+    // A page the app opens may use the bridge.
+    if (auto host = WKCallNativeMethodMessageHandler::webHostOf(request.url))
+        m_bridgeHosts.insert(*host);
     loadRequest(request);
+}
+
+void ZBNWKWebView::addBridgeHost(const std::string& host)
+{
+    std::string lowered = host;
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (!lowered.empty())
+        m_bridgeHosts.insert(lowered);
 }
 
 void ZBNWKWebView::zbn_loadHTMLTemplate(const std::string& html)

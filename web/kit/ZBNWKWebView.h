@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,8 +65,15 @@ public:
     // that is gone reaches no other.
     std::uint64_t pageSession() const { return m_pageSession; }
 
-    static constexpr const char* bridgeResourceBundle = "JSResources";
-    static constexpr const char* bridgeScriptName = "ZBNJSBridge.js";
+    // The page side of the bridge, a resource of the program (web/kit/ZBNJSBridge.js).
+    static const char* bridgeScript();
+
+    // The hosts whose pages the bridge serves in this web view, besides the app-wide
+    // WKCallNativeMethodMessageHandler::allowedHosts(): the host of every http or https page
+    // the app opened in it through the zbn_load calls, and those its holder adds. Emptied when
+    // the web view is given back.
+    const std::set<std::string>& bridgeHosts() const { return m_bridgeHosts; }
+    void addBridgeHost(const std::string& host);
 
 protected:
     void didCommitPage() override;
@@ -76,4 +84,5 @@ private:
     std::uint64_t m_pageSession { 1 };
     // The history still holds a page of the last holder until the next page commits.
     bool m_historyToClear { false };
+    std::set<std::string> m_bridgeHosts;
 };

@@ -46,7 +46,7 @@ void KitHarnessPage::viewDidLoad()
     m_webView->setFrame(view()->bounds());
     m_webView->setAutoresizingMask(ui::View::FlexibleWidth | ui::View::FlexibleHeight);
     view()->addSubview(m_webView);
-    m_webView->loadRequest(m_request);
+    m_webView->zbn_loadRequest(m_request);
 }
 
 void KitHarnessPage::close()

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <gtest/gtest.h>
 
 namespace {
@@ -51,7 +52,7 @@ TEST_F(ClearWebCache, FromSystemTenTheDataStoreRemovesEveryTypeOfAllTime)
     EXPECT_EQ(m_log.lines(), (std::vector<std::string> { "WKWebView (ClearWebCache) Clear All Cache Done" }));
 }
 
-TEST_F(ClearWebCache, BeforeSystemTenTheFilesGoAndTheDataStoreIsNotUsed)
+TEST_F(ClearWebCache, BeforeSystemTenTheFilesGoAndTheEngineDataToo)
 {
     runAs(9);
     std::filesystem::path data = std::getenv("XDG_DATA_HOME");
@@ -60,9 +61,14 @@ TEST_F(ClearWebCache, BeforeSystemTenTheFilesGoAndTheDataStoreIsNotUsed)
                                                      "<string>com.example.kit</string></dict></plist>";
     base::Bundle::setMainBundle(data / "bundle");
     auto library = data / "siteshell";
-    auto files = WKWebView_ClearWebCache::websiteDataFiles(library, "com.example.kit");
-    ASSERT_EQ(files.size(), 4u);
-    for (auto& [type, path] : files) {
+    const std::map<std::string, std::filesystem::path> expected {
+        { "WKWebsiteDataTypeCookies", library / "Cookies/Cookies.binarycookies" },
+        { "WKWebsiteDataTypeLocalStorage", library / "WebKit/com.example.kit/WebsiteData/LocalStorage" },
+        { "WKWebsiteDataTypeIndexedDBDatabases", library / "WebKit/com.example.kit/WebsiteData/IndexedDB" },
+        { "WKWebsiteDataTypeWebSQLDatabases", library / "WebKit/com.example.kit/WebsiteData/WebSQL" },
+    };
+    EXPECT_EQ(WKWebView_ClearWebCache::websiteDataFiles(library, "com.example.kit"), expected);
+    for (auto& [type, path] : expected) {
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path) << "data";
     }
@@ -70,10 +76,14 @@ TEST_F(ClearWebCache, BeforeSystemTenTheFilesGoAndTheDataStoreIsNotUsed)
     std::ofstream(untouched) << "kept";
 
     WKWebView_ClearWebCache::clearAllWebCache();
-    for (auto& [type, path] : files)
+    for (auto& [type, path] : expected)
         EXPECT_FALSE(std::filesystem::exists(path)) << type;
     EXPECT_TRUE(std::filesystem::exists(untouched));
-    EXPECT_TRUE(ScriptedWebEngineFactory::websiteDataRemovals().empty());
+    ASSERT_EQ(ScriptedWebEngineFactory::websiteDataRemovals().size(), 1u);
+    EXPECT_EQ(ScriptedWebEngineFactory::websiteDataRemovals()[0].types.size(), 8u);
+    EXPECT_EQ(ScriptedWebEngineFactory::websiteDataRemovals()[0].since, std::chrono::system_clock::time_point {});
+    m_loop->runPending();
+    EXPECT_TRUE(m_log.lines().empty());
 }
 
 struct IdentifierCase {

@@ -1,6 +1,7 @@
 // The reusable kit web view, its cookie texts and user-agent sync, and the pool that lends it.
 #include "common/CapturedLog.h"
 #include "base/HTTPCookieStorage.h"
+#include "base/Bundle.h"
 #include "base/Log.h"
 #include "base/NotificationCenter.h"
 #include "testing/ScriptedWebEngine.h"
@@ -222,6 +223,31 @@ TEST_F(KitWebView, TakenAgainItKeepsNoPageOfTheLastHolder)
     // Only the first page after the give-back clears the history.
     engine->completeNavigation("https://example.test/next2");
     EXPECT_EQ(webView->backItemURL(), std::optional<std::string>("https://example.test/next"));
+}
+
+TEST_F(KitWebView, BridgeServesTheHostsTheAppOpenedAndAddedUntilGivenBack)
+{
+    auto webView = ZBNWKWebView::make({});
+    EXPECT_TRUE(webView->bridgeHosts().empty());
+    webView->zbn_loadRequestURL("https://Shop.Example.test:8443/a?b");
+    webView->zbn_loadRequest(wk::URLRequest::withURL("kwebkit://reuse-webView"));
+    webView->addBridgeHost("Pay.Example.test");
+    EXPECT_EQ(webView->bridgeHosts(), (std::set<std::string> { "shop.example.test", "pay.example.test" }));
+    webView->webViewEndReuse();
+    EXPECT_TRUE(webView->bridgeHosts().empty());
+}
+
+TEST_F(KitWebView, BridgeScriptIsPartOfTheProgram)
+{
+    base::Bundle::setMainBundle("/nonexistent");
+    std::string script = ZBNWKWebView::bridgeScript();
+    EXPECT_NE(script.find("window.Callback"), std::string::npos);
+    EXPECT_NE(script.find("JSCallBackMethodManager"), std::string::npos);
+    auto webView = ZBNWKWebView::make({});
+    webView->loadRequest(wk::URLRequest::withURL("https://example.test/"));
+    auto* engine = ScriptedWebEngine::forView(*webView);
+    EXPECT_TRUE(std::any_of(engine->userScripts().begin(), engine->userScripts().end(), [&](auto& user) { return user.source.find(script) != std::string::npos; }));
+    EXPECT_TRUE(logged.lines().empty());
 }
 
 TEST_F(KitWebView, EndOfReuseClearsTheScrollViewDelegate)

@@ -154,6 +154,18 @@ TEST_F(PostScheme, EngineCookiesGoWithThePostAndTheAnswersCookiesAreStored)
     stored.clear();
 }
 
+TEST_F(PostScheme, CookieTheAnswerRemovedLeavesTheEngine)
+{
+    auto& stored = ScriptedWebEngineFactory::engineCookies();
+    stored = { base::HTTPCookie { "session", "s1", "example.test" } };
+    m_session->answer.cookies = {}; // the log-out expired the session
+    auto written = ZBNWKCustomProtocol::postSchemeRequestForRequest(post("https://example.test/logout", bytes("")));
+    ASSERT_TRUE(written);
+    auto task = run(*written);
+    EXPECT_TRUE(task->finished);
+    EXPECT_TRUE(stored.empty());
+}
+
 TEST_F(PostScheme, DecodedAnswerLosesItsLengthAndCoding)
 {
     m_session->answer.headers = { { "Content-Encoding", "gzip" }, { "content-length", "12" }, { "Transfer-Encoding", "chunked" }, { "X-Kept", "1" } };

@@ -1,13 +1,14 @@
 // The home address: the start-up load, the go-home operation, and the real-address lookup in
 // which a GET of the configured address answers the address to load. The last real address is
 // kept in the user defaults under "KXRealURL" for later launches.
-#include "web/KXWebViewController.h"
+#include "web/KXPageChrome.h"
 
 #include "app/KXConfig.h"
 #include "base/HttpClient.h"
 #include "base/Log.h"
 #include "base/UserDefaults.h"
 #include "ui/ProgressOverlay.h"
+#include "wk/WebView.h"
 
 #include <algorithm>
 #include <cctype>
@@ -84,13 +85,13 @@ std::string bodyText(const base::HttpClient::Body& body)
 
 } // namespace
 
-void KXWebViewController::loadAddress(const std::string& address)
+void KXPageChrome::loadAddress(const std::string& address)
 {
-    if (m_kxWebView)
-        m_kxWebView->loadRequest(readWebViewURLRequestWith(address));
+    if (auto view = webView())
+        view->loadRequest(wk::URLRequest::withURL(address));
 }
 
-void KXWebViewController::startUpLoad()
+void KXPageChrome::startUpLoad()
 {
     if (!KXConfig::sharedInstance().isLoadRealAddressByUrl()) {
         loadAddress(configuredAddress());
@@ -104,7 +105,7 @@ void KXWebViewController::startUpLoad()
     requestGetWebViewRealURLString();
 }
 
-void KXWebViewController::mainButtonClicked(ui::Object*)
+void KXPageChrome::mainButtonClicked(ui::Object*)
 {
     if (!KXConfig::sharedInstance().isLoadRealAddressByUrl()) {
         loadAddress(configuredAddress());
@@ -117,22 +118,22 @@ void KXWebViewController::mainButtonClicked(ui::Object*)
     requestGetWebViewRealURLString();
 }
 
-void KXWebViewController::kxRightBarItemClicked(ui::Object* sender)
+void KXPageChrome::kxRightBarItemClicked(ui::Object* sender)
 {
     mainButtonClicked(sender);
 }
 
-void KXWebViewController::requestGetWebViewRealURLString()
+void KXPageChrome::requestGetWebViewRealURLString()
 {
     if (KXConfig::sharedInstance().isSpinLoadingType())
         ui::ProgressOverlay::show();
     // A late answer still stores and loads, as long as the page is there.
-    auto weakPage = weakFromThis<KXWebViewController>();
+    std::weak_ptr<KXPageChrome> weakChrome = weak_from_this();
     base::HttpClient::make()->GET(
         configuredAddress(),
-        [weakPage](const base::HTTPURLResponse&, const base::HttpClient::Body& body) {
-            auto page = weakPage.lock();
-            if (!page)
+        [weakChrome](const base::HTTPURLResponse&, const base::HttpClient::Body& body) {
+            auto chrome = weakChrome.lock();
+            if (!chrome)
                 return;
             std::string text = bodyText(body);
             if (!text.empty() && !isWebAddress(text)) {
@@ -141,27 +142,27 @@ void KXWebViewController::requestGetWebViewRealURLString()
                 return;
             }
             if (!text.empty()) {
-                page->setKxWebViewRealURL(text);
+                chrome->setKxWebViewRealURL(text);
                 auto& defaults = base::UserDefaults::standardUserDefaults();
                 defaults.setObject(text, realURLKey);
                 defaults.synchronize();
             }
-            page->kxWebViewStartLoadRealURLWith(text);
+            chrome->kxWebViewStartLoadRealURLWith(text);
         },
         [](const base::HTTPError&) { showLookupFailure(); });
 }
 
-void KXWebViewController::getRealURLString()
+void KXPageChrome::getRealURLString()
 {
-    auto weakPage = weakFromThis<KXWebViewController>();
+    std::weak_ptr<KXPageChrome> weakChrome = weak_from_this();
     base::HttpClient::make()->GET(
         configuredAddress(),
-        [weakPage](const base::HTTPURLResponse&, const base::HttpClient::Body& body) {
+        [weakChrome](const base::HTTPURLResponse&, const base::HttpClient::Body& body) {
             std::string text = bodyText(body);
             if (!isWebAddress(text))
                 return;
-            if (auto page = weakPage.lock())
-                page->setKxWebViewRealURL(text);
+            if (auto chrome = weakChrome.lock())
+                chrome->setKxWebViewRealURL(text);
             auto& defaults = base::UserDefaults::standardUserDefaults();
             defaults.setObject(text, realURLKey);
             defaults.synchronize();
@@ -169,7 +170,7 @@ void KXWebViewController::getRealURLString()
         [](const base::HTTPError&) {});
 }
 
-void KXWebViewController::kxWebViewStartLoadRealURLWith(const std::string& address)
+void KXPageChrome::kxWebViewStartLoadRealURLWith(const std::string& address)
 {
     if (!address.empty()) {
         loadAddress(address);

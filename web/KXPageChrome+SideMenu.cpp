@@ -1,6 +1,7 @@
-// The two side menus: each panel gets its own menu table listing the configured side-menu
-// items, lies over the page and its bars, and runs a row's action after it was told to close.
-#include "web/KXWebViewController.h"
+// The chrome's two side menus, built in the page's order: each panel gets its own menu table
+// listing the configured side-menu items, lies over the page and its bars, and runs a row's
+// action after it was told to close.
+#include "web/KXPageChrome.h"
 
 #include "app/KXConfig.h"
 #include "chrome/KXRightMenuView.h"
@@ -26,7 +27,7 @@ base::Json menuRows(const base::Json& items)
     return rows;
 }
 
-void placePanel(KXWebViewController& page, const std::shared_ptr<ui::View>& panel)
+void placePanel(ui::ViewController& page, const std::shared_ptr<ui::View>& panel)
 {
     if (auto* navigation = page.navigationController())
         navigation->view()->addSubview(panel);
@@ -36,7 +37,7 @@ void placePanel(KXWebViewController& page, const std::shared_ptr<ui::View>& pane
 
 // Builds the menu of one panel; the row callback closes that panel, then runs the row's action.
 template <typename Panel>
-void buildSideMenu(KXWebViewController& page, const std::shared_ptr<Panel>& panel)
+void buildSideMenu(KXPageChrome& chrome, ui::ViewController& page, const std::shared_ptr<Panel>& panel)
 {
     auto menu = PQMMenuView::menuView();
     auto& config = KXConfig::sharedInstance();
@@ -45,29 +46,42 @@ void buildSideMenu(KXWebViewController& page, const std::shared_ptr<Panel>& pane
         panel->setContentView(menu);
         placePanel(page, panel);
     }
-    std::weak_ptr<KXWebViewController> weakPage = page.template weakFromThis<KXWebViewController>();
+    std::weak_ptr<KXPageChrome> weakChrome = chrome.weak_from_this();
     std::weak_ptr<Panel> weakPanel = panel;
-    menu->didSelectRowAtIndexPath([weakPage, weakPanel](ui::TableViewCell*, const ui::IndexPath& path, const base::Json& rows) {
-        auto page = weakPage.lock();
-        if (!page)
+    menu->didSelectRowAtIndexPath([weakChrome, weakPanel](ui::TableViewCell*, const ui::IndexPath& path, const base::Json& rows) {
+        auto chrome = weakChrome.lock();
+        if (!chrome)
             return;
         if (auto panel = weakPanel.lock())
             panel->hide();
         if (path.row >= 0)
-            page->stringToActions(base::json::member(base::json::element(rows, static_cast<size_t>(path.row)), "actions"));
+            chrome->stringToActions(base::json::member(base::json::element(rows, static_cast<size_t>(path.row)), "actions"));
     });
 }
 
 } // namespace
 
-void KXWebViewController::layoutLateralSpreadsMenu()
+void KXPageChrome::layoutSideMenus()
 {
-    m_sideSlipView = PQMLateralSpreadsMenu::initWithController(*this);
-    buildSideMenu(*this, m_sideSlipView);
+    if (!KXConfig::sharedInstance().hasSideBarItems())
+        return;
+    if (m_differences.sideMenuOrder == SideMenuOrder::LeftFirst) {
+        layoutLateralSpreadsMenu();
+        layoutRightSpreadsMenu();
+        return;
+    }
+    layoutRightSpreadsMenu();
+    layoutLateralSpreadsMenu();
 }
 
-void KXWebViewController::layoutRightSpreadsMenu()
+void KXPageChrome::layoutLateralSpreadsMenu()
 {
-    m_rightMenuView = KXRightMenuView::initWithController(*this);
-    buildSideMenu(*this, m_rightMenuView);
+    m_sideSlipView = PQMLateralSpreadsMenu::initWithController(m_page);
+    buildSideMenu(*this, m_page, m_sideSlipView);
+}
+
+void KXPageChrome::layoutRightSpreadsMenu()
+{
+    m_rightMenuView = KXRightMenuView::initWithController(m_page);
+    buildSideMenu(*this, m_page, m_rightMenuView);
 }

@@ -1,8 +1,7 @@
-// Long press on an image in the page: the option sheet (save, and open a QR code found in the
-// image), the QR detection on the image padded with a light-grey band, the download-and-save
-// into the photo album and its result message, and the base lookup of the image under the
-// finger for the legacy web view.
-#include "web/KXWebViewController.h"
+// Long press on an image in the page: the two lookups of the image under the finger, the option
+// sheet (save, and open a QR code found in the image), the QR detection on the image padded with
+// a light-grey band, the download-and-save into the photo album and its result message.
+#include "web/KXPageChrome.h"
 
 #include "app/KXConfig.h"
 #include "base/Log.h"
@@ -11,28 +10,17 @@
 #include "services/PhotoAlbum.h"
 #include "services/QRCodeDetector.h"
 #include "ui/ActionSheet.h"
+#include "ui/GestureRecognizer.h"
 #include "ui/Image.h"
 #include "ui/ImageFetch.h"
 #include "ui/ProgressOverlay.h"
-#include "ui/Runtime.h"
+#include "wk/WebView.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 
 namespace {
-
-// The long-press recogniser reaches the page by this name; its sender is the recogniser.
-const bool longPressRegistered = [] {
-    ui::Runtime::registerAction(
-        "longPressed:",
-        [](ui::Object& target) { return dynamic_cast<KXWebViewController*>(&target) != nullptr; },
-        [](ui::Object& target, ui::Object* sender) {
-            if (auto* recognizer = dynamic_cast<ui::GestureRecognizer*>(sender))
-                static_cast<KXWebViewController&>(target).longPressed(*recognizer);
-        });
-    return true;
-}();
 
 constexpr const char* titleSaveOrScan = "保存图片或识别二维码";
 constexpr const char* titleSave = "保存图片";
@@ -67,53 +55,85 @@ bool isWebAddress(const std::string& text)
     return std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; });
 }
 
-} // namespace
-
-void KXWebViewController::longPressed(ui::GestureRecognizer& recognizer)
+// The script that asks for the source of the element under the finger, in CSS pixels (the point
+// in the view divided by the zoom); none unless the press has just begun.
+std::optional<std::string> lookupScript(ui::GestureRecognizer& recognizer, wk::WebView* view)
 {
-    // Only when the press begins, on the legacy web view.
-    if (recognizer.state() != ui::GestureRecognizer::State::Began)
-        return;
-    auto* legacy = dynamic_cast<wk::LegacyWebView*>(m_kxWebView.get());
-    if (!legacy)
-        return;
-    // Ask the page for the source of the element under the finger.
-    const ui::Point inView = recognizer.locationInView(m_kxWebView.get());
-    const double zoom = m_kxWebView->pageZoom();
-    const std::string result = legacy->stringByEvaluatingJavaScriptFromString(elementSourceScript({ inView.x / zoom, inView.y / zoom }));
-    // Only a non-empty text names an image.
-    if (result.empty())
-        return;
-    // The address comes from the page: read through the bounded image fetch.
-    auto fetched = ui::ImageFetch::fetch(result);
-    if (fetched.image)
-        showImageOptionsWithUrl(result, fetched.image);
-    else
-        base::log("image not read: " + fetched.message);
+    if (recognizer.state() != ui::GestureRecognizer::State::Began || !view)
+        return std::nullopt;
+    const ui::Point inView = recognizer.locationInView(view);
+    const double zoom = view->pageZoom();
+    return elementSourceScript({ inView.x / zoom, inView.y / zoom });
 }
 
-void KXWebViewController::showImageOptionsWithUrl(const std::string& url, std::shared_ptr<ui::Image> image)
+} // namespace
+
+void KXPageChrome::lookUpImageAsynchronously(ui::GestureRecognizer& recognizer)
+{
+    auto view = webView();
+    auto script = lookupScript(recognizer, view.get());
+    if (!script)
+        return;
+    std::weak_ptr<KXPageChrome> weakChrome = weak_from_this();
+    view->evaluateJavaScript(*script, [weakChrome](const std::optional<base::Json>& result, const std::optional<wk::Error>& error) {
+        // Only a non-empty text names an image.
+        if (error || !result || !result->is_string() || result->get<std::string>().empty())
+            return;
+        if (auto chrome = weakChrome.lock())
+            chrome->offerImageAt(result->get<std::string>());
+    });
+}
+
+void KXPageChrome::lookUpImageSynchronously(ui::GestureRecognizer& recognizer)
+{
+    auto view = webView();
+    auto* legacy = dynamic_cast<wk::LegacyWebView*>(view.get());
+    auto script = lookupScript(recognizer, legacy);
+    if (!script)
+        return;
+    const std::string address = legacy->stringByEvaluatingJavaScriptFromString(*script);
+    // Only a non-empty text names an image.
+    if (!address.empty())
+        offerImageAt(address);
+}
+
+void KXPageChrome::offerImageAt(const std::string& address)
+{
+    if (m_differences.logsImageAddress)
+        base::log("image url：" + address);
+    // The address comes from the page: only network and data: addresses are read, and the read
+    // is bounded in time, bytes and pixels. The options are about an image; an address without
+    // one offers nothing.
+    auto fetched = ui::ImageFetch::fetch(address);
+    if (!fetched.image) {
+        base::log("image not read: " + fetched.message);
+        return;
+    }
+    showImageOptionsWithUrl(address, fetched.image);
+}
+
+void KXPageChrome::showImageOptionsWithUrl(const std::string& url, std::shared_ptr<ui::Image> image)
 {
     const bool offerCode = KXConfig::sharedInstance().supportQRCode() && image && isAvailableQRcodeIn(*image);
     std::vector<std::string> buttons { buttonSave };
     if (offerCode)
         buttons.emplace_back(buttonScan);
-    std::weak_ptr<KXWebViewController> weakPage = weakFromThis<KXWebViewController>();
+    std::weak_ptr<KXPageChrome> weakChrome = weak_from_this();
     auto sheet = ui::ActionSheet::make(std::string(offerCode ? titleSaveOrScan : titleSave), buttonCancel, std::move(buttons),
-        [weakPage, url](ui::ActionSheet&, long index) {
-            auto page = weakPage.lock();
-            if (!page)
+        [weakChrome, url](ui::ActionSheet&, long index) {
+            auto chrome = weakChrome.lock();
+            if (!chrome)
                 return;
             if (index == 0)
-                page->saveImageToDiskWithUrl(url);
+                chrome->saveImageToDiskWithUrl(url);
             else if (index == 1)
-                page->processQRCodeDetect();
+                chrome->processQRCodeDetect();
         });
-    if (view())
-        sheet->showInView(*view());
+    if (auto pageView = m_page.view())
+        sheet->showInView(*pageView);
 }
 
-bool KXWebViewController::isAvailableQRcodeIn(const ui::Image& image)
+bool KXPageChrome::isAvailableQRcodeIn(const ui::Image& image)
 {
     // Pad with a light-grey band: it lets the detector find a code that touches the image's edge.
     auto padded = imageByInsetEdge(image, { -20, -20, -20, -20 }, ui::Color::lightGray());
@@ -129,12 +149,13 @@ bool KXWebViewController::isAvailableQRcodeIn(const ui::Image& image)
     return false;
 }
 
-void KXWebViewController::processQRCodeDetect()
+void KXPageChrome::processQRCodeDetect()
 {
-    if (!m_kxWebView)
+    auto view = webView();
+    if (!view)
         return;
     if (isWebAddress(m_qrCodeString)) {
-        m_kxWebView->loadRequest(wk::URLRequest::withURL(m_qrCodeString));
+        view->loadRequest(wk::URLRequest::withURL(m_qrCodeString));
         return;
     }
     // Not a web page: the user sees what the code says, and nothing is opened.
@@ -142,17 +163,17 @@ void KXWebViewController::processQRCodeDetect()
     ui::ProgressOverlay::showInfoWithStatus(m_qrCodeString);
 }
 
-void KXWebViewController::saveImageToDiskWithUrl(const std::string& url)
+void KXPageChrome::saveImageToDiskWithUrl(const std::string& url)
 {
-    std::weak_ptr<KXWebViewController> weakPage = weakFromThis<KXWebViewController>();
+    std::weak_ptr<KXPageChrome> weakChrome = weak_from_this();
     ui::ImageFetchLimits limits;
     limits.timeout = saveTimeout;
     // The download runs on a worker through the same bounded fetch as the lookup; the album
     // write and its result come back to the main queue.
     ui::ImageFetch::fetch(
-        url, [weakPage](ui::ImageFetchResult fetched) {
-            auto page = weakPage.lock();
-            if (!page)
+        url, [weakChrome](ui::ImageFetchResult fetched) {
+            auto chrome = weakChrome.lock();
+            if (!chrome)
                 return;
             using Status = ui::ImageFetchResult::Status;
             // A download that failed or timed out shows nothing.
@@ -163,19 +184,19 @@ void KXWebViewController::saveImageToDiskWithUrl(const std::string& url)
             // Bytes that make no image (or none this app will decode) are a failed save, never a
             // success.
             if (!fetched.image) {
-                page->didFinishSavingWithError(nullptr, services::PhotoAlbumError { fetched.message }, nullptr);
+                chrome->didFinishSavingWithError(nullptr, services::PhotoAlbumError { fetched.message });
                 return;
             }
             auto image = fetched.image;
-            services::PhotoAlbum::shared().writeImage(*image, &fetched.data, [weakPage, image](const std::filesystem::path&, const std::optional<services::PhotoAlbumError>& error) {
-                if (auto page = weakPage.lock())
-                    page->didFinishSavingWithError(image, error, nullptr);
+            services::PhotoAlbum::shared().writeImage(*image, &fetched.data, [weakChrome, image](const std::filesystem::path&, const std::optional<services::PhotoAlbumError>& error) {
+                if (auto chrome = weakChrome.lock())
+                    chrome->didFinishSavingWithError(image, error);
             });
         },
         limits);
 }
 
-void KXWebViewController::didFinishSavingWithError(std::shared_ptr<ui::Image>, const std::optional<services::PhotoAlbumError>& error, void*)
+void KXPageChrome::didFinishSavingWithError(std::shared_ptr<ui::Image>, const std::optional<services::PhotoAlbumError>& error)
 {
     if (!error)
         ui::ProgressOverlay::showSuccessWithStatus("保存成功");

@@ -1,6 +1,6 @@
-// The navigation-bar items, the bottom tool bar and its hiding in landscape, the side-menu
-// buttons and the two items built on request.
-#include "web/KXWebViewController.h"
+// The chrome's bars: the navigation-bar items, the bottom tool bar and its hiding in landscape,
+// the side-menu buttons and the two items built on request.
+#include "web/KXPageChrome.h"
 
 #include "app/HexColor.h"
 #include "app/KXConfig.h"
@@ -15,7 +15,6 @@
 #include "ui/Image.h"
 #include "ui/LayoutConstraint.h"
 #include "ui/Toolbar.h"
-#include "web/KXActionVocabulary.h"
 
 #include <string_view>
 #include <utility>
@@ -43,14 +42,14 @@ constexpr std::string_view barName(ActionPlace side)
 
 // The items of one side of the navigation bar, in array order: an item for each entry whose
 // action the side accepts, none for the others (which the log names).
-std::vector<std::shared_ptr<ui::BarButtonItem>> barItems(KXWebViewController& page, const base::Json& entries, ActionPlace side)
+std::vector<std::shared_ptr<ui::BarButtonItem>> barItems(const ActionVocabulary<KXPageChrome>& vocabulary, ui::ViewController& page, const base::Json& entries, ActionPlace side)
 {
     std::vector<std::shared_ptr<ui::BarButtonItem>> items;
     for (const auto& entry : entries) {
         auto text = base::json::string(base::json::member(entry, "action"));
         if (!text)
             continue;
-        auto* row = KXWebViewController::actionVocabulary().row(*text, side);
+        auto* row = vocabulary.row(*text, side);
         if (!row) {
             base::log(std::string(barName(side)) + ": the action \"" + *text + "\" is not one this bar takes; no item");
             continue;
@@ -63,16 +62,18 @@ std::vector<std::shared_ptr<ui::BarButtonItem>> barItems(KXWebViewController& pa
 
 } // namespace
 
-void KXWebViewController::setupNavigationBarItems()
+void KXPageChrome::addNavigationBarItems()
 {
     auto& config = KXConfig::sharedInstance();
+    if (!config.supportActionBar())
+        return;
     if (base::json::count(config.leftNavMenu()) > 0)
-        navigationItem()->setLeftBarButtonItems(barItems(*this, config.leftNavMenu(), ActionPlace::LeftBar));
+        m_page.navigationItem()->setLeftBarButtonItems(barItems(m_vocabulary, m_page, config.leftNavMenu(), ActionPlace::LeftBar));
     if (base::json::count(config.rightNavMenu()) > 0)
-        navigationItem()->setRightBarButtonItems(barItems(*this, config.rightNavMenu(), ActionPlace::RightBar));
+        m_page.navigationItem()->setRightBarButtonItems(barItems(m_vocabulary, m_page, config.rightNavMenu(), ActionPlace::RightBar));
 }
 
-std::shared_ptr<ui::Toolbar> KXWebViewController::kxWebViewToolBar()
+std::shared_ptr<ui::Toolbar> KXPageChrome::kxWebViewToolBar()
 {
     auto& config = KXConfig::sharedInstance();
     if (!config.hasToolBarItems())
@@ -93,7 +94,7 @@ std::shared_ptr<ui::Toolbar> KXWebViewController::kxWebViewToolBar()
         auto icon = iconImage(base::json::member(item, "icon"), barName(ActionPlace::ToolBar));
         // A word of the vocabulary this bar has no handler for becomes an address to load.
         const std::string action = base::json::stringOr(base::json::member(item, "action"));
-        if (action.starts_with("@") && !actionVocabulary().isSystemBrowserAction(action) && !actionVocabulary().row(action, ActionPlace::ToolBar))
+        if (action.starts_with("@") && !m_vocabulary.isSystemBrowserAction(action) && !m_vocabulary.row(action, ActionPlace::ToolBar))
             base::log("tool bar: the action \"" + action + "\" is not one this bar takes; the button loads it as an address");
         ui::ButtonFactory::Spec spec;
         spec.frame = { 0, 0, 55, 55 };
@@ -106,71 +107,73 @@ std::shared_ptr<ui::Toolbar> KXWebViewController::kxWebViewToolBar()
         spec.imagePosition = ui::Button::ImagePosition::Top;
         spec.cornerType = 0;
         spec.cornerRadius = 0;
-        spec.target = weakFromThis();
+        spec.target = m_page.weakFromThis();
         spec.action = selStringForLink(base::json::member(item, "action"));
         // The tool-bar button stacks the icon above the text.
         auto button = ui::ButtonFactory::makeButton(spec, std::make_shared<KXToolBarButton>());
         button->setTag(static_cast<int>(index));
         items.push_back(ui::BarButtonItem::makeWithCustomView(button));
         if (index + 1 < menu.size())
-            items.push_back(ui::BarButtonItem::flexibleSpace(weakFromThis()));
+            items.push_back(ui::BarButtonItem::flexibleSpace(m_page.weakFromThis()));
     }
     toolbar->setItems(std::move(items), true);
     m_kxWebViewToolBar = toolbar;
     return toolbar;
 }
 
-void KXWebViewController::hideToolbar(bool hidden)
+void KXPageChrome::hideToolbar(bool hidden)
 {
-    // Without a placed tool bar there is nothing to move.
-    if (!showsToolbar() || !m_toolbarBottomConstraint || !m_webviewBottomConstraint)
+    // Without a placed tool bar there is nothing to move; a web view the chrome did not pin keeps
+    // its frame.
+    if (!showsToolbar() || !m_toolbarBottomConstraint)
         return;
     const double height = KXTools::barHeight();
-    m_webviewBottomConstraint->setConstant(hidden ? 0 : -height);
+    if (m_webviewBottomConstraint)
+        m_webviewBottomConstraint->setConstant(hidden ? 0 : -height);
     m_toolbarBottomConstraint->setConstant(hidden ? height : 0);
-    auto pageView = view();
+    auto pageView = m_page.view();
     ui::View::animateWithDuration(0.25, [pageView] { pageView->layoutIfNeeded(); });
 }
 
 namespace {
 
 // An "@sideBar" item with no side-menu content tells the user to configure it.
-bool sideBarIsEmpty(KXWebViewController& page)
+bool sideBarIsEmpty(ui::ViewController& page)
 {
     if (KXConfig::sharedInstance().hasSideBarItems())
         return false;
-    ui::AlertView::make("提示", "当前侧边栏未配置任何内容,请在侧边栏插件中进行配置", page.weakFromThis<KXWebViewController>(), "OK")->show();
+    ui::AlertView::make("提示", "当前侧边栏未配置任何内容,请在侧边栏插件中进行配置", std::dynamic_pointer_cast<ui::AlertViewDelegate>(page.sharedFromThis()), "OK")->show();
     return true;
 }
 
 } // namespace
 
-void KXWebViewController::kxSideBarItemClicked(ui::Object*)
+void KXPageChrome::kxSideBarItemClicked(ui::Object*)
 {
-    if (sideBarIsEmpty(*this))
+    if (sideBarIsEmpty(m_page))
         return;
     if (m_sideSlipView)
         m_sideSlipView->switchMenu();
 }
 
-void KXWebViewController::kxRightSideBarItemClicked(ui::Object*)
+void KXPageChrome::kxRightSideBarItemClicked(ui::Object*)
 {
-    if (sideBarIsEmpty(*this))
+    if (sideBarIsEmpty(m_page))
         return;
     if (m_rightMenuView)
         m_rightMenuView->switchMenu();
 }
 
-std::shared_ptr<ui::BarButtonItem> KXWebViewController::kxLeftBarItem()
+std::shared_ptr<ui::BarButtonItem> KXPageChrome::kxLeftBarItem()
 {
     if (!m_kxLeftBarItem)
-        m_kxLeftBarItem = ui::BarButtonItem::makeWithImage(ui::Image::imageNamed("NavBack"), ui::BarButtonItem::Style::Plain, weakFromThis(), "kxNavBackBarItemClicked:");
+        m_kxLeftBarItem = ui::BarButtonItem::makeWithImage(ui::Image::imageNamed("NavBack"), ui::BarButtonItem::Style::Plain, m_page.weakFromThis(), "kxNavBackBarItemClicked:");
     return m_kxLeftBarItem;
 }
 
-std::shared_ptr<ui::BarButtonItem> KXWebViewController::kxRightBarItem()
+std::shared_ptr<ui::BarButtonItem> KXPageChrome::kxRightBarItem()
 {
     if (!m_kxRightBarItem)
-        m_kxRightBarItem = ui::BarButtonItem::makeWithSystemItem(ui::BarButtonItem::SystemItem::Refresh, weakFromThis(), "kxRightBarItemClicked:");
+        m_kxRightBarItem = ui::BarButtonItem::makeWithSystemItem(ui::BarButtonItem::SystemItem::Refresh, m_page.weakFromThis(), "kxRightBarItemClicked:");
     return m_kxRightBarItem;
 }

@@ -1,8 +1,7 @@
-// The action vocabulary: the tool-bar and side-menu dispatchers, the item handlers, cache
-// clearing and the class's small remaining operations. Every handler of the vocabulary's table
-// is registered by its selector name in the object runtime, so bar items and tool-bar buttons
-// reach it by name and nothing else is reachable.
-#include "web/KXWebViewController.h"
+// The chrome's handlers of the action table: the tool-bar and side-menu dispatchers, the item
+// handlers and cache clearing. The pages register their own forwards of these handlers by name,
+// so bar items and tool-bar buttons reach them; the side-menu rows are dispatched here.
+#include "web/KXPageChrome.h"
 
 #include "app/KXConfig.h"
 #include "app/KXShareConfig.h"
@@ -21,8 +20,9 @@
 #include "ui/ProgressOverlay.h"
 #include "ui/Runtime.h"
 #include "ui/View.h"
-#include "web/KXActionVocabulary.h"
+#include "wk/WebView.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -33,10 +33,7 @@
 
 namespace {
 
-constexpr auto pageActionRows = actionRows<KXWebViewController>();
-
-// Registered before main, so every item built later reaches its handler by name.
-const bool handlersResolve = KXWebViewController::actionVocabulary().registerHandlers();
+constexpr auto chromeActionRows = actionRows<KXPageChrome>();
 
 // The tag of a tool-bar button or bar item; nothing for other senders.
 std::optional<int> tagOf(ui::Object* sender)
@@ -67,23 +64,18 @@ std::optional<std::filesystem::path> libraryDirectory()
 
 } // namespace
 
-const ActionVocabulary<KXWebViewController>& KXWebViewController::actionVocabulary()
+std::span<const ActionRow<KXPageChrome>> KXPageChrome::actionTable()
 {
-    static const ActionVocabulary<KXWebViewController> vocabulary { pageActionRows, systemBrowserAddressAsWritten };
-    return vocabulary;
+    return chromeActionRows;
 }
 
-bool KXWebViewController::actionHandlersResolve()
+std::string KXPageChrome::selStringForLink(const base::Json& action)
 {
-    return handlersResolve;
+    static const ActionVocabulary<KXPageChrome> vocabulary { chromeActionRows, systemBrowserAddressAsWritten };
+    return std::string(vocabulary.toolBarSelector(base::json::stringOr(action)));
 }
 
-std::string KXWebViewController::selStringForLink(const base::Json& action)
-{
-    return std::string(actionVocabulary().toolBarSelector(base::json::stringOr(action)));
-}
-
-void KXWebViewController::stringToActions(const base::Json& action)
+void KXPageChrome::stringToActions(const base::Json& action)
 {
     auto text = base::json::string(action);
     if (!text) {
@@ -91,7 +83,7 @@ void KXWebViewController::stringToActions(const base::Json& action)
         base::log("side-menu row without an action string");
         return;
     }
-    if (auto* row = actionVocabulary().row(*text, ActionPlace::SideMenu)) {
+    if (auto* row = m_vocabulary.row(*text, ActionPlace::SideMenu)) {
         if (row->handler)
             (this->*row->handler)(nullptr);
         return;
@@ -99,7 +91,7 @@ void KXWebViewController::stringToActions(const base::Json& action)
     openWithSystemOrLoad(*text);
 }
 
-void KXWebViewController::urlButtonClicked(ui::Object* sender)
+void KXPageChrome::urlButtonClicked(ui::Object* sender)
 {
     auto tag = tagOf(sender);
     const auto& menu = KXConfig::sharedInstance().bottomMenu();
@@ -113,9 +105,9 @@ void KXWebViewController::urlButtonClicked(ui::Object* sender)
     openWithSystemOrLoad(*action);
 }
 
-void KXWebViewController::openWithSystemOrLoad(const std::string& action)
+void KXPageChrome::openWithSystemOrLoad(const std::string& action)
 {
-    const auto& vocabulary = actionVocabulary();
+    const auto& vocabulary = m_vocabulary;
     if (!vocabulary.isSystemBrowserAction(action)) {
         loadAddress(action);
         return;
@@ -124,35 +116,37 @@ void KXWebViewController::openWithSystemOrLoad(const std::string& action)
         ui::Application::shared().openURL(*address);
 }
 
-void KXWebViewController::backwardButtonClicked(ui::Object*)
+void KXPageChrome::backwardButtonClicked(ui::Object*)
 {
-    if (m_kxWebView && m_kxWebView->canGoBack())
-        m_kxWebView->goBack();
+    auto view = webView();
+    if (view && view->canGoBack())
+        view->goBack();
 }
 
-void KXWebViewController::kxNavBackBarItemClicked(ui::Object* sender)
+void KXPageChrome::kxNavBackBarItemClicked(ui::Object* sender)
 {
     backwardButtonClicked(sender);
 }
 
-void KXWebViewController::forwardButtonClicked(ui::Object*)
+void KXPageChrome::forwardButtonClicked(ui::Object*)
 {
-    if (m_kxWebView && m_kxWebView->canGoForward())
-        m_kxWebView->goForward();
+    auto view = webView();
+    if (view && view->canGoForward())
+        view->goForward();
 }
 
-void KXWebViewController::refreshButtonClicked(ui::Object*)
+void KXPageChrome::refreshButtonClicked(ui::Object*)
 {
     // Without a real address obtained in this run there is nothing worth reloading yet.
-    if (KXConfig::sharedInstance().isLoadRealAddressByUrl() && m_kxWebViewRealURL.empty()) {
+    if (KXConfig::sharedInstance().isLoadRealAddressByUrl() && m_realURL.empty()) {
         requestGetWebViewRealURLString();
         return;
     }
-    if (m_kxWebView)
-        m_kxWebView->reload();
+    if (auto view = webView())
+        view->reload();
 }
 
-void KXWebViewController::kxShareBarItemClicked(ui::Object*)
+void KXPageChrome::kxShareBarItemClicked(ui::Object*)
 {
     auto sheet = ui::AlertController::make(std::nullopt, std::string("微信分享"), ui::AlertController::Style::ActionSheet);
     sheet->addAction(ui::AlertAction::make("微信朋友圈", ui::AlertAction::Style::Default, [](ui::AlertAction&) {
@@ -162,10 +156,10 @@ void KXWebViewController::kxShareBarItemClicked(ui::Object*)
         KXShareConfig::sharedInstance().shareWechat();
     }));
     sheet->addAction(ui::AlertAction::make("取消", ui::AlertAction::Style::Cancel));
-    presentViewController(sheet, true);
+    m_page.presentViewController(sheet, true);
 }
 
-void KXWebViewController::kxSystemShareBarItemClicked(ui::Object*)
+void KXPageChrome::kxSystemShareBarItemClicked(ui::Object*)
 {
     auto& config = KXConfig::sharedInstance();
     // The item list ends at the first missing item.
@@ -198,16 +192,16 @@ void KXWebViewController::kxSystemShareBarItemClicked(ui::Object*)
         if (auto sheet = weakSheet.lock())
             sheet->dismissViewController(true);
     });
-    presentViewController(sheet, true);
+    m_page.presentViewController(sheet, true);
 }
 
-void KXWebViewController::kxScanBarItemClicked(ui::Object*)
+void KXPageChrome::kxScanBarItemClicked(ui::Object*)
 {
-    if (auto* navigation = navigationController())
+    if (auto* navigation = m_page.navigationController())
         navigation->pushViewController(std::make_shared<KXScanViewController>(), true);
 }
 
-void KXWebViewController::clearCacheBarItemClicked(ui::Object*)
+void KXPageChrome::clearCacheBarItemClicked(ui::Object*)
 {
     ui::ProgressOverlay::showWithStatus("正在清理中...");
     clearWebViewCaches();
@@ -216,7 +210,7 @@ void KXWebViewController::clearCacheBarItemClicked(ui::Object*)
     });
 }
 
-void KXWebViewController::clearWebViewCaches()
+void KXPageChrome::clearWebViewCaches()
 {
     base::URLCache::sharedURLCache().removeAllCachedResponses();
     auto& cookies = base::HTTPCookieStorage::sharedHTTPCookieStorage();
@@ -235,24 +229,25 @@ void KXWebViewController::clearWebViewCaches()
     }
 }
 
-void KXWebViewController::settingButtonClicked(ui::Object*)
+void KXPageChrome::settingButtonClicked(ui::Object*)
 {
-    bool isWebKitView = m_kxWebView && !dynamic_cast<wk::LegacyWebView*>(m_kxWebView.get());
+    auto view = webView();
+    bool isWebKitView = view && !dynamic_cast<wk::LegacyWebView*>(view.get());
     char text[64];
     std::snprintf(text, sizeof text, "wk %d, config %d", isWebKitView ? 1 : 0, KXConfig::sharedInstance().isWKWebViewType() ? 1 : 0);
     ui::ProgressOverlay::showInfoWithStatus(text);
 }
 
-void KXWebViewController::openURLWithSystemBrowserBarItemClicked(ui::Object*)
+void KXPageChrome::openURLWithSystemBrowserBarItemClicked(ui::Object*)
 {
 }
 
-bool KXWebViewController::isBackForwardGestureEnabled(const base::Json& dictionary)
+bool KXPageChrome::isBackForwardGestureEnabled(const base::Json& dictionary)
 {
     return base::json::boolValue(base::json::member(dictionary, "KXBackForwardGesture"));
 }
 
-std::shared_ptr<ui::Image> KXWebViewController::coloredImage(const ui::Image& image, const ui::Color& color)
+std::shared_ptr<ui::Image> KXPageChrome::coloredImage(const ui::Image& image, const ui::Color& color)
 {
     // The image's alpha is the mask; the colour fills it. Pixels are premultiplied ARGB32.
     auto channel = [](double value) { return std::clamp(value, 0.0, 1.0); };
@@ -267,13 +262,8 @@ std::shared_ptr<ui::Image> KXWebViewController::coloredImage(const ui::Image& im
     return std::make_shared<ui::Image>(image.pixelWidth(), image.pixelHeight(), image.scale(), std::move(pixels));
 }
 
-void KXWebViewController::processToLaunchSocialWith(const std::string& url)
+void KXPageChrome::processToLaunchSocialWith(const std::string& url)
 {
     if (ui::Application::shared().canOpenURL(url))
         ui::Application::shared().openURL(url);
-}
-
-wk::URLRequest KXWebViewController::readWebViewURLRequestWith(const std::string& address)
-{
-    return wk::URLRequest::withURL(address);
 }
