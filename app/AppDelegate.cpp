@@ -12,10 +12,10 @@
 #include "ui/NavigationController.h"
 #include "ui/ProgressOverlay.h"
 #include "ui/Runtime.h"
-#include "ui/SafariViewController.h"
 #include "web/KXSafariViewController.h"
 #include "web/KXUIWebViewController.h"
 #include "web/KXWkWebViewController.h"
+#include "wk/SafariViewController.h"
 #include "wk/WebView.h"
 
 namespace {
@@ -116,18 +116,21 @@ bool AppDelegate::didFinishLaunchingWithOptions(ui::Application& application, co
         KXLocation::sharedInstance()->startLocation();
 
     // The root page, inside a navigation controller.
-    auto page = makeRootPage();
-    // The in-app browser says itself what it cannot open.
-    if (!std::dynamic_pointer_cast<ui::SafariViewController>(page)) {
+    auto page = rootPage();
+    // The pages that load the configured home address say here what is wrong with it; the in-app
+    // browser says itself what it cannot open, and an embedding program's page has its own address.
+    if (std::dynamic_pointer_cast<KXWkWebViewController>(page) || std::dynamic_pointer_cast<KXUIWebViewController>(page)) {
         const auto& home = config.webViewURLString();
         if (!home.is_string())
             base::log("no home address: the configuration has no \"url\" text");
-        else if (!ui::SafariViewController::isLoadableAddress(home.get_ref<const std::string&>()))
+        else if (!wk::SafariViewController::isLoadableAddress(home.get_ref<const std::string&>()))
             base::log("home address \"" + home.get<std::string>() + "\" is not an absolute http or https address");
     }
     if (page)
         m_window->setRootViewController(ui::NavigationController::make(page));
 
+    // The window shows the app's own name.
+    application.setName(base::json::stringOr(config.appName()));
     m_window->makeKeyAndVisible();
     return true;
 }

@@ -50,6 +50,9 @@ public:
 
     // The root page for the configured web-view type (null only if no page class exists).
     static std::shared_ptr<ui::ViewController> makeRootPage();
+    // The page the launch puts in the navigation controller: makeRootPage() here; a program
+    // that embeds the shell with a page of its own answers that page.
+    virtual std::shared_ptr<ui::ViewController> rootPage() { return makeRootPage(); }
 
 private:
     void resetBadgeAndLocalNotifications(ui::Application&);

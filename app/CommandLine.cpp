@@ -67,12 +67,8 @@ namespace {
 
     bool applyIncomingURL(std::string_view value, LaunchOptions& options)
     {
-        // A URL another app would open this one with: a scheme, a colon, something after it.
-        auto colon = value.find(':');
-        if (colon == std::string_view::npos || colon == 0 || colon + 1 == value.size())
-            return false;
-        auto isSchemeChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; };
-        if (!std::isalpha(static_cast<unsigned char>(value[0])) || !std::all_of(value.begin(), value.begin() + colon, isSchemeChar))
+        // A URL another app would open this one with.
+        if (!isURLWithScheme(value))
             return false;
         options.incomingURLs.emplace_back(value);
         return true;
@@ -127,14 +123,35 @@ namespace {
 
 } // namespace
 
+bool isURLWithScheme(std::string_view value)
+{
+    auto colon = value.find(':');
+    if (colon == std::string_view::npos || colon == 0 || colon + 1 == value.size())
+        return false;
+    auto isSchemeChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; };
+    return std::isalpha(static_cast<unsigned char>(value[0])) && std::all_of(value.begin(), value.begin() + colon, isSchemeChar);
+}
+
 std::span<const Option> options()
 {
     return optionTable;
 }
 
-std::string usage()
+const Option* option(std::string_view name)
 {
-    std::string text = "usage: siteshell [options]\n";
+    auto row = std::find_if(std::begin(optionTable), std::end(optionTable), [&](const Option& o) { return o.name == name; });
+    return row == std::end(optionTable) ? nullptr : row;
+}
+
+const Program& siteshell()
+{
+    static const Program program { "siteshell", "[options]", optionTable };
+    return program;
+}
+
+std::string usage(const Program& program)
+{
+    std::string text = "usage: " + std::string(program.name) + " " + std::string(program.synopsis) + "\n";
     auto line = [&](const Option& option) {
         std::string left = "  " + std::string(option.name);
         if (!option.valueName.empty())
@@ -145,7 +162,7 @@ std::string usage()
             left += "  ";
         text += left + std::string(option.help) + "\n";
     };
-    for (const auto& option : optionTable) {
+    for (const auto& option : program.table) {
         if (!option.help.empty())
             line(option);
     }
@@ -154,15 +171,25 @@ std::string usage()
     return text;
 }
 
-std::string version()
+std::string version(const Program& program)
 {
-    return "siteshell " SITESHELL_VERSION;
+    return std::string(program.name) + " " SITESHELL_VERSION;
 }
 
-Result parse(std::span<const char* const> arguments, LaunchOptions& launch)
+Result parse(std::span<const char* const> arguments, LaunchOptions& launch, const Program& program)
 {
+    bool onlyWords = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         std::string_view argument = arguments[i] ? arguments[i] : "";
+        if (program.positional && (onlyWords || !argument.starts_with("-"))) {
+            if (!program.positional(argument, launch))
+                return { Outcome::Refused, "bad argument " + quoted(argument) + " (takes " + std::string(program.positionalExpects) + ")" };
+            continue;
+        }
+        if (program.positional && argument == "--") {
+            onlyWords = true;
+            continue;
+        }
         std::string_view name = argument;
         std::optional<std::string_view> inlineValue;
         if (argument.starts_with("--")) {
@@ -176,8 +203,8 @@ Result parse(std::span<const char* const> arguments, LaunchOptions& launch)
                 return { Outcome::Refused, std::string(name) + " takes no value" };
             return { name == helpRow.name ? Outcome::Help : Outcome::Version, {} };
         }
-        auto row = std::find_if(std::begin(optionTable), std::end(optionTable), [&](const Option& o) { return o.name == name; });
-        if (row == std::end(optionTable)) {
+        auto row = std::find_if(program.table.begin(), program.table.end(), [&](const Option& o) { return o.name == name; });
+        if (row == program.table.end()) {
             if (!argument.starts_with("-"))
                 return { Outcome::Refused, "unexpected argument " + quoted(argument) };
             return { Outcome::Refused, "unknown option " + std::string(name) };

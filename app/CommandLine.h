@@ -34,7 +34,27 @@ struct Option {
     std::string_view help; // empty: a hook for tests, left out of the usage
 };
 
+// Whether the text is a URL with a scheme: letters, digits, "+", "-" or "." from a letter on,
+// a colon, and something after it.
+bool isURLWithScheme(std::string_view);
+
 std::span<const Option> options();
+// The row of the program's table with that name; null for none.
+const Option* option(std::string_view name);
+
+// A program that reads its command line by a table of option rows: siteshell, and the tools
+// that start the app's way with a page of their own.
+struct Program {
+    std::string_view name; // "siteshell"
+    std::string_view synopsis; // after "usage: NAME ", e.g. "[options]"
+    std::span<const Option> table;
+    // Takes a word that is no option; null for a program that takes none.
+    bool (*positional)(std::string_view word, LaunchOptions&) { nullptr };
+    std::string_view positionalExpects {}; // what a good word looks like, for the error line
+};
+
+// siteshell itself.
+const Program& siteshell();
 
 enum class Outcome { Run,
     Help,
@@ -46,10 +66,11 @@ struct Result {
     std::string error; // one line naming the option, when refused
 };
 
-// Reads the arguments after the program name. Accepts "--name VALUE" and "--name=VALUE".
-Result parse(std::span<const char* const> arguments, LaunchOptions&);
+// Reads the arguments after the program name. Accepts "--name VALUE" and "--name=VALUE"; a
+// word after "--" is taken as a positional word even when it starts with a dash.
+Result parse(std::span<const char* const> arguments, LaunchOptions&, const Program& = siteshell());
 
-std::string usage();
-std::string version(); // "siteshell 1.2.3"
+std::string usage(const Program& = siteshell());
+std::string version(const Program& = siteshell()); // "siteshell 1.2.3"
 
 } // namespace commandline

@@ -1,27 +1,15 @@
 #include "app/JPushFactory.h"
 
 #include "app/KXConfig.h"
+#include "app/PushFactoryRegistrar.h"
 #include "base/Log.h"
 #include "base/PropertyList.h"
 #include "ui/Application.h"
 #include "ui/Device.h"
-#include "ui/Runtime.h"
-
-// Made by its class name; its report channel is found by the type of the slot.
-struct JPushFactoryRegistrar {
-    JPushFactoryRegistrar()
-    {
-        ui::Runtime::registerClass("JPushFactory", [] { return std::make_shared<JPushFactory>(); });
-        ui::Runtime::registerInstanceVariable<JPushFactory>({ "_delegate", KXPushMethodProtocolEncoding,
-            [](ui::Object& owner, std::shared_ptr<ui::Object> value) {
-                static_cast<JPushFactory&>(owner).m_delegate = std::dynamic_pointer_cast<KXPushMethodProtocol>(std::move(value));
-            } });
-    }
-};
 
 namespace {
 
-const JPushFactoryRegistrar registrar;
+const PushFactoryRegistrar<JPushFactory> registrar("JPushFactory");
 
 constexpr int badgeSoundAlert = services::UserNotificationOptionBadge | services::UserNotificationOptionSound | services::UserNotificationOptionAlert;
 

@@ -33,6 +33,5 @@ public:
     void setDelegate(std::shared_ptr<KXPushMethodProtocol> delegate) { m_delegate = std::move(delegate); }
 
 private:
-    friend struct JPushFactoryRegistrar;
     std::shared_ptr<KXPushMethodProtocol> m_delegate;
 };

@@ -1,26 +1,14 @@
 #include "app/UMessageFactory.h"
 
 #include "app/KXConfig.h"
+#include "app/PushFactoryRegistrar.h"
 #include "services/UMessage.h"
 #include "ui/Application.h"
 #include "ui/Device.h"
-#include "ui/Runtime.h"
-
-// Made by its class name; its report channel is found by the type of the slot.
-struct UMessageFactoryRegistrar {
-    UMessageFactoryRegistrar()
-    {
-        ui::Runtime::registerClass("UMessageFactory", [] { return std::make_shared<UMessageFactory>(); });
-        ui::Runtime::registerInstanceVariable<UMessageFactory>({ "_delegate", KXPushMethodProtocolEncoding,
-            [](ui::Object& owner, std::shared_ptr<ui::Object> value) {
-                static_cast<UMessageFactory&>(owner).m_delegate = std::dynamic_pointer_cast<KXPushMethodProtocol>(std::move(value));
-            } });
-    }
-};
 
 namespace {
 
-const UMessageFactoryRegistrar registrar;
+const PushFactoryRegistrar<UMessageFactory> registrar("UMessageFactory");
 
 constexpr unsigned badgeSoundAlert = services::UserNotificationOptionBadge | services::UserNotificationOptionSound | services::UserNotificationOptionAlert;
 

@@ -29,6 +29,5 @@ public:
     void setDelegate(std::shared_ptr<KXPushMethodProtocol> delegate) { m_delegate = std::move(delegate); }
 
 private:
-    friend struct UMessageFactoryRegistrar;
     std::shared_ptr<KXPushMethodProtocol> m_delegate;
 };

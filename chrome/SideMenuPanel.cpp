@@ -106,6 +106,27 @@ bool SideMenuPanel::anotherPanelIsOut() const
     return false;
 }
 
+void SideMenuPanel::closeOtherPanels()
+{
+    auto parent = superview();
+    if (!parent)
+        return;
+    for (const auto& view : std::vector(parent->subviews())) {
+        auto* other = dynamic_cast<SideMenuPanel*>(view.get());
+        if (other && other != this && (other->m_isOpen || other->m_wantOpen))
+            other->show(false);
+    }
+}
+
+bool SideMenuPanel::keyDown(Key key)
+{
+    // Escape puts an open menu away.
+    if (key != Key::Escape || !(m_isOpen || m_wantOpen))
+        return false;
+    hide();
+    return true;
+}
+
 void SideMenuPanel::setContentView(std::shared_ptr<ui::View> view)
 {
     if (view)
@@ -120,6 +141,9 @@ void SideMenuPanel::show(bool open)
 {
     const double x = open ? openX() : closedX();
     m_wantOpen = open;
+    // One menu is out at a time: the other one goes back as this one comes out.
+    if (open)
+        closeOtherPanels();
     std::weak_ptr<SideMenuPanel> weak = weakFromThis<SideMenuPanel>();
     ui::View::animateWithDuration(
         movementDuration, 0, ui::AnimationOptionCurveEaseInOut, [this, x] {

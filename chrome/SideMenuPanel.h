@@ -7,6 +7,7 @@
 // picks a row (hide). It reports nothing back to the page.
 //
 // The two panels differ only in width, places and swipe directions, which each subclass gives.
+// One panel is out at a time: opening one closes the other, and Escape closes an open one.
 #include "ui/GestureRecognizer.h"
 #include "ui/View.h"
 
@@ -47,6 +48,8 @@ public:
 
     // The panel takes the touches that start on it; they never reach the page under it.
     bool handlesTouches() const override { return true; }
+    // Escape closes an open panel.
+    bool keyDown(Key) override;
 
     static constexpr double movementDuration = 0.3;
 
@@ -66,6 +69,7 @@ private:
     class SwipeGate;
     // Whether a sibling panel is open or on its way.
     bool anotherPanelIsOut() const;
+    void closeOtherPanels();
 
     bool m_isOpen { false };
     // Where the last movement goes (the state isOpen will have when it completes).

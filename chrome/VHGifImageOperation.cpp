@@ -5,6 +5,7 @@
 #include "base/RunLoop.h"
 #include "ui/Button.h"
 #include "ui/GraphicsContext.h"
+#include "wk/LegacyWebView.h"
 #include "wk/WebView.h"
 
 #include <algorithm>

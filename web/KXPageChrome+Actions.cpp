@@ -5,10 +5,10 @@
 
 #include "app/KXConfig.h"
 #include "app/KXShareConfig.h"
-#include "base/Bundle.h"
 #include "base/HTTPCookieStorage.h"
 #include "base/Log.h"
 #include "base/URLCache.h"
+#include "base/UserFolders.h"
 #include "chrome/KXScanViewController.h"
 #include "ui/ActivityViewController.h"
 #include "ui/AlertController.h"
@@ -20,6 +20,7 @@
 #include "ui/ProgressOverlay.h"
 #include "ui/Runtime.h"
 #include "ui/View.h"
+#include "wk/LegacyWebView.h"
 #include "wk/WebView.h"
 
 #include <algorithm>
@@ -43,23 +44,6 @@ std::optional<int> tagOf(ui::Object* sender)
     if (auto* item = dynamic_cast<ui::BarButtonItem*>(sender))
         return item->tag();
     return std::nullopt;
-}
-
-// The app's Library folder: under the app's own data folder (the user's data home, then the
-// bundle identifier), never anywhere a configured or page-given name could point.
-std::optional<std::filesystem::path> libraryDirectory()
-{
-    std::filesystem::path dataHome;
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
-        dataHome = data;
-    else if (const char* home = std::getenv("HOME"); home && *home == '/')
-        dataHome = std::filesystem::path(home) / ".local" / "share";
-    else
-        return std::nullopt;
-    std::string identifier = base::Bundle::mainBundle().bundleIdentifier();
-    if (identifier.empty() || identifier == "." || identifier == ".." || identifier.find('/') != std::string::npos)
-        return std::nullopt;
-    return dataHome / identifier / "Library";
 }
 
 } // namespace
@@ -223,7 +207,7 @@ void KXPageChrome::clearWebViewCaches()
             std::chrono::system_clock::time_point {}, [] {});
         return;
     }
-    if (auto library = libraryDirectory()) {
+    if (auto library = base::UserFolders::libraryDirectory()) {
         std::error_code ignored;
         std::filesystem::remove_all(*library / "Cookies", ignored);
     }

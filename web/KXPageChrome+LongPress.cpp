@@ -14,6 +14,7 @@
 #include "ui/Image.h"
 #include "ui/ImageFetch.h"
 #include "ui/ProgressOverlay.h"
+#include "wk/LegacyWebView.h"
 #include "wk/WebView.h"
 
 #include <algorithm>

@@ -19,7 +19,7 @@ KXPageChrome::Differences browserDifferences()
 } // namespace
 
 KXSafariViewController::KXSafariViewController(std::string url)
-    : ui::SafariViewController(std::move(url))
+    : wk::SafariViewController(std::move(url))
     , m_chrome(std::make_shared<KXPageChrome>(*this, nullptr, browserDifferences()))
 {
 }
@@ -29,7 +29,7 @@ KXSafariViewController::~KXSafariViewController() = default;
 void KXSafariViewController::viewDidLoad()
 {
     // The browser's own view set-up starts its load.
-    ui::SafariViewController::viewDidLoad();
+    wk::SafariViewController::viewDidLoad();
     // No real address here: this page opens the configured one as it stands.
     m_chrome->forgetRealAddress();
     m_chrome->setTitle();
@@ -40,19 +40,19 @@ void KXSafariViewController::viewDidLoad()
 
 void KXSafariViewController::viewWillAppear(bool animated)
 {
-    ui::SafariViewController::viewWillAppear(animated);
+    wk::SafariViewController::viewWillAppear(animated);
     m_chrome->showGuidePages();
     m_chrome->applyStatusBarOnAppearance();
 }
 
 void KXSafariViewController::viewWillLayoutSubviews()
 {
-    ui::SafariViewController::viewWillLayoutSubviews();
+    wk::SafariViewController::viewWillLayoutSubviews();
     m_chrome->keepOverlaysCentred();
 }
 
 void KXSafariViewController::viewWillTransitionToSize(ui::Size size, ui::TransitionCoordinator& coordinator)
 {
-    ui::SafariViewController::viewWillTransitionToSize(size, coordinator);
+    wk::SafariViewController::viewWillTransitionToSize(size, coordinator);
     m_chrome->turnOverlaysUpright(size, coordinator);
 }

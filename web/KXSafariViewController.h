@@ -5,8 +5,8 @@
 // it the page adds only the title and look of the navigation bar, the status bar, the first-run
 // guide pages and the splash view (gated by a first-run flag of its own, "isFirstShow"), and it
 // keeps those two overlays centred and upright when the window turns.
-#include "ui/SafariViewController.h"
 #include "web/KXPageChrome.h"
+#include "wk/SafariViewController.h"
 
 #include <memory>
 #include <string>
@@ -14,7 +14,7 @@
 class VHGuidePageHUD;
 class KXADView;
 
-class KXSafariViewController : public ui::SafariViewController {
+class KXSafariViewController : public wk::SafariViewController {
 public:
     // initWithURL:
     explicit KXSafariViewController(std::string url);

@@ -8,6 +8,7 @@
 #include "web/KXWebViewController.h"
 
 #include "base/RunLoop.h"
+#include "wk/LegacyWebView.h"
 
 class KXUIWebViewController : public KXWebViewController, public wk::LegacyWebViewDelegate {
 public:

@@ -1,8 +1,9 @@
 // Time from asking for a kit web view to the end of its first load, on the real engine, for a
 // web view lent by the pool (built and pre-warmed on the reuse page beforehand) against one
-// built cold at the moment of asking; and what the pre-warm itself costs, which every launch
-// pays: the main thread's time to build the idle kit web view and start its reuse page, and the
-// time until that page shows. Run under Xvfb:
+// built cold at the moment of asking; the same for a kit page, from creating the page to its
+// first load finished; and what the pre-warm itself costs, which every launch pays: the main
+// thread's time to build the idle kit web view and start its reuse page, and the time until
+// that page shows. Run under Xvfb:
 //
 //     xvfb-run -a build/bench/kit-pool-bench [rounds]
 //
@@ -10,13 +11,18 @@
 // process shared by every web view) and one web process per web view. Each round serves one
 // small page from a loopback server; the two kinds alternate so the machine's load falls on
 // both alike. Prints the median of each and the ratio cold / pooled.
+#include "app/KXConfig.h"
 #include "base/Bundle.h"
 #include "base/Log.h"
 #include "gtk/GtkBackend.h"
 #include "support/GtkTestLoop.h"
 #include "support/LocalHttpServer.h"
+#include "ui/Device.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
 #include "web/kit/WKWebView+ExternalNavigationDelegates.h"
 #include "web/kit/ZBNWKWebViewPool.h"
+#include "web/kit/ZBNWebViewController.h"
 
 #include <algorithm>
 #include <chrono>
@@ -65,22 +71,56 @@ double cold(const std::string& address)
     return loadFrom(asked, *webView, address);
 }
 
-double pooled(const std::string& address)
+// Has the pool build its idle web view and waits until it is ready, on its reuse page; then the
+// app goes idle for a moment, as it would between launch and the first kit page.
+void prewarm(ZBNWKWebViewPool& pool)
 {
-    ZBNWKWebViewPool pool;
     pool._prepareReuseWebView();
-    // The pre-warmed web view is ready once its reuse page is shown; then the app goes idle
-    // for a moment, as it would between launch and the first kit page.
     testsupport::runUntil([&] {
         auto idle = pool.reusableWebViewSet();
         return !idle.empty() && idle[0]->title() == "ZBNWebKit-Reuse" && idle[0]->estimatedProgress() >= 1.0;
     },
         30);
     settle(0.5);
+}
+
+double pooled(const std::string& address)
+{
+    ZBNWKWebViewPool pool;
+    prewarm(pool);
     auto holder = std::make_shared<Holder>();
     auto asked = Clock::now();
     auto webView = pool.getReusedWebViewForHolder(holder);
     return loadFrom(asked, *webView, address);
+}
+
+struct PageLoadEnd : ZBNWebViewControllerDelegate {
+    bool ended { false };
+    void webViewControllerDidFinishLoad(ZBNWebViewController&) override { ended = true; }
+    void didFailLoadWithError(ZBNWebViewController&, const wk::Error&) override { ended = true; }
+};
+
+// A kit page for the address, shown as the root of a navigation controller in a window: the
+// milliseconds from creating the page to its first load finished; negative when it did not end
+// in time. The page takes its web view from the shared pool, which holds one pre-warmed idle
+// web view for `pooledView` and none otherwise.
+double openKitPage(const std::string& address, bool pooledView)
+{
+    auto& pool = ZBNWKWebViewPool::sharedInstance();
+    pool._clearReusableWebViews();
+    if (pooledView)
+        prewarm(pool);
+    auto end = std::make_shared<PageLoadEnd>();
+    auto asked = Clock::now();
+    auto page = ZBNWebViewController::initWithURLString(address);
+    page->setDelegate(end);
+    auto window = ui::Window::make(ui::Screen::mainBounds());
+    window->setRootViewController(ui::NavigationController::make(page));
+    window->makeKeyAndVisible();
+    bool ended = testsupport::runUntil([&] { return end->ended; }, 30);
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - asked).count();
+    window->setRootViewController(nullptr);
+    return ended ? ms : -1;
 }
 
 struct PreWarm {
@@ -160,12 +200,35 @@ int measure(int rounds, bool sharedWebProcess)
         preWarmShown.push_back(cost.shown);
         settle(0.3);
     }
+    // The kit page: its own request is the one measured; its home load (the same address)
+    // comes after.
+    KXConfig::setSharedInstance(KXConfig::fromObject({ { "url", address } }));
+    std::vector<double> coldPageTimes;
+    std::vector<double> pooledPageTimes;
+    for (int round = 0; round < rounds; ++round) {
+        bool coldFirst = round % 2 == 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            bool isCold = (turn == 0) == coldFirst;
+            double ms = openKitPage(address, !isCold);
+            if (ms < 0) {
+                std::fprintf(stderr, "kit-pool-bench: a kit page's load did not end in time\n");
+                return 1;
+            }
+            (isCold ? coldPageTimes : pooledPageTimes).push_back(ms);
+            settle(0.3);
+        }
+    }
+
     std::printf("set-up            %s\n", sharedWebProcess ? "one web process for every web view (the app's)" : "one web process per web view");
     std::printf("rounds            %d\n", rounds);
     printTimes("cold  ", coldTimes);
     printTimes("pooled", pooledTimes);
     double pooledMedian = median(pooledTimes);
     std::printf("ratio cold/pooled %.2f\n", pooledMedian > 0 ? median(coldTimes) / pooledMedian : 0.0);
+    printTimes("kit page, cold  ", coldPageTimes);
+    printTimes("kit page, pooled", pooledPageTimes);
+    double pooledPageMedian = median(pooledPageTimes);
+    std::printf("kit page ratio cold/pooled %.2f\n", pooledPageMedian > 0 ? median(coldPageTimes) / pooledPageMedian : 0.0);
     printTimes("pre-warm, main thread   ", preWarmMain);
     printTimes("pre-warm, reuse page shown", preWarmShown);
     std::fflush(stdout);

@@ -3,12 +3,12 @@
 #include "base/Log.h"
 
 #include "base/Bundle.h"
+#include "base/UserFolders.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
-#include <pwd.h>
 #include <unistd.h>
 #include <vector>
 
@@ -35,15 +35,9 @@ void UserDefaults::setStandardFile(std::filesystem::path file)
 
 std::filesystem::path UserDefaults::fileForBundleIdentifier(std::string_view identifier)
 {
-    std::filesystem::path root;
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
-        root = config;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        root = std::filesystem::path(home) / ".config";
-    else if (const struct passwd* account = ::getpwuid(::getuid()); account && account->pw_dir && *account->pw_dir)
-        root = std::filesystem::path(account->pw_dir) / ".config";
     // Never a folder other accounts share: without a home the defaults stay in memory.
-    if (root.empty())
+    auto root = UserFolders::configHome();
+    if (!root)
         return {};
     // The identifier names a file: keep it to one plain path component.
     std::string name;
@@ -51,7 +45,7 @@ std::filesystem::path UserDefaults::fileForBundleIdentifier(std::string_view ide
         name += (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_') ? c : '_';
     if (name.empty() || name == "." || name == "..")
         name = "siteshell";
-    return root / "siteshell" / (name + ".json");
+    return *root / "siteshell" / (name + ".json");
 }
 
 UserDefaults::UserDefaults(std::filesystem::path file)

@@ -19,8 +19,8 @@ public:
     // read at once when it exists.
     static void setStandardFile(std::filesystem::path);
     // The file the standard defaults of a bundle identifier live in, under the user's config
-    // directory ($XDG_CONFIG_HOME, else ~/.config of $HOME or of the account's home folder).
-    // Empty when there is no home at all: such defaults live in memory only.
+    // folder (base::UserFolders::configHome). Empty when there is no home at all: such defaults
+    // live in memory only.
     static std::filesystem::path fileForBundleIdentifier(std::string_view identifier);
 
     Json objectForKey(std::string_view key) const; // null when absent in both domains

@@ -21,11 +21,6 @@ namespace {
     constexpr const char* notificationsPath = "/org/freedesktop/Notifications";
     constexpr int callTimeoutMs = 5000;
 
-    struct ErrorFree {
-        void operator()(GError* error) const { g_error_free(error); }
-    };
-    using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
-
     struct Channel {
         std::function<std::string(const std::string&)> deliver;
         GDBusNodeInfo* node { nullptr };
@@ -60,15 +55,13 @@ std::string pushChannelBusName(const std::string& bundleIdentifier)
 
 PushForward forwardPushToRunningInstance(const std::string& busName, const std::string& envelopeJson, std::string& error)
 {
-    GError* raw = nullptr;
-    auto bus = adoptGRef(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
-    ErrorPtr busError(raw);
+    GUniqueOutPtr<GError> busError;
+    auto bus = adoptGRef(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, busError.outPtr()));
     if (!bus)
         return PushForward::NoRunningInstance;
-    raw = nullptr;
+    GUniqueOutPtr<GError> callError;
     auto reply = adoptGRef(g_dbus_connection_call_sync(bus, busName.c_str(), channelPath, channelInterface, "Deliver",
-        g_variant_new("(s)", envelopeJson.c_str()), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, callTimeoutMs, nullptr, &raw));
-    ErrorPtr callError(raw);
+        g_variant_new("(s)", envelopeJson.c_str()), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, callTimeoutMs, nullptr, callError.outPtr()));
     if (!reply) {
         if (g_error_matches(callError.get(), G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) || g_error_matches(callError.get(), G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER))
             return PushForward::NoRunningInstance;
@@ -89,9 +82,8 @@ void exportPushChannel(const std::string& busName, std::function<std::string(con
         G_BUS_TYPE_SESSION, busName.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
         [](GDBusConnection* connection, const gchar*, gpointer data) {
             auto* channel = static_cast<Channel*>(data);
-            GError* raw = nullptr;
-            if (!g_dbus_connection_register_object(connection, channelPath, channel->node->interfaces[0], &channelVTable, channel, nullptr, &raw)) {
-                ErrorPtr error(raw);
+            GUniqueOutPtr<GError> error;
+            if (!g_dbus_connection_register_object(connection, channelPath, channel->node->interfaces[0], &channelVTable, channel, nullptr, error.outPtr())) {
                 base::log(std::string("push channel: ") + (error ? error->message : "cannot register"));
             }
         },
@@ -112,9 +104,8 @@ bool FreedesktopNotifier::ensureConnection()
 {
     if (m_connection)
         return true;
-    GError* raw = nullptr;
-    auto connection = adoptGRef(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
-    ErrorPtr error(raw);
+    GUniqueOutPtr<GError> error;
+    auto connection = adoptGRef(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.outPtr()));
     if (!connection) {
         base::log(std::string("desktop notification: no session bus: ") + (error ? error->message : ""));
         return false;
@@ -152,9 +143,8 @@ void FreedesktopNotifier::show(const std::string& title, const std::string& body
         parameters, G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, callTimeoutMs, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-            GError* raw = nullptr;
-            auto reply = adoptGRef(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw));
-            ErrorPtr error(raw);
+            GUniqueOutPtr<GError> error;
+            auto reply = adoptGRef(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error.outPtr()));
             if (!reply) {
                 base::log(std::string("desktop notification: the notification service did not answer: ") + (error ? error->message : ""));
                 return;

@@ -15,6 +15,7 @@
 // when it goes; it watches its instance weakly, so an instance finalized first is simply forgotten.
 #include <glib-object.h>
 #include <gst/gst.h>
+#include <memory>
 #include <utility>
 #include <webkit2/webkit2.h>
 
@@ -110,6 +111,64 @@ GRefPtr<T> adoptGRef(T* object)
 {
     return GRefPtr<T>(object, typename GRefPtr<T>::Adopt {});
 }
+
+// GLib allocations and errors owned by one pointer, freed by the function their library names.
+//
+//     GUniquePtr<gchar> text(gtk_clipboard_wait_for_text(clipboard)); // g_free when it goes
+//     GUniqueOutPtr<GError> error;
+//     if (!g_file_get_contents(path, &contents, nullptr, error.outPtr()))
+//         log(error->message);                                            // g_error_free when it goes
+//
+// Any type not named below is a plain GLib allocation, freed with g_free.
+template <typename T>
+struct GPtrDeleter {
+    void operator()(T* pointer) const { g_free(pointer); }
+};
+
+#define SITESHELL_GPTR_DELETER(Type, freeFunction)                 \
+    template <>                                                    \
+    struct GPtrDeleter<Type> {                                     \
+        void operator()(Type* pointer) const { freeFunction(pointer); } \
+    };
+
+SITESHELL_GPTR_DELETER(GError, g_error_free)
+SITESHELL_GPTR_DELETER(GdkEvent, gdk_event_free)
+SITESHELL_GPTR_DELETER(GstStructure, gst_structure_free)
+SITESHELL_GPTR_DELETER(SoupCookie, soup_cookie_free)
+
+#undef SITESHELL_GPTR_DELETER
+
+template <typename T>
+using GUniquePtr = std::unique_ptr<T, GPtrDeleter<T>>;
+
+// An out-parameter of a GLib call ("GError** error", "gchar** text"): outPtr() frees what it held
+// and hands the call a place to store a new allocation, which it then owns.
+template <typename T>
+class GUniqueOutPtr {
+public:
+    GUniqueOutPtr() = default;
+    GUniqueOutPtr(const GUniqueOutPtr&) = delete;
+    GUniqueOutPtr& operator=(const GUniqueOutPtr&) = delete;
+    ~GUniqueOutPtr() { reset(); }
+
+    T** outPtr()
+    {
+        reset();
+        return &m_pointer;
+    }
+    T* get() const { return m_pointer; }
+    T* operator->() const { return m_pointer; }
+    explicit operator bool() const { return m_pointer; }
+    GUniquePtr<T> release() { return GUniquePtr<T>(std::exchange(m_pointer, nullptr)); }
+    void reset()
+    {
+        if (auto* pointer = std::exchange(m_pointer, nullptr))
+            GPtrDeleter<T>()(pointer);
+    }
+
+private:
+    T* m_pointer { nullptr };
+};
 
 class SignalConnection {
 public:

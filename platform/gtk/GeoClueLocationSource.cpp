@@ -47,11 +47,9 @@ void GeoClueLocationSource::call(const std::string& path, const char* interface,
         G_DBUS_CALL_FLAGS_NONE, callTimeoutMs, nullptr,
         [](GObject* bus, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Call> pending(static_cast<Call*>(data));
-            GError* error = nullptr;
-            auto reply = adoptGRef(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error));
+            GUniqueOutPtr<GError> error;
+            auto reply = adoptGRef(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, error.outPtr()));
             std::string message = error ? error->message : "";
-            if (error)
-                g_error_free(error);
             if (pending->source.lock())
                 pending->done(reply.get(), message);
         },
@@ -63,13 +61,10 @@ void GeoClueLocationSource::start(Handler handler)
     m_handler = std::move(handler);
     m_running = true;
     if (!m_bus) {
-        GError* error = nullptr;
-        m_bus = adoptGRef(g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error));
+        GUniqueOutPtr<GError> error;
+        m_bus = adoptGRef(g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, error.outPtr()));
         if (!m_bus) {
-            std::string message = std::string("no system bus: ") + (error ? error->message : "");
-            if (error)
-                g_error_free(error);
-            fail(message);
+            fail(std::string("no system bus: ") + (error ? error->message : ""));
             return;
         }
     }

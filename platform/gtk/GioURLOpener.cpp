@@ -20,12 +20,10 @@ void GioURLOpener::openURL(const std::string& url, const base::Json&, Completion
     g_app_info_launch_default_for_uri_async(
         url.c_str(), context.get(), nullptr, [](GObject*, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Completion> completion(static_cast<Completion*>(data));
-            GError* error = nullptr;
-            bool launched = g_app_info_launch_default_for_uri_finish(result, &error);
-            if (!launched) {
+            GUniqueOutPtr<GError> error;
+            bool launched = g_app_info_launch_default_for_uri_finish(result, error.outPtr());
+            if (!launched)
                 base::log(std::string("openURL: ") + (error ? error->message : "no handler"));
-                g_clear_error(&error);
-            }
             if (*completion)
                 (*completion)(launched);
         },

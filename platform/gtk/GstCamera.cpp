@@ -192,12 +192,10 @@ namespace {
             m_busWatch = gst_bus_add_watch(
                 bus, [](GstBus*, GstMessage* message, gpointer data) -> gboolean {
                     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-                        GError* error = nullptr;
-                        gst_message_parse_error(message, &error, nullptr);
+                        GUniqueOutPtr<GError> error;
+                        gst_message_parse_error(message, error.outPtr(), nullptr);
                         std::string reason = error && error->message ? error->message : "error";
                         base::log("camera: " + reason);
-                        if (error)
-                            g_error_free(error);
                         auto* self = static_cast<GstCaptureSession*>(data);
                         // Only a running capture fails: a stopped pipeline's late words change nothing.
                         if (self->m_running) {
@@ -343,11 +341,9 @@ namespace {
 bool GstCamera::start()
 {
     static const bool started = [] {
-        GError* error = nullptr;
-        if (!gst_init_check(nullptr, nullptr, &error)) {
+        GUniqueOutPtr<GError> error;
+        if (!gst_init_check(nullptr, nullptr, error.outPtr())) {
             base::log(std::string("camera: GStreamer does not start: ") + (error ? error->message : ""));
-            if (error)
-                g_error_free(error);
             return false;
         }
         return true;
@@ -372,17 +368,15 @@ std::vector<GstCamera::DeviceInfo> GstCamera::devices()
     for (GList* item = list; item; item = item->next) {
         GstDevice* device = GST_DEVICE(item->data);
         DeviceInfo info;
-        gchar* name = gst_device_get_display_name(device);
-        info.name = name ? name : "";
-        g_free(name);
-        if (GstStructure* properties = gst_device_get_properties(device)) {
+        GUniquePtr<gchar> name(gst_device_get_display_name(device));
+        info.name = name ? name.get() : "";
+        if (GUniquePtr<GstStructure> properties { gst_device_get_properties(device) }) {
             for (const char* key : { "api.v4l2.path", "device.path" }) {
-                if (const gchar* path = gst_structure_get_string(properties, key)) {
+                if (const gchar* path = gst_structure_get_string(properties.get(), key)) {
                     info.path = path;
                     break;
                 }
             }
-            gst_structure_free(properties);
         }
         if (auto caps = adoptGRef(gst_device_get_caps(device)))
             info.offers1080p = gst_caps_can_intersect(caps, hd);

@@ -105,11 +105,9 @@ namespace {
                     });
                 break;
             case GST_MESSAGE_ERROR: {
-                GError* error = nullptr;
-                gst_message_parse_error(message, &error, nullptr);
+                GUniqueOutPtr<GError> error;
+                gst_message_parse_error(message, error.outPtr(), nullptr);
                 std::string reason = error && error->message ? error->message : "the movie cannot be played";
-                if (error)
-                    g_error_free(error);
                 if (self->m_callbacks.failed)
                     base::MainQueue::async([alive = std::weak_ptr<bool>(self->m_alive), failed = self->m_callbacks.failed, reason] {
                         if (!alive.expired())
@@ -142,11 +140,10 @@ std::unique_ptr<ui::MoviePlayback> GstMoviePlaybackBackend::prepare(const std::s
         return nullptr;
     std::string uri = address;
     if (address.find("://") == std::string::npos) {
-        gchar* converted = gst_filename_to_uri(address.c_str(), nullptr);
+        GUniquePtr<gchar> converted(gst_filename_to_uri(address.c_str(), nullptr));
         if (!converted)
             return nullptr;
-        uri = converted;
-        g_free(converted);
+        uri = converted.get();
     }
     g_object_set(pipeline, "uri", uri.c_str(), nullptr);
     return std::make_unique<GstMoviePlayback>(std::move(pipeline), std::move(callbacks));

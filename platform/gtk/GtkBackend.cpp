@@ -5,6 +5,7 @@
 #include "gtk/CurlHttpTransport.h"
 #include "gtk/DBusPush.h"
 #include "gtk/GLibRunLoop.h"
+#include "gtk/GObjectHandles.h"
 #include "gtk/GeoClueLocationSource.h"
 #include "gtk/GstCamera.h"
 #include "gtk/GstMoviePlayback.h"
@@ -16,7 +17,6 @@
 #include "gtk/PangoTextMeasurer.h"
 #include "gtk/PixbufImageDecoder.h"
 #include "gtk/WebKitEngine.h"
-#include "services/PhotoAlbum.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -102,10 +102,8 @@ void shareSessionBusAddress()
     if (g_getenv("DBUS_SESSION_BUS_ADDRESS") || !g_getenv("DISPLAY"))
         return;
     // Found nothing: each library goes on asking as before, and reports what it lacks.
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (address)
-        g_setenv("DBUS_SESSION_BUS_ADDRESS", address, TRUE);
-    g_free(address);
+    if (GUniquePtr<gchar> address { g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr) })
+        g_setenv("DBUS_SESSION_BUS_ADDRESS", address.get(), TRUE);
 }
 
 static std::vector<std::string>& engineOnlyVariables()
@@ -161,9 +159,6 @@ bool install(int& argc, char**& argv, const Options& options)
     services::Camera::install(std::make_shared<GstCamera>());
     ui::MoviePlaybackBackend::install(std::make_shared<GstMoviePlaybackBackend>());
     services::LocationSource::installFactory([] { return std::make_shared<GeoClueLocationSource>("siteshell"); });
-    // The album lies in the desktop's own pictures folder; without one it stays in ~/Pictures.
-    if (const char* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES))
-        services::PhotoAlbum::shared().setPicturesDirectory(pictures);
     if (!options.screenshotPath.empty()) {
         auto& state = screenshot();
         state.path = options.screenshotPath;
@@ -199,16 +194,14 @@ void noteLoadFinished(WebKitWebView* view, bool inWindow)
     webkit_web_view_call_async_javascript_function(
         view, twoFrames, -1, nullptr, nullptr, nullptr, nullptr,
         +[](GObject* source, GAsyncResult* result, gpointer) {
-            GError* error = nullptr;
+            GUniqueOutPtr<GError> error;
             auto& state = screenshot();
             if (state.unanswered == WEBKIT_WEB_VIEW(source))
                 state.unanswered.reset();
             // Only whether the page answered counts, not its value.
-            adoptGRef(webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error));
-            if (error) {
+            adoptGRef(webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, error.outPtr()));
+            if (error)
                 base::log(std::string("screenshot: the page could not report a painted frame: ") + error->message);
-                g_error_free(error);
-            }
             takeScreenshotAfterNextFrame();
         },
         nullptr);

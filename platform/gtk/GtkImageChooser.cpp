@@ -25,10 +25,8 @@ void GtkImageChooser::chooseImage(const std::filesystem::path& startFolder, std:
         std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
         std::optional<std::filesystem::path> file;
         if (response == GTK_RESPONSE_ACCEPT) {
-            if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
-                file = std::filesystem::path(name);
-                g_free(name);
-            }
+            if (GUniquePtr<gchar> name { gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)) })
+                file = std::filesystem::path(name.get());
         }
         base::MainQueue::async([callback = std::move(pending->done), file] { callback(file); });
     }),

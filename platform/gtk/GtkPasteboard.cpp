@@ -1,5 +1,7 @@
 #include "gtk/GtkPasteboard.h"
 
+#include "gtk/GObjectHandles.h"
+
 #include <gtk/gtk.h>
 
 namespace gtkbackend {
@@ -11,12 +13,10 @@ static GtkClipboard* clipboard()
 
 std::optional<std::string> GtkPasteboard::string() const
 {
-    gchar* text = gtk_clipboard_wait_for_text(clipboard());
+    GUniquePtr<gchar> text(gtk_clipboard_wait_for_text(clipboard()));
     if (!text)
         return std::nullopt;
-    std::string result(text);
-    g_free(text);
-    return result;
+    return std::string(text.get());
 }
 
 void GtkPasteboard::setString(const std::string& text)

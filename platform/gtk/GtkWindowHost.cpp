@@ -118,9 +118,32 @@ void GtkWindowHost::windowDidBecomeVisible(ui::Window& window)
             navigation->layout();
     }
     syncWebViews();
+    showApplicationIdentity();
     gtk_widget_show(m_overlay);
     gtk_widget_show(m_toplevel);
     invalidateAll();
+}
+
+void GtkWindowHost::showApplicationIdentity()
+{
+    auto& application = ui::Application::shared();
+    GtkWindow* toplevel = GTK_WINDOW(m_toplevel.get());
+    gtk_window_set_title(toplevel, application.displayName().c_str());
+    // The class is read when the window is first mapped; the desktop groups and finds the
+    // app's windows by it.
+    if (!gtk_widget_get_realized(m_toplevel)) {
+        const std::string windowClass = application.windowClass();
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gtk_window_set_wmclass(toplevel, windowClass.c_str(), windowClass.c_str());
+        G_GNUC_END_IGNORE_DEPRECATIONS
+    }
+    if (auto icon = application.iconPath()) {
+        GError* error = nullptr;
+        if (!gtk_window_set_icon_from_file(toplevel, icon->c_str(), &error))
+            base::log(std::string("window icon: ") + (error ? error->message : icon->string()));
+        if (error)
+            g_error_free(error);
+    }
 }
 
 void GtkWindowHost::viewNeedsDisplay(ui::Window& changed, ui::View& view)
@@ -337,10 +360,9 @@ void GtkWindowHost::paintStatusBar(ui::GraphicsContext& context)
     if (auto color = application.statusBarBackgroundColor())
         context.fillRect(strip, *color);
     auto now = adoptGRef(g_date_time_new_now_local());
-    gchar* clock = g_date_time_format(now, "%H:%M");
+    GUniquePtr<gchar> clock(g_date_time_format(now, "%H:%M"));
     auto textColor = application.statusBarStyle() == ui::StatusBarStyle::LightContent ? ui::Color::white() : ui::Color::black();
-    context.drawText(clock, strip, ui::Font::boldSystemFont(12), textColor, ui::TextAlignment::Center);
-    g_free(clock);
+    context.drawText(clock ? clock.get() : "", strip, ui::Font::boldSystemFont(12), textColor, ui::TextAlignment::Center);
     // Redraw the strip when the minute turns.
     if (!m_clockSource) {
         int seconds = 60 - g_date_time_get_second(now);
@@ -392,7 +414,7 @@ bool GtkWindowHost::handlePointerEvent(GdkEvent* event)
         if (m_pointerOwner != PointerOwner::None)
             window()->handlePointer(ui::TouchPhase::Cancelled, {});
         releaseContentPress();
-        m_contentPress = gdk_event_copy(event);
+        m_contentPress.reset(gdk_event_copy(event));
         // The owner is set before the window sees the press: a recogniser may take the
         // sequence from inside it.
         m_pointerOwner = PointerOwner::Web;
@@ -446,24 +468,25 @@ void GtkWindowHost::pointerSequenceTakenFromContent(ui::Window& taker)
     m_pointerOwner = PointerOwner::Taken;
     if (!m_contentPress)
         return;
-    // The engine has seen the press (and maybe motion): a release far outside every element
-    // ends its sequence with no click, no link followed and the selection left as it was.
-    GdkEvent* release = gdk_event_copy(m_contentPress);
+    // The engine has seen the press (and maybe motion), and a primary release anywhere would
+    // click the common ancestor of the two (the document itself for a release far outside).
+    // A release of the secondary button ends its sequence with no click (that button's clicks
+    // are the context menu's, which comes on its press), no link followed and the selection
+    // left as it was; far outside every element, it hovers nothing either.
+    GUniquePtr<GdkEvent> release(gdk_event_copy(m_contentPress.get()));
     release->type = GDK_BUTTON_RELEASE;
+    release->button.button = GDK_BUTTON_SECONDARY;
     release->button.x = release->button.y = -100000;
     release->button.x_root = release->button.y_root = -100000;
     release->button.state |= GDK_BUTTON1_MASK;
     release->button.time = gtk_get_current_event_time() ? gtk_get_current_event_time() : release->button.time;
-    gtk_main_do_event(release);
-    gdk_event_free(release);
+    gtk_main_do_event(release.get());
     releaseContentPress();
 }
 
 void GtkWindowHost::releaseContentPress()
 {
-    if (m_contentPress)
-        gdk_event_free(m_contentPress);
-    m_contentPress = nullptr;
+    m_contentPress.reset();
 }
 
 bool GtkWindowHost::handleScrollEvent(GdkEvent* event)
@@ -500,15 +523,25 @@ bool GtkWindowHost::handleScrollEvent(GdkEvent* event)
 
 bool GtkWindowHost::handleKeyEvent(GdkEvent* event)
 {
-    static const std::pair<guint, ui::View::Key> keys[] = {
-        { GDK_KEY_Left, ui::View::Key::Left },
-        { GDK_KEY_Right, ui::View::Key::Right },
-        { GDK_KEY_Up, ui::View::Key::Up },
-        { GDK_KEY_Down, ui::View::Key::Down },
+    struct KeyRow {
+        guint keyval;
+        bool alt;
+        ui::View::Key key;
     };
-    for (const auto& [keyval, key] : keys) {
-        if (event->key.keyval == keyval)
-            return window()->handleKey(key);
+    // Alt+Left is the desktop's "back", as in a browser.
+    static const KeyRow keys[] = {
+        { GDK_KEY_Left, false, ui::View::Key::Left },
+        { GDK_KEY_Right, false, ui::View::Key::Right },
+        { GDK_KEY_Up, false, ui::View::Key::Up },
+        { GDK_KEY_Down, false, ui::View::Key::Down },
+        { GDK_KEY_Escape, false, ui::View::Key::Escape },
+        { GDK_KEY_Left, true, ui::View::Key::Back },
+        { GDK_KEY_KP_Left, true, ui::View::Key::Back },
+    };
+    const bool alt = event->key.state & GDK_MOD1_MASK;
+    for (const auto& row : keys) {
+        if (event->key.keyval == row.keyval && alt == row.alt)
+            return window()->handleKey(row.key);
     }
     return false;
 }
@@ -535,12 +568,10 @@ bool GtkWindowHost::writeScreenshot(const std::string& path)
     auto pixbuf = adoptGRef(gdk_pixbuf_get_from_window(window, 0, 0, width, height));
     if (!pixbuf)
         return false;
-    GError* error = nullptr;
-    bool saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", &error, nullptr);
-    if (error) {
+    GUniqueOutPtr<GError> error;
+    bool saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", error.outPtr(), nullptr);
+    if (error)
         base::log(std::string("screenshot: ") + error->message);
-        g_error_free(error);
-    }
     return saved;
 }
 

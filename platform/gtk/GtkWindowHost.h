@@ -44,6 +44,7 @@ public:
     GtkWindowHost& operator=(const GtkWindowHost&) = delete;
 
     void windowDidBecomeVisible(ui::Window&) override;
+    // The window shows the app's name, class and icon (ui::Application).
     void viewNeedsDisplay(ui::Window&, ui::View&) override;
     void pointerSequenceTakenFromContent(ui::Window&) override;
 
@@ -56,6 +57,7 @@ public:
     size_t layerCount() const { return m_layers.size(); }
 
 private:
+    void showApplicationIdentity();
     // Web: the sequence reaches the web content; Taken: it began there and a recogniser took it.
     enum class PointerOwner { None,
         Chrome,
@@ -111,7 +113,7 @@ private:
     ui::Size m_pendingSize;
     PointerOwner m_pointerOwner { PointerOwner::None };
     // The press of the sequence the web content receives (to end it there when it is taken).
-    GdkEvent* m_contentPress { nullptr };
+    GUniquePtr<GdkEvent> m_contentPress;
     void releaseContentPress();
     unsigned m_damageSerial { 1 };
     unsigned m_drawnSerial { 0 };

@@ -21,21 +21,19 @@ void WebKitEngineFactory::setCookies(const std::vector<base::HTTPCookie>& cookie
         return;
     }
     for (auto& cookie : cookies) {
-        SoupCookie* soupCookie = soup_cookie_new(cookie.name.c_str(), cookie.value.c_str(), cookie.domain.c_str(),
-            cookie.path.empty() ? "/" : cookie.path.c_str(), -1);
+        GUniquePtr<SoupCookie> soupCookie(soup_cookie_new(cookie.name.c_str(), cookie.value.c_str(), cookie.domain.c_str(),
+            cookie.path.empty() ? "/" : cookie.path.c_str(), -1));
         if (cookie.expiresDate > 0) {
-            soup_cookie_set_expires(soupCookie, adoptGRef(g_date_time_new_from_unix_utc(cookie.expiresDate)));
+            soup_cookie_set_expires(soupCookie.get(), adoptGRef(g_date_time_new_from_unix_utc(cookie.expiresDate)));
         }
-        soup_cookie_set_secure(soupCookie, cookie.isSecure);
-        soup_cookie_set_http_only(soupCookie, cookie.isHTTPOnly);
+        soup_cookie_set_secure(soupCookie.get(), cookie.isSecure);
+        soup_cookie_set_http_only(soupCookie.get(), cookie.isHTTPOnly);
         webkit_cookie_manager_add_cookie(
-            manager, soupCookie, nullptr, [](GObject* source, GAsyncResult* result, gpointer data) {
+            manager, soupCookie.get(), nullptr, [](GObject* source, GAsyncResult* result, gpointer data) {
                 auto* pending = static_cast<Pending*>(data);
-                GError* error = nullptr;
-                if (!webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, &error)) {
+                GUniqueOutPtr<GError> error;
+                if (!webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, error.outPtr()))
                     std::fprintf(stderr, "siteshell: a cookie could not be stored: %s\n", error ? error->message : "");
-                    g_clear_error(&error);
-                }
                 if (--pending->remaining == 0) {
                     std::unique_ptr<Pending> done(pending);
                     if (done->completion)
@@ -43,7 +41,6 @@ void WebKitEngineFactory::setCookies(const std::vector<base::HTTPCookie>& cookie
                 }
             },
             pending);
-        soup_cookie_free(soupCookie);
     }
 }
 
@@ -89,12 +86,10 @@ void WebKitEngineFactory::cookiesForURL(const std::string& url, std::function<vo
     webkit_cookie_manager_get_cookies(
         manager, url.c_str(), nullptr, [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<std::function<void(std::vector<base::HTTPCookie>)>> done(static_cast<std::function<void(std::vector<base::HTTPCookie>)>*>(data));
-            GError* error = nullptr;
-            GList* list = webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, &error);
-            if (error) {
+            GUniqueOutPtr<GError> error;
+            GList* list = webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, error.outPtr());
+            if (error)
                 std::fprintf(stderr, "siteshell: the cookies for a request could not be read: %s\n", error->message);
-                g_clear_error(&error);
-            }
             std::vector<base::HTTPCookie> cookies;
             for (GList* item = list; item; item = item->next) {
                 auto* soupCookie = static_cast<SoupCookie*>(item->data);

@@ -63,12 +63,10 @@ static std::optional<base::Json> jsonOf(JSCValue* value)
 {
     if (!value || jsc_value_is_undefined(value) || jsc_value_is_null(value))
         return std::nullopt;
-    char* text = jsc_value_to_json(value, 0);
+    GUniquePtr<char> text(jsc_value_to_json(value, 0));
     if (!text)
         return std::nullopt;
-    auto json = base::json::parse(text);
-    g_free(text);
-    return json;
+    return base::json::parse(text.get());
 }
 
 void WebKitEngine::scriptMessageReceived(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
@@ -117,16 +115,14 @@ void WebKitEngine::evaluateJavaScript(const std::string& script, wk::ScriptCompl
         m_webView, script.c_str(), -1, nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<ScriptCall> call(static_cast<ScriptCall*>(data));
-            GError* error = nullptr;
-            auto value = adoptGRef(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error));
+            GUniqueOutPtr<GError> error;
+            auto value = adoptGRef(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, error.outPtr()));
             std::optional<base::Json> json;
             std::optional<wk::Error> failure;
-            if (error) {
-                failure = makeError(error);
-                g_error_free(error);
-            } else {
+            if (error)
+                failure = makeError(error.get());
+            else
                 json = jsonOf(value);
-            }
             if (call->completion)
                 call->completion(json, failure);
         },

@@ -96,10 +96,9 @@ namespace {
         {
             if (std::exchange(m_ended, true))
                 return;
-            GError* failure = g_error_new_literal(g_quark_from_string(error.domain.empty() ? "NSURLErrorDomain" : error.domain.c_str()),
-                error.code, error.description.c_str());
-            webkit_uri_scheme_request_finish_error(m_request, failure);
-            g_error_free(failure);
+            GUniquePtr<GError> failure(g_error_new_literal(g_quark_from_string(error.domain.empty() ? "NSURLErrorDomain" : error.domain.c_str()),
+                error.code, error.description.c_str()));
+            webkit_uri_scheme_request_finish_error(m_request, failure.get());
         }
 
     private:

@@ -49,11 +49,9 @@ void WebKitEngineFactory::removeWebsiteData(const std::set<wk::WebsiteDataType>&
         manager, static_cast<WebKitWebsiteDataTypes>(mask), span, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
-            GError* error = nullptr;
-            if (!webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error)) {
+            GUniqueOutPtr<GError> error;
+            if (!webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, error.outPtr()))
                 std::fprintf(stderr, "siteshell: clearing website data failed: %s\n", error ? error->message : "");
-                g_clear_error(&error);
-            }
             if (*done)
                 (*done)();
         },

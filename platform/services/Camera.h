@@ -4,6 +4,7 @@
 // that deliver the live picture (for a preview) and the text of QR codes seen inside a rect of
 // interest. The backend installs the real camera (GStreamer on the desktop); without one there
 // is a stand-in whose answers tests set, and whose session shows frames and codes they hand it.
+#include "ui/CaptureFrameSource.h"
 #include "ui/Geometry.h"
 
 #include <functional>
@@ -36,12 +37,8 @@ struct MetadataObject {
 
 constexpr const char* MetadataObjectTypeQRCode = "org.iso.QRCode";
 
-// Where codes are read: a rectangle of a preview of the given size that shows the frames
-// aspect-filled (scaled to cover it, centred, the overflow cut).
-struct RectOfInterest {
-    ui::Rect rect;
-    ui::Size previewSize;
-};
+// Where codes are read, in a preview's terms (ui/CaptureFrameSource.h).
+using RectOfInterest = ui::RectOfInterest;
 
 // The frame pixels a rect of interest covers, for a frame of that size: the inverse of the
 // aspect-fill mapping, clipped to the frame. Empty when it covers none.
@@ -51,9 +48,9 @@ struct FramePixels {
 };
 FramePixels framePixelsOfInterest(const RectOfInterest&, int frameWidth, int frameHeight);
 
-class CaptureSession {
+// A session is the frame source a preview shows (setFrameHandler, on the main queue).
+class CaptureSession : public ui::CaptureFrameSource {
 public:
-    using FrameHandler = std::function<void(std::shared_ptr<const ui::Image>)>;
     using MetadataHandler = std::function<void(const std::vector<MetadataObject>&)>;
 
     virtual ~CaptureSession() = default;
@@ -69,8 +66,7 @@ public:
 
     using ErrorHandler = std::function<void(const std::string& reason)>;
 
-    // Both run on the main queue.
-    virtual void setFrameHandler(FrameHandler) = 0;
+    // Runs on the main queue.
     virtual void setMetadataHandler(MetadataHandler) = 0;
     // Runs on the main queue when the session cannot run: its capture does not start, or stops
     // with an error. The session is stopped then.

@@ -2,6 +2,7 @@
 
 #include "base/Bundle.h"
 #include "base/RunLoop.h"
+#include "base/UserFolders.h"
 #include "ui/Image.h"
 
 #include <cairo.h>
@@ -33,12 +34,6 @@ namespace {
             return name;
         }
         return "siteshell";
-    }
-
-    std::filesystem::path homePictures()
-    {
-        const char* home = std::getenv("HOME");
-        return std::filesystem::path(home && *home ? home : ".") / "Pictures";
     }
 
     // A fresh file name: the time of the write and a random part, so names never repeat or come
@@ -75,7 +70,11 @@ std::filesystem::path PhotoAlbum::folder() const
 {
     if (!m_folderOverride.empty())
         return m_folderOverride;
-    return (m_picturesDirectory.empty() ? homePictures() : m_picturesDirectory) / albumName();
+    if (!m_picturesDirectory.empty())
+        return m_picturesDirectory / albumName();
+    // Without a home there is no album: never a folder under the current one.
+    auto pictures = base::UserFolders::pictures();
+    return pictures ? *pictures / albumName() : std::filesystem::path();
 }
 
 void PhotoAlbum::setPicturesDirectory(std::filesystem::path directory) { m_picturesDirectory = std::move(directory); }
@@ -140,6 +139,10 @@ std::filesystem::path PhotoAlbum::writeImageNow(const ui::Image& image, const st
     }
 
     const auto directory = folder();
+    if (directory.empty()) {
+        error = PhotoAlbumError { "there is no pictures folder for the album" };
+        return {};
+    }
     std::error_code code;
     std::filesystem::create_directories(directory, code);
     if (code || !std::filesystem::is_directory(directory)) {

@@ -33,7 +33,7 @@ public:
 
     // Where images go now.
     std::filesystem::path folder() const;
-    // The pictures folder the album lies in (the backend sets it at start).
+    // The pictures folder the album lies in; unset, the user's (base::UserFolders).
     void setPicturesDirectory(std::filesystem::path);
     // Puts the album at exactly this folder (tests); empty: back to the pictures folder.
     void setFolderOverride(std::filesystem::path);

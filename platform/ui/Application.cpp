@@ -1,5 +1,6 @@
 #include "ui/Application.h"
 
+#include "base/Bundle.h"
 #include "base/Log.h"
 #include "ui/Device.h"
 #include "ui/URLOpener.h"
@@ -10,6 +11,33 @@ Application& Application::shared()
 {
     static Application application;
     return application;
+}
+
+// A non-empty string of the property list, or nothing.
+static std::string infoString(std::string_view key)
+{
+    auto value = base::Bundle::mainBundle().objectForInfoDictionaryKey(key);
+    return value.is_string() ? value.get<std::string>() : std::string();
+}
+
+std::string Application::displayName() const
+{
+    for (const auto& name : { infoString("CFBundleDisplayName"), m_name, infoString("CFBundleName") }) {
+        if (!name.empty())
+            return name;
+    }
+    return "siteshell";
+}
+
+std::string Application::windowClass() const
+{
+    std::string identifier = base::Bundle::mainBundle().bundleIdentifier();
+    return identifier.empty() ? "siteshell" : identifier;
+}
+
+std::optional<std::filesystem::path> Application::iconPath() const
+{
+    return base::Bundle::mainBundle().pathForResource(iconResourceName);
 }
 
 void Application::setStatusBarHidden(bool hidden)

@@ -5,8 +5,10 @@
 #include "base/Json.h"
 #include "ui/Color.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +44,21 @@ public:
     size_t scheduledLocalNotificationCount() const { return m_localNotifications; }
     void scheduleLocalNotification() { ++m_localNotifications; }
 
+    // How the desktop shows the app, as the phone's home screen does: the name under its icon
+    // (the property list's display name, else the name the app gives itself, else the bundle's
+    // name), the identifier its windows are known by (the bundle identifier, "siteshell" when
+    // there is none) and the icon file (the bundle's app icon).
+    std::string displayName() const;
+    void setName(std::string name) { m_name = std::move(name); }
+    std::string windowClass() const;
+    std::optional<std::filesystem::path> iconPath() const;
+    static constexpr const char* iconResourceName = "AppIcon60x60@3x.png";
+
+    // The network-activity spinner of the status bar; the desktop's strip shows none, the
+    // state is kept for those who ask.
+    bool isNetworkActivityIndicatorVisible() const { return m_networkActivityIndicatorVisible; }
+    void setNetworkActivityIndicatorVisible(bool value) { m_networkActivityIndicatorVisible = value; }
+
     // The delegate's window (the one `isIPhoneXSeries` reads), set by the application delegate.
     std::shared_ptr<Window> delegateWindow() const { return m_delegateWindow.lock(); }
     void setDelegateWindow(std::shared_ptr<Window> window) { m_delegateWindow = window; }
@@ -69,7 +86,9 @@ public:
 private:
     void statusBarChanged();
 
+    std::string m_name;
     bool m_statusBarHidden { false };
+    bool m_networkActivityIndicatorVisible { false };
     StatusBarStyle m_statusBarStyle { StatusBarStyle::Default };
     OptionalColor m_statusBarBackground;
     long m_badge { 0 };

@@ -7,7 +7,7 @@
 
 namespace ui {
 
-CaptureVideoPreviewView::CaptureVideoPreviewView(std::shared_ptr<services::CaptureSession> session, Rect frame)
+CaptureVideoPreviewView::CaptureVideoPreviewView(std::shared_ptr<CaptureFrameSource> session, Rect frame)
     : View(frame)
     , m_session(std::move(session))
 {
@@ -15,7 +15,7 @@ CaptureVideoPreviewView::CaptureVideoPreviewView(std::shared_ptr<services::Captu
     setClipsToBounds(true);
 }
 
-std::shared_ptr<CaptureVideoPreviewView> CaptureVideoPreviewView::make(std::shared_ptr<services::CaptureSession> session, Rect frame)
+std::shared_ptr<CaptureVideoPreviewView> CaptureVideoPreviewView::make(std::shared_ptr<CaptureFrameSource> session, Rect frame)
 {
     auto view = std::make_shared<CaptureVideoPreviewView>(session, frame);
     if (session) {
@@ -29,7 +29,7 @@ std::shared_ptr<CaptureVideoPreviewView> CaptureVideoPreviewView::make(std::shar
     return view;
 }
 
-services::RectOfInterest CaptureVideoPreviewView::metadataOutputRectOfInterestForRect(Rect rect) const
+RectOfInterest CaptureVideoPreviewView::metadataOutputRectOfInterestForRect(Rect rect) const
 {
     return { rect, bounds().size };
 }

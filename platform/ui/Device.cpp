@@ -30,6 +30,26 @@ bool Device::systemVersionAtLeast(int major, int minor)
     return p.systemMajor > major || (p.systemMajor == major && p.systemMinor >= minor);
 }
 
+static int& orientationBegins()
+{
+    static int begins = 0;
+    return begins;
+}
+
+void Device::beginGeneratingDeviceOrientationNotifications() { ++orientationBegins(); }
+
+void Device::endGeneratingDeviceOrientationNotifications()
+{
+    if (orientationBegins() > 0)
+        --orientationBegins();
+}
+
+bool Device::isGeneratingDeviceOrientationNotifications() { return orientationBegins() > 0; }
+
+int Device::orientationNotificationBegins() { return orientationBegins(); }
+
+void Device::resetOrientationNotifications() { orientationBegins() = 0; }
+
 bool DeviceProfile::parseIdiom(std::string_view text, UserInterfaceIdiom& idiom)
 {
     if (text == "phone")

@@ -37,6 +37,16 @@ public:
     static UserInterfaceIdiom userInterfaceIdiom() { return current().idiom; }
     // True when the system version is at least major.minor ("iOS 9 and later").
     static bool systemVersionAtLeast(int major, int minor = 0);
+
+    // While at least one begin is not matched by an end, the window posts
+    // orientationDidChangeNotification each time it turns between portrait and landscape.
+    static void beginGeneratingDeviceOrientationNotifications();
+    static void endGeneratingDeviceOrientationNotifications();
+    static bool isGeneratingDeviceOrientationNotifications();
+    // Begins not yet ended.
+    static int orientationNotificationBegins();
+    static void resetOrientationNotifications();
+    static constexpr const char* orientationDidChangeNotification = "UIDeviceOrientationDidChangeNotification";
 };
 
 // The main screen: its bounds follow the profile's size, and turn when the window is resized

@@ -1,9 +1,8 @@
 #include "ui/ImagePickerController.h"
 
 #include "base/Log.h"
-#include "services/Camera.h"
-#include "services/PhotoAlbum.h"
 #include "ui/Image.h"
+#include "ui/ImagePickerSources.h"
 
 namespace ui {
 
@@ -27,8 +26,10 @@ void ImageChooser::install(std::shared_ptr<ImageChooser> chooser) { chooserSlot(
 
 bool ImagePickerController::isSourceTypeAvailable(SourceType type)
 {
-    if (type == SourceType::Camera)
-        return services::Camera::current().isCameraSourceAvailable();
+    if (type == SourceType::Camera) {
+        auto* sources = ImagePickerSources::current();
+        return sources && sources->isCameraAvailable();
+    }
     return true;
 }
 
@@ -47,7 +48,8 @@ void ImagePickerController::viewDidAppear(bool animated)
         chose(std::nullopt);
         return;
     }
-    std::filesystem::path start = services::PhotoAlbum::shared().folder();
+    auto* sources = ImagePickerSources::current();
+    std::filesystem::path start = sources ? sources->albumFolder() : std::filesystem::path();
     std::error_code error;
     if (!std::filesystem::is_directory(start, error))
         start = start.parent_path();

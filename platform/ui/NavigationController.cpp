@@ -37,6 +37,10 @@ void NavigationBar::itemChanged()
     for (auto& view : m_itemViews)
         view->removeFromSuperview();
     m_itemViews.clear();
+    if (showsBackButton()) {
+        addSubview(m_backButton);
+        m_itemViews.push_back(m_backButton);
+    }
     if (m_item) {
         for (auto* list : { &m_item->leftBarButtonItems(), &m_item->rightBarButtonItems() }) {
             for (auto& item : *list) {
@@ -52,6 +56,27 @@ void NavigationBar::itemChanged()
     setNeedsDisplay();
 }
 
+void NavigationBar::setBackTitle(std::optional<std::string> title)
+{
+    m_backTitle = std::move(title);
+    if (!m_backButton)
+        m_backButton = std::make_shared<NavigationBackButton>();
+    m_backButton->setTitle(m_backTitle.value_or(std::string()));
+    itemChanged();
+}
+
+void NavigationBar::setBackAction(std::function<void()> action)
+{
+    if (!m_backButton)
+        m_backButton = std::make_shared<NavigationBackButton>();
+    m_backButton->setAction(std::move(action));
+}
+
+bool NavigationBar::showsBackButton() const
+{
+    return m_backTitle && m_backButton && m_item && m_item->leftBarButtonItems().empty() && !m_item->hidesBackButton();
+}
+
 void NavigationBar::layoutSubviews()
 {
     View::layoutSubviews();
@@ -59,6 +84,11 @@ void NavigationBar::layoutSubviews()
         return;
     double h = bounds().height();
     double x = margin;
+    if (showsBackButton()) {
+        const double w = m_backButton->intrinsicWidth();
+        m_backButton->setFrame({ x, 0, w, h });
+        x += w;
+    }
     for (auto& item : m_item->leftBarButtonItems()) {
         double w = item->intrinsicWidth();
         if (auto view = item->barView()) {
@@ -89,6 +119,8 @@ void NavigationBar::draw(GraphicsContext& context) const
     Color titleColor = m_titleColor.value_or(m_barStyle == BarStyle::Black ? Color::white() : Color::black());
     // The title keeps clear of the items on both sides.
     double left = margin, right = b.width() - margin;
+    if (showsBackButton())
+        left += m_backButton->intrinsicWidth();
     if (m_item) {
         for (auto& item : m_item->leftBarButtonItems())
             left += item->intrinsicWidth();
@@ -105,6 +137,7 @@ void NavigationBar::draw(GraphicsContext& context) const
 NavigationController::NavigationController(std::shared_ptr<ViewController> root)
     : m_navigationBar(std::make_shared<NavigationBar>())
 {
+    m_navigationBar->setBackAction([this] { popViewController(true); });
     if (root) {
         root->setParent(this);
         m_stack.push_back(std::move(root));
@@ -117,9 +150,32 @@ void NavigationController::loadView()
     m_view->addSubview(m_navigationBar);
     if (auto top = topViewController()) {
         m_view->insertSubview(top->view(), 0);
-        m_navigationBar->setItem(top->navigationItem());
+        showTopItem();
     }
     layout();
+}
+
+void NavigationController::showTopItem()
+{
+    auto top = topViewController();
+    if (!top)
+        return;
+    std::optional<std::string> backTitle;
+    if (m_stack.size() >= 2) {
+        auto& previous = m_stack[m_stack.size() - 2];
+        backTitle = previous->navigationItem()->title().empty() ? previous->title() : previous->navigationItem()->title();
+    }
+    m_navigationBar->setItem(top->navigationItem());
+    m_navigationBar->setBackTitle(std::move(backTitle));
+}
+
+bool NavigationController::keyDown(View::Key key)
+{
+    // Not under a page presented over this one.
+    if (key != View::Key::Back || m_stack.size() < 2 || presentedViewController())
+        return false;
+    popViewController(true);
+    return true;
 }
 
 static NavigationController::ViewWillAppearImplementation& viewWillAppearImplementation()
@@ -148,9 +204,23 @@ void NavigationController::platformViewWillAppear(bool animated)
 {
     layout();
     if (auto top = topViewController()) {
-        m_navigationBar->setItem(top->navigationItem());
+        showTopItem();
         top->beginAppearance(animated);
     }
+}
+
+void NavigationController::viewDidAppear(bool animated)
+{
+    ViewController::viewDidAppear(animated);
+    if (auto top = topViewController())
+        top->viewDidAppear(animated);
+}
+
+void NavigationController::viewWillDisappear(bool animated)
+{
+    ViewController::viewWillDisappear(animated);
+    if (auto top = topViewController())
+        top->viewWillDisappear(animated);
 }
 
 void NavigationController::viewWillLayoutSubviews()
@@ -215,7 +285,7 @@ void NavigationController::pushViewController(std::shared_ptr<ViewController> co
     auto view = controller->view();
     m_view->insertSubview(view, m_view->subviews().size() - 1);
     layout();
-    m_navigationBar->setItem(controller->navigationItem());
+    showTopItem();
     if (previous)
         previous->viewWillDisappear(animated);
     controller->beginAppearance(animated);
@@ -246,7 +316,7 @@ std::shared_ptr<ViewController> NavigationController::popViewController(bool ani
     auto top = topViewController();
     popped->viewWillDisappear(animated);
     top->view()->setHidden(false);
-    m_navigationBar->setItem(top->navigationItem());
+    showTopItem();
     layout();
     top->beginAppearance(animated);
     auto finish = [this, popped, top, animated](bool) {

@@ -3,17 +3,21 @@
 // A stack of view controllers under a navigation bar. The top controller's view fills the area
 // below the bar (the whole view below the status bar when the bar is hidden).
 #include "ui/BarButtonItem.h"
+#include "ui/NavigationBackButton.h"
 #include "ui/Toolbar.h"
 #include "ui/ViewController.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace ui {
 
 // The bar across the top: bar style, bar tint, tint (item colour), title text colour and
 // translucency; shows the top controller's navigation item (title in the middle, left items
-// from the left edge, right items from the right edge).
+// from the left edge, right items from the right edge). Below the root, a controller whose item
+// has no left items and does not hide the back button gets the back item: an arrow with the
+// previous page's title, whose tap pops.
 class NavigationBar : public View {
 public:
     const char* className() const override { return "UINavigationBar"; }
@@ -54,6 +58,12 @@ public:
     // The item shown now (the top controller's).
     std::shared_ptr<NavigationItem> topItem() const { return m_item; }
     void setItem(std::shared_ptr<NavigationItem>);
+    // The title of the page the back item returns to; nothing at the root.
+    void setBackTitle(std::optional<std::string>);
+    void setBackAction(std::function<void()>);
+    // The back item's view, shown or not (tests and the window's key handling).
+    std::shared_ptr<NavigationBackButton> backButton() const { return m_backButton; }
+    bool showsBackButton() const;
 
     static constexpr double height = 44;
     static constexpr double margin = 8;
@@ -72,6 +82,8 @@ private:
     std::string m_title;
     std::shared_ptr<NavigationItem> m_item;
     std::vector<std::shared_ptr<View>> m_itemViews;
+    std::optional<std::string> m_backTitle;
+    std::shared_ptr<NavigationBackButton> m_backButton;
 };
 
 class NavigationController : public ViewController {
@@ -92,10 +104,19 @@ public:
     // bar hidden, a view whose scroll view lets its content run under the status bar (inset
     // adjustment never, layout extended to the top edge) starts at the window's top.
     void pushViewController(std::shared_ptr<ViewController>, bool animated);
+    // The back swipe from the left edge that pops the top controller: the desktop has no such
+    // swipe, the switch is kept for those who ask.
+    bool isInteractivePopGestureEnabled() const { return m_interactivePopGestureEnabled; }
+    void setInteractivePopGestureEnabled(bool value) { m_interactivePopGestureEnabled = value; }
     std::shared_ptr<ViewController> popViewController(bool animated);
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
+    // Back (Alt+Left) pops a pushed page, as its back item does.
+    bool keyDown(View::Key) override;
+    // The top controller appears and disappears with the navigation controller.
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
     void viewWillLayoutSubviews() override;
 
     // Class-load hook: replaces the implementation behind viewWillAppear and returns the one it
@@ -112,10 +133,13 @@ protected:
 
 private:
     void platformViewWillAppear(bool animated);
+    // Shows the top controller's item and the back item to the one below it.
+    void showTopItem();
     static bool runsUnderStatusBar(ViewController&);
 
     std::shared_ptr<NavigationBar> m_navigationBar;
     std::vector<std::shared_ptr<ViewController>> m_stack;
+    bool m_interactivePopGestureEnabled { true };
 };
 
 } // namespace ui

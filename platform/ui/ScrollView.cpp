@@ -13,6 +13,8 @@ namespace {
 
     constexpr double settleDuration = 0.3;
     constexpr double touchpadIdleTime = 0.15;
+    // How far a wheel notch moves the content of a scroll view that does not page.
+    constexpr double wheelLineStep = 40;
     // How far a drag must go, as a part of the width, to turn the page.
     constexpr double pageTurnFraction = 0.2;
     // The animator's keys of the offset and the inset.
@@ -244,9 +246,39 @@ void ScrollView::panned()
     }
 }
 
+Point ScrollView::wheelScrolledOffset(const ScrollWheelEvent& event) const
+{
+    // A notch moves the content a few lines; a touchpad's deltas are points already. The
+    // content stays within its size and insets, as under a drag.
+    const double step = event.precise ? 1 : wheelLineStep;
+    const Size visible = bounds().size;
+    const double minX = -m_contentInset.left, minY = -m_contentInset.top;
+    const double maxX = std::max(minX, m_contentSize.width + m_contentInset.right - visible.width);
+    const double maxY = std::max(minY, m_contentSize.height + m_contentInset.bottom - visible.height);
+    return { std::clamp(m_contentOffset.x + event.deltaX * step, minX, maxX), std::clamp(m_contentOffset.y + event.deltaY * step, minY, maxY) };
+}
+
+bool ScrollView::canScroll() const
+{
+    const Size visible = bounds().size;
+    return m_contentSize.width + m_contentInset.left + m_contentInset.right > visible.width + 0.5
+        || m_contentSize.height + m_contentInset.top + m_contentInset.bottom > visible.height + 0.5;
+}
+
 bool ScrollView::scrollWheel(const ScrollWheelEvent& event)
 {
-    if (!m_scrollEnabled || !m_pagingEnabled || bounds().width() <= 0)
+    if (!m_scrollEnabled)
+        return false;
+    if (!m_pagingEnabled) {
+        // A view whose content fits leaves the wheel to what lies under it.
+        if (!canScroll() || m_pulling)
+            return false;
+        const Point offset = wheelScrolledOffset(event);
+        if (offset != m_contentOffset)
+            setContentOffset(offset);
+        return true;
+    }
+    if (bounds().width() <= 0)
         return false;
     if (!event.precise) {
         const double step = event.deltaX != 0 ? event.deltaX : event.deltaY;

@@ -14,6 +14,9 @@
 //   follows the fingers like a drag and settles when it stops (its stop event, or 0.15 s
 //   without a further event);
 // - the left and right arrow keys step one page.
+// Without paging, wheel and touchpad scrolling move the content of a view that can scroll (its
+// content and insets larger than its bounds) within those bounds, as a drag does: 40 points a
+// wheel notch, a touchpad's own distance.
 // Without bouncing the content stays within its size. Each settling moves the offset in
 // 0.3 s and then tells the delegate that deceleration ended, also when the page stayed.
 //
@@ -119,6 +122,8 @@ private:
     void applyContentInset(EdgeInsets);
     void panned();
     Point clampedOffset(Point) const;
+    Point wheelScrolledOffset(const ScrollWheelEvent&) const;
+    bool canScroll() const;
     long pageCount() const;
     void endTouchpadScroll();
 

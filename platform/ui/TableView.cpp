@@ -51,10 +51,21 @@ void TableViewCell::layoutSubviews()
         m_textLabel->setFrame({ x, 0, std::max(0.0, b.width() - x - 15), b.height() });
 }
 
+void TableViewCell::setSeparatorColor(OptionalColor color)
+{
+    if (color == m_separatorColor)
+        return;
+    m_separatorColor = color;
+    setNeedsDisplay();
+}
+
 void TableViewCell::draw(GraphicsContext& context) const
 {
+    const Rect b = bounds();
     if (m_selected && m_selectionStyle != SelectionStyle::None)
-        context.fillRect(bounds(), Color::gray(0.85));
+        context.fillRect(b, Color::gray(0.85));
+    if (m_separatorColor)
+        context.fillRect({ separatorInset, b.height() - 0.5, std::max(0.0, b.width() - separatorInset), 0.5 }, *m_separatorColor);
 }
 
 // Table.
@@ -93,6 +104,7 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(cons
 void TableView::setSeparatorColor(OptionalColor color)
 {
     m_separatorColor = color;
+    setNeedsLayout();
     setNeedsDisplay();
 }
 
@@ -251,10 +263,13 @@ void TableView::layoutSubviews()
     if (m_header)
         m_header->setFrame({ 0, -offset, width, m_header->bounds().height() });
     double end = m_header ? m_header->bounds().height() : 0;
+    const Color separator = m_separatorColor.value_or(defaultSeparatorColor());
     for (auto& section : m_sections) {
         for (auto& row : section) {
-            if (row.cell)
+            if (row.cell) {
                 row.cell->setFrame({ 0, row.y - offset, width, row.height });
+                row.cell->setSeparatorColor(separator);
+            }
             end = row.y + row.height;
         }
     }
@@ -264,18 +279,15 @@ void TableView::layoutSubviews()
 
 void TableView::draw(GraphicsContext& context) const
 {
-    Color separator = m_separatorColor.value_or(Color::gray(0.78));
-    double width = bounds().width();
-    double offset = contentOffset().y;
-    for (auto& section : m_sections) {
-        for (auto& row : section)
-            context.fillRect({ 15, row.y + row.height - offset - 0.5, width - 15, 0.5 }, separator);
-    }
-    // Without a footer a plain table keeps drawing empty rows' separators below the last row.
-    if (!m_footer) {
-        double y = contentHeight() - offset;
-        for (y += m_rowHeight; y < bounds().height(); y += m_rowHeight)
-            context.fillRect({ 15, y - 0.5, width - 15, 0.5 }, separator);
+    // The rows' separators are the cells' own (drawn over their backgrounds). Without a footer
+    // a plain table keeps drawing empty rows' separators below the last row, inside its bounds.
+    if (m_footer)
+        return;
+    const Color separator = m_separatorColor.value_or(defaultSeparatorColor());
+    const double width = bounds().width();
+    for (double y = contentHeight() - contentOffset().y + m_rowHeight; y < bounds().height(); y += m_rowHeight) {
+        if (y > 0)
+            context.fillRect({ TableViewCell::separatorInset, y - 0.5, width - TableViewCell::separatorInset, 0.5 }, separator);
     }
 }
 

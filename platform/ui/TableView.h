@@ -48,9 +48,15 @@ public:
     std::shared_ptr<ImageView> imageView();
     // Called before a reused cell is handed out again.
     virtual void prepareForReuse() { }
+    // The line across the cell's bottom (from 15 points in), in the table's separator colour;
+    // the table sets it. The cell draws it over its background, so a coloured cell keeps it.
+    OptionalColor separatorColor() const { return m_separatorColor; }
+    void setSeparatorColor(OptionalColor);
 
     void layoutSubviews() override;
     void draw(GraphicsContext&) const override;
+
+    static constexpr double separatorInset = 15;
 
 private:
     std::string m_reuseIdentifier;
@@ -58,6 +64,7 @@ private:
     SelectionStyle m_selectionStyle { SelectionStyle::Default };
     std::shared_ptr<Label> m_textLabel;
     std::shared_ptr<ImageView> m_imageView;
+    OptionalColor m_separatorColor;
 };
 
 class TableViewDataSource {
@@ -101,6 +108,7 @@ public:
     // A reused cell of that identifier, or a new one from its factory (nothing without one).
     std::shared_ptr<TableViewCell> dequeueReusableCellWithIdentifier(const std::string& identifier);
 
+    static Color defaultSeparatorColor() { return Color::gray(0.78); }
     double rowHeight() const { return m_rowHeight; }
     void setRowHeight(double height) { m_rowHeight = height; }
     OptionalColor separatorColor() const { return m_separatorColor; }

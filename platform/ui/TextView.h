@@ -30,7 +30,12 @@ public:
     bool isEditable() const { return m_editable; }
     void setEditable(bool value) { m_editable = value; }
     bool isScrollEnabled() const { return m_scrollEnabled; }
-    void setScrollEnabled(bool value) { m_scrollEnabled = value; }
+    // Also what the wheel asks of the scroll view.
+    void setScrollEnabled(bool value)
+    {
+        m_scrollEnabled = value;
+        ScrollView::setScrollEnabled(value);
+    }
     EdgeInsets textContainerInset() const { return m_inset; }
     void setTextContainerInset(EdgeInsets inset);
 

@@ -120,25 +120,55 @@ void View::applyAlpha(double alpha)
     setNeedsDisplay();
 }
 
+// One axis of autoresizing: the leading margin, the length and the trailing margin, of which
+// the flexible ones take the change.
+static void resizeAxis(double& origin, double& length, double oldExtent, double delta, const bool flexible[3])
+{
+    if (delta == 0)
+        return;
+    const double parts[3] = { origin, length, oldExtent - origin - length };
+    int count = 0;
+    double total = 0;
+    bool allPositive = true, allNegative = true;
+    for (int i = 0; i < 3; ++i) {
+        if (!flexible[i])
+            continue;
+        ++count;
+        total += parts[i];
+        allPositive = allPositive && parts[i] >= 0;
+        allNegative = allNegative && parts[i] <= 0;
+    }
+    if (!count)
+        return;
+    // Parts of mixed signs, or all empty, give no proportion: each takes an even share.
+    const bool proportional = total != 0 && (allPositive || allNegative);
+    double share[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        if (flexible[i])
+            share[i] = proportional ? parts[i] / total : 1.0 / count;
+    }
+    origin += delta * share[0];
+    length = std::max(0.0, length + delta * share[1]);
+}
+
+Rect View::autoresizedFrame(Rect frame, unsigned mask, Size oldSize, Size newSize)
+{
+    const bool horizontal[3] = { bool(mask & FlexibleLeftMargin), bool(mask & FlexibleWidth), bool(mask & FlexibleRightMargin) };
+    const bool vertical[3] = { bool(mask & FlexibleTopMargin), bool(mask & FlexibleHeight), bool(mask & FlexibleBottomMargin) };
+    resizeAxis(frame.origin.x, frame.size.width, oldSize.width, newSize.width - oldSize.width, horizontal);
+    resizeAxis(frame.origin.y, frame.size.height, oldSize.height, newSize.height - oldSize.height, vertical);
+    return frame;
+}
+
 void View::resizeSubviews(Size old)
 {
     if (!m_autoresizesSubviews)
         return;
-    double dw = m_size.width - old.width, dh = m_size.height - old.height;
     for (auto& child : std::vector(m_subviews)) {
         unsigned mask = child->autoresizingMask();
         if (!mask)
             continue;
-        Rect f = child->frame();
-        if (mask & FlexibleWidth)
-            f.size.width += dw;
-        else if (mask & FlexibleLeftMargin)
-            f.origin.x += dw;
-        if (mask & FlexibleHeight)
-            f.size.height += dh;
-        else if (mask & FlexibleTopMargin)
-            f.origin.y += dh;
-        child->setFrame(f);
+        child->setFrame(autoresizedFrame(child->frame(), mask, old, m_size));
     }
 }
 

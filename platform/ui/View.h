@@ -96,6 +96,10 @@ public:
     };
     unsigned autoresizingMask() const { return m_autoresizingMask; }
     void setAutoresizingMask(unsigned mask) { m_autoresizingMask = mask; }
+    // Where a subview's frame goes when its superview changes size from `oldSize` to `newSize`:
+    // along each axis the change is split between the flexible parts (margins, size) in
+    // proportion to their sizes, evenly where their sizes give no proportion.
+    static Rect autoresizedFrame(Rect frame, unsigned mask, Size oldSize, Size newSize);
     bool autoresizesSubviews() const { return m_autoresizesSubviews; }
     void setAutoresizesSubviews(bool value) { m_autoresizesSubviews = value; }
 
@@ -186,10 +190,13 @@ public:
     virtual bool scrollWheel(const ScrollWheelEvent&) { return false; }
     // A key pressed while the window has the focus. True when the view used it; the window
     // offers it to its shown views from the frontmost back.
+    // Back is the desktop's "go back" command (Alt+Left).
     enum class Key { Left,
         Right,
         Up,
-        Down };
+        Down,
+        Escape,
+        Back };
     virtual bool keyDown(Key) { return false; }
 
     void addGestureRecognizer(std::shared_ptr<GestureRecognizer>);

@@ -81,6 +81,9 @@ public:
     virtual void viewWillTransitionToSize(Size, TransitionCoordinator&);
     virtual void didReceiveMemoryWarning() { }
     virtual void setNeedsStatusBarAppearanceUpdate() { }
+    // A key the views of the controller's view left unused (the window offers it to the
+    // controller after its view). True when the controller used it.
+    virtual bool keyDown(View::Key) { return false; }
 
     // Edges for extended layout (all = 15, none = 0).
     unsigned edgesForExtendedLayout() const { return m_edgesForExtendedLayout; }

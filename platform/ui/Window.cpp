@@ -1,5 +1,6 @@
 #include "ui/Window.h"
 
+#include "base/NotificationCenter.h"
 #include "ui/Application.h"
 #include "ui/Device.h"
 #include "ui/GestureRecognizer.h"
@@ -260,7 +261,10 @@ static bool offerKey(View& view, View::Key key)
         if (offerKey(*child, key))
             return true;
     }
-    return view.keyDown(key);
+    if (view.keyDown(key))
+        return true;
+    auto* controller = view.viewController();
+    return controller && controller->keyDown(key);
 }
 
 bool Window::handleKey(Key key)
@@ -304,6 +308,8 @@ void Window::transitionToSize(Size size)
     setNeedsLayout();
     layoutIfNeeded();
     coordinator->run([coordinator] {});
+    if (wasLandscape != landscape && Device::isGeneratingDeviceOrientationNotifications())
+        base::NotificationCenter::defaultCenter().post(Device::orientationDidChangeNotification);
 }
 
 } // namespace ui

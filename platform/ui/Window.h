@@ -87,7 +87,8 @@ public:
     // Wheel or touchpad scrolling at a point of the window: offered to the view under the point,
     // then to its ancestors, until one uses it. True when one did.
     bool handleScroll(Point, const ScrollWheelEvent&);
-    // A pressed key: offered to the shown views from the frontmost back until one uses it.
+    // A pressed key: offered to the shown views from the frontmost back until one uses it (a
+    // controller's root view offers it to its controller after its own subviews).
     bool handleKey(Key);
     // Typed text and backspace from the host, for the focused text field. True when taken.
     bool handleTextInput(const std::string& text);

@@ -1,11 +1,12 @@
 // The legacy web view: the engine's events in the older delegate shape, and what the view does
 // by itself (script panels, new windows in the same view, system addresses).
+#include "wk/LegacyWebView.h"
+
 #include "base/RunLoop.h"
 #include "ui/Application.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
 #include "wk/ScriptPanels.h"
-#include "wk/WebView.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,7 @@
 #include "wk/ScriptPanels.h"
 
 #include "base/RunLoop.h"
+#include "base/URL.h"
 #include "ui/AlertController.h"
 #include "ui/TextField.h"
 
@@ -70,19 +71,8 @@ void ScriptPanels::runPrompt(const Presenter& presenter, const std::string& host
 
 std::string ScriptPanels::hostOfAddress(std::string_view address)
 {
-    auto schemeEnd = address.find("://");
-    if (schemeEnd == std::string_view::npos)
-        return {};
-    std::string_view rest = address.substr(schemeEnd + 3);
-    rest = rest.substr(0, rest.find_first_of("/?#"));
-    if (auto at = rest.rfind('@'); at != std::string_view::npos)
-        rest = rest.substr(at + 1);
-    if (!rest.empty() && rest.front() == '[') {
-        // An IPv6 literal keeps its colons.
-        auto close = rest.find(']');
-        return close == std::string_view::npos ? std::string() : std::string(rest.substr(0, close + 1));
-    }
-    return std::string(rest.substr(0, rest.find(':')));
+    auto url = base::URL::parse(address);
+    return url ? url->host() : std::string();
 }
 
 } // namespace wk

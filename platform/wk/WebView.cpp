@@ -32,45 +32,6 @@ void WebViewEngineFactory::install(std::shared_ptr<WebViewEngineFactory> value)
     factory() = std::move(value);
 }
 
-static bool equalIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
-std::optional<std::string> URLRequest::valueForHTTPHeaderField(std::string_view name) const
-{
-    for (auto& [field, value] : allHTTPHeaderFields) {
-        if (equalIgnoringCase(field, name))
-            return value;
-    }
-    return std::nullopt;
-}
-
-void URLRequest::setValue(std::string value, std::string_view name)
-{
-    std::erase_if(allHTTPHeaderFields, [name](auto& field) { return equalIgnoringCase(field.first, name); });
-    allHTTPHeaderFields.emplace_back(std::string(name), std::move(value));
-}
-
-bool respondsTo(const NavigationDelegate& delegate, NavigationDelegateMethod method)
-{
-    auto* methods = dynamic_cast<const NavigationDelegateMethods*>(&delegate);
-    return !methods || methods->respondsToNavigationMethod(method);
-}
-
-WebsiteDataStore& WebsiteDataStore::defaultDataStore()
-{
-    static WebsiteDataStore store;
-    return store;
-}
-
-void WebsiteDataStore::removeDataOfTypes(const std::set<WebsiteDataType>& types, std::chrono::system_clock::time_point modifiedSince, std::function<void()> completionHandler)
-{
-    WebViewEngineFactory::current().removeWebsiteData(types, modifiedSince, std::move(completionHandler));
-}
-
 // The scroll-view proxy's reporter: the main frame posts its scroll position and content size
 // whenever either may have changed.
 static constexpr const char* scrollMessageName = "siteshellScrollView";
@@ -340,33 +301,54 @@ double WebView::contentShift() const
 bool WebView::scrollWheelOverContent(double deltaY, bool isStop)
 {
     auto scroll = scrollView();
-    if (!scroll->isPulling()) {
-        const bool atTop = scroll->contentOffset().y <= -scroll->contentInset().top + 0.5;
-        if (isStop || deltaY >= 0 || !atTop)
-            return false;
-        scroll->beginPull();
-        m_wheelPull = 0;
-    }
     if (m_wheelIdle && base::RunLoop::hasMain())
         base::RunLoop::main().cancel(m_wheelIdle);
     m_wheelIdle = 0;
+    const bool atTop = scroll->contentOffset().y <= -scroll->contentInset().top + 0.5;
+    // As with a drag, only a burst that begins at the top, pulling, may pull: notches left over
+    // once a burst that scrolled the page brings it back to its top are no pull.
+    if (!m_wheelBurst) {
+        m_wheelBurst = true;
+        m_wheelBurstMayPull = atTop && deltaY < 0;
+    }
+    if (!scroll->isPulling()) {
+        if (isStop || deltaY >= 0 || !atTop || !m_wheelBurstMayPull) {
+            m_wheelBurst = !isStop;
+            if (m_wheelBurst)
+                waitForWheelBurstEnd();
+            return false;
+        }
+        scroll->beginPull();
+        m_wheelPull = 0;
+    }
     m_wheelPull = std::max(0.0, m_wheelPull - deltaY * wheelPullStep);
     scroll->pullTo(m_wheelPull);
     if (isStop || m_wheelPull <= 0) {
         scroll->endPull();
+        // Scrolling back past the pull's start hands the rest of the burst to the page.
+        m_wheelBurst = !isStop;
+        m_wheelBurstMayPull = false;
+        if (m_wheelBurst)
+            waitForWheelBurstEnd();
         return true;
     }
+    waitForWheelBurstEnd();
+    return true;
+}
+
+void WebView::waitForWheelBurstEnd()
+{
     std::weak_ptr<ui::Object> weak = weak_from_this();
     m_wheelIdle = base::RunLoop::main().post([weak] {
         auto self = std::static_pointer_cast<WebView>(weak.lock());
         if (!self)
             return;
         self->m_wheelIdle = 0;
+        self->m_wheelBurst = false;
         if (self->m_scrollView)
             self->m_scrollView->endPull();
     },
         wheelIdleTime);
-    return true;
 }
 
 void WebView::pageDidScroll(const ScriptMessage& message)

@@ -14,10 +14,10 @@
 #include "gtk/GioURLOpener.h"
 #include "ui/NavigationController.h"
 #include "ui/ProgressView.h"
-#include "ui/SafariViewController.h"
 #include "ui/TextView.h"
 #include "ui/URLOpener.h"
 #include "ui/Window.h"
+#include "wk/SafariViewController.h"
 #include "wk/WebView.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +48,7 @@ protected:
 
     void open(const std::string& address)
     {
-        m_browser = std::make_shared<ui::SafariViewController>(address);
+        m_browser = std::make_shared<wk::SafariViewController>(address);
         m_window = ui::Window::make({ 0, 0, 375, 667 });
         m_window->setRootViewController(ui::NavigationController::make(m_browser));
         m_window->makeKeyAndVisible();
@@ -64,7 +64,7 @@ protected:
     }
 
     std::shared_ptr<testsupport::RecordingOpener> m_opener = std::make_shared<testsupport::RecordingOpener>();
-    std::shared_ptr<ui::SafariViewController> m_browser;
+    std::shared_ptr<wk::SafariViewController> m_browser;
     std::shared_ptr<ui::Window> m_window;
 };
 

@@ -44,20 +44,6 @@ void expectColour(const Rgb& actual, const Rgb& expected, const char* where)
     EXPECT_NEAR(actual.b, expected.b, 3) << where;
 }
 
-// Pixels of the rectangle [x0, x1) x [y0, y1) that differ clearly from the colour: something
-// was drawn there.
-int drawnPixels(const Screenshot& shot, int x0, int y0, int x1, int y1, const Rgb& background)
-{
-    int count = 0;
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            auto c = shot.at(x, y);
-            count += std::abs(c.r - background.r) + std::abs(c.g - background.g) + std::abs(c.b - background.b) > 60;
-        }
-    }
-    return count;
-}
-
 class InAppBrowserTest : public testsupport::ProgramFixture {
 protected:
     void writeConfig(const nlohmann::json& config) { std::ofstream(m_root / "bundle" / "config.json") << config.dump(); }
@@ -85,15 +71,15 @@ TEST_F(InAppBrowserTest, ShowsTheSiteUnderItsOwnControls)
 
     // The browser's bar: no "Done" on the root view, the host in the middle, reload at the right.
     expectColour(shot.at(60, 86), browserBarGrey, "the browser's bar");
-    EXPECT_EQ(drawnPixels(shot, 0, browserBarTop, 90, browserBarBottom - 2, browserBarGrey), 0) << "\"Done\" shows on the root view";
+    EXPECT_EQ(shot.drawnPixels(0, browserBarTop, 90, browserBarBottom - 2, browserBarGrey), 0) << "\"Done\" shows on the root view";
     EXPECT_GT(shot.darkPixels(120, browserBarTop, 255, browserBarBottom - 2), 20) << "no host in the bar";
-    EXPECT_GT(drawnPixels(shot, 320, browserBarTop, 375, browserBarBottom - 2, browserBarGrey), 20) << "no reload";
+    EXPECT_GT(shot.drawnPixels(320, browserBarTop, 375, browserBarBottom - 2, browserBarGrey), 20) << "no reload";
 
     // The tool bar: back, forward, share and open in the browser spread along it.
     expectColour(shot.at(80, 645), browserBarGrey, "the browser's tool bar");
     for (int item = 0; item < 4; ++item) {
         const int left = 8 + item * 107;
-        EXPECT_GT(drawnPixels(shot, left, toolbarTop + 2, left + 38, 667, browserBarGrey), 10) << "tool-bar item " << item;
+        EXPECT_GT(shot.drawnPixels(left, toolbarTop + 2, left + 38, 667, browserBarGrey), 10) << "tool-bar item " << item;
     }
 
     // The site is asked for its page only.

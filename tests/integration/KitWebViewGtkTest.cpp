@@ -385,9 +385,13 @@ TEST_F(KitGtk, OpenAndCloseTwiceBuildsNoSecondView)
     auto prewarmed = pool.reusableWebViewSet()[0];
     ASSERT_TRUE(runUntil([&] { return prewarmed->title() == "ZBNWebKit-Reuse"; }));
 
-    server.setResponse("/page", HttpResponse("<html><body>page</body></html>"));
-    for (int round = 0; round < 2; ++round) {
-        auto page = testsupport::KitHarnessPage::open(server.url("/page"));
+    // A page of its own each round: the engine may answer a second load of one address from its
+    // memory cache, and the point is that each holder's load reaches the site.
+    const char* pages[] = { "/page0", "/page1" };
+    for (auto* path : pages)
+        server.setResponse(path, HttpResponse("<html><body>page</body></html>"));
+    for (auto* path : pages) {
+        auto page = testsupport::KitHarnessPage::open(server.url(path));
         ASSERT_TRUE(page->waitForLoads(1));
         EXPECT_EQ(page->webView(), prewarmed);
         EXPECT_FALSE(page->webView()->canGoBack());
@@ -396,7 +400,8 @@ TEST_F(KitGtk, OpenAndCloseTwiceBuildsNoSecondView)
         EXPECT_FALSE(prewarmed->canGoBack());
     }
     EXPECT_EQ(pool.builtCount() - built, 1u);
-    EXPECT_EQ(server.requestsFor("/page").size(), 2u);
+    for (auto* path : pages)
+        EXPECT_EQ(server.requestsFor(path).size(), 1u) << path;
 }
 
 } // namespace

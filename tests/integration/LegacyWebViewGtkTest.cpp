@@ -5,6 +5,7 @@
 #include "base/RunLoop.h"
 #include "support/GtkTestLoop.h"
 #include "support/LocalHttpServer.h"
+#include "wk/LegacyWebView.h"
 #include "wk/WebView.h"
 
 #include <arpa/inet.h>

@@ -34,7 +34,9 @@ constexpr const char* startPage = "<!doctype html><html><head><title>start</titl
                                   "body { margin: 0 } img { display: block; width: 375px; height: 150px }"
                                   "a { display: block; height: 100px; background: #ccf } p { height: 300px; margin: 0 }"
                                   "</style></head><body><img id=\"pic\" src=\"/pic.png\"><a href=\"/second.html\">second page</a>"
-                                  "<p>Plain text to drag over, long enough to select a few words of it with the mouse.</p></body></html>";
+                                  "<p>Plain text to drag over, long enough to select a few words of it with the mouse.</p>"
+                                  // Every DOM click the document sees is reported to the server.
+                                  "<script>document.addEventListener('click', function () { fetch('/click'); }, true);</script></body></html>";
 
 class PointerRouting : public PageOnDesktop {
 protected:
@@ -44,6 +46,7 @@ protected:
         if (IsSkipped())
             return;
         server.setResponse("/start.html", HttpResponse(startPage));
+        server.setResponse("/click", HttpResponse("clicked"));
         server.setResponse("/second.html", HttpResponse("<!doctype html><title>second</title><p>second</p>"));
         server.setResponse("/pic.png", HttpResponse(testsupport::readFile(std::filesystem::path(SITESHELL_SOURCE_DIR) / "resources/NavBack@2x.png"), 200, "image/png"));
         configure({ { "url", server.url("/start.html") }, { "supportLongPressSavePicture", true }, { "isSupportLongPressCopy", true } });
@@ -62,6 +65,16 @@ protected:
 
     // A point of the page (CSS pixels from its top left) in the window, as xdotool takes it.
     std::string at(double x, double y) const { return testsupport::pointerAt(m_page->kxWebView()->convertToWindow({ x, y })); }
+
+    // A press at the first point, moves through the others a few points at a time (as a hand
+    // does, so the engine sees motion between them), and a release at the last.
+    std::string moves(const std::vector<std::pair<double, double>>& points) const
+    {
+        std::string steps = at(points[0].first, points[0].second) + "mousedown 1 ";
+        for (size_t i = 1; i < points.size(); ++i)
+            steps += "sleep 0.03 " + at(points[i].first, points[i].second);
+        return steps + "mouseup 1";
+    }
 
     void drive(const std::string& steps)
     {
@@ -130,13 +143,6 @@ TEST_F(PointerRouting, SwipesPullsAndEdgePansReachRecognisers)
     };
     auto pan = std::make_shared<ui::PanGestureRecognizer>();
     pan->addHandler([panSeen](ui::GestureRecognizer& r) { panSeen->record(r); });
-    // Moves a few points at a time, as a hand does, so the engine sees motion between them.
-    auto moves = [&](std::vector<std::pair<double, double>> points) {
-        std::string steps = at(points[0].first, points[0].second) + "mousedown 1 ";
-        for (size_t i = 1; i < points.size(); ++i)
-            steps += "sleep 0.03 " + at(points[i].first, points[i].second);
-        return steps + "mouseup 1";
-    };
     for (auto& c : { Case { "a swipe to the left over text", moves({ { 330, 400 }, { 320, 401 }, { 300, 402 }, { 260, 403 }, { 200, 404 } }), swipeSeen },
              Case { "a swipe to the left over an image", moves({ { 330, 80 }, { 320, 81 }, { 300, 82 }, { 260, 83 }, { 200, 84 } }), swipeSeen },
              Case { "an edge pan from the left", moves({ { 4, 420 }, { 10, 420 }, { 30, 421 }, { 80, 422 }, { 140, 422 } }), edgeSeen },
@@ -167,6 +173,30 @@ TEST_F(PointerRouting, SwipesPullsAndEdgePansReachRecognisers)
     EXPECT_FALSE(selected->empty()) << "the drag selected text in the page";
     drive(at(180, 200) + "click 1");
     ASSERT_TRUE(runUntil([&] { return m_page->kxWebView()->title() == "second"; }));
+}
+
+// The engine clicks the common ancestor of a press and a release anywhere: a sequence that a
+// recogniser took must end in the engine without one.
+TEST_F(PointerRouting, RecognisedMovesGiveThePageNoClick)
+{
+    auto swipe = std::make_shared<ui::SwipeGestureRecognizer>();
+    swipe->setDirection(ui::SwipeGestureRecognizer::Left);
+    m_page->view()->addGestureRecognizer(swipe);
+    struct Case {
+        const char* what;
+        std::string steps;
+        size_t clicks;
+    };
+    for (auto& c : { Case { "a long press", at(180, 400) + "mousedown 1 sleep 0.8 mouseup 1", 0 },
+             Case { "a swipe", moves({ { 330, 400 }, { 320, 401 }, { 300, 402 }, { 260, 403 }, { 200, 404 } }), 0 },
+             Case { "a pull from the top", moves({ { 180, 260 }, { 180, 265 }, { 181, 280 }, { 182, 320 }, { 182, 380 } }), 0 },
+             Case { "a plain click", at(180, 400) + "click 1", 1 } }) {
+        const size_t before = server.requestsFor("/click").size();
+        drive(c.steps);
+        runFor(0.5);
+        EXPECT_EQ(server.requestsFor("/click").size() - before, c.clicks) << c.what;
+    }
+    EXPECT_EQ(m_page->kxWebView()->URL(), server.url("/start.html"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Pull-to-refresh over the real engine, driven with xdotool as a user would: at the top of the
 // page, a drag down or wheel scrolling up past the 60-point threshold reloads the page once,
-// with the content held 60 points down meanwhile; less than the threshold reloads nothing.
+// with the content held 60 points down meanwhile; less than the threshold reloads nothing, and
+// neither does a wheel burst that scrolled the page before it came back to the top.
 #include "support/PageOnDesktop.h"
 
 #include "chrome/UIScrollView+RefreshControl.h"
@@ -30,13 +31,16 @@ std::string dragDown(int distance)
     return steps + "sleep 0.05 mouseup 1";
 }
 
-std::string wheelUp(int notches)
+// Wheel notches 0.03 s apart: up is button 4, down button 5.
+std::string wheel(int notches, int button)
 {
     std::string steps;
     for (int i = 0; i < notches; ++i)
-        steps += "click 4 sleep 0.03 ";
+        steps += "click " + std::to_string(button) + " sleep 0.03 ";
     return steps;
 }
+
+std::string wheelUp(int notches) { return wheel(notches, 4); }
 
 class PullToRefresh : public PageOnDesktop, public testing::WithParamInterface<PullCase> {
 protected:
@@ -74,7 +78,9 @@ TEST_P(PullToRefresh, ReloadsOnlyPastTheThreshold)
     EXPECT_NEAR(m_page->kxWebView()->contentShift(), 0, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, PullToRefresh, testing::Values(PullCase { "DragPastTheThreshold", dragDown(110), 1 }, PullCase { "DragShortOfIt", dragDown(40), 0 }, PullCase { "WheelUpPastTheThreshold", wheelUp(5), 1 }, PullCase { "WheelUpShortOfIt", wheelUp(2), 0 }),
+INSTANTIATE_TEST_SUITE_P(Inputs, PullToRefresh, testing::Values(PullCase { "DragPastTheThreshold", dragDown(110), 1 }, PullCase { "DragShortOfIt", dragDown(40), 0 }, PullCase { "WheelUpPastTheThreshold", wheelUp(5), 1 }, PullCase { "WheelUpShortOfIt", wheelUp(2), 0 },
+                                                    // Notches left over once the page is back at its top are no pull.
+                                                    PullCase { "WheelDownThenUpInOneBurst", wheel(5, 5) + wheelUp(9), 0 }),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -130,4 +130,43 @@ TEST_F(ScanCamera, AStillCodeAsTheCameraEndsInTheResultAlert)
     window.reset();
 }
 
+// The scan page is left as a desktop user would: by the navigation bar's back item, or with
+// Alt+Left. The root page is back and the camera stopped.
+TEST_F(ScanCamera, TheBackItemAndAltLeftLeaveTheScanPage)
+{
+    // A blank picture as the camera: no code, so the camera keeps running until the page goes.
+    {
+        GdkPixbuf* blank = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 640, 480);
+        gdk_pixbuf_fill(blank, 0x808080ff);
+        ASSERT_TRUE(gdk_pixbuf_save(blank, (m_root / "blank.png").c_str(), "png", nullptr, nullptr));
+        g_object_unref(blank);
+    }
+    ::setenv("SITESHELL_CAMERA", ("image:" + (m_root / "blank.png").string()).c_str(), 1);
+    ASSERT_TRUE(testsupport::installGtkBackend()) << "no display";
+
+    auto window = ui::Window::make({ {}, { 375, 667 } });
+    auto root = std::make_shared<ui::ViewController>();
+    root->setTitle("Home");
+    auto navigation = ui::NavigationController::make(root);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+
+    const std::string ways[] = {
+        // The back item at the left of the bar, below the status bar.
+        testsupport::pointerAt({ 30, 42 }) + "click 1",
+        testsupport::pointerAt({ 187, 400 }) + "windowfocus --sync %1 key alt+Left",
+    };
+    for (const auto& steps : ways) {
+        auto page = std::make_shared<KXScanViewController>();
+        navigation->pushViewController(page, true);
+        ASSERT_TRUE(testsupport::runUntil([&] { return page->scanView()->session() && page->scanView()->session()->isRunning(); }, 30)) << steps;
+        testsupport::runUntil([] { return false; }, 0.5);
+        ASSERT_TRUE(testsupport::driveOwnWindow(steps));
+        EXPECT_TRUE(testsupport::runUntil([&] { return navigation->topViewController() == root; }, 10)) << steps;
+        EXPECT_FALSE(page->scanView()->session()->isRunning()) << "leaving stops the camera: " << steps;
+        testsupport::runUntil([] { return false; }, 0.5);
+    }
+    window.reset();
+}
+
 } // namespace

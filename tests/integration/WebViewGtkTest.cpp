@@ -5,6 +5,7 @@
 #include "gtk/WebKitEngine.h"
 #include "support/GtkTestLoop.h"
 #include "support/LocalHttpServer.h"
+#include "wk/LegacyWebView.h"
 #include "wk/WebView.h"
 
 #include <gtest/gtest.h>
@@ -272,7 +273,7 @@ TEST_P(WebViewScripts, EvaluationReturnsTheValue)
 
 INSTANTIATE_TEST_SUITE_P(Values, WebViewScripts, testing::Values(ScriptCase { "Number", "1 + 2", base::Json(3), false }, ScriptCase { "Title", "document.title", base::Json("Titled"), false }, ScriptCase { "Object", "({ a: [1, 'b'] })", base::Json::parse(R"({"a":[1,"b"]})"), false }, ScriptCase { "Undefined", "undefined", std::nullopt, false }, ScriptCase { "Null", "null", std::nullopt, false }, ScriptCase { "Throws", "throw new Error('boom')", std::nullopt, true }), testsupport::CaseName());
 
-TEST_F(WebViewGtk, ProgressTitleAndFailures)
+TEST_F(WebViewGtk, ReportsProgressAndTitleAndAFailedLoadKeepsThePage)
 {
     server.setResponse("/titled", HttpResponse("<html><head><title>Titled</title></head><body></body></html>"));
     auto view = makeView();

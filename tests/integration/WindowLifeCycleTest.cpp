@@ -50,7 +50,7 @@ TEST_F(DesktopLifeCycle, IconifyAndFocusResetTheBadge)
     // The launch's first activation.
     ASSERT_TRUE(app.waitForLog(reset)) << app.log();
     std::string window;
-    if (FILE* search = ::popen(("xdotool search --sync --onlyvisible --pid " + std::to_string(app.pid()) + " --class siteshell | head -1").c_str(), "r")) {
+    if (FILE* search = ::popen(("xdotool search --sync --all --onlyvisible --pid " + std::to_string(app.pid()) + " --class com.example.siteshell.demo | head -1").c_str(), "r")) {
         char line[64] = {};
         if (std::fgets(line, sizeof line, search))
             window = std::to_string(std::strtoul(line, nullptr, 10));

@@ -1,23 +1,18 @@
 #include "web/kit/InterceptURLHandler.h"
 
+#include "base/URL.h"
 #include "web/kit/WKMessageHandlerDispatch.h"
 
 #include <cctype>
 
 namespace {
 
+// A parameter that does not decode to text (a bad escape, bytes that are no UTF-8) is kept as
+// written rather than handed on as broken text.
 std::string percentDecoded(std::string_view text)
 {
-    std::string decoded;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) && std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-            decoded += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
-            i += 2;
-        } else {
-            decoded += text[i];
-        }
-    }
-    return decoded;
+    auto decoded = base::URL::percentDecoded(text);
+    return decoded ? *decoded : std::string(text);
 }
 
 } // namespace

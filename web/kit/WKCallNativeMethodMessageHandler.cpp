@@ -1,12 +1,11 @@
 #include "web/kit/WKCallNativeMethodMessageHandler.h"
 
 #include "base/Log.h"
+#include "base/RandomToken.h"
+#include "base/URL.h"
 #include "web/kit/WKMessageHandlerDispatch.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <random>
 
 WKCallNativeMethodMessageHandler::WKCallNativeMethodMessageHandler(std::string frameToken, std::function<std::uint64_t()> currentSession, std::function<bool(const std::string&)> servesHost)
     : m_frameToken(std::move(frameToken))
@@ -25,24 +24,10 @@ std::set<std::string>& WKCallNativeMethodMessageHandler::allowedHosts()
 
 std::optional<std::string> WKCallNativeMethodMessageHandler::webHostOf(const std::string& url)
 {
-    auto separator = url.find("://");
-    if (separator == std::string::npos)
+    auto address = base::URL::parse(url);
+    if (!address || !address->isWeb() || address->host().empty())
         return std::nullopt;
-    std::string scheme = url.substr(0, separator);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (scheme != "http" && scheme != "https")
-        return std::nullopt;
-    auto authority = url.substr(separator + 3);
-    authority = authority.substr(0, authority.find_first_of("/?#"));
-    if (authority.find('@') != std::string::npos)
-        authority = authority.substr(authority.rfind('@') + 1);
-    if (authority.empty())
-        return std::nullopt;
-    std::string host = authority.front() == '[' ? authority.substr(0, authority.find(']') + 1) : authority.substr(0, authority.find(':'));
-    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (host.empty())
-        return std::nullopt;
-    return host;
+    return address->host();
 }
 
 bool WKCallNativeMethodMessageHandler::isAllowedAddress(const std::string& url)
@@ -53,14 +38,7 @@ bool WKCallNativeMethodMessageHandler::isAllowedAddress(const std::string& url)
 
 std::string WKCallNativeMethodMessageHandler::makeFrameToken()
 {
-    std::random_device random;
-    std::string token;
-    for (int i = 0; i < 4; ++i) {
-        char part[9];
-        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
-        token += part;
-    }
-    return token;
+    return base::makeRandomToken();
 }
 
 void WKCallNativeMethodMessageHandler::didReceiveScriptMessage(const wk::ScriptMessage& message)

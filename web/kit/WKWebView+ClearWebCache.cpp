@@ -2,6 +2,7 @@
 
 #include "base/Bundle.h"
 #include "base/Log.h"
+#include "base/UserFolders.h"
 #include "ui/Device.h"
 
 #include <chrono>
@@ -9,15 +10,6 @@
 #include <system_error>
 
 namespace {
-
-// The app's data folder, where the older systems keep what web views store.
-std::filesystem::path libraryDirectory()
-{
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
-        return std::filesystem::path(data) / "siteshell";
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home && *home ? home : ".") / ".local/share/siteshell";
-}
 
 // A bundle identifier names one folder: no separators, no "." or "..", nothing that a path
 // would read as a way up or out.
@@ -75,7 +67,9 @@ void WKWebView_ClearWebCache::clearAllWebCache()
         });
         return;
     }
-    for (auto& [type, path] : websiteDataFiles(libraryDirectory(), base::Bundle::mainBundle().bundleIdentifier())) {
+    auto library = base::UserFolders::libraryDirectory();
+    auto files = library ? websiteDataFiles(*library, base::Bundle::mainBundle().bundleIdentifier()) : std::map<std::string, std::filesystem::path> {};
+    for (auto& [type, path] : files) {
         std::error_code error;
         if (path.empty() || !std::filesystem::exists(path, error))
             continue;

@@ -1,6 +1,7 @@
 #include "web/kit/ZBNWKCustomProtocol.h"
 
 #include "base/Log.h"
+#include "base/RandomToken.h"
 #include "base/RunLoop.h"
 #include "wk/WebView.h"
 
@@ -9,7 +10,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <random>
 
 namespace {
 
@@ -35,16 +35,7 @@ bool isWebScheme(const std::string& scheme)
 // the app's own.
 const std::string& postToken()
 {
-    static const std::string token = [] {
-        std::random_device random;
-        std::string text;
-        for (int i = 0; i < 4; ++i) {
-            char part[9];
-            std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
-            text += part;
-        }
-        return text;
-    }();
+    static const std::string token = base::makeRandomToken();
     return token;
 }
 

@@ -1,6 +1,7 @@
 #include "web/kit/ZBNWKWebView.h"
 
 #include "base/Log.h"
+#include "base/URL.h"
 #include "web/kit/WKWebView+ClearWebCache.h"
 #include "web/kit/WKWebView+CookiesManager.h"
 #include "web/kit/WKWebView+ExternalNavigationDelegates.h"
@@ -19,6 +20,32 @@ bool equalIgnoringCase(std::string_view a, std::string_view b)
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
         return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
     });
+}
+
+// The name=value pairs of a Cookie header, as cookies of the host.
+std::vector<base::HTTPCookie> cookiesOfHeader(const std::string& header, const std::string& host)
+{
+    std::vector<base::HTTPCookie> cookies;
+    size_t start = 0;
+    while (start <= header.size()) {
+        auto end = header.find(';', start);
+        std::string pair = header.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        auto first = pair.find_first_not_of(' ');
+        auto last = pair.find_last_not_of(' ');
+        pair = first == std::string::npos ? std::string() : pair.substr(first, last - first + 1);
+        auto equals = pair.find('=');
+        if (equals != std::string::npos && equals > 0) {
+            base::HTTPCookie cookie;
+            cookie.name = pair.substr(0, equals);
+            cookie.value = pair.substr(equals + 1);
+            cookie.domain = host;
+            cookies.push_back(std::move(cookie));
+        }
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return cookies;
 }
 
 } // namespace
@@ -159,13 +186,8 @@ void ZBNWKWebView::zbn_loadRequestURL(const std::string& url, const base::Json& 
     // engine's cookie store for the address's host, and the load follows once they are there.
     std::vector<base::HTTPCookie> cookies;
     if (base::json::isObject(cookie)) {
-        auto start = url.find("://");
-        std::string host = start == std::string::npos ? std::string() : url.substr(start + 3);
-        host = host.substr(0, host.find_first_of("/?#"));
-        if (auto at = host.rfind('@'); at != std::string::npos)
-            host = host.substr(at + 1);
-        if (host.empty() || host.front() != '[')
-            host = host.substr(0, host.find(':'));
+        auto address = base::URL::parse(url);
+        std::string host = address ? address->host() : std::string();
         for (auto& [name, value] : cookie.items()) {
             base::HTTPCookie stored;
             stored.name = name;
@@ -188,9 +210,22 @@ void ZBNWKWebView::zbn_loadRequestURL(const std::string& url, const base::Json& 
 void ZBNWKWebView::zbn_loadRequest(const wk::URLRequest& request)
 {
     // A page the app opens may use the bridge.
-    if (auto host = WKCallNativeMethodMessageHandler::webHostOf(request.url))
+    auto host = WKCallNativeMethodMessageHandler::webHostOf(request.url);
+    if (host)
         m_bridgeHosts.insert(*host);
-    loadRequest(request);
+    // The engine writes the Cookie header of a page load from its own store: the cookies of a
+    // web address's header go there for its host first, and the load follows once they are in.
+    auto header = request.valueForHTTPHeaderField("Cookie");
+    auto cookies = host && header && request.HTTPMethod == "GET" ? cookiesOfHeader(*header, *host) : std::vector<base::HTTPCookie>();
+    if (cookies.empty()) {
+        loadRequest(request);
+        return;
+    }
+    std::weak_ptr<ZBNWKWebView> weakSelf = std::static_pointer_cast<ZBNWKWebView>(shared_from_this());
+    wk::WebViewEngineFactory::current().setCookies(cookies, [weakSelf, request] {
+        if (auto self = weakSelf.lock())
+            self->loadRequest(request);
+    });
 }
 
 void ZBNWKWebView::addBridgeHost(const std::string& host)

@@ -1,65 +1,70 @@
 #include "KitHarness.h"
 
 #include "GtkTestLoop.h"
+#include "app/KXConfig.h"
+#include "base/UserDefaults.h"
 #include "gtk/GtkWindowHost.h"
 #include "ui/Device.h"
 #include "web/kit/WKWebView+ExternalNavigationDelegates.h"
-#include "web/kit/ZBNWKCustomProtocol.h"
-#include "web/kit/ZBNWKWebViewPool.h"
 
 namespace testsupport {
 
+base::Json KitHarnessPage::configuration()
+{
+    // The real home address would come from a port nothing listens on, and none is stored: the
+    // page stays on its own request.
+    return { { "url", "http://127.0.0.1:9/home" }, { "isLoadRealAddressByUrl", true }, { "loadingAnimationType", 1 } };
+}
+
 std::shared_ptr<KitHarnessPage> KitHarnessPage::open(const std::string& address)
 {
-    return show(wk::URLRequest::withURL(address));
+    KXConfig::setSharedInstance(KXConfig::fromObject(configuration()));
+    return show(ZBNWebViewController::initWithURLString(address));
 }
 
 std::shared_ptr<KitHarnessPage> KitHarnessPage::openPost(const std::string& address, const std::string& body)
 {
+    KXConfig::setSharedInstance(KXConfig::fromObject(configuration()));
     auto post = wk::URLRequest::withURL(address);
     post.HTTPMethod = "POST";
     post.HTTPBody = std::vector<std::uint8_t>(body.begin(), body.end());
-    auto written = ZBNWKCustomProtocol::postSchemeRequestForRequest(post);
-    return written ? show(*written) : nullptr;
+    return show(ZBNWebViewController::initWithURLRequest(post));
 }
 
-std::shared_ptr<KitHarnessPage> KitHarnessPage::show(wk::URLRequest request)
+std::shared_ptr<KitHarnessPage> KitHarnessPage::show(std::shared_ptr<ZBNWebViewController> page)
 {
-    ZBNWKWebView::zbn_registerProtocolWithHTTP(false, { "post", "kwebkit" }, wk::URLProtocol::Class::of<ZBNWKCustomProtocol>("ZBNWKCustomProtocol"));
-    auto page = std::make_shared<KitHarnessPage>();
-    page->m_request = std::move(request);
-    page->m_window = ui::Window::make(ui::Screen::mainBounds());
-    page->m_window->setRootViewController(page);
-    page->m_window->makeKeyAndVisible();
+    base::UserDefaults::standardUserDefaults().removeObjectForKey("KXRealURL");
+    auto harness = std::make_shared<KitHarnessPage>();
+    harness->m_page = page;
+    harness->m_webView = page->webView();
+    WKWebView_ExternalNavigationDelegates::addExternalNavigationDelegate(*harness->m_webView, harness);
+    harness->m_navigation = ui::NavigationController::make(page);
+    harness->m_window = ui::Window::make(ui::Screen::mainBounds());
+    harness->m_window->setRootViewController(harness->m_navigation);
+    harness->m_window->makeKeyAndVisible();
     runUntil([] {
         auto* host = dynamic_cast<gtkbackend::GtkWindowHost*>(ui::WindowHost::current());
         return !host || host->isSettled();
     });
-    return page;
+    return harness;
 }
 
-void KitHarnessPage::viewDidLoad()
+KitHarnessPage::~KitHarnessPage()
 {
-    m_webView = ZBNWKWebViewPool::sharedInstance().getReusedWebViewForHolder(shared_from_this());
-    WKWebView_ExternalNavigationDelegates::useExternalNavigationDelegate(*m_webView);
-    WKWebView_ExternalNavigationDelegates::setMainNavigationDelegate(*m_webView, std::dynamic_pointer_cast<wk::NavigationDelegate>(shared_from_this()));
-    m_webView->setFrame(view()->bounds());
-    m_webView->setAutoresizingMask(ui::View::FlexibleWidth | ui::View::FlexibleHeight);
-    view()->addSubview(m_webView);
-    m_webView->zbn_loadRequest(m_request);
+    close();
 }
 
 void KitHarnessPage::close()
 {
-    if (!m_webView)
+    if (!m_page)
         return;
-    m_webView->removeFromSuperview();
-    ZBNWKWebViewPool::sharedInstance().recycleReusedWebView(m_webView);
-    m_webView = nullptr;
-    if (m_window) {
+    if (m_window)
         m_window->setRootViewController(nullptr);
-        m_window = nullptr;
-    }
+    m_window = nullptr;
+    m_navigation = nullptr;
+    m_page = nullptr;
+    m_webView = nullptr;
+    KXConfig::setSharedInstance(std::nullopt);
 }
 
 bool KitHarnessPage::waitForLoads(int count, double timeoutSeconds)

@@ -1,16 +1,18 @@
 #pragma once
 
-// A test-only page that shows a kit web view in the real window, as the kit page controller
-// will: it takes the web view from the pool for itself, follows its navigation as the main
-// delegate, fills its view with it and loads an address (or a POST); closing gives the web
-// view back.
+// A kit page in the real window, for the kit's tests: the kit page controller itself, made for
+// an address (or a POST), the root of a navigation controller in a window of the screen's size.
+// Its configuration keeps it on its own request: the home address is looked up through an
+// address nothing answers, so no home load takes the request's place. Every navigation event of
+// its web view is counted as well; closing the page gives the web view back.
 //
 //     auto page = testsupport::KitHarnessPage::open(server.url("/page"));
 //     ASSERT_TRUE(page->waitForLoads(1));
 //     page->close();
-#include "ui/ViewController.h"
+#include "ui/NavigationController.h"
 #include "ui/Window.h"
 #include "web/kit/ZBNWKWebView.h"
+#include "web/kit/ZBNWebViewController.h"
 #include "wk/WebView.h"
 
 #include <memory>
@@ -19,18 +21,18 @@
 
 namespace testsupport {
 
-class KitHarnessPage final : public ui::ViewController, public wk::NavigationDelegate {
+class KitHarnessPage final : public wk::NavigationDelegate {
 public:
-    // Routes the kit's schemes to its protocol (once), then shows a new page in a window of
-    // the screen's size and loads the address there.
+    // Shows a new kit page for the address in a window of the screen's size.
     static std::shared_ptr<KitHarnessPage> open(const std::string& address);
     // The same with a POST of the body to the address.
     static std::shared_ptr<KitHarnessPage> openPost(const std::string& address, const std::string& body);
+    ~KitHarnessPage() override;
 
-    void viewDidLoad() override;
-    // Gives the web view back to the pool and takes the window down.
+    // Takes the window down; the page goes and gives its web view back to the pool.
     void close();
 
+    const std::shared_ptr<ZBNWebViewController>& page() const { return m_page; }
     const std::shared_ptr<ZBNWKWebView>& webView() const { return m_webView; }
     // Turns the main loop until this many loads have ended (finished or failed).
     bool waitForLoads(int count, double timeoutSeconds = 20);
@@ -55,10 +57,14 @@ public:
     // The description of the last failed load.
     const std::string& lastError() const { return m_lastError; }
 
-private:
-    static std::shared_ptr<KitHarnessPage> show(wk::URLRequest);
+    // The configuration the harness gives its pages.
+    static base::Json configuration();
 
-    wk::URLRequest m_request;
+private:
+    static std::shared_ptr<KitHarnessPage> show(std::shared_ptr<ZBNWebViewController>);
+
+    std::shared_ptr<ZBNWebViewController> m_page;
+    std::shared_ptr<ui::NavigationController> m_navigation;
     std::shared_ptr<ui::Window> m_window;
     std::shared_ptr<ZBNWKWebView> m_webView;
     int m_finished { 0 };

@@ -25,6 +25,11 @@ void prepareProgramRoot(const fs::path& root)
 
 int runProgramWithScreenshot(const fs::path& root, double timeoutSeconds, const fs::path& errors, const std::vector<std::string>& extraArguments)
 {
+    return runProgramWithScreenshot(SITESHELL_BINARY, root, timeoutSeconds, errors, extraArguments);
+}
+
+int runProgramWithScreenshot(const std::string& program, const fs::path& root, double timeoutSeconds, const fs::path& errors, const std::vector<std::string>& extraArguments)
+{
     pid_t pid = ::fork();
     if (pid == 0) {
         if (!errors.empty() && !std::freopen(errors.c_str(), "w", stderr))
@@ -32,11 +37,11 @@ int runProgramWithScreenshot(const fs::path& root, double timeoutSeconds, const 
         ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
         std::string bundle = (root / "bundle").string();
         std::string shot = (root / "shot.png").string();
-        std::vector<const char*> arguments { SITESHELL_BINARY, "--bundle", bundle.c_str(), "--screenshot", shot.c_str() };
+        std::vector<const char*> arguments { program.c_str(), "--bundle", bundle.c_str(), "--screenshot", shot.c_str() };
         for (auto& argument : extraArguments)
             arguments.push_back(argument.c_str());
         arguments.push_back(nullptr);
-        ::execv(SITESHELL_BINARY, const_cast<char* const*>(arguments.data()));
+        ::execv(program.c_str(), const_cast<char* const*>(arguments.data()));
         ::_exit(121);
     }
     return waitForExit(pid, timeoutSeconds, std::chrono::milliseconds(50));

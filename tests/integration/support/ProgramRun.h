@@ -17,6 +17,9 @@ void prepareProgramRoot(const std::filesystem::path& root);
 // `extraArguments` follow the bundle and screenshot options (a device profile, for example).
 int runProgramWithScreenshot(const std::filesystem::path& root, double timeoutSeconds, const std::filesystem::path& errors = {},
     const std::vector<std::string>& extraArguments = {});
+// The same with another program that starts the app's way (kit-page).
+int runProgramWithScreenshot(const std::string& program, const std::filesystem::path& root, double timeoutSeconds,
+    const std::filesystem::path& errors, const std::vector<std::string>& extraArguments);
 
 // One run of a program (the app or a tool) to its end: its exit status (-1 when it did not exit
 // normally) and what it wrote. Without a display, a run that got past its command line stops at

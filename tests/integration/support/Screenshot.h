@@ -6,6 +6,8 @@
 #include <ostream>
 #include <string>
 
+#include <cstdlib>
+
 namespace testsupport {
 
 struct Rgb {
@@ -49,6 +51,20 @@ public:
             for (int x = x0; x < x1; ++x) {
                 auto c = at(x, y);
                 count += c.r + c.g + c.b < 3 * 128;
+            }
+        }
+        return count;
+    }
+
+    // Pixels of the rectangle [x0, x1) x [y0, y1) that differ clearly from the background:
+    // something was drawn there.
+    int drawnPixels(int x0, int y0, int x1, int y1, const Rgb& background) const
+    {
+        int count = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                auto c = at(x, y);
+                count += std::abs(c.r - background.r) + std::abs(c.g - background.g) + std::abs(c.b - background.b) > 60;
             }
         }
         return count;

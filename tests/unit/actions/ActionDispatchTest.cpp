@@ -7,6 +7,7 @@
 
 #include "base/Bundle.h"
 #include "base/HTTPCookieStorage.h"
+#include "base/UserFolders.h"
 #include "chrome/KXScanViewController.h"
 #include "ui/Device.h"
 #include "ui/ActivityViewController.h"
@@ -115,7 +116,7 @@ protected:
     }
 };
 
-TEST_P(ActionDispatch, ToolBarButton)
+TEST_P(ActionDispatch, ToolBarButtonReachesItsHandlerByName)
 {
     auto& c = GetParam();
     std::string handler = KXWebViewController::selStringForLink(c.action);
@@ -127,7 +128,7 @@ TEST_P(ActionDispatch, ToolBarButton)
     EXPECT_EQ(effects(), c.toolBarEffect);
 }
 
-TEST_P(ActionDispatch, SideMenuRow)
+TEST_P(ActionDispatch, SideMenuRowDoesWhatItsActionSays)
 {
     auto& c = GetParam();
     if (!c.sideMenuEffect)
@@ -339,6 +340,8 @@ TEST_F(PageActions, OlderSystemsRemoveTheCookiesFolderOfTheAppOnly)
     std::string identifier = base::Bundle::mainBundle().bundleIdentifier();
     ASSERT_FALSE(identifier.empty());
     std::filesystem::path data = std::getenv("XDG_DATA_HOME");
+    // The one Library folder the kit's website-data wipe also reads.
+    ASSERT_EQ(base::UserFolders::libraryDirectory(), std::optional<std::filesystem::path>(data / identifier / "Library"));
     auto cookies = data / identifier / "Library" / "Cookies";
     auto neighbour = data / "other.app" / "Library" / "Cookies";
     for (auto& folder : { cookies, neighbour }) {

@@ -279,7 +279,7 @@ std::string caseName(const DerivedCase& c)
 
 class KXConfigWebViewType : public testing::TestWithParam<DerivedCase> { };
 
-TEST_P(KXConfigWebViewType, DerivedTests)
+TEST_P(KXConfigWebViewType, NamesOnePageTypeForZeroOneAndTwoAndNoneOtherwise)
 {
     const auto& param = GetParam();
     auto config = KXConfig::fromObject(Json { { "webViewType", param.webViewType } });
@@ -295,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(Types, KXConfigWebViewType,
         DerivedCase { 3, false, false, false }, DerivedCase { 7, false, false, false }),
     testsupport::CaseName());
 
-TEST(KXConfigLoadingType, DerivedTests)
+TEST(KXConfigLoadingType, ZeroOrNothingSpinsOneShowsProgressOtherValuesShowNeither)
 {
     struct {
         Json value;

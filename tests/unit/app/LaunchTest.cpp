@@ -133,7 +133,7 @@ class LaunchServices : public LaunchTest, public testing::WithParamInterface<Ser
 
 } // namespace
 
-TEST_P(LaunchServices, CallOrder)
+TEST_P(LaunchServices, StartInTheirOrderWithTheConfiguredKeys)
 {
     launch(GetParam().config);
     EXPECT_EQ(serviceCalls(), GetParam().calls);

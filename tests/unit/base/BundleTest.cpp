@@ -36,7 +36,7 @@ const char* plistHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
 
 } // namespace
 
-TEST_F(BundleTest, ResourceLookup)
+TEST_F(BundleTest, FindsResourcesInsideTheBundleOnly)
 {
     base::Bundle bundle(m_root / "bundle");
     EXPECT_EQ(bundle.pathForResource("config", "json"), m_root / "bundle" / "config.json");

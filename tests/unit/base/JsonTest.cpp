@@ -7,7 +7,7 @@
 using base::Json;
 namespace json = base::json;
 
-TEST(Json, BoolValue)
+TEST(Json, BoolValueIsTrueForNonZeroNumbersAndYesTrueOrNonZeroDigitTexts)
 {
     struct {
         Json value;
@@ -46,7 +46,7 @@ TEST(Json, BoolValue)
         EXPECT_EQ(json::boolValue(c.value), c.expected) << c.value.dump();
 }
 
-TEST(Json, IntValue)
+TEST(Json, IntValueTruncatesClampsAndReadsTheLeadingDigitsOfTexts)
 {
     struct {
         Json value;
@@ -86,7 +86,7 @@ TEST(Json, IntValue)
         EXPECT_EQ(json::intValue(c.value), c.expected) << c.value.dump();
 }
 
-TEST(Json, Members)
+TEST(Json, MembersAndElementsAreNullWhenAbsentOrOfAnotherKind)
 {
     Json object = { { "a", 1 }, { "s", "text" }, { "n", nullptr }, { "list", { 1, 2 } } };
     EXPECT_EQ(json::member(object, "a"), 1);
@@ -100,7 +100,7 @@ TEST(Json, Members)
     EXPECT_EQ(json::count(object["a"]), 0u);
 }
 
-TEST(Json, Strings)
+TEST(Json, TextsCountUTF16UnitsAndOtherValuesAreWrittenAsJson)
 {
     EXPECT_EQ(json::string(Json("x")), "x");
     EXPECT_FALSE(json::string(Json(1)));
@@ -133,7 +133,7 @@ TEST(Json, Strings)
     EXPECT_EQ(json::description(Json(3)), "3");
 }
 
-TEST(Json, Parse)
+TEST(Json, ParseGivesNothingForBrokenText)
 {
     EXPECT_EQ(json::parse("{\"a\": [1, \"中\"]}"), Json({ { "a", { 1, "中" } } }));
     EXPECT_EQ(json::parse(" [] "), Json::array());

@@ -28,7 +28,7 @@ struct LevelCase {
 
 class BlurLevel : public testing::TestWithParam<LevelCase> { };
 
-TEST_P(BlurLevel, BoxSide)
+TEST_P(BlurLevel, SpreadsAPixelOverTheBoxSideItGives)
 {
     // One white pixel in black, bright enough that each box average stays above zero.
     const int size = 101;

@@ -3,6 +3,7 @@
 #include "common/CapturedLog.h"
 #include "base/Bundle.h"
 #include "base/Log.h"
+#include "base/UserFolders.h"
 #include "testing/ManualRunLoop.h"
 #include "testing/ScriptedWebEngine.h"
 #include "testing/TestBackend.h"
@@ -60,7 +61,9 @@ TEST_F(ClearWebCache, BeforeSystemTenTheFilesGoAndTheEngineDataToo)
     std::ofstream(data / "bundle" / "Info.plist") << "<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key>"
                                                      "<string>com.example.kit</string></dict></plist>";
     base::Bundle::setMainBundle(data / "bundle");
-    auto library = data / "siteshell";
+    // The one Library folder the base page's cache clearing also reads.
+    auto library = data / "com.example.kit" / "Library";
+    ASSERT_EQ(base::UserFolders::libraryDirectory(), std::optional<std::filesystem::path>(library));
     const std::map<std::string, std::filesystem::path> expected {
         { "WKWebsiteDataTypeCookies", library / "Cookies/Cookies.binarycookies" },
         { "WKWebsiteDataTypeLocalStorage", library / "WebKit/com.example.kit/WebsiteData/LocalStorage" },

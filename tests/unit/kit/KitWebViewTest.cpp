@@ -152,6 +152,28 @@ TEST_F(KitWebView, CookiesForALoadGoToTheEngineFirst)
     EXPECT_FALSE(engine->loads()[1].request.valueForHTTPHeaderField("Cookie"));
 }
 
+// The cookies' domain is the address's host as the one URL reading gives it: no port, no user,
+// lower case, an IPv6 literal whole.
+TEST_F(KitWebView, CookieDomainIsTheHostWithoutPortOrUser)
+{
+    struct {
+        const char* address;
+        const char* domain;
+    } cases[] = {
+        { "http://[::1]:8080/", "[::1]" },
+        { "https://user:pw@Shop.Example.TEST:8443/a", "shop.example.test" },
+        { "http://127.0.0.1:8417/index.html", "127.0.0.1" },
+    };
+    for (auto& c : cases) {
+        ScriptedWebEngineFactory::engineCookies().clear();
+        auto webView = ZBNWKWebView::make({});
+        webView->zbn_loadRequestURL(c.address, { { "a", 1 } });
+        m_loop->runPending();
+        ASSERT_EQ(ScriptedWebEngineFactory::engineCookies().size(), 1u) << c.address;
+        EXPECT_EQ(ScriptedWebEngineFactory::engineCookies()[0].domain, c.domain) << c.address;
+    }
+}
+
 // A cookie value that is no text is written as its JSON, null as "null", both in the header text
 // and for the engine's store; bytes that are no UTF-8 inside it become the replacement character.
 TEST_F(KitWebView, CookieValuesThatAreNoTextAreWrittenAsJSON)

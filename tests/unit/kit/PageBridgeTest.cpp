@@ -188,4 +188,12 @@ TEST(InterceptURL, QueryItemsBecomeParameters)
     EXPECT_EQ(InterceptURLHandler::parametersWithURL("app://share"), base::Json::object());
 }
 
+// A parameter that decodes to no text is handed on as written, never as broken text.
+TEST(InterceptURL, ParametersThatDoNotDecodeToTextStayAsWritten)
+{
+    auto parameters = InterceptURLHandler::parametersWithURL("app://share?bad=%FF&half=%E4%BD&escape=%zz&ok=%20");
+    EXPECT_EQ(parameters, base::Json({ { "bad", "%FF" }, { "half", "%E4%BD" }, { "escape", "%zz" }, { "ok", " " } }));
+    EXPECT_NO_THROW(parameters.dump());
+}
+
 } // namespace

@@ -147,6 +147,61 @@ TEST_F(SideMenus, SwipesOverThePageOpenThePanelTheyMove)
     EXPECT_FALSE(panel(false).isOpen());
 }
 
+TEST_F(SideMenus, OneMenuIsOutAtATime)
+{
+    launch(menuConfig());
+    for (bool firstRight : { false, true }) {
+        auto& first = panel(firstRight);
+        auto& second = panel(!firstRight);
+        first.switchMenu(); // the side-bar button of its side
+        m_loop->advance(0.31);
+        ASSERT_TRUE(first.isOpen());
+        second.switchMenu();
+        m_loop->advance(0.31);
+        EXPECT_TRUE(second.isOpen());
+        EXPECT_FALSE(first.isOpen()) << "opening one menu puts the other away";
+        EXPECT_TRUE(first.frame().maxX() <= 0 || first.frame().minX() >= 375) << "back off screen";
+        second.hide();
+        m_loop->advance(0.31);
+    }
+}
+
+TEST_F(SideMenus, EscapeClosesTheOpenMenu)
+{
+    launch(menuConfig());
+    EXPECT_FALSE(m_window->handleKey(ui::View::Key::Escape)) << "nothing to close";
+    for (bool right : { false, true }) {
+        auto& p = panel(right);
+        p.show();
+        m_loop->advance(0.31);
+        ASSERT_TRUE(p.isOpen());
+        EXPECT_TRUE(m_window->handleKey(ui::View::Key::Escape));
+        m_loop->advance(0.31);
+        EXPECT_FALSE(p.isOpen()) << (right ? "right" : "left");
+    }
+}
+
+TEST_F(SideMenus, ClosedPanelsStayOffScreenWhateverTheWindowSize)
+{
+    launch(menuConfig());
+    for (ui::Size size : { ui::Size { 1280, 1024 }, ui::Size { 320, 568 }, ui::Size { 667, 375 }, ui::Size { 375, 667 } }) {
+        m_window->transitionToSize(size);
+        m_loop->advance(0.5);
+        auto& left = panel(false);
+        auto& right = panel(true);
+        EXPECT_LE(left.frame().maxX(), 0) << size.width;
+        EXPECT_GE(right.frame().minX(), size.width) << size.width;
+        ui::View* hit = m_window->hitTest({ size.width - 20, size.height / 2 });
+        EXPECT_FALSE(hit && hit->isDescendantOf(right)) << "a closed panel takes no clicks";
+        right.show();
+        m_loop->advance(0.31);
+        EXPECT_EQ(right.frame().maxX(), size.width) << "open, it lies on the right edge";
+        right.hide();
+        m_loop->advance(0.31);
+        EXPECT_GE(right.frame().minX(), size.width);
+    }
+}
+
 TEST_F(SideMenus, BothTablesShowTheRowsInTheConfiguredColours)
 {
     launch(menuConfig());

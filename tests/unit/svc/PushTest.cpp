@@ -131,7 +131,7 @@ struct PushCase {
 
 class PushRoad : public PushFixture, public testing::WithParamInterface<PushCase> { };
 
-TEST_P(PushRoad, CallbacksBadgePresentationAndPage)
+TEST_P(PushRoad, ReachesTheClientBadgeDesktopAndMessagePageAsItsSystemAndStateSay)
 {
     auto& c = GetParam();
     launch(c.system, { { "name", "App" } });

@@ -9,6 +9,7 @@
 #include "ui/Window.h"
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 using namespace ui;
@@ -126,6 +127,72 @@ TEST_F(Controllers, PushAndPopDriveTheLifeCycle)
     EXPECT_EQ(navigation->topViewController(), root);
     EXPECT_EQ(navigation->navigationBar()->title(), "Home");
     EXPECT_EQ(log, (std::vector<std::string> { "next.viewDidLoad", "root.viewWillDisappear", "next.viewWillAppear", "root.viewDidDisappear", "next.viewDidAppear", "next.viewWillDisappear", "root.viewWillAppear", "next.viewDidDisappear", "root.viewDidAppear" }));
+}
+
+// Ways of leaving a pushed page: a tap on the bar's back item, or the desktop's Back key.
+struct LeaveCase {
+    const char* name;
+    std::function<void(Window&, NavigationBar&)> leave;
+};
+
+class LeavingAPushedPage : public Controllers, public testing::WithParamInterface<LeaveCase> { };
+
+TEST_P(LeavingAPushedPage, ReturnsToThePageBelow)
+{
+    auto root = std::make_shared<ViewController>();
+    auto navigation = NavigationController::make(root);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    root->setTitle("Home");
+    auto bar = navigation->navigationBar();
+    EXPECT_FALSE(bar->showsBackButton()) << "the root has no back item";
+    EXPECT_FALSE(window->handleKey(View::Key::Back));
+
+    auto pushed = std::make_shared<ViewController>();
+    pushed->setTitle("扫一扫");
+    pushed->navigationItem()->setRightBarButtonItem(BarButtonItem::makeWithTitle("相册", BarButtonItem::Style::Plain, {}, "openLibary"));
+    navigation->pushViewController(pushed, true);
+    loop->advance(0.31);
+    ASSERT_TRUE(bar->showsBackButton());
+    auto back = bar->backButton();
+    EXPECT_EQ(back->superview().get(), bar.get());
+    EXPECT_EQ(back->title(), "Home") << "the previous page's title";
+    EXPECT_EQ(back->frame().x(), NavigationBar::margin);
+    EXPECT_GT(back->frame().width(), NavigationBackButton::arrowWidth);
+
+    GetParam().leave(*window, *bar);
+    loop->advance(0.31);
+    EXPECT_EQ(navigation->topViewController(), root);
+    EXPECT_EQ(pushed->view()->superview(), nullptr);
+    EXPECT_FALSE(bar->showsBackButton());
+    EXPECT_EQ(back->superview(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LeavingAPushedPage,
+    testing::Values(LeaveCase { "TapOnTheBackItem", [](Window& window, NavigationBar& bar) {
+                                   const Point p = bar.backButton()->convertToWindow(bar.backButton()->bounds().center());
+                                   EXPECT_TRUE(window.handlePointer(TouchPhase::Began, p));
+                                   window.handlePointer(TouchPhase::Ended, p); } },
+        LeaveCase { "BackKey", [](Window& window, NavigationBar&) { EXPECT_TRUE(window.handleKey(View::Key::Back)); } }),
+    testsupport::CaseName());
+
+TEST_F(Controllers, APageWithItsOwnLeftItemOrHidingTheBackItemGetsNone)
+{
+    auto root = std::make_shared<ViewController>();
+    auto navigation = NavigationController::make(root);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    auto own = std::make_shared<ViewController>();
+    own->navigationItem()->setLeftBarButtonItem(BarButtonItem::makeWithTitle("关闭", BarButtonItem::Style::Plain, {}, "close:"));
+    navigation->pushViewController(own, false);
+    EXPECT_FALSE(navigation->navigationBar()->showsBackButton());
+    navigation->popViewController(false);
+    auto hiding = std::make_shared<ViewController>();
+    hiding->navigationItem()->setHidesBackButton(true);
+    navigation->pushViewController(hiding, false);
+    EXPECT_FALSE(navigation->navigationBar()->showsBackButton());
+    EXPECT_TRUE(window->handleKey(View::Key::Back)) << "the key still goes back";
+    EXPECT_EQ(navigation->topViewController(), root);
 }
 
 struct TurnCase {

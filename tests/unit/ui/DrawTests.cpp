@@ -6,11 +6,14 @@
 #include "base/Bundle.h"
 #include "common/ScratchFolder.h"
 #include "ui/Button.h"
+#include "ui/ImageContext.h"
 #include "ui/ImageView.h"
 #include "ui/NavigationController.h"
 #include "ui/ProgressView.h"
+#include "ui/TableView.h"
 #include "ui/Window.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -20,7 +23,14 @@ using uitest::UiTest;
 
 namespace {
 
-TEST_F(UiTest, ToolbarButtonPutsTheImageAboveTheTitle)
+// One fixture a behaviour, each on a fresh manual clock.
+class BarDrawing : public UiTest { };
+class ProgressDrawing : public UiTest { };
+class TextDrawing : public UiTest { };
+class ImageDrawing : public UiTest { };
+class ClassLoadHooks : public UiTest { };
+
+TEST_F(BarDrawing, ToolbarButtonPutsTheImageAboveTheTitle)
 {
     auto image = uitest::solidImage(25, 25);
     auto button = ButtonFactory::makeButton({ .frame = { 0, 0, 55, 55 }, .title = "首页", .titleColor = Color { 1, 0, 0, 1 }, .titleFont = Font::systemFont(10), .image = image, .selectedImage = image, .spacing = 2 });
@@ -40,7 +50,7 @@ TEST_F(UiTest, ToolbarButtonPutsTheImageAboveTheTitle)
     ASSERT_EQ(context.count(DrawCall::Kind::Image), 1u);
 }
 
-TEST_F(UiTest, OversizedImageShrinksToLeaveRoomForTheTitle)
+TEST_F(BarDrawing, OversizedButtonImageShrinksToLeaveRoomForTheTitle)
 {
     auto button = ButtonFactory::makeButton({ .frame = { 0, 0, 55, 55 }, .title = "T", .titleFont = Font::systemFont(10), .image = uitest::solidImage(120, 120, 2), .spacing = 2 });
     Rect imageRect = button->imageRect();
@@ -48,7 +58,56 @@ TEST_F(UiTest, OversizedImageShrinksToLeaveRoomForTheTitle)
     EXPECT_DOUBLE_EQ(imageRect.width(), imageRect.height());
 }
 
-TEST_F(UiTest, NavigationBarDrawsTitleAndTintedItems)
+// Rows with an opaque background of their own, under a logo, as a side menu shows them.
+class ColouredRows final : public TableViewDataSource {
+public:
+    long numberOfRowsInSection(TableView&, long) override { return 5; }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, const IndexPath&) override
+    {
+        auto cell = std::make_shared<TableViewCell>();
+        cell->setBackgroundColor(Color { 0, 0, 1, 1 });
+        return cell;
+    }
+};
+
+class TableDrawing : public UiTest { };
+
+TEST_F(TableDrawing, SeparatorsShowOverColouredRowsAndStayInTheTable)
+{
+    auto menu = View::make({ 0, 0, 230, 400 });
+    auto logo = View::make({ 0, 0, 230, 100 });
+    logo->setBackgroundColor(Color { 1, 0, 0, 1 });
+    auto table = TableView::make({ 0, 100, 230, 300 });
+    auto rows = std::make_shared<ColouredRows>();
+    table->setDataSource(rows);
+    table->setSeparatorColor(Color::lightGray());
+    table->setTableFooterView(View::make());
+    menu->addSubview(logo);
+    menu->addSubview(table);
+    table->reloadData();
+    menu->layoutIfNeeded();
+
+    // ARGB of the pixel at a point (scale 2: the half-point line covers whole pixels).
+    auto pixelAt = [&](double x, double y) {
+        ImageContext context(menu->bounds().size, true, 2);
+        context.renderView(*menu);
+        auto image = context.image();
+        return image->pixels()[static_cast<size_t>(std::lround(y * 2)) * static_cast<size_t>(image->pixelWidth()) + static_cast<size_t>(std::lround(x * 2))];
+    };
+    constexpr std::uint32_t grey = 0xffaaaaaa, blue = 0xff0000ff, red = 0xffff0000;
+    // The first row's line: its cell's bottom half point, from 15 points in.
+    EXPECT_EQ(pixelAt(100, 100 + 44 - 0.5), grey) << "the line shows over the row's colour";
+    EXPECT_EQ(pixelAt(100, 100 + 22), blue);
+    EXPECT_EQ(pixelAt(5, 100 + 44 - 0.5), blue) << "inset from the left";
+    EXPECT_EQ(pixelAt(100, 100 + 5 * 44 - 0.5), grey) << "the last row's line too";
+
+    // The first row scrolled 50 points up: its line would lie 6 points above the table.
+    table->setContentOffset({ 0, 50 });
+    EXPECT_EQ(pixelAt(100, 100 - 6.5), red) << "no line across the logo";
+    EXPECT_EQ(pixelAt(100, 100 + 2 * 44 - 50 - 0.5), grey) << "the second row's line moved with it";
+}
+
+TEST_F(BarDrawing, NavigationBarDrawsTitleAndTintedItems)
 {
     auto window = Window::make({ 0, 0, 375, 667 });
     auto page = std::make_shared<ViewController>();
@@ -79,7 +138,7 @@ TEST_F(UiTest, NavigationBarDrawsTitleAndTintedItems)
     EXPECT_GE(context.count(DrawCall::Kind::StrokePath), 1u) << "the refresh glyph";
 }
 
-TEST_F(UiTest, ProgressViewFillsItsFraction)
+TEST_F(ProgressDrawing, ProgressViewFillsItsFraction)
 {
     auto bar = ProgressView::make();
     EXPECT_EQ(bar->bounds().height(), 2);
@@ -102,7 +161,7 @@ TEST_F(UiTest, ProgressViewFillsItsFraction)
     EXPECT_DOUBLE_EQ(bar->displayedProgress(), 0.75);
 }
 
-TEST_F(UiTest, ProgressOverlayDrawsOnTopAndSpins)
+TEST_F(ProgressDrawing, ProgressOverlayDrawsOnTopAndSpins)
 {
     auto window = Window::make({ 0, 0, 375, 667 });
     window->setRootViewController(std::make_shared<ViewController>());
@@ -132,7 +191,7 @@ TEST_F(UiTest, ProgressOverlayDrawsOnTopAndSpins)
     EXPECT_TRUE(overlay->isHidden());
 }
 
-TEST_F(UiTest, TextMeasurerEstimatesWithoutABackend)
+TEST_F(TextDrawing, TextMeasurerEstimatesWithoutABackend)
 {
     Size size = TextMeasurer::measureText("ab微信", Font::systemFont(10));
     EXPECT_DOUBLE_EQ(size.width, 4 * 6.0);
@@ -152,7 +211,7 @@ public:
     }
 };
 
-TEST_F(UiTest, ImageNamedLooksUpTheBundle)
+TEST_F(ImageDrawing, ImageNamedLooksUpTheBundle)
 {
     testsupport::ScratchFolder scratch("ui-bundle");
     const std::filesystem::path& root = scratch.path();
@@ -193,7 +252,7 @@ TEST_F(UiTest, ImageNamedLooksUpTheBundle)
 
 namespace {
 
-TEST_F(UiTest, ClassLoadHooksWrapTheSetters)
+TEST_F(ClassLoadHooks, WrapTheSetters)
 {
     std::vector<std::string> calls;
     ProgressView::SetProgressImplementation original;
@@ -226,7 +285,7 @@ TEST_F(UiTest, ClassLoadHooksWrapTheSetters)
     NavigationController::exchangeViewWillAppear(appear);
 }
 
-TEST_F(UiTest, ImageViewPlacesItsImageByContentMode)
+TEST_F(ImageDrawing, ImageViewPlacesItsImageByContentMode)
 {
     auto view = ImageView::make(uitest::solidImage(100, 50));
     EXPECT_EQ(view->frame(), Rect(0, 0, 100, 50));
@@ -248,7 +307,7 @@ TEST_F(UiTest, ImageViewPlacesItsImageByContentMode)
 
 namespace {
 
-TEST_F(UiTest, TextViewWrapsAtItsWidthAndLineFeeds)
+TEST_F(TextDrawing, TextViewWrapsAtItsWidthAndLineFeeds)
 {
     // Without a backend each character is 0.6 of the font size: 10 pt text, 6 pt a character.
     struct Case {

@@ -25,6 +25,8 @@ struct PinCase {
 };
 
 class LayoutPins : public UiTest, public testing::WithParamInterface<PinCase> { };
+class LayoutPass : public UiTest { };
+class AnimatedLayout : public UiTest { };
 
 TEST_P(LayoutPins, PlaceTheViewInItsSuperview)
 {
@@ -51,7 +53,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, LayoutPins, testing::Values(PinCase { "web view 
                                                 PinCase { "one edge keeps the size", [](ConstraintMaker& make) { make.left().equalToSuperview().offset(10); }, Rect(10, 2, 30, 40) }, PinCase { "edges", [](ConstraintMaker& make) { make.edges().equalToSuperview(); }, Rect(0, 0, 375, 600) }),
     testsupport::CaseName());
 
-TEST_F(UiTest, PinsComeBackInDeclarationOrder)
+struct AutoresizeCase {
+    const char* name;
+    Rect frame;
+    unsigned mask;
+    Size from;
+    Size to;
+    Rect expected;
+};
+
+class Autoresizing : public UiTest, public testing::WithParamInterface<AutoresizeCase> { };
+
+TEST_P(Autoresizing, SplitsTheSizeChangeBetweenTheFlexibleParts)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ(View::autoresizedFrame(c.frame, c.mask, c.from, c.to), c.expected);
+    // The same through a superview that changes size.
+    auto parent = View::make({ {}, c.from });
+    auto child = View::make(c.frame);
+    child->setAutoresizingMask(c.mask);
+    parent->addSubview(child);
+    parent->setFrame({ {}, c.to });
+    EXPECT_EQ(child->frame(), c.expected);
+}
+
+constexpr unsigned bothMargins = View::FlexibleLeftMargin | View::FlexibleRightMargin;
+
+INSTANTIATE_TEST_SUITE_P(Masks, Autoresizing,
+    testing::Values(AutoresizeCase { "SpinnerCentredInAControlMadeEmpty", { -10, 20, 20, 20 }, bothMargins, { 0, 60 }, { 375, 60 }, { 177.5, 20, 20, 20 } },
+        AutoresizeCase { "MarginsTakeTheirShare", { 10, 0, 100, 10 }, bothMargins, { 200, 10 }, { 300, 10 }, { 20, 0, 100, 10 } },
+        AutoresizeCase { "CentredStaysCentredWhenShrinking", { 177.5, 0, 20, 10 }, bothMargins, { 375, 10 }, { 200, 10 }, { 90, 0, 20, 10 } },
+        AutoresizeCase { "LeftMarginAlone", { 10, 0, 100, 10 }, View::FlexibleLeftMargin, { 200, 10 }, { 300, 10 }, { 110, 0, 100, 10 } },
+        AutoresizeCase { "WidthAlone", { 10, 0, 100, 10 }, View::FlexibleWidth, { 200, 10 }, { 300, 10 }, { 10, 0, 200, 10 } },
+        AutoresizeCase { "WidthAndRightMargin", { 0, 0, 100, 10 }, View::FlexibleWidth | View::FlexibleRightMargin, { 200, 10 }, { 300, 10 }, { 0, 0, 150, 10 } },
+        AutoresizeCase { "FullWidthTakesAll", { 0, 0, 375, 10 }, View::FlexibleWidth | bothMargins, { 375, 10 }, { 1280, 10 }, { 0, 0, 1280, 10 } },
+        AutoresizeCase { "TopAndBottomMargins", { 0, 10, 10, 20 }, View::FlexibleTopMargin | View::FlexibleBottomMargin, { 10, 40 }, { 10, 100 }, { 0, 40, 10, 20 } },
+        AutoresizeCase { "HeightAndTopMargin", { 0, 0, 10, 40 }, View::FlexibleHeight | View::FlexibleTopMargin, { 10, 40 }, { 10, 100 }, { 0, 0, 10, 100 } },
+        AutoresizeCase { "NoMaskStays", { 10, 10, 20, 20 }, 0, { 100, 100 }, { 300, 300 }, { 10, 10, 20, 20 } }),
+    testsupport::CaseName());
+
+TEST_F(LayoutPass, PinsComeBackInDeclarationOrder)
 {
     auto parent = View::make({ 0, 0, 100, 100 });
     auto child = View::make();
@@ -67,7 +108,7 @@ TEST_F(UiTest, PinsComeBackInDeclarationOrder)
     EXPECT_EQ(made[0]->constant(), 0);
 }
 
-TEST_F(UiTest, NewConstantAppliesOnTheNextLayoutPass)
+TEST_F(LayoutPass, NewConstantAppliesOnTheNextPass)
 {
     auto parent = View::make({ 0, 0, 375, 600 });
     auto child = View::make();
@@ -80,7 +121,7 @@ TEST_F(UiTest, NewConstantAppliesOnTheNextLayoutPass)
     EXPECT_EQ(child->frame().height(), 600) << "setNeedsLayout's pass runs on the next turn";
 }
 
-TEST_F(UiTest, LayoutPassPendingOnAnEndedRunLoopDoesNotBlockTheNextLoop)
+TEST_F(LayoutPass, PendingOnAnEndedRunLoopDoesNotBlockTheNextLoop)
 {
     auto parent = View::make({ 0, 0, 375, 600 });
     auto child = View::make();
@@ -94,7 +135,7 @@ TEST_F(UiTest, LayoutPassPendingOnAnEndedRunLoopDoesNotBlockTheNextLoop)
     EXPECT_EQ(child->frame().height(), 600) << "the new loop runs its own pass";
 }
 
-TEST_F(UiTest, AnimatedLayoutPassSlidesTheToolBar)
+TEST_F(AnimatedLayout, PassSlidesTheToolBar)
 {
     // Hiding the tool bar: constants change, then a 0.25 s animated layout pass.
     auto page = View::make({ 0, 0, 375, 600 });
@@ -127,7 +168,7 @@ TEST_F(UiTest, AnimatedLayoutPassSlidesTheToolBar)
     EXPECT_TRUE(finished);
 }
 
-TEST_F(UiTest, ConstantChangedInsideABlockAnimates)
+TEST_F(AnimatedLayout, ConstantChangedInsideABlockAnimates)
 {
     auto parent = View::make({ 0, 0, 100, 100 });
     auto child = View::make();
@@ -152,7 +193,7 @@ public:
     int passes { 0 };
 };
 
-TEST_F(UiTest, EveryLayoutPassTellsTheController)
+TEST_F(LayoutPass, EveryPassTellsTheController)
 {
     auto controller = std::make_shared<CountingController>();
     auto view = controller->view();

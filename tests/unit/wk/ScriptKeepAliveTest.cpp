@@ -4,6 +4,7 @@
 #include "common/CaseName.h"
 #include "testing/TestBackend.h"
 #include "web/WKWebView+AOP.h"
+#include "wk/LegacyWebView.h"
 
 #include <gtest/gtest.h>
 

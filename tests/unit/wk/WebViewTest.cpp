@@ -4,6 +4,7 @@
 #include "common/CaseName.h"
 #include "testing/ScriptedWebEngine.h"
 #include "testing/TestBackend.h"
+#include "wk/LegacyWebView.h"
 
 #include <gtest/gtest.h>
 
@@ -279,6 +280,67 @@ TEST_F(WebViewTest, ScrollViewFollowsThePageAndScrollsIt)
     ASSERT_EQ(engine->evaluatedScripts().size(), 1u);
     EXPECT_NE(engine->evaluatedScripts()[0].find("window.scrollTo("), std::string::npos);
 }
+
+// Wheel bursts over the page: a step is a notch (up below 0) or a pause; a notch the pull
+// does not take scrolls the page 40 points, as the engine would, and the page reports it.
+struct WheelStep {
+    double deltaY;
+    double pause { 0 };
+};
+
+struct WheelBurstCase {
+    const char* name;
+    double startY;
+    std::vector<WheelStep> steps;
+    bool pulled;
+};
+
+class WheelBursts : public WebViewTest, public testing::WithParamInterface<WheelBurstCase> { };
+
+std::vector<WheelStep> notches(int count, double deltaY) { return std::vector<WheelStep>(static_cast<size_t>(count), WheelStep { deltaY }); }
+
+std::vector<WheelStep> operator+(std::vector<WheelStep> a, const std::vector<WheelStep>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST_P(WheelBursts, PullOnlyFromABurstThatBeganAtTheTop)
+{
+    auto scroll = view->scrollView();
+    double pageY = GetParam().startY;
+    auto report = [&] {
+        char body[96];
+        std::snprintf(body, sizeof body, R"({"x":0,"y":%f,"width":320,"height":2000})", pageY);
+        engine->postScriptMessage("siteshellScrollView", base::Json::parse(body));
+    };
+    report();
+    bool pulled = false;
+    for (const auto& step : GetParam().steps) {
+        if (step.pause > 0) {
+            loop->advance(step.pause);
+            continue;
+        }
+        if (view->scrollWheelOverContent(step.deltaY, false)) {
+            pulled = pulled || scroll->isPulling();
+        } else {
+            pageY = std::max(0.0, pageY + step.deltaY * 40);
+            report();
+        }
+        loop->advance(0.03);
+    }
+    EXPECT_EQ(pulled, GetParam().pulled);
+    loop->advance(1);
+    EXPECT_FALSE(scroll->isPulling());
+}
+
+INSTANTIATE_TEST_SUITE_P(Bursts, WheelBursts,
+    testing::Values(WheelBurstCase { "UpAtTheTop", 0, notches(5, -1), true },
+        WheelBurstCase { "DownThenUpInOneBurst", 0, notches(5, 1) + notches(9, -1), false },
+        WheelBurstCase { "BackAtTheTopThenUpAfterAPause", 0, notches(5, 1) + notches(5, -1) + std::vector<WheelStep> { { 0, 0.3 } } + notches(4, -1), true },
+        WheelBurstCase { "UpFromBelowTheTop", 120, notches(9, -1), false },
+        WheelBurstCase { "DownAtTheTopThenUp", 0, notches(1, 1) + notches(4, -1), false }),
+    testsupport::CaseName());
 
 TEST_F(WebViewTest, ScrollViewOutlivesItsWebView)
 {

@@ -24,22 +24,22 @@
 #include <string_view>
 #include <vector>
 
-namespace wk {
-struct Error;
-class UIDelegate;
-class WebView;
-}
-
 namespace ui {
-
-class ActivityViewController;
 class BarButtonItem;
 class Label;
 class ProgressView;
 class TextView;
 class Toolbar;
+class View;
+}
 
-class SafariViewController : public ViewController {
+namespace wk {
+
+struct Error;
+class UIDelegate;
+class WebView;
+
+class SafariViewController : public ui::ViewController {
 public:
     // initWithURL:
     explicit SafariViewController(std::string url);
@@ -48,40 +48,40 @@ public:
     // The address given at creation.
     const std::string& url() const { return m_url; }
 
-    // ^ViewController
+    // ^ui::ViewController
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillLayoutSubviews() override;
 
     // The browser's controls and its web view (made with the view).
-    std::shared_ptr<wk::WebView> webView() const { return m_webView; }
-    std::shared_ptr<View> browserBar() const { return m_browserBar; }
-    std::shared_ptr<Label> hostLabel() const { return m_hostLabel; }
-    std::shared_ptr<BarButtonItem> doneItem() const { return m_doneItem; }
-    std::shared_ptr<BarButtonItem> reloadItem() const { return m_reloadItem; }
-    std::shared_ptr<Toolbar> browserToolbar() const { return m_toolbar; }
-    std::shared_ptr<BarButtonItem> backItem() const { return m_backItem; }
-    std::shared_ptr<BarButtonItem> forwardItem() const { return m_forwardItem; }
-    std::shared_ptr<BarButtonItem> shareItem() const { return m_shareItem; }
-    std::shared_ptr<BarButtonItem> openInBrowserItem() const { return m_openInBrowserItem; }
+    std::shared_ptr<WebView> webView() const { return m_webView; }
+    std::shared_ptr<ui::View> browserBar() const { return m_browserBar; }
+    std::shared_ptr<ui::Label> hostLabel() const { return m_hostLabel; }
+    std::shared_ptr<ui::BarButtonItem> doneItem() const { return m_doneItem; }
+    std::shared_ptr<ui::BarButtonItem> reloadItem() const { return m_reloadItem; }
+    std::shared_ptr<ui::Toolbar> browserToolbar() const { return m_toolbar; }
+    std::shared_ptr<ui::BarButtonItem> backItem() const { return m_backItem; }
+    std::shared_ptr<ui::BarButtonItem> forwardItem() const { return m_forwardItem; }
+    std::shared_ptr<ui::BarButtonItem> shareItem() const { return m_shareItem; }
+    std::shared_ptr<ui::BarButtonItem> openInBrowserItem() const { return m_openInBrowserItem; }
     // The load's progress bar (hidden while nothing loads) and the failure message in the page's
     // place (hidden unless the last load failed).
-    std::shared_ptr<ProgressView> progressView() const { return m_progressView; }
-    std::shared_ptr<TextView> failureView() const { return m_failureView; }
+    std::shared_ptr<ui::ProgressView> progressView() const { return m_progressView; }
+    std::shared_ptr<ui::TextView> failureView() const { return m_failureView; }
 
     // What the browser shows of its page's loads.
     void pageDidStartLoading();
     void pageDidEndLoading();
-    void pageDidFailLoading(const wk::Error&);
+    void pageDidFailLoading(const Error&);
 
     // Item actions (the sender is the item, or null).
-    void doneItemClicked(Object* sender);
-    void reloadItemClicked(Object* sender);
-    void backItemClicked(Object* sender);
-    void forwardItemClicked(Object* sender);
-    void shareItemClicked(Object* sender);
-    void openInBrowserItemClicked(Object* sender);
+    void doneItemClicked(ui::Object* sender);
+    void reloadItemClicked(ui::Object* sender);
+    void backItemClicked(ui::Object* sender);
+    void forwardItemClicked(ui::Object* sender);
+    void shareItemClicked(ui::Object* sender);
+    void openInBrowserItemClicked(ui::Object* sender);
 
     // Whether the browser loads the address: an http or https address with a host.
     static bool isLoadableAddress(std::string_view);
@@ -99,21 +99,21 @@ private:
     double bottomInset() const;
 
     std::string m_url;
-    std::shared_ptr<wk::WebView> m_webView;
-    std::shared_ptr<View> m_browserBar;
-    std::shared_ptr<Label> m_hostLabel;
-    std::shared_ptr<BarButtonItem> m_doneItem;
-    std::shared_ptr<BarButtonItem> m_reloadItem;
-    std::shared_ptr<Toolbar> m_toolbar;
-    std::shared_ptr<BarButtonItem> m_backItem;
-    std::shared_ptr<BarButtonItem> m_forwardItem;
-    std::shared_ptr<BarButtonItem> m_shareItem;
-    std::shared_ptr<BarButtonItem> m_openInBrowserItem;
-    std::shared_ptr<ProgressView> m_progressView;
-    std::shared_ptr<TextView> m_failureView;
+    std::shared_ptr<WebView> m_webView;
+    std::shared_ptr<ui::View> m_browserBar;
+    std::shared_ptr<ui::Label> m_hostLabel;
+    std::shared_ptr<ui::BarButtonItem> m_doneItem;
+    std::shared_ptr<ui::BarButtonItem> m_reloadItem;
+    std::shared_ptr<ui::Toolbar> m_toolbar;
+    std::shared_ptr<ui::BarButtonItem> m_backItem;
+    std::shared_ptr<ui::BarButtonItem> m_forwardItem;
+    std::shared_ptr<ui::BarButtonItem> m_shareItem;
+    std::shared_ptr<ui::BarButtonItem> m_openInBrowserItem;
+    std::shared_ptr<ui::ProgressView> m_progressView;
+    std::shared_ptr<ui::TextView> m_failureView;
     std::vector<std::size_t> m_observations;
     // The web view holds its delegates (one object) weakly.
-    std::shared_ptr<wk::UIDelegate> m_uiDelegate;
+    std::shared_ptr<UIDelegate> m_uiDelegate;
 };
 
-} // namespace ui
+} // namespace wk

@@ -14,9 +14,9 @@
 #include "ui/BarButtonItem.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
-#include "ui/SafariViewController.h"
 #include "ui/Toolbar.h"
 #include "ui/Window.h"
+#include "wk/SafariViewController.h"
 #include "wk/WebView.h"
 
 #include <gtest/gtest.h>
@@ -43,9 +43,9 @@ protected:
     }
 
     // The browser as the root of a navigation controller in a shown window.
-    ui::SafariViewController& show(const std::string& url)
+    wk::SafariViewController& show(const std::string& url)
     {
-        m_browser = std::make_shared<ui::SafariViewController>(url);
+        m_browser = std::make_shared<wk::SafariViewController>(url);
         m_navigation = ui::NavigationController::make(m_browser);
         m_window = ui::Window::make({ 0, 0, 375, 667 });
         m_window->setRootViewController(m_navigation);
@@ -65,7 +65,7 @@ protected:
     std::shared_ptr<testbackend::RecordingURLOpener> m_opener;
     base::LogSink m_previousSink;
     std::vector<std::string> m_log;
-    std::shared_ptr<ui::SafariViewController> m_browser;
+    std::shared_ptr<wk::SafariViewController> m_browser;
     std::shared_ptr<ui::NavigationController> m_navigation;
     std::shared_ptr<ui::Window> m_window;
 };
@@ -220,7 +220,7 @@ TEST_F(Browser, DoneHidesOnTheRootViewOnly)
     EXPECT_FALSE(doneShown());
 
     // Presented: "Done" shows and dismisses it.
-    auto presented = std::make_shared<ui::SafariViewController>("http://other.example.test/");
+    auto presented = std::make_shared<wk::SafariViewController>("http://other.example.test/");
     m_navigation->presentViewController(presented, false);
     m_window->layoutIfNeeded();
     EXPECT_FALSE(presented->doneItem()->barView()->isHidden());
@@ -229,7 +229,7 @@ TEST_F(Browser, DoneHidesOnTheRootViewOnly)
     EXPECT_EQ(m_navigation->presentedViewController(), nullptr);
 
     // Pushed over another page: "Done" shows and goes back.
-    auto pushed = std::make_shared<ui::SafariViewController>("http://pushed.example.test/");
+    auto pushed = std::make_shared<wk::SafariViewController>("http://pushed.example.test/");
     m_navigation->pushViewController(pushed, false);
     m_window->layoutIfNeeded();
     EXPECT_FALSE(pushed->doneItem()->barView()->isHidden());
@@ -278,7 +278,7 @@ TEST_F(Browser, ControlsFrameTheWebView)
 {
     auto& browser = show("http://example.test/");
     const ui::Rect page = browser.view()->bounds();
-    EXPECT_EQ(browser.browserBar()->frame(), ui::Rect(0, 0, page.width(), ui::SafariViewController::barHeight));
+    EXPECT_EQ(browser.browserBar()->frame(), ui::Rect(0, 0, page.width(), wk::SafariViewController::barHeight));
     EXPECT_EQ(browser.browserToolbar()->frame(), ui::Rect(0, page.height() - 44, page.width(), 44));
     EXPECT_EQ(browser.webView()->frame(), ui::Rect(0, 44, page.width(), page.height() - 88));
 }

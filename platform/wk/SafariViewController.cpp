@@ -1,9 +1,9 @@
-#include "ui/SafariViewController.h"
+#include "wk/SafariViewController.h"
 
 #include "base/Log.h"
 #include "base/RunLoop.h"
+#include "base/URL.h"
 #include "ui/ActivityViewController.h"
-#include "ui/AlertController.h"
 #include "ui/Application.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Device.h"
@@ -11,9 +11,8 @@
 #include "ui/Label.h"
 #include "ui/LayoutConstraint.h"
 #include "ui/NavigationController.h"
-#include "ui/Runtime.h"
-#include "ui/TextField.h"
 #include "ui/ProgressView.h"
+#include "ui/Runtime.h"
 #include "ui/TextView.h"
 #include "ui/Toolbar.h"
 #include "wk/ScriptPanels.h"
@@ -23,7 +22,10 @@
 #include <cctype>
 #include <numbers>
 
-namespace ui {
+namespace wk {
+
+// The browser is built of the platform's views and controllers.
+using namespace ui;
 
 namespace {
 
@@ -154,43 +156,43 @@ namespace {
     // other). Script panels show over the browser under the page's host; while something else is
     // presented over it, the script gets its answer at once. An address for another app goes to
     // the system when the page's top document or the user asked for it, and never loads.
-    class BrowserPageDelegate final : public wk::UIDelegate, public wk::NavigationDelegate {
+    class BrowserPageDelegate final : public UIDelegate, public NavigationDelegate {
     public:
         explicit BrowserPageDelegate(SafariViewController& browser)
             : m_browser(&browser)
         {
         }
 
-        std::shared_ptr<wk::WebView> createWebViewWithConfiguration(wk::WebView& webView, const wk::WebViewConfiguration&, const wk::NavigationAction& action,
-            const wk::WindowFeatures&) override
+        std::shared_ptr<WebView> createWebViewWithConfiguration(WebView& webView, const WebViewConfiguration&, const NavigationAction& action,
+            const WindowFeatures&) override
         {
             if (SafariViewController::isLoadableAddress(action.request.url))
                 webView.loadRequest(action.request);
             return nullptr;
         }
 
-        void runJavaScriptAlertPanelWithMessage(wk::WebView&, const std::string& message, const wk::FrameInfo&, wk::AlertCompletion completion) override
+        void runJavaScriptAlertPanelWithMessage(WebView&, const std::string& message, const FrameInfo&, AlertCompletion completion) override
         {
-            wk::ScriptPanels::runAlert(presenter(), m_browser->hostLabel()->text(), message, std::move(completion));
+            ScriptPanels::runAlert(presenter(), m_browser->hostLabel()->text(), message, std::move(completion));
         }
 
-        void runJavaScriptConfirmPanelWithMessage(wk::WebView&, const std::string& message, const wk::FrameInfo&, wk::ConfirmCompletion completion) override
+        void runJavaScriptConfirmPanelWithMessage(WebView&, const std::string& message, const FrameInfo&, ConfirmCompletion completion) override
         {
-            wk::ScriptPanels::runConfirm(presenter(), m_browser->hostLabel()->text(), message, std::move(completion));
+            ScriptPanels::runConfirm(presenter(), m_browser->hostLabel()->text(), message, std::move(completion));
         }
 
-        void runJavaScriptTextInputPanelWithPrompt(wk::WebView&, const std::string& prompt, const std::string& defaultText, const wk::FrameInfo&,
-            wk::PromptCompletion completion) override
+        void runJavaScriptTextInputPanelWithPrompt(WebView&, const std::string& prompt, const std::string& defaultText, const FrameInfo&,
+            PromptCompletion completion) override
         {
-            wk::ScriptPanels::runPrompt(presenter(), m_browser->hostLabel()->text(), prompt, defaultText, std::move(completion));
+            ScriptPanels::runPrompt(presenter(), m_browser->hostLabel()->text(), prompt, defaultText, std::move(completion));
         }
 
-        // ^wk::NavigationDelegate
-        void decidePolicyForNavigationAction(wk::WebView&, const wk::NavigationAction& action, wk::DecisionHandler decisionHandler) override
+        // ^NavigationDelegate
+        void decidePolicyForNavigationAction(WebView&, const NavigationAction& action, DecisionHandler decisionHandler) override
         {
             const std::string& address = action.request.url;
             if (!isAnotherAppsAddress(address)) {
-                decisionHandler(wk::NavigationActionPolicy::Allow);
+                decisionHandler(NavigationActionPolicy::Allow);
                 return;
             }
             // A frame inside the page that navigates by itself launches nothing.
@@ -198,16 +200,16 @@ namespace {
                 base::log("in-app browser: \"" + address + "\" goes to the system");
                 Application::shared().openURL(address, base::Json::object(), {});
             }
-            decisionHandler(wk::NavigationActionPolicy::Cancel);
+            decisionHandler(NavigationActionPolicy::Cancel);
         }
-        void didStartProvisionalNavigation(wk::WebView&, const wk::Navigation&) override { m_browser->pageDidStartLoading(); }
-        void didFinishNavigation(wk::WebView&, const wk::Navigation&) override { m_browser->pageDidEndLoading(); }
-        void didFailProvisionalNavigation(wk::WebView&, const wk::Navigation&, const wk::Error& error) override { m_browser->pageDidFailLoading(error); }
-        void didFailNavigation(wk::WebView&, const wk::Navigation&, const wk::Error& error) override { m_browser->pageDidFailLoading(error); }
+        void didStartProvisionalNavigation(WebView&, const Navigation&) override { m_browser->pageDidStartLoading(); }
+        void didFinishNavigation(WebView&, const Navigation&) override { m_browser->pageDidEndLoading(); }
+        void didFailProvisionalNavigation(WebView&, const Navigation&, const Error& error) override { m_browser->pageDidFailLoading(error); }
+        void didFailNavigation(WebView&, const Navigation&, const Error& error) override { m_browser->pageDidFailLoading(error); }
 
     private:
         // Panels show over the browser, unless something is presented over it already.
-        wk::ScriptPanels::Presenter presenter() const
+        ScriptPanels::Presenter presenter() const
         {
             std::weak_ptr<SafariViewController> weakBrowser = m_browser->weakFromThis<SafariViewController>();
             return [weakBrowser]() -> std::shared_ptr<ViewController> {
@@ -221,13 +223,6 @@ namespace {
         // The browser owns this delegate and outlives it.
         SafariViewController* m_browser;
     };
-
-    bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
-    {
-        return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        });
-    }
 
     // The actions the browser's items reach by name.
     const bool actionsRegistered = [] {
@@ -268,14 +263,14 @@ SafariViewController::~SafariViewController()
 
 bool SafariViewController::isLoadableAddress(std::string_view address)
 {
-    if (!startsWithIgnoringCase(address, "http://") && !startsWithIgnoringCase(address, "https://"))
-        return false;
-    return !hostOfAddress(address).empty();
+    auto url = base::URL::parse(address);
+    return url && url->isWeb() && !url->host().empty();
 }
 
 std::string SafariViewController::hostOfAddress(std::string_view address)
 {
-    return wk::ScriptPanels::hostOfAddress(address);
+    auto url = base::URL::parse(address);
+    return url ? url->host() : std::string();
 }
 
 double SafariViewController::bottomInset() const
@@ -294,8 +289,8 @@ void SafariViewController::loadView()
 
     // The web view sends the engine's own agent: the agent registered for the app's pages
     // (read by every web view when made) is not this browser's.
-    m_webView = wk::WebView::make({});
-    m_webView->setCustomUserAgent(wk::WebViewEngineFactory::current().defaultUserAgent());
+    m_webView = WebView::make({});
+    m_webView->setCustomUserAgent(WebViewEngineFactory::current().defaultUserAgent());
     auto pageDelegate = std::make_shared<BrowserPageDelegate>(*this);
     m_webView->setUIDelegate(pageDelegate);
     m_webView->setNavigationDelegate(pageDelegate);
@@ -373,7 +368,7 @@ void SafariViewController::pageDidEndLoading()
     m_progressView->setHidden(true);
 }
 
-void SafariViewController::pageDidFailLoading(const wk::Error& error)
+void SafariViewController::pageDidFailLoading(const Error& error)
 {
     m_progressView->setHidden(true);
     // A load stopped on purpose (a newer load, an address handed to another app) failed nothing.
@@ -404,7 +399,7 @@ void SafariViewController::viewDidLoad()
     }
 
     if (isLoadableAddress(m_url))
-        m_webView->loadRequest(wk::URLRequest::withURL(m_url));
+        m_webView->loadRequest(URLRequest::withURL(m_url));
     else {
         // A browser cannot open what is no web address; it stays empty rather than fail.
         base::log("in-app browser: \"" + m_url + "\" is not an http or https address; showing an empty page");
@@ -482,7 +477,7 @@ void SafariViewController::forwardItemClicked(Object*)
 }
 
 // The address the page shows now, as the browser shares or hands it on; empty for none.
-static std::string currentAddress(const wk::WebView& webView, const std::string& given)
+static std::string currentAddress(const WebView& webView, const std::string& given)
 {
     std::string address = webView.URL();
     if (!SafariViewController::isLoadableAddress(address))
@@ -509,4 +504,4 @@ void SafariViewController::openInBrowserItemClicked(Object*)
         Application::shared().openURL(address, base::Json::object(), {});
 }
 
-} // namespace ui
+} // namespace wk

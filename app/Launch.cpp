@@ -1,0 +1,140 @@
+#include "app/Launch.h"
+
+#include "app/CommandLine.h"
+#include "base/Bundle.h"
+#include "base/RunLoop.h"
+#include "base/UserDefaults.h"
+#include "gtk/DBusPush.h"
+#include "gtk/GtkBackend.h"
+#include "services/UserNotifications.h"
+#include "ui/ApplicationMain.h"
+#include "ui/Device.h"
+#include "ui/Window.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::filesystem::path defaultBundle()
+{
+    // The demo bundle is found beside the source tree the binary was built from, or in the
+    // current directory.
+#ifdef SITESHELL_DEFAULT_BUNDLE
+    if (std::filesystem::is_directory(SITESHELL_DEFAULT_BUNDLE))
+        return SITESHELL_DEFAULT_BUNDLE;
+#endif
+    return std::filesystem::current_path() / "resources";
+}
+
+// Runs the task once launching has made the key window.
+void deliverWhenLaunched(base::Task task)
+{
+    if (ui::Window::keyWindow()) {
+        task();
+        return;
+    }
+    base::MainQueue::after(std::chrono::duration<double>(0.05), [task = std::move(task)]() mutable { deliverWhenLaunched(std::move(task)); });
+}
+
+} // namespace
+
+int launch::main(int argc, char** argv, const Program& program)
+{
+    const commandline::Program& line = program.commandLine;
+    const std::string name(line.name);
+    commandline::LaunchOptions launch;
+    launch.bundle = defaultBundle();
+    auto parsed = commandline::parse(std::span<const char* const>(argv + 1, argc > 0 ? argc - 1 : 0), launch, line);
+    switch (parsed.outcome) {
+    case commandline::Outcome::Help:
+        std::fputs(commandline::usage(line).c_str(), stdout);
+        return 0;
+    case commandline::Outcome::Version:
+        std::printf("%s\n", commandline::version(line).c_str());
+        return 0;
+    case commandline::Outcome::Refused:
+        std::fprintf(stderr, "%s: %s\n%s", name.c_str(), parsed.error.c_str(), commandline::usage(line).c_str());
+        return 2;
+    case commandline::Outcome::Run:
+        break;
+    }
+    if (program.checkOptions) {
+        if (auto error = program.checkOptions(); !error.empty()) {
+            std::fprintf(stderr, "%s: %s\n%s", name.c_str(), error.c_str(), commandline::usage(line).c_str());
+            return 2;
+        }
+    }
+
+    // The default bundle is not checked by the table: it may be missing from where the
+    // program was installed.
+    if (!std::filesystem::is_directory(launch.bundle)) {
+        std::fprintf(stderr, "%s: bundle %s: not a folder\n", name.c_str(), launch.bundle.c_str());
+        return 2;
+    }
+    gtkbackend::Options backend;
+    backend.screenshotPath = launch.screenshotPath;
+    // GTK gets no arguments of its own: every word of the command line is ours.
+    std::vector<char*> rest { argv[0], nullptr };
+
+    ui::Device::setCurrent(launch.profile);
+    base::Bundle::setMainBundle(launch.bundle);
+    std::string identifier = base::Bundle::mainBundle().bundleIdentifier();
+    base::UserDefaults::setStandardFile(base::UserDefaults::fileForBundleIdentifier(identifier.empty() ? "siteshell" : identifier));
+
+    // Before anything asks for the session bus (the push hand-over, GTK, the web engine).
+    gtkbackend::shareSessionBusAddress();
+
+    // A push goes to the instance of this bundle that runs already, when there is one.
+    const std::string pushBusName = gtkbackend::pushChannelBusName(identifier);
+    if (!launch.pushes.empty()) {
+        bool handedOver = false;
+        for (auto& push : launch.pushes) {
+            std::string error;
+            switch (gtkbackend::forwardPushToRunningInstance(pushBusName, push.toJson().dump(), error)) {
+            case gtkbackend::PushForward::Delivered:
+                handedOver = true;
+                break;
+            case gtkbackend::PushForward::Refused:
+                std::fprintf(stderr, "%s: the running app refused the push: %s\n", name.c_str(), error.c_str());
+                return 2;
+            case gtkbackend::PushForward::NoRunningInstance:
+                break;
+            }
+        }
+        if (handedOver) {
+            std::fprintf(stderr, "%s: push handed to the running app\n", name.c_str());
+            return 0;
+        }
+    }
+
+    int restCount = 1;
+    char** restArgs = rest.data();
+    if (!gtkbackend::install(restCount, restArgs, backend)) {
+        std::fprintf(stderr, "%s: cannot open a display (run under xvfb-run, or set DISPLAY)\n", name.c_str());
+        return 2;
+    }
+    // An incoming URL arrives after the launch, as when another app opens this one with a URL.
+    // ApplicationMain queues the launch behind this task, which in turn queues the delivery, so
+    // the delivery runs once launching has finished.
+    for (auto& url : launch.incomingURLs)
+        base::MainQueue::async([url] { base::MainQueue::async([url] { ui::deliverIncomingURL(url); }); });
+    // Pushes given at launch arrive once the window is up (the message page goes over it);
+    // later ones come from other starts.
+    for (auto& push : launch.pushes)
+        deliverWhenLaunched([push] { services::deliverNotification(push); });
+    if (program.exportsPushChannel) {
+        gtkbackend::exportPushChannel(pushBusName, [](const std::string& text) {
+            std::string error;
+            auto envelope = services::PushEnvelope::fromText(text, error);
+            if (!envelope)
+                return error;
+            base::MainQueue::async([push = *envelope] { deliverWhenLaunched([push] { services::deliverNotification(push); }); });
+            return std::string();
+        });
+    }
+    return ui::ApplicationMain(restCount, restArgs, "", program.delegateClassName);
+}

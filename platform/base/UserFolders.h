@@ -1,0 +1,28 @@
+// The user's own folders, read one way for every reader so that two of them never disagree on
+// where the app's files lie. A folder variable counts only when it holds an absolute path; else
+// the folder is its usual place under the home folder ($HOME when absolute, else the account's
+// home in the password database). Without any home there is no folder: never the current one,
+// which may be shared with other accounts.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace base {
+
+class UserFolders {
+public:
+    static std::optional<std::filesystem::path> home();
+    static std::optional<std::filesystem::path> configHome(); // $XDG_CONFIG_HOME, else ~/.config
+    static std::optional<std::filesystem::path> dataHome(); // $XDG_DATA_HOME, else ~/.local/share
+    static std::optional<std::filesystem::path> cacheHome(); // $XDG_CACHE_HOME, else ~/.cache
+    // The pictures folder named in the config home's user-dirs.dirs, else ~/Pictures.
+    static std::optional<std::filesystem::path> pictures();
+
+    // The app's Library folder, where web views of the older systems keep their cookies and
+    // website data: the data home, then the bundle identifier, then "Library". Nothing when the
+    // identifier cannot name one folder.
+    static std::optional<std::filesystem::path> libraryDirectory();
+};
+
+} // namespace base

@@ -1,0 +1,150 @@
+// The one reading of the user's folders: a folder variable counts when absolute, else the usual
+// place under the home folder, else nothing; never the current folder.
+#include "base/Bundle.h"
+#include "base/UserFolders.h"
+
+#include "common/CaseName.h"
+#include "common/ScratchFolder.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+using base::UserFolders;
+
+using Variables = std::map<std::string, std::optional<std::string>>;
+
+// Sets variables for one test and puts back what was there.
+class EnvironmentScope {
+public:
+    explicit EnvironmentScope(const Variables& values)
+    {
+        for (auto& [name, value] : values) {
+            const char* old = std::getenv(name.c_str());
+            m_saved.emplace(name, old ? std::optional<std::string>(old) : std::nullopt);
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+    }
+    ~EnvironmentScope()
+    {
+        for (auto& [name, value] : m_saved) {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+    }
+
+private:
+    Variables m_saved;
+};
+
+std::filesystem::path accountHome()
+{
+    const struct passwd* account = ::getpwuid(::getuid());
+    return account && account->pw_dir ? account->pw_dir : "";
+}
+
+struct FolderCase {
+    const char* name;
+    const char* variable;
+    std::function<std::optional<std::filesystem::path>()> read;
+    const char* usual;
+};
+
+class UserFolder : public testing::TestWithParam<FolderCase> { };
+
+TEST_P(UserFolder, TakesAnAbsoluteVariableElseTheUsualPlaceUnderTheHome)
+{
+    const auto& folder = GetParam();
+    struct {
+        const char* name;
+        std::optional<std::string> variable;
+        std::optional<std::string> home;
+        std::filesystem::path expected;
+    } cases[] = {
+        { "absolute variable", "/x/folder", "/home/someone", "/x/folder" },
+        { "relative variable", "x/folder", "/home/someone", std::filesystem::path("/home/someone") / folder.usual },
+        { "empty variable", "", "/home/someone", std::filesystem::path("/home/someone") / folder.usual },
+        { "no variable", std::nullopt, "/home/someone", std::filesystem::path("/home/someone") / folder.usual },
+        { "no home", std::nullopt, std::nullopt, accountHome() / folder.usual },
+        { "relative home", std::nullopt, "someone", accountHome() / folder.usual },
+    };
+    for (auto& c : cases) {
+        EnvironmentScope scope(Variables { { folder.variable, c.variable }, { "HOME", c.home } });
+        EXPECT_EQ(folder.read(), std::optional<std::filesystem::path>(c.expected)) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, UserFolder,
+    testing::Values(FolderCase { "Config", "XDG_CONFIG_HOME", &UserFolders::configHome, ".config" },
+        FolderCase { "Data", "XDG_DATA_HOME", &UserFolders::dataHome, ".local/share" },
+        FolderCase { "Cache", "XDG_CACHE_HOME", &UserFolders::cacheHome, ".cache" }),
+    testsupport::CaseName());
+
+TEST(UserFolders, HomeIsTheAccountsWhenTheVariableIsNoAbsolutePath)
+{
+    ASSERT_FALSE(accountHome().empty());
+    for (const char* home : { "", ".", "relative/home" }) {
+        EnvironmentScope scope(Variables { { "HOME", std::string(home) } });
+        EXPECT_EQ(UserFolders::home(), std::optional<std::filesystem::path>(accountHome())) << '"' << home << '"';
+        EXPECT_NE(UserFolders::home(), std::optional<std::filesystem::path>(".")) << '"' << home << '"';
+    }
+}
+
+TEST(UserFolders, PicturesAreNamedInTheUserDirsFileElseUnderTheHome)
+{
+    testsupport::ScratchFolder config("user-dirs");
+    struct {
+        const char* name;
+        const char* file;
+        std::filesystem::path expected;
+    } cases[] = {
+        { "no file", nullptr, "/home/someone/Pictures" },
+        { "under the home", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "/home/someone/Bilder" },
+        { "absolute", "# written by the desktop\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"/media/pictures\"\n", "/media/pictures" },
+        { "last line wins", "XDG_PICTURES_DIR=\"$HOME/A\"\nXDG_PICTURES_DIR=\"$HOME/B\"\n", "/home/someone/B" },
+        { "relative is ignored", "XDG_PICTURES_DIR=\"Pictures2\"\n", "/home/someone/Pictures" },
+        { "unquoted is ignored", "XDG_PICTURES_DIR=$HOME/Other\n", "/home/someone/Pictures" },
+        { "other key only", "XDG_PICTURES_DIRS=\"/x\"\n", "/home/someone/Pictures" },
+    };
+    for (auto& c : cases) {
+        std::filesystem::remove(config / "user-dirs.dirs");
+        if (c.file)
+            std::ofstream(config / "user-dirs.dirs") << c.file;
+        EnvironmentScope scope(Variables { { "XDG_CONFIG_HOME", config.path().string() }, { "HOME", "/home/someone" } });
+        EXPECT_EQ(UserFolders::pictures(), std::optional<std::filesystem::path>(c.expected)) << c.name;
+    }
+}
+
+// Both web-data wipes of the older systems read this one folder.
+TEST(UserFolders, LibraryIsTheBundlesFolderInTheDataHome)
+{
+    testsupport::ScratchFolder bundle("library-bundle");
+    EnvironmentScope scope(Variables { { "XDG_DATA_HOME", "/data" } });
+    struct {
+        const char* identifier;
+        std::optional<std::filesystem::path> expected;
+    } cases[] = {
+        { "com.example.app", "/data/com.example.app/Library" },
+        { "", std::nullopt },
+        { "..", std::nullopt },
+        { "com/example", std::nullopt },
+    };
+    for (auto& c : cases) {
+        std::ofstream(bundle / "Info.plist") << "<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>" << c.identifier << "</string></dict></plist>";
+        base::Bundle::setMainBundle(bundle.path());
+        EXPECT_EQ(UserFolders::libraryDirectory(), c.expected) << c.identifier;
+    }
+}
+
+} // namespace

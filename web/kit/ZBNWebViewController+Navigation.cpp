@@ -1,0 +1,246 @@
+// The kit page's answers to the engine: the navigation policy, the load events told to the
+// page's delegate with the loading display, and the untitled script panels. Every decision
+// handler and every panel completion is answered exactly once.
+#include "web/kit/ZBNWebViewController.h"
+
+#include "app/KXConfig.h"
+#include "base/RunLoop.h"
+#include "ui/AlertController.h"
+#include "ui/Application.h"
+#include "ui/Device.h"
+#include "ui/ProgressOverlay.h"
+#include "ui/ProgressView.h"
+#include "ui/TextField.h"
+#include "web/kit/ZBNWKCustomProtocol.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string_view>
+
+namespace {
+
+// Addresses that always go to the system, tested as plain text prefixes.
+constexpr std::array<std::string_view, 3> systemPrefixes { "tel", "sms", "mailto" };
+
+bool hasPrefixIgnoringCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    return std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
+// Whether the navigation may hand its address to another app: it loads the top-level page, or
+// the user asked for it. A frame inside the page that navigates by itself launches nothing.
+bool mayLeaveThePage(const wk::NavigationAction& action)
+{
+    return !action.targetFrame || action.targetFrame->isMainFrame || action.isUserGesture;
+}
+
+} // namespace
+
+void ZBNWebViewController::decidePolicyForNavigationAction(wk::WebView&, const wk::NavigationAction& action, wk::DecisionHandler decisionHandler)
+{
+    updateNavigationItems();
+
+    const std::string& address = action.request.url;
+    auto& application = ui::Application::shared();
+    // The system prefixes do not depend on the entry: they are decided at the first one, so an
+    // empty list lets them load in the page.
+    const bool systemAddress = std::any_of(systemPrefixes.begin(), systemPrefixes.end(), [&](std::string_view prefix) {
+        return std::string_view(address).starts_with(prefix);
+    });
+    for (auto& prefix : m_needOpenPrefixs) {
+        if (systemAddress) {
+            if (mayLeaveThePage(action))
+                application.openURL(address);
+            decisionHandler(wk::NavigationActionPolicy::Cancel);
+            return;
+        }
+        // An app that cannot open the address leaves it to the next entry, and at the end to
+        // the page.
+        if (hasPrefixIgnoringCase(address, prefix) && application.canOpenURL(address)) {
+            if (!mayLeaveThePage(action)) {
+                decisionHandler(wk::NavigationActionPolicy::Cancel);
+                return;
+            }
+            if (ui::Device::systemVersionAtLeast(10))
+                application.openURL(address, base::Json { { "UIApplicationOpenURLOptionUniversalLinksOnly", false } }, nullptr);
+            else
+                application.openURL(address);
+            decisionHandler(wk::NavigationActionPolicy::Cancel);
+            return;
+        }
+    }
+    decisionHandler(wk::NavigationActionPolicy::Allow);
+}
+
+void ZBNWebViewController::decidePolicyForNavigationResponse(wk::WebView&, const wk::NavigationResponse&, wk::ResponseDecisionHandler decisionHandler)
+{
+    decisionHandler(wk::NavigationResponsePolicy::Allow);
+}
+
+void ZBNWebViewController::interceptRequestWithNavigationAction(const wk::NavigationAction&, wk::DecisionHandler decisionHandler)
+{
+    decisionHandler(wk::NavigationActionPolicy::Cancel);
+}
+
+void ZBNWebViewController::didStartProvisionalNavigation(wk::WebView&, const wk::Navigation&)
+{
+    didStartLoad();
+    if (KXConfig::sharedInstance().isSpinLoadingType()) {
+        ui::ProgressOverlay::show();
+        return;
+    }
+    auto bar = progressView();
+    bar->setHidden(false);
+    bar->setTransform(ui::AffineTransform::scale(1.0, 1.5));
+    if (bar->superview() == view())
+        view()->bringSubviewToFront(bar);
+}
+
+// The reuse page the web view may still be showing when the page takes it is no answer to
+// the page's request; a cancelled load is none either.
+static bool answersRequest(wk::WebView& webView)
+{
+    return webView.URL() != ZBNWKCustomProtocol::reuseAddress;
+}
+
+void ZBNWebViewController::didCommitNavigation(wk::WebView& webView, const wk::Navigation&)
+{
+    if (m_homeLoadWaiting && answersRequest(webView))
+        requestAnswered();
+}
+
+void ZBNWebViewController::didFinishNavigation(wk::WebView& webView, const wk::Navigation&)
+{
+    didFinishLoad();
+    ui::ProgressOverlay::dismiss();
+    if (m_homeLoadWaiting && answersRequest(webView))
+        requestAnswered();
+}
+
+void ZBNWebViewController::didFailProvisionalNavigation(wk::WebView&, const wk::Navigation&, const wk::Error& error)
+{
+    ui::ProgressOverlay::dismiss();
+    if (error.code != cancelledErrorCode)
+        didFailLoadWithError(error);
+    if (m_homeLoadWaiting && error.code != cancelledErrorCode)
+        requestAnswered();
+}
+
+void ZBNWebViewController::didFailNavigation(wk::WebView&, const wk::Navigation&, const wk::Error& error)
+{
+    didFailLoadWithError(error);
+    if (m_homeLoadWaiting && error.code != cancelledErrorCode)
+        requestAnswered();
+}
+
+void ZBNWebViewController::webViewWebContentProcessDidTerminate(wk::WebView& webView)
+{
+    m_terminate = true;
+    webView.reload();
+}
+
+void ZBNWebViewController::didStartLoad()
+{
+    ui::Application::shared().setNetworkActivityIndicatorVisible(true);
+    updateNavigationItems();
+    if (auto observer = delegate())
+        observer->webViewControllerDidStartLoad(*this);
+}
+
+void ZBNWebViewController::didFinishLoad()
+{
+    ui::Application::shared().setNetworkActivityIndicatorVisible(false);
+    updateTitleOfWebVC();
+    updateNavigationItems();
+    if (auto observer = delegate())
+        observer->webViewControllerDidFinishLoad(*this);
+}
+
+void ZBNWebViewController::didFailLoadWithError(const wk::Error& error)
+{
+    ui::Application::shared().setNetworkActivityIndicatorVisible(false);
+    updateTitleOfWebVC();
+    updateNavigationItems();
+    if (auto observer = delegate())
+        observer->didFailLoadWithError(*this, error);
+    progressView()->setProgress(failedLoadProgress, true);
+}
+
+ui::ViewController* ZBNWebViewController::viewController() const
+{
+    if (!m_webView)
+        return nullptr;
+    for (auto view = m_webView->superview(); view; view = view->superview()) {
+        if (auto* controller = view->viewController())
+            return controller;
+    }
+    return nullptr;
+}
+
+ui::ViewController* ZBNWebViewController::panelPresenter() const
+{
+    auto* presenter = viewController();
+    if (!presenter || !presenter->isViewLoaded() || !m_webView || !m_webView->superview())
+        return nullptr;
+    // One panel at a time: a controller that already presents one cannot show another.
+    if (presenter->presentedViewController())
+        return nullptr;
+    return presenter;
+}
+
+// Without a controller to show it on, the script gets its answer at once (the alert is done,
+// the confirmation is NO, the prompt has no text), on the next turn of the main loop: the
+// engine does not take an answer while it is still asking.
+void ZBNWebViewController::runJavaScriptAlertPanelWithMessage(wk::WebView&, const std::string& message, const wk::FrameInfo&, wk::AlertCompletion completion)
+{
+    auto* presenter = panelPresenter();
+    if (!presenter) {
+        base::MainQueue::async([completion] { completion(); });
+        return;
+    }
+    auto alert = ui::AlertController::make(std::nullopt, message, ui::AlertController::Style::Alert);
+    alert->addAction(ui::AlertAction::make("确定", ui::AlertAction::Style::Default, [completion](ui::AlertAction&) { completion(); }));
+    presenter->presentViewController(alert, true);
+}
+
+void ZBNWebViewController::runJavaScriptConfirmPanelWithMessage(wk::WebView&, const std::string& message, const wk::FrameInfo&, wk::ConfirmCompletion completion)
+{
+    auto* presenter = panelPresenter();
+    if (!presenter) {
+        base::MainQueue::async([completion] { completion(false); });
+        return;
+    }
+    auto alert = ui::AlertController::make(std::nullopt, message, ui::AlertController::Style::Alert);
+    alert->addAction(ui::AlertAction::make("确定", ui::AlertAction::Style::Default, [completion](ui::AlertAction&) { completion(true); }));
+    alert->addAction(ui::AlertAction::make("取消", ui::AlertAction::Style::Cancel, [completion](ui::AlertAction&) { completion(false); }));
+    presenter->presentViewController(alert, true);
+}
+
+void ZBNWebViewController::runJavaScriptTextInputPanelWithPrompt(wk::WebView&, const std::string& prompt, const std::string& defaultText, const wk::FrameInfo&, wk::PromptCompletion completion)
+{
+    auto* presenter = panelPresenter();
+    if (!presenter) {
+        base::MainQueue::async([completion] { completion(std::nullopt); });
+        return;
+    }
+    auto alert = ui::AlertController::make(std::nullopt, prompt, ui::AlertController::Style::Alert);
+    alert->addTextFieldWithConfigurationHandler([&defaultText](ui::TextField& field) {
+        field.setTextColor(ui::Color::black());
+        field.setPlaceholder(defaultText);
+    });
+    std::weak_ptr<ui::AlertController> weakAlert = alert;
+    alert->addAction(ui::AlertAction::make("确定", ui::AlertAction::Style::Default, [completion, weakAlert](ui::AlertAction&) {
+        auto alert = weakAlert.lock();
+        if (alert && !alert->textFields().empty())
+            completion(alert->textFields().back()->text());
+        else
+            completion(std::nullopt);
+    }));
+    alert->addAction(ui::AlertAction::make("取消", ui::AlertAction::Style::Cancel, [completion](ui::AlertAction&) { completion(std::nullopt); }));
+    presenter->presentViewController(alert, true);
+}

@@ -1,0 +1,325 @@
+#pragma once
+
+// The kit's page: one web address in a kit web view lent by the pool, with the configured
+// chrome of the root pages around it. Code that embeds the shell makes it with one of the
+// initialisers, puts it in a navigation controller and shows it:
+//
+//     auto page = ZBNWebViewController::initWithURLString("https://example.test/");
+//     window->setRootViewController(ui::NavigationController::make(page));
+//
+// Its own code is what sets it apart from the root pages: the web view's place in a container
+// that keeps room for the bars, the first load (plain, with cookies, or a POST carried by the
+// "post" scheme), its navigation policy, the load events told to its delegate, a progress bar
+// that hides itself, untitled script panels, and giving the web view back to the pool when it
+// goes. The chrome it shares with the root pages is the one chrome every page uses.
+#include "base/Json.h"
+#include "base/NotificationCenter.h"
+#include "ui/AlertView.h"
+#include "ui/Color.h"
+#include "ui/GestureRecognizer.h"
+#include "ui/ViewController.h"
+#include "web/KXActionVocabulary.h"
+#include "web/KXPageChrome.h"
+#include "web/kit/ZBNWKWebView.h"
+#include "wk/URLProtocol.h"
+#include "wk/WebView.h"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ui {
+class ProgressView;
+}
+
+namespace services {
+struct PhotoAlbumError;
+}
+
+class ZBNWebViewController;
+
+// Told of the page's navigation; every method is optional.
+class ZBNWebViewControllerDelegate {
+public:
+    virtual ~ZBNWebViewControllerDelegate() = default;
+    virtual void webViewControllerWillGoBack(ZBNWebViewController&) { }
+    virtual void webViewControllerWillGoForward(ZBNWebViewController&) { }
+    virtual void webViewControllerWillReload(ZBNWebViewController&) { }
+    virtual void webViewControllerWillStop(ZBNWebViewController&) { }
+    virtual void webViewControllerDidStartLoad(ZBNWebViewController&) { }
+    virtual void webViewControllerDidFinishLoad(ZBNWebViewController&) { }
+    virtual void didFailLoadWithError(ZBNWebViewController&, const wk::Error&) { }
+};
+
+class ZBNWebViewControllerInterceptURLProtocol {
+public:
+    virtual ~ZBNWebViewControllerInterceptURLProtocol() = default;
+    virtual void interceptURL(const std::string& url) = 0;
+};
+
+class ZBNWebViewController : public ui::ViewController, public wk::NavigationDelegate, public wk::UIDelegate, public ui::GestureRecognizerDelegate, public ui::AlertViewDelegate, public KXPageChrome::Page {
+public:
+    // The initialisers. Each builds the page and sets its defaults, which takes a web view
+    // from the pool for it.
+    static std::shared_ptr<ZBNWebViewController> initWithURLString(const std::string&);
+    static std::shared_ptr<ZBNWebViewController> initWithURL(const std::string&);
+    // The cookies, a dictionary from name to value, travel in the request's "Cookie" header;
+    // null or an empty dictionary gives none.
+    static std::shared_ptr<ZBNWebViewController> initWithURL(const std::string&, const base::Json& cookie);
+    static std::shared_ptr<ZBNWebViewController> initWithURLRequest(const wk::URLRequest&);
+    static std::shared_ptr<ZBNWebViewController> init();
+
+    ZBNWebViewController();
+    ~ZBNWebViewController() override;
+
+    // Sets the defaults and takes the web view from the pool.
+    void initData();
+
+    // Properties.
+    const std::shared_ptr<ZBNWKWebView>& webView() const { return m_webView; }
+    const std::optional<wk::URLRequest>& request() const { return m_request; }
+    void setRequest(std::optional<wk::URLRequest> request) { m_request = std::move(request); }
+    double timeoutInternal() const { return m_timeoutInternal; }
+    void setTimeoutInternal(double value) { m_timeoutInternal = value; }
+    wk::URLRequestCachePolicy cachePolicy() const { return m_cachePolicy; }
+    void setCachePolicy(wk::URLRequestCachePolicy value) { m_cachePolicy = value; }
+    bool allowsBFNavigationGesture() const { return m_allowsBFNavigationGesture; }
+    void setAllowsBFNavigationGesture(bool);
+    bool showProgressView() const { return m_showProgressView; }
+    void setShowProgressView(bool value) { m_showProgressView = value; }
+    ui::OptionalColor progressTintColor() const { return m_progressTintColor; }
+    void setProgressTintColor(ui::OptionalColor color) { m_progressTintColor = color; }
+    bool useCookieStorage() const { return m_useCookieStorage; }
+    void setUseCookieStorage(bool value) { m_useCookieStorage = value; }
+    bool needInterceptRequest() const { return m_needInterceptRequest; }
+    void setNeedInterceptRequest(bool value) { m_needInterceptRequest = value; }
+    bool checkUrlCanOpen() const { return m_checkUrlCanOpen; }
+    void setCheckUrlCanOpen(bool value) { m_checkUrlCanOpen = value; }
+    bool showCloseNavLeftItem() const { return m_showCloseNavLeftItem; }
+    void setShowCloseNavLeftItem(bool value) { m_showCloseNavLeftItem = value; }
+    bool showBackNavLeftItemTitle() const { return m_showBackNavLeftItemTitle; }
+    void setShowBackNavLeftItemTitle(bool value) { m_showBackNavLeftItemTitle = value; }
+    bool terminate() const { return m_terminate; }
+    void setTerminate(bool value) { m_terminate = value; }
+    const std::string& backItemImgName() const { return m_backItemImgName; }
+    void setBackItemImgName(std::string name) { m_backItemImgName = std::move(name); }
+    const std::string& closeItemImgName() const { return m_closeItemImgName; }
+    void setCloseItemImgName(std::string name) { m_closeItemImgName = std::move(name); }
+    unsigned long interactiveType() const { return m_interactiveType; }
+    void setInteractiveType(unsigned long value) { m_interactiveType = value; }
+    std::shared_ptr<ZBNWebViewControllerInterceptURLProtocol> interceptURLDelegate() const { return m_interceptURLDelegate; }
+    void setInterceptURLDelegate(std::shared_ptr<ZBNWebViewControllerInterceptURLProtocol> value) { m_interceptURLDelegate = std::move(value); }
+    std::shared_ptr<ZBNWebViewControllerDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(std::weak_ptr<ZBNWebViewControllerDelegate> delegate) { m_delegate = std::move(delegate); }
+    // The subview with the container's tag of the page's view; null before setupUI.
+    std::shared_ptr<ui::View> containerView() const;
+    // The progress bar, built on first use.
+    std::shared_ptr<ui::ProgressView> progressView();
+    const std::vector<std::string>& needOpenPrefixs() const { return m_needOpenPrefixs; }
+    void setNeedOpenPrefixs(std::vector<std::string> prefixes) { m_needOpenPrefixs = std::move(prefixes); }
+    // Nothing until a fetch of the real home address succeeds.
+    std::optional<std::string> kxWebViewRealURL() const;
+    bool canGoBack() const;
+    bool canGoForward() const;
+    bool isLoading() const;
+
+    // ^ui::ViewController
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewWillLayoutSubviews() override;
+    void viewWillTransitionToSize(ui::Size, ui::TransitionCoordinator&) override;
+    void setStatusBarBackgroundColor(const ui::Color& color) { m_chrome->setStatusBarBackgroundColor(color); }
+    void videoFullScreen(const base::Notification&) { m_chrome->videoFullScreen(); }
+    void videoExitFullScreen(const base::Notification&) { m_chrome->videoExitFullScreen(); }
+
+    // ^KXPageChrome::Page
+    std::shared_ptr<wk::WebView> chromeWebView() const override { return m_webView; }
+    // The image under the finger, asked of the page; the answer comes later.
+    void longPressed(ui::GestureRecognizer& recognizer) override { m_chrome->lookUpImageAsynchronously(recognizer); }
+    bool shouldRecognizeSimultaneouslyWithGestureRecognizer(ui::GestureRecognizer&, ui::GestureRecognizer&) override { return true; }
+
+    // The chrome the page shares with the root pages.
+    std::shared_ptr<ui::BarButtonItem> kxLeftBarItem() { return m_chrome->kxLeftBarItem(); }
+    std::shared_ptr<ui::BarButtonItem> kxRightBarItem() { return m_chrome->kxRightBarItem(); }
+    std::shared_ptr<ui::Toolbar> kxWebViewToolBar() { return m_chrome->kxWebViewToolBar(); }
+    std::shared_ptr<PQMLateralSpreadsMenu> sideSlipView() const { return m_chrome->sideSlipView(); }
+    std::shared_ptr<KXRightMenuView> rightMenuView() const { return m_chrome->rightMenuView(); }
+    std::shared_ptr<ui::LayoutConstraint> toolbarBottomConstraint() const { return m_chrome->toolbarBottomConstraint(); }
+    // Never set: the web view's frame comes from setupUI.
+    std::shared_ptr<ui::LayoutConstraint> webviewBottomConstraint() const { return m_chrome->webviewBottomConstraint(); }
+    std::shared_ptr<VHGuidePageHUD> guideView() const { return m_chrome->guideView(); }
+    std::shared_ptr<KXADView> adView() const { return m_chrome->adView(); }
+    const std::string& qrCodeString() const { return m_chrome->qrCodeString(); }
+
+    // Bars and items; the tool bar hides alone, the web view keeps its frame.
+    void hideToolbar(bool hidden) { m_chrome->hideToolbar(hidden); }
+    void kxSideBarItemClicked(ui::Object* sender) { m_chrome->kxSideBarItemClicked(sender); }
+    void kxRightSideBarItemClicked(ui::Object* sender) { m_chrome->kxRightSideBarItemClicked(sender); }
+
+    // The action table of the pages, with the kit page's reading of "@systemBrowser|"; items
+    // reach these forwards by name.
+    static const ActionVocabulary<ZBNWebViewController>& actionVocabulary();
+    static bool actionHandlersResolve();
+    static std::string selStringForLink(const base::Json& action) { return KXPageChrome::selStringForLink(action); }
+    void stringToActions(const base::Json& action) { m_chrome->stringToActions(action); }
+    void mainButtonClicked(ui::Object* sender) { m_chrome->mainButtonClicked(sender); }
+    void kxRightBarItemClicked(ui::Object* sender) { m_chrome->kxRightBarItemClicked(sender); }
+    void backwardButtonClicked(ui::Object* sender) { m_chrome->backwardButtonClicked(sender); }
+    void kxNavBackBarItemClicked(ui::Object* sender) { m_chrome->kxNavBackBarItemClicked(sender); }
+    void forwardButtonClicked(ui::Object* sender) { m_chrome->forwardButtonClicked(sender); }
+    void refreshButtonClicked(ui::Object* sender) { m_chrome->refreshButtonClicked(sender); }
+    void kxShareBarItemClicked(ui::Object* sender) { m_chrome->kxShareBarItemClicked(sender); }
+    void kxSystemShareBarItemClicked(ui::Object* sender) { m_chrome->kxSystemShareBarItemClicked(sender); }
+    void kxScanBarItemClicked(ui::Object* sender) { m_chrome->kxScanBarItemClicked(sender); }
+    void clearCacheBarItemClicked(ui::Object* sender) { m_chrome->clearCacheBarItemClicked(sender); }
+    void urlButtonClicked(ui::Object* sender) { m_chrome->urlButtonClicked(sender); }
+    void settingButtonClicked(ui::Object* sender) { m_chrome->settingButtonClicked(sender); }
+    void openURLWithSystemBrowserBarItemClicked(ui::Object* sender) { m_chrome->openURLWithSystemBrowserBarItemClicked(sender); }
+    static bool isBackForwardGestureEnabled(const base::Json& dictionary) { return KXPageChrome::isBackForwardGestureEnabled(dictionary); }
+    static std::shared_ptr<ui::Image> coloredImage(const ui::Image& image, const ui::Color& color) { return KXPageChrome::coloredImage(image, color); }
+    void processToLaunchSocialWith(const std::string& url) { KXPageChrome::processToLaunchSocialWith(url); }
+    void clearWebViewCaches() { m_chrome->clearWebViewCaches(); }
+    static wk::URLRequest readWebViewURLRequestWith(const std::string& address) { return wk::URLRequest::withURL(address); }
+
+    // The home address.
+    void requestGetWebViewRealURLString() { m_chrome->requestGetWebViewRealURLString(); }
+    void getRealURLString() { m_chrome->getRealURLString(); }
+    void kxWebViewStartLoadRealURLWith(const std::string& address) { m_chrome->kxWebViewStartLoadRealURLWith(address); }
+
+    // Image options.
+    void showImageOptionsWithUrl(const std::string& url, std::shared_ptr<ui::Image> image) { m_chrome->showImageOptionsWithUrl(url, std::move(image)); }
+    bool isAvailableQRcodeIn(const ui::Image& image) { return m_chrome->isAvailableQRcodeIn(image); }
+    void processQRCodeDetect() { m_chrome->processQRCodeDetect(); }
+    void saveImageToDiskWithUrl(const std::string& url) { m_chrome->saveImageToDiskWithUrl(url); }
+    void didFinishSavingWithError(std::shared_ptr<ui::Image> image, const std::optional<services::PhotoAlbumError>& error, void*) { m_chrome->didFinishSavingWithError(std::move(image), error); }
+
+    // Side menus.
+    void layoutLateralSpreadsMenu() { m_chrome->layoutLateralSpreadsMenu(); }
+    void layoutRightSpreadsMenu() { m_chrome->layoutRightSpreadsMenu(); }
+
+    // The web view's place: a container below the navigation bar that keeps the tool bar's
+    // height free at the bottom, and the web view filling it.
+    void setupUI();
+    // Starts the load of the page's request, when it has one.
+    void fetchData();
+    void loadURLRequest(wk::URLRequest);
+    void loadPostRequest(const wk::URLRequest&);
+    void setupWebView() { }
+
+    void updateFrameOfProgressView();
+    void updateTitleOfWebVC();
+    virtual void updateNavigationItems();
+    void deviceOrientationChanged(const base::Notification&);
+    // The estimated-progress and title observers.
+    void observeValueForKeyPath(const std::string& keyPath, const base::Json& newValue);
+
+    // Navigation, told to the delegate first.
+    void goBack();
+    void forward();
+    void reload();
+    void stopLoading();
+
+    // The controller that shows the web view: the first view controller up the web view's
+    // superview chain.
+    ui::ViewController* viewController() const;
+
+    // Back and close.
+    void navigationItemHandleBack(ui::Object* sender);
+    void navigationIemHandleClose(ui::Object* sender);
+    void doneButtonClicked(ui::Object* sender);
+    void clickLeftBarButtonItem();
+    void backItem();
+    void interceptRequestWithNavigationAction(const wk::NavigationAction&, wk::DecisionHandler);
+
+    // Class-level and pass-through operations.
+    static void clearAllWebCache();
+    static void registerSupportProtocolWithHTTP(bool supportHTTP, const std::vector<std::string>& schemes, const std::optional<wk::URLProtocol::Class>& protocolClass);
+    static void unregisterSupportProtocolWithHTTP(bool supportHTTP, const std::vector<std::string>& schemes, const std::optional<wk::URLProtocol::Class>& protocolClass);
+    void syncCustomUserAgentWithType(long type, const std::string& customUserAgent);
+    void loadHTMLTemplate(const std::string& html);
+
+    // The URL the web view shows now (not the one its last request asked for).
+    std::string webViewCurrentURL() { return m_chrome->webViewCurrentURL(); }
+
+    // The address the system opens for the text after "@systemBrowser|": the text with every
+    // escape replaced by its byte, read as UTF-8. Nothing (and a log line) when an escape is
+    // broken, the bytes are no UTF-8 text, or the text makes no URL.
+    static std::optional<std::string> systemBrowserAddress(std::string_view text);
+    static std::optional<std::string> percentDecoded(std::string_view text);
+
+    // ^wk::NavigationDelegate
+    void decidePolicyForNavigationAction(wk::WebView&, const wk::NavigationAction&, wk::DecisionHandler) override;
+    void decidePolicyForNavigationResponse(wk::WebView&, const wk::NavigationResponse&, wk::ResponseDecisionHandler) override;
+    void didStartProvisionalNavigation(wk::WebView&, const wk::Navigation&) override;
+    void didReceiveServerRedirectForProvisionalNavigation(wk::WebView&, const wk::Navigation&) override { }
+    void didCommitNavigation(wk::WebView&, const wk::Navigation&) override;
+    void didFinishNavigation(wk::WebView&, const wk::Navigation&) override;
+    void didFailProvisionalNavigation(wk::WebView&, const wk::Navigation&, const wk::Error&) override;
+    void didFailNavigation(wk::WebView&, const wk::Navigation&, const wk::Error&) override;
+    void webViewWebContentProcessDidTerminate(wk::WebView&) override;
+
+    // ^wk::UIDelegate
+    void runJavaScriptAlertPanelWithMessage(wk::WebView&, const std::string& message, const wk::FrameInfo&, wk::AlertCompletion) override;
+    void runJavaScriptConfirmPanelWithMessage(wk::WebView&, const std::string& message, const wk::FrameInfo&, wk::ConfirmCompletion) override;
+    void runJavaScriptTextInputPanelWithPrompt(wk::WebView&, const std::string& prompt, const std::string& defaultText, const wk::FrameInfo&, wk::PromptCompletion) override;
+
+    // Load events.
+    void didStartLoad();
+    void didFinishLoad();
+    void didFailLoadWithError(const wk::Error&);
+
+    static constexpr int containerTag = 1000;
+    static constexpr double progressBarHeight = 2;
+    static constexpr float failedLoadProgress = 0.9f;
+    static constexpr int cancelledErrorCode = -999;
+    static constexpr const char* orientationNotification = "UIDeviceOrientationDidChangeNotification";
+    // The reserves of the container: above it the navigation bar, below it the tool bar.
+    static double topReserve();
+    static double bottomReserve();
+
+    // The longest the home load waits for the page's own request to be answered.
+    static constexpr double homeLoadWait = 2.0;
+
+private:
+    // The steps that load the home page (the home load, the reachability watch that goes home)
+    // follow the page's own request once that request has been answered (or has failed), so
+    // the request reaches the site before a home load takes its place.
+    void whenRequestAnswered(std::function<void()> step);
+    void requestAnswered();
+
+    // The panels show only where a controller shows the web view; otherwise they answer at once.
+    ui::ViewController* panelPresenter() const;
+
+    std::shared_ptr<KXPageChrome> m_chrome;
+    std::shared_ptr<ZBNWKWebView> m_webView;
+    std::optional<wk::URLRequest> m_request;
+    double m_timeoutInternal { 60.0 };
+    wk::URLRequestCachePolicy m_cachePolicy { wk::URLRequestCachePolicy::ReloadIgnoringLocalCacheData };
+    bool m_allowsBFNavigationGesture { false };
+    bool m_showProgressView { false };
+    ui::OptionalColor m_progressTintColor;
+    bool m_useCookieStorage { false };
+    bool m_needInterceptRequest { false };
+    bool m_checkUrlCanOpen { false };
+    bool m_showCloseNavLeftItem { false };
+    bool m_showBackNavLeftItemTitle { false };
+    bool m_terminate { false };
+    std::string m_backItemImgName;
+    std::string m_closeItemImgName;
+    unsigned long m_interactiveType { 0 };
+    std::shared_ptr<ZBNWebViewControllerInterceptURLProtocol> m_interceptURLDelegate;
+    std::weak_ptr<ZBNWebViewControllerDelegate> m_delegate;
+    std::shared_ptr<ui::ProgressView> m_progressView;
+    std::vector<std::string> m_needOpenPrefixs;
+    bool m_requestLoading { false };
+    bool m_homeLoadWaiting { false };
+    std::vector<std::function<void()>> m_stepsAfterRequest;
+    std::size_t m_progressObservation { 0 };
+    std::size_t m_titleObservation { 0 };
+};
