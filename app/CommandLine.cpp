@@ -1,12 +1,13 @@
 #include "app/CommandLine.h"
 
+#include "base/Bundle.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <fstream>
-#include <sstream>
 #include <optional>
 #include <system_error>
+#include <variant>
 
 #ifndef SITESHELL_VERSION
 #define SITESHELL_VERSION "0.0.0"
@@ -16,7 +17,7 @@ namespace commandline {
 
 namespace {
 
-    bool applyBundle(std::string_view value, LaunchOptions& options)
+    bool applyBundle(std::string_view value, LaunchOptions& options, std::string&)
     {
         std::error_code error;
         if (value.empty() || !std::filesystem::is_directory(std::filesystem::path(value), error))
@@ -25,7 +26,7 @@ namespace {
         return true;
     }
 
-    bool applyScreenshot(std::string_view value, LaunchOptions& options)
+    bool applyScreenshot(std::string_view value, LaunchOptions& options, std::string&)
     {
         // Refused now rather than after the first page has loaded: a folder, or a file in a
         // folder that does not exist.
@@ -40,22 +41,22 @@ namespace {
         return true;
     }
 
-    bool applyIdiom(std::string_view value, LaunchOptions& options)
+    bool applyIdiom(std::string_view value, LaunchOptions& options, std::string&)
     {
         return ui::DeviceProfile::parseIdiom(value, options.profile.idiom);
     }
 
-    bool applyVersion(std::string_view value, LaunchOptions& options)
+    bool applyVersion(std::string_view value, LaunchOptions& options, std::string&)
     {
         return ui::DeviceProfile::parseVersion(value, options.profile.systemMajor, options.profile.systemMinor);
     }
 
-    bool applyScreen(std::string_view value, LaunchOptions& options)
+    bool applyScreen(std::string_view value, LaunchOptions& options, std::string&)
     {
         return ui::DeviceProfile::parseSize(value, options.profile.screenSize);
     }
 
-    bool applySafeAreaBottom(std::string_view value, LaunchOptions& options)
+    bool applySafeAreaBottom(std::string_view value, LaunchOptions& options, std::string&)
     {
         double inset = 0;
         auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), inset);
@@ -65,7 +66,7 @@ namespace {
         return true;
     }
 
-    bool applyIncomingURL(std::string_view value, LaunchOptions& options)
+    bool applyIncomingURL(std::string_view value, LaunchOptions& options, std::string&)
     {
         // A URL another app would open this one with.
         if (!isURLWithScheme(value))
@@ -74,17 +75,20 @@ namespace {
         return true;
     }
 
-    bool applyPush(std::string_view value, LaunchOptions& options)
+    bool applyPush(std::string_view value, LaunchOptions& options, std::string& problem)
     {
-        std::ifstream file { std::string(value), std::ios::binary };
-        if (!file)
+        // A FIFO, a device or an endless file would hold the start for ever or fill memory.
+        auto read = base::readRegularFile(std::filesystem::path(value), maximumPushFileSize);
+        if (auto* fault = std::get_if<base::FileReadProblem>(&read)) {
+            problem = fault->message;
             return false;
-        std::stringstream text;
-        text << file.rdbuf();
+        }
         std::string error;
-        auto envelope = services::PushEnvelope::fromText(text.str(), error);
-        if (!envelope)
+        auto envelope = services::PushEnvelope::fromText(std::get<std::string>(read), error);
+        if (!envelope) {
+            problem = "is not a push file: " + error;
             return false;
+        }
         options.pushes.push_back(std::move(*envelope));
         return true;
     }
@@ -222,8 +226,12 @@ Result parse(std::span<const char* const> arguments, LaunchOptions& launch, cons
                 return { Outcome::Refused, std::string(name) + " needs a value: " + std::string(row->expects) };
             value = arguments[++i];
         }
-        if (!row->apply(value, launch))
+        std::string problem;
+        if (!row->apply(value, launch, problem)) {
+            if (!problem.empty())
+                return { Outcome::Refused, std::string(name) + ": " + quoted(value) + " " + problem };
             return { Outcome::Refused, std::string(name) + ": bad value " + quoted(value) + " (takes " + std::string(row->expects) + ")" };
+        }
     }
     return { Outcome::Run, {} };
 }

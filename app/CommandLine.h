@@ -28,8 +28,9 @@ struct LaunchOptions {
 struct Option {
     std::string_view name; // "--screen"
     std::string_view valueName; // "WxH"; empty for an option without a value
-    // Stores a good value in the options; false for a value the option cannot take.
-    bool (*apply)(std::string_view value, LaunchOptions&);
+    // Stores a good value in the options; false for a value the option cannot take, with what
+    // is wrong with it in `problem` when more can be said than what the option expects.
+    bool (*apply)(std::string_view value, LaunchOptions&, std::string& problem);
     std::string_view expects; // what a good value looks like, for the error line
     std::string_view help; // empty: a hook for tests, left out of the usage
 };
@@ -55,6 +56,10 @@ struct Program {
 
 // siteshell itself.
 const Program& siteshell();
+
+// A push file is read whole before any window opens: a regular file of at most this size, as
+// the configuration file.
+constexpr size_t maximumPushFileSize = 4 << 20;
 
 enum class Outcome { Run,
     Help,

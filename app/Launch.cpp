@@ -83,7 +83,9 @@ int launch::main(int argc, char** argv, const Program& program)
     ui::Device::setCurrent(launch.profile);
     base::Bundle::setMainBundle(launch.bundle);
     std::string identifier = base::Bundle::mainBundle().bundleIdentifier();
-    base::UserDefaults::setStandardFile(base::UserDefaults::fileForBundleIdentifier(identifier.empty() ? "siteshell" : identifier));
+    std::string defaultsName = identifier.empty() ? "siteshell" : identifier;
+    base::UserDefaults::setStandardFile(base::UserDefaults::fileForBundleIdentifier(defaultsName),
+        base::UserDefaults::earlierFileForBundleIdentifier(defaultsName));
 
     // Before anything asks for the session bus (the push hand-over, GTK, the web engine).
     gtkbackend::shareSessionBusAddress();

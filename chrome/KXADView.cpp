@@ -112,8 +112,10 @@ void KXADView::updateTime()
 
 void KXADView::timerAction()
 {
-    --m_secondsRemain;
-    if (m_secondsRemain < 1) {
+    // Counted as "one left means done" rather than by decrementing first: the count may start
+    // at the bottom of the integer range, where one more decrement would wrap to the top.
+    if (m_secondsRemain <= 1) {
+        m_secondsRemain = 0;
         // This runs inside the timer's own call: the timer goes after it.
         if (auto timer = std::move(m_timer)) {
             timer->invalidate();
@@ -123,6 +125,7 @@ void KXADView::timerAction()
         removeFromSuperview();
         return;
     }
+    --m_secondsRemain;
     if (m_secondsRemainButton)
         m_secondsRemainButton->setTitle(std::to_string(m_secondsRemain) + " 跳过", ui::ControlStateNormal);
 }

@@ -47,7 +47,7 @@ bool isCookieValueChar(char c)
     return c > 0x20 && c < 0x7f && c != '"' && c != ',' && c != ';' && c != '\\';
 }
 
-bool applyCookie(std::string_view value, commandline::LaunchOptions&)
+bool applyCookie(std::string_view value, commandline::LaunchOptions&, std::string&)
 {
     auto equals = value.find('=');
     if (equals == std::string_view::npos || equals == 0)
@@ -63,7 +63,7 @@ bool applyCookie(std::string_view value, commandline::LaunchOptions&)
     return true;
 }
 
-bool applyPost(std::string_view value, commandline::LaunchOptions&)
+bool applyPost(std::string_view value, commandline::LaunchOptions&, std::string&)
 {
     if (kitPage().postBody)
         return false;
@@ -71,7 +71,7 @@ bool applyPost(std::string_view value, commandline::LaunchOptions&)
     return true;
 }
 
-bool applyCookieStorage(std::string_view, commandline::LaunchOptions&)
+bool applyCookieStorage(std::string_view, commandline::LaunchOptions&, std::string&)
 {
     kitPage().useCookieStorage = true;
     return true;

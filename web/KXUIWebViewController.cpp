@@ -171,7 +171,10 @@ bool KXUIWebViewController::shouldStartLoadWithRequest(wk::LegacyWebView& webVie
     // App Store links and declared schemes go to the system when something opens them.
     const std::string& address = request.url;
     auto& application = ui::Application::shared();
-    if (mayLeaveThePage(request, navigationType) && KXPageChrome::externalPrefixOf(address, m_needOpenPrefixs) && application.canOpenURL(address))
+    // A load the user clicked or submitted is the user's own; any other hand-off is rationed.
+    const bool clicked = navigationType == wk::WebViewNavigationType::LinkClicked || navigationType == wk::WebViewNavigationType::FormSubmitted;
+    if (mayLeaveThePage(request, navigationType) && KXPageChrome::externalPrefixOf(address, m_needOpenPrefixs) && application.canOpenURL(address)
+        && m_handOffLimiter.allows(address, clicked))
         application.openURL(address);
     // The web view goes on with the load, also after the system was asked to open it.
     return true;

@@ -9,6 +9,7 @@
 // the page's own operations of those names forward to it.
 #include "base/Json.h"
 #include "base/NotificationCenter.h"
+#include "web/KXHandOffLimiter.h"
 #include "ui/AlertView.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/ViewController.h"
@@ -147,6 +148,7 @@ protected:
 
     std::shared_ptr<wk::WebView> m_kxWebView;
     std::vector<std::string> m_needOpenPrefixs;
+    KXHandOffLimiter m_handOffLimiter;
 
 private:
     std::shared_ptr<KXPageChrome> m_chrome;

@@ -42,9 +42,9 @@ bool mayLeaveThePage(const wk::NavigationAction& action)
 }
 
 // A system address goes to the system, without asking whether anything can open it.
-wk::NavigationActionPolicy decideSystemAddress(const std::string& address, const wk::NavigationAction& action)
+wk::NavigationActionPolicy decideSystemAddress(const std::string& address, const wk::NavigationAction& action, KXHandOffLimiter& limiter)
 {
-    if (mayLeaveThePage(action))
+    if (mayLeaveThePage(action) && limiter.allows(address, action.isUserGesture))
         ui::Application::shared().openURL(address);
     return wk::NavigationActionPolicy::Cancel;
 }
@@ -52,7 +52,7 @@ wk::NavigationActionPolicy decideSystemAddress(const std::string& address, const
 // An App Store link or an address of a declared scheme never loads in the page: it goes to the
 // app that opens it, or the user learns that none is installed. The shopping app's
 // click-through bounce is never followed.
-wk::NavigationActionPolicy decideDeclaredScheme(const std::string& address, const wk::NavigationAction& action)
+wk::NavigationActionPolicy decideDeclaredScheme(const std::string& address, const wk::NavigationAction& action, KXHandOffLimiter& limiter)
 {
     if (!mayLeaveThePage(action))
         return wk::NavigationActionPolicy::Cancel;
@@ -61,7 +61,7 @@ wk::NavigationActionPolicy decideDeclaredScheme(const std::string& address, cons
         ui::ProgressOverlay::showErrorWithStatus("链接无法打开,未安装对应的应用!");
         return wk::NavigationActionPolicy::Cancel;
     }
-    if (hasPrefix(address, KXWkWebViewController::shoppingClickThroughPrefix))
+    if (hasPrefix(address, KXWkWebViewController::shoppingClickThroughPrefix) || !limiter.allows(address, action.isUserGesture))
         return wk::NavigationActionPolicy::Cancel;
     if (ui::Device::systemVersionAtLeast(10))
         application.openURL(address, base::Json { { "UIApplicationOpenURLOptionUniversalLinksOnly", false } }, nullptr);
@@ -78,11 +78,11 @@ void KXWkWebViewController::decidePolicyForNavigationAction(wk::WebView& webView
 
     const std::string& address = action.request.url;
     if (isSystemAddress(address)) {
-        decisionHandler(decideSystemAddress(address, action));
+        decisionHandler(decideSystemAddress(address, action, m_handOffLimiter));
         return;
     }
     if (KXPageChrome::externalPrefixOf(address, m_needOpenPrefixs)) {
-        decisionHandler(decideDeclaredScheme(address, action));
+        decisionHandler(decideDeclaredScheme(address, action, m_handOffLimiter));
         return;
     }
     decisionHandler(wk::NavigationActionPolicy::Allow);
@@ -143,5 +143,7 @@ void KXWkWebViewController::runJavaScriptTextInputPanelWithPrompt(wk::WebView&, 
         else
             completion(std::string());
     }));
+    // Escape cancels the prompt, as a cancel button would: the script reads null.
+    alert->setEscapeHandler([completion] { completion(std::nullopt); });
     presentViewController(alert, true);
 }

@@ -3,6 +3,7 @@
 #include "base/HttpTransport.h"
 #include "base/Log.h"
 #include "base/RunLoop.h"
+#include "base/URL.h"
 #include "base/URLCache.h"
 
 #include <algorithm>
@@ -109,21 +110,12 @@ std::optional<HttpClient::Body> HttpClient::decodeDataURL(std::string_view addre
     constexpr std::string_view base64Marker = ";base64";
     bool base64 = header.size() >= base64Marker.size() && header.compare(header.size() - base64Marker.size(), base64Marker.size(), base64Marker) == 0;
 
-    auto hexValue = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     // Percent-decoding first: a base64 payload may be percent-encoded as well.
     Body raw;
     for (size_t i = 0; i < payload.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(payload[i]);
-        if (c == '%' && i + 2 < payload.size() && hexValue(payload[i + 1]) >= 0 && hexValue(payload[i + 2]) >= 0) {
-            c = static_cast<unsigned char>(hexValue(payload[i + 1]) * 16 + hexValue(payload[i + 2]));
+        if (c == '%' && i + 2 < payload.size() && URL::hexDigitValue(payload[i + 1]) >= 0 && URL::hexDigitValue(payload[i + 2]) >= 0) {
+            c = static_cast<unsigned char>(URL::hexDigitValue(payload[i + 1]) * 16 + URL::hexDigitValue(payload[i + 2]));
             i += 2;
         }
         raw.push_back(c);

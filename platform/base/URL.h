@@ -19,6 +19,8 @@ public:
     // The decoded text; nothing when an escape is not "%" and two hexadecimal digits or when the
     // decoded bytes are no UTF-8 text.
     static std::optional<std::string> percentDecoded(std::string_view text);
+    // The value of a hexadecimal digit of an escape; -1 for any other character.
+    static int hexDigitValue(char);
 
     const std::string& scheme() const { return m_scheme; } // lower case, without the ":"
     bool hasAuthority() const { return m_hasAuthority; } // "//" follows the scheme

@@ -3,12 +3,17 @@
 #include "base/Log.h"
 
 #include "base/Bundle.h"
+#include "base/IdentifierNames.h"
 #include "base/UserFolders.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -28,31 +33,55 @@ UserDefaults& UserDefaults::standardUserDefaults()
     return *instance;
 }
 
-void UserDefaults::setStandardFile(std::filesystem::path file)
+void UserDefaults::setStandardFile(std::filesystem::path file, std::filesystem::path earlierFile)
 {
-    standardInstance() = std::make_unique<UserDefaults>(std::move(file));
+    standardInstance() = std::make_unique<UserDefaults>(std::move(file), earlierFile);
 }
 
-std::filesystem::path UserDefaults::fileForBundleIdentifier(std::string_view identifier)
+static std::filesystem::path configFolder()
 {
     // Never a folder other accounts share: without a home the defaults stay in memory.
     auto root = UserFolders::configHome();
     if (!root)
         return {};
-    // The identifier names a file: keep it to one plain path component.
-    std::string name;
-    for (char c : identifier)
-        name += (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_') ? c : '_';
-    if (name.empty() || name == "." || name == "..")
-        name = "siteshell";
-    return *root / "siteshell" / (name + ".json");
+    return *root / "siteshell";
 }
 
-UserDefaults::UserDefaults(std::filesystem::path file)
+std::filesystem::path UserDefaults::fileForBundleIdentifier(std::string_view identifier)
+{
+    auto folder = configFolder();
+    if (folder.empty())
+        return {};
+    return folder / (fileNameForIdentifier(identifier) + ".json");
+}
+
+std::filesystem::path UserDefaults::earlierFileForBundleIdentifier(std::string_view identifier)
+{
+    auto folder = configFolder();
+    if (folder.empty())
+        return {};
+    return folder / (earlierFileNameForIdentifier(identifier) + ".json");
+}
+
+UserDefaults::UserDefaults(std::filesystem::path file, const std::filesystem::path& earlierFile)
     : m_file(std::move(file))
 {
     if (m_file.empty())
         return;
+    removeStaleTemporaryFiles();
+    std::error_code error;
+    bool missing = !std::filesystem::exists(std::filesystem::symlink_status(m_file, error));
+    if (missing && !earlierFile.empty() && earlierFile != m_file) {
+        // Nothing is marked as on disk: the first write creates the new file.
+        auto read = readRegularFile(earlierFile, maximumFileSize);
+        if (auto* text = std::get_if<std::string>(&read)) {
+            if (auto parsed = json::parse(*text); parsed && parsed->is_object()) {
+                m_standard = parsed->get<Json::object_t>();
+                log("UserDefaults: read the defaults of " + earlierFile.string() + "; they are written to " + m_file.string() + " from now on");
+                return;
+            }
+        }
+    }
     auto read = readRegularFile(m_file, maximumFileSize);
     if (auto* problem = std::get_if<FileReadProblem>(&read)) {
         if (problem->kind != FileReadProblem::Kind::Missing) {
@@ -68,6 +97,36 @@ UserDefaults::UserDefaults(std::filesystem::path file)
     } else {
         m_unreadable = true;
         log("UserDefaults: ignoring unreadable file " + m_file.string());
+    }
+}
+
+void UserDefaults::removeStaleTemporaryFiles()
+{
+    // A writer killed between making its temporary file and renaming it leaves the file behind.
+    // Writers hold a lock on theirs until the rename, so one that nobody holds and that has not
+    // changed for a while is left over; a write in progress in another process is never touched.
+    const std::string prefix = "." + m_file.filename().string() + ".";
+    auto isTemporaryName = [&](const std::string& name) {
+        return name.size() == prefix.size() + 6 && name.starts_with(prefix)
+            && std::all_of(name.begin() + prefix.size(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+    };
+    std::error_code error;
+    std::filesystem::directory_iterator entries(m_file.parent_path(), error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        const auto& path = entries->path();
+        std::string name = path.filename().string();
+        if (!isTemporaryName(name))
+            continue;
+        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat info { };
+        bool ours = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid();
+        auto modified = std::chrono::system_clock::time_point(std::chrono::seconds(info.st_mtim.tv_sec));
+        bool stale = ours && std::chrono::system_clock::now() - modified >= staleTemporaryFileAge && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (stale && ::unlink(path.c_str()) == 0)
+            log("UserDefaults: removed " + path.string() + ", left by a write that did not finish");
+        ::close(fd);
     }
 }
 
@@ -131,6 +190,8 @@ bool UserDefaults::synchronize()
         log("UserDefaults: cannot write in " + m_file.parent_path().string());
         return false;
     }
+    // Held until the rename, so that a start meanwhile does not take the file as left over.
+    ::flock(fd, LOCK_EX);
     std::string text = Json(m_standard).dump(2, ' ', false, Json::error_handler_t::replace);
     size_t written = 0;
     while (written < text.size()) {
@@ -146,14 +207,15 @@ bool UserDefaults::synchronize()
         written += static_cast<size_t>(n);
     }
     bool synced = ::fsync(fd) == 0;
-    ::close(fd);
     if (synced && m_unreadable)
         keepUnreadableFileAside();
     if (!synced || ::rename(temporary.data(), m_file.c_str()) != 0) {
         ::unlink(temporary.data());
+        ::close(fd);
         log("UserDefaults: cannot replace " + m_file.string());
         return false;
     }
+    ::close(fd);
     m_onDisk = m_standard;
     return true;
 }

@@ -5,6 +5,7 @@
 // when the standard one is silent.
 #include "base/Json.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -17,11 +18,14 @@ public:
     static UserDefaults& standardUserDefaults();
     // Points the standard defaults at a file (tests, or a bundle chosen at start); the file is
     // read at once when it exists.
-    static void setStandardFile(std::filesystem::path);
+    static void setStandardFile(std::filesystem::path, std::filesystem::path earlierFile = {});
     // The file the standard defaults of a bundle identifier live in, under the user's config
     // folder (base::UserFolders::configHome). Empty when there is no home at all: such defaults
-    // live in memory only.
+    // live in memory only. Different identifiers never share a file (base/IdentifierNames.h).
     static std::filesystem::path fileForBundleIdentifier(std::string_view identifier);
+    // Where earlier versions kept the defaults of the identifier: read when the file above does
+    // not exist yet, so nothing stored before is lost; the next write goes to the new file.
+    static std::filesystem::path earlierFileForBundleIdentifier(std::string_view identifier);
 
     Json objectForKey(std::string_view key) const; // null when absent in both domains
     bool boolForKey(std::string_view key) const;
@@ -41,7 +45,12 @@ public:
 
     const std::filesystem::path& file() const { return m_file; }
 
-    explicit UserDefaults(std::filesystem::path file);
+    // `earlierFile` is read instead of `file` while `file` does not exist. Temporary files
+    // that writers of `file` killed mid-write left behind are removed.
+    explicit UserDefaults(std::filesystem::path file, const std::filesystem::path& earlierFile = {});
+
+    // A temporary file is taken as left behind once no writer holds it and it is this old.
+    static constexpr auto staleTemporaryFileAge = std::chrono::seconds(10);
 
 private:
     std::filesystem::path m_file;
@@ -51,6 +60,8 @@ private:
     std::optional<Json::object_t> m_onDisk;
     bool m_unreadable { false };
 
+    void read(const std::filesystem::path&);
+    void removeStaleTemporaryFiles();
     void keepUnreadableFileAside();
 };
 

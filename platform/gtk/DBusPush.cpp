@@ -1,5 +1,6 @@
 #include "gtk/DBusPush.h"
 
+#include "base/IdentifierNames.h"
 #include "base/Log.h"
 #include "base/RunLoop.h"
 
@@ -46,11 +47,9 @@ namespace {
 
 std::string pushChannelBusName(const std::string& bundleIdentifier)
 {
-    // A bus name element takes letters, digits and underscores only.
-    std::string element = "b_";
-    for (char c : bundleIdentifier)
-        element += g_ascii_isalnum(c) ? c : '_';
-    return std::string("org.siteshell.Push.") + element;
+    // Two bundles never share a channel: one app's push never reaches the other.
+    constexpr std::string_view prefix = "org.siteshell.Push.";
+    return std::string(prefix) + base::busNameElementForIdentifier(bundleIdentifier, prefix.size());
 }
 
 PushForward forwardPushToRunningInstance(const std::string& busName, const std::string& envelopeJson, std::string& error)

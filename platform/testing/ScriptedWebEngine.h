@@ -89,6 +89,7 @@ public:
     // Every script evaluated, in order; those of them evaluated synchronously.
     const std::vector<std::string>& evaluatedScripts() const { return m_scripts; }
     const std::vector<std::string>& synchronousScripts() const { return m_synchronousScripts; }
+    void clearEvaluatedScripts() { m_scripts.clear(); }
     std::size_t pendingEvaluationCount() const { return m_pending.size(); }
     // Completes the oldest pending evaluation; false when none is pending.
     bool completePendingEvaluation(std::optional<base::Json> result, std::optional<wk::Error> error = std::nullopt);

@@ -59,6 +59,20 @@ bool AlertController::performActionAtIndex(size_t index)
     return true;
 }
 
+bool AlertController::performEscape()
+{
+    if (m_performed || !m_escapeHandler)
+        return false;
+    m_performed = true;
+    auto keep = weak_from_this().lock();
+    if (auto* field = TextField::firstResponder(); field && std::any_of(m_textFields.begin(), m_textFields.end(), [&](auto& f) { return f.get() == field; }))
+        field->resignFirstResponder();
+    dismissViewController(true);
+    auto handler = m_escapeHandler;
+    handler();
+    return true;
+}
+
 void AlertController::loadView()
 {
     auto backdrop = std::make_shared<AlertBackdropView>(Screen::mainBounds());
@@ -86,6 +100,13 @@ void AlertController::loadView()
                 }
             }
         };
+    }
+    if (m_escapeHandler) {
+        panel->setEscapeHandler([weak, self, shared] {
+            if (shared && weak.expired())
+                return;
+            self->performEscape();
+        });
     }
     backdrop->addSubview(panel);
     m_view = backdrop;

@@ -78,6 +78,12 @@ public:
     bool performActionAtIndex(size_t index);
     bool hasPerformedAction() const { return m_performed; }
 
+    // What the Escape key does when the panel has no cancel button of its own to press (a
+    // prompt's cancel): dismisses the controller and runs the handler, once, like an action.
+    // Without one, Escape presses the only button or the cancel button (see AlertPanelView).
+    void setEscapeHandler(std::function<void()> handler) { m_escapeHandler = std::move(handler); }
+    bool performEscape();
+
     void loadView() override;
     void viewWillLayoutSubviews() override;
 
@@ -88,6 +94,7 @@ private:
     std::vector<std::shared_ptr<AlertAction>> m_actions;
     std::vector<std::shared_ptr<TextField>> m_textFields;
     bool m_performed { false };
+    std::function<void()> m_escapeHandler;
 };
 
 } // namespace ui

@@ -74,8 +74,13 @@ void AlertPanelView::place(Size container, double bottomInset)
     m_separators.clear();
     const double width = m_sheet ? std::min(container.width - 16, 400.0) : AlertPanelView::alertWidth;
     const double textWidth = std::max(1.0, width - 32);
-    m_titleLines = hasText(m_title) ? wrapText(*m_title, titleFont(m_sheet), textWidth) : std::vector<std::string> {};
-    m_messageLines = hasText(m_message) ? wrapText(*m_message, messageFont(), textWidth) : std::vector<std::string> {};
+    // The texts are laid out once per size, and never more of them than a frame can afford.
+    if (!m_laidOut || m_laidOutWidth != textWidth) {
+        m_titleLines = hasText(m_title) ? wrapText(textForLayout(*m_title, "AlertPanelView"), titleFont(m_sheet), textWidth) : std::vector<std::string> {};
+        m_messageLines = hasText(m_message) ? wrapText(textForLayout(*m_message, "AlertPanelView"), messageFont(), textWidth) : std::vector<std::string> {};
+        m_laidOut = true;
+        m_laidOutWidth = textWidth;
+    }
     const double titleLineHeight = m_sheet ? textLineHeight : alertTitleLineHeight;
     double header = 0;
     if (!m_titleLines.empty() || !m_messageLines.empty()) {
@@ -88,16 +93,26 @@ void AlertPanelView::place(Size container, double bottomInset)
     } else if (!m_sheet) {
         header = 20;
     }
-    double fieldsTop = header;
-    if (!m_fields.empty())
-        header += static_cast<double>(m_fields.size()) * 28 + 8;
+    m_textHeight = header;
+    const double fieldsHeight = m_fields.empty() ? 0 : static_cast<double>(m_fields.size()) * 28 + 8;
+    header += fieldsHeight;
     m_headerHeight = header;
+    m_textViewportHeight = 0;
 
     double frameY = 0;
     if (!m_sheet) {
         m_sideBySide = m_buttons.size() == 2;
         double buttonsHeight = m_sideBySide ? alertButtonHeight : static_cast<double>(m_buttons.size()) * alertButtonHeight;
         m_contentHeight = header + buttonsHeight;
+        const double room = std::max(alertButtonHeight, container.height - 2 * edgeMargin);
+        // A text too long for the room scrolls on its own above the fields and buttons, which
+        // stay where they can be reached; only when even they do not fit does all of it scroll.
+        const double controlsHeight = fieldsHeight + buttonsHeight;
+        if (m_contentHeight > room && room - controlsHeight >= minimumTextViewportHeight)
+            m_textViewportHeight = room - controlsHeight;
+        if (m_textViewportHeight > 0)
+            header = m_textViewportHeight + fieldsHeight;
+        double fieldsTop = header - fieldsHeight;
         for (size_t i = 0; i < m_fields.size(); ++i)
             m_fields[i]->setFrame({ 16, fieldsTop + static_cast<double>(i) * 28, width - 32, 24 });
         if (m_sideBySide) {
@@ -125,7 +140,6 @@ void AlertPanelView::place(Size container, double bottomInset)
                 y += alertButtonHeight;
             }
         }
-        const double room = std::max(alertButtonHeight, container.height - 2 * edgeMargin);
         const double height = std::min(m_contentHeight, room);
         setFrame({ (container.width - width) / 2, (container.height - height) / 2, width, height });
     } else {
@@ -174,9 +188,15 @@ void AlertPanelView::place(Size container, double bottomInset)
     setScrollOffset(m_scrollOffset);
 }
 
+bool AlertPanelView::isScrollable() const
+{
+    return m_textViewportHeight > 0 || m_contentHeight > bounds().height() + 0.5;
+}
+
 void AlertPanelView::setScrollOffset(double offset)
 {
-    const double clamped = std::clamp(offset, 0.0, std::max(0.0, m_contentHeight - bounds().height()));
+    const double range = m_textViewportHeight > 0 ? m_textHeight - m_textViewportHeight : m_contentHeight - bounds().height();
+    const double clamped = std::clamp(offset, 0.0, std::max(0.0, range));
     if (clamped == m_scrollOffset)
         return;
     m_scrollOffset = clamped;
@@ -197,6 +217,35 @@ void AlertPanelView::panned()
     }
 }
 
+std::optional<size_t> AlertPanelView::escapeButtonIndex() const
+{
+    if (m_buttons.size() == 1)
+        return 0;
+    for (size_t i = 0; i < m_buttons.size(); ++i) {
+        if (m_buttons[i]->spec().style == AlertAction::Style::Cancel)
+            return i;
+    }
+    return std::nullopt;
+}
+
+bool AlertPanelView::keyDown(Key key)
+{
+    if (key != Key::Escape)
+        return false;
+    if (m_escape) {
+        auto escape = m_escape;
+        escape();
+        return true;
+    }
+    auto index = escapeButtonIndex();
+    if (!index)
+        return false;
+    // The button may end the panel: keep it while its tap runs.
+    auto button = m_buttons[*index];
+    button->press();
+    return true;
+}
+
 bool AlertPanelView::scrollWheel(const ScrollWheelEvent& event)
 {
     if (!isScrollable())
@@ -213,8 +262,9 @@ void AlertPanelView::draw(GraphicsContext& context) const
     if (!m_sheet)
         context.fillRoundedRect(b, 13, panel);
     context.save();
-    // The panel's own drawing scrolls with its content and stays inside the panel.
-    context.clipToRect(b);
+    // The panel's own drawing scrolls with its content and stays inside the panel; a text that
+    // scrolls on its own stays inside its part of the panel.
+    context.clipToRect(m_textViewportHeight > 0 ? Rect { 0, 0, b.width(), m_textViewportHeight } : b);
     context.concatTransform(AffineTransform::translation(0, -m_scrollOffset));
     if (m_sheet) {
         if (m_mainGroupHeight > 0)
@@ -234,6 +284,10 @@ void AlertPanelView::draw(GraphicsContext& context) const
     for (const auto& line : m_messageLines) {
         context.drawText(line, { 16, y, b.width() - 32, textLineHeight }, messageFont(), textColor, TextAlignment::Center);
         y += textLineHeight;
+    }
+    if (m_textViewportHeight > 0) {
+        context.restore();
+        context.save();
     }
     for (auto& separator : m_separators)
         context.fillRect(separator, Color::gray(0, 0.2));

@@ -36,6 +36,12 @@ public:
     }
     const char* className() const override { return "AlertButtonView"; }
     const AlertButtonSpec& spec() const { return m_spec; }
+    // What a tap on an enabled button does.
+    void press()
+    {
+        if (m_spec.enabled && m_tap)
+            m_tap();
+    }
 
     void draw(GraphicsContext&) const override;
     bool handlesTouches() const override { return true; }
@@ -67,12 +73,24 @@ public:
     const std::vector<std::string>& messageLines() const { return m_messageLines; }
     // The height of everything the panel holds; above the panel's own height it scrolls.
     double contentHeight() const { return m_contentHeight; }
-    bool isScrollable() const { return m_contentHeight > bounds().height() + 0.5; }
+    bool isScrollable() const;
+    // The height of the part of an alert its text scrolls in while the fields and buttons stay
+    // in view below it; 0 when the text does not scroll on its own.
+    double textViewportHeight() const { return m_textViewportHeight; }
     double scrollOffset() const { return m_scrollOffset; }
     // Clamped to the content.
     void setScrollOffset(double);
 
-    Point contentOrigin() const override { return { 0, m_scrollOffset }; }
+    // Only a panel that scrolls whole moves its buttons; a text that scrolls alone moves only
+    // its own drawing.
+    // Escape answers a panel of one button with that button, any other with its cancel button
+    // (none: the key is not taken).
+    bool keyDown(Key) override;
+    std::optional<size_t> escapeButtonIndex() const;
+    // Replaces what Escape does (a panel whose cancel is no button).
+    void setEscapeHandler(std::function<void()> handler) { m_escape = std::move(handler); }
+
+    Point contentOrigin() const override { return { 0, m_textViewportHeight > 0 ? 0 : m_scrollOffset }; }
     bool scrollWheel(const ScrollWheelEvent&) override;
 
     static constexpr double alertWidth = 270;
@@ -84,6 +102,8 @@ public:
     // What the panel keeps free of the window's edges (an alert above and below it, a sheet
     // above it, under the status bar).
     static constexpr double edgeMargin = 20;
+    // The least room a text scrolling on its own is given; with less, all of the panel scrolls.
+    static constexpr double minimumTextViewportHeight = 3 * textLineHeight;
     // A wheel notch scrolls this far.
     static constexpr double wheelStep = 40;
 
@@ -93,9 +113,14 @@ private:
     std::optional<std::string> m_message;
     std::vector<std::shared_ptr<AlertButtonView>> m_buttons;
     std::vector<std::shared_ptr<TextField>> m_fields;
+    std::function<void()> m_escape;
     void panned();
 
     double m_headerHeight { 0 };
+    double m_textHeight { 0 };
+    double m_textViewportHeight { 0 };
+    bool m_laidOut { false };
+    double m_laidOutWidth { 0 };
     std::vector<std::string> m_titleLines;
     std::vector<std::string> m_messageLines;
     double m_contentHeight { 0 };

@@ -4,6 +4,9 @@
 #include "ui/GraphicsContext.h"
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string_view>
 
 namespace ui {
 
@@ -53,10 +56,43 @@ MoviePlayerController::MoviePlayerController(std::string contentURL)
 
 MoviePlayerController::~MoviePlayerController() = default;
 
+// A movie on disk is played only from a regular file: a FIFO or a device would hold the player,
+// and with it the app, in its first read. What is wrong with it; empty when it may be played
+// (also for addresses that are no local file).
+static std::string localMovieProblem(const std::string& url)
+{
+    std::string path;
+    if (url.find("://") == std::string::npos) {
+        path = url;
+    } else if (url.rfind("file://", 0) == 0) {
+        for (size_t i = std::string_view("file://").size(); i < url.size(); ++i) {
+            if (url[i] == '%' && i + 2 < url.size() && std::isxdigit(static_cast<unsigned char>(url[i + 1])) && std::isxdigit(static_cast<unsigned char>(url[i + 2]))) {
+                path += static_cast<char>(std::stoi(url.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                path += url[i];
+            }
+        }
+    } else {
+        return {};
+    }
+    std::error_code error;
+    auto status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return "does not exist";
+    if (status.type() != std::filesystem::file_type::regular)
+        return "is not a regular file";
+    return {};
+}
+
 void MoviePlayerController::prepareToPlay()
 {
     if (m_playback || !m_failure.empty())
         return;
+    if (auto problem = localMovieProblem(m_url); !problem.empty()) {
+        fail("the movie " + m_url + " " + problem);
+        return;
+    }
     auto* backend = MoviePlaybackBackend::current();
     if (!backend) {
         fail("no movie decoding on this platform");

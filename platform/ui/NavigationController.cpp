@@ -319,7 +319,7 @@ std::shared_ptr<ViewController> NavigationController::popViewController(bool ani
     showTopItem();
     layout();
     top->beginAppearance(animated);
-    auto finish = [this, popped, top, animated](bool) {
+    auto finish = [popped, top, animated](bool) {
         popped->view()->removeFromSuperview();
         popped->setParent(nullptr);
         popped->viewDidDisappear(animated);

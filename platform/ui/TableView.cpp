@@ -147,6 +147,9 @@ void TableView::reloadData()
     if (source) {
         long sections = std::max(0L, source->numberOfSectionsInTableView(*this));
         double y = m_header ? m_header->bounds().height() : 0;
+        // Cells go behind every other subview, in row order; each goes right after the one
+        // before it rather than to the very front, which would move all the others every time.
+        size_t position = 0;
         for (long s = 0; s < sections; ++s) {
             std::vector<Row> rows;
             long count = std::max(0L, source->numberOfRowsInSection(*this, s));
@@ -157,7 +160,7 @@ void TableView::reloadData()
                     height = m_rowHeight;
                 auto cell = source->cellForRowAtIndexPath(*this, path);
                 if (cell)
-                    insertSubview(cell, 0);
+                    insertSubview(cell, position++);
                 rows.push_back({ cell, y, height });
                 y += height;
             }

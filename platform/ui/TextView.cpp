@@ -1,5 +1,7 @@
 #include "ui/TextView.h"
 
+#include "base/Log.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -47,6 +49,18 @@ std::vector<std::string> wrapText(const std::string& text, const Font& font, dou
     return lines;
 }
 
+std::string textForLayout(const std::string& text, const char* who)
+{
+    if (text.size() <= maximumLaidOutTextBytes)
+        return text;
+    // Cut at the start of a character, never inside one.
+    size_t cut = maximumLaidOutTextBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    base::log(std::string(who) + ": a text of " + std::to_string(text.size()) + " bytes is shown up to its first " + std::to_string(cut) + " bytes");
+    return text.substr(0, cut) + "…";
+}
+
 TextView::TextView(Rect frame)
     : ScrollView(frame)
 {
@@ -86,22 +100,28 @@ void TextView::setTextContainerInset(EdgeInsets inset)
 
 void TextView::textChanged()
 {
+    m_linesWidth = -1;
     double height = m_inset.top + m_inset.bottom + lineHeight() * static_cast<double>(lines().size());
     setContentSize({ bounds().width(), height });
     setNeedsDisplay();
 }
 
-std::vector<std::string> TextView::lines() const
+const std::vector<std::string>& TextView::lines() const
 {
-    if (m_text.empty())
-        return {};
-    return wrapText(m_text, m_font, std::max(1.0, bounds().width() - m_inset.left - m_inset.right));
+    const double width = std::max(1.0, bounds().width() - m_inset.left - m_inset.right);
+    if (m_linesWidth != width) {
+        m_lines = m_text.empty() ? std::vector<std::string> {} : wrapText(textForLayout(m_text, "TextView"), m_font, width);
+        m_linesWidth = width;
+    }
+    return m_lines;
 }
 
 void TextView::layoutSubviews()
 {
     ScrollView::layoutSubviews();
-    textChanged();
+    // The lines follow a new width by themselves; a layout pass with the same width lays
+    // nothing out again.
+    setContentSize({ bounds().width(), m_inset.top + m_inset.bottom + lineHeight() * static_cast<double>(lines().size()) });
 }
 
 void TextView::draw(GraphicsContext& context) const

@@ -39,8 +39,10 @@ public:
     EdgeInsets textContainerInset() const { return m_inset; }
     void setTextContainerInset(EdgeInsets inset);
 
-    // The text broken into the lines drawn at the current width.
-    std::vector<std::string> lines() const;
+    // The text broken into the lines drawn at the current width; worked out again only when
+    // the text, the font, the inset or the width change. A text above maximumLaidOutTextBytes
+    // is laid out up to there and ends in an ellipsis.
+    const std::vector<std::string>& lines() const;
     double lineHeight() const { return m_font.size * 1.2; }
 
     void layoutSubviews() override;
@@ -53,6 +55,9 @@ public:
 
 private:
     void textChanged();
+
+    mutable std::vector<std::string> m_lines;
+    mutable double m_linesWidth { -1 };
 
     std::string m_text;
     Font m_font { Font::systemFont(12) };
@@ -67,5 +72,11 @@ private:
 
 // Breaks text into lines no wider than `width` as the measurer sees them.
 std::vector<std::string> wrapText(const std::string& text, const Font& font, double width);
+
+// Laying text out measures it piece by piece: a page's megabyte of text would hold the app for
+// many seconds. Views lay out at most this much of a text; the rest is left off behind an
+// ellipsis, and the full length goes to the log under `who`.
+constexpr size_t maximumLaidOutTextBytes = 8192;
+std::string textForLayout(const std::string& text, const char* who);
 
 } // namespace ui

@@ -500,6 +500,9 @@ void View::scheduleLayoutFlush()
         q.scheduled.reset();
         auto views = std::move(q.views);
         q.views.clear();
+        // Each tree is laid out once however many of its views asked: a pass walks the whole
+        // tree, so one pass per asking view would grow with the square of the view count.
+        std::vector<std::shared_ptr<View>> roots;
         for (auto& weak : views) {
             auto view = weak.lock();
             if (!view)
@@ -507,8 +510,11 @@ void View::scheduleLayoutFlush()
             std::shared_ptr<View> root = view;
             while (auto parent = root->superview())
                 root = parent;
-            root->layoutIfNeeded();
+            if (std::find(roots.begin(), roots.end(), root) == roots.end())
+                roots.push_back(std::move(root));
         }
+        for (auto& root : roots)
+            root->layoutIfNeeded();
     });
 }
 

@@ -2,6 +2,7 @@
 // the player's view, frame after frame, and starts it again at its end; a file that is no movie
 // and a missing file leave the start button over black and say so once in the log.
 #include "common/ScratchFolder.h"
+#include "gtk/GObjectHandles.h"
 #include "common/CapturedLog.h"
 #include "support/GtkTestLoop.h"
 
@@ -33,13 +34,10 @@ bool makeClip(const fs::path& path, int frames)
         return false;
     const std::string description = "videotestsrc num-buffers=" + std::to_string(frames)
         + " pattern=red ! video/x-raw,width=64,height=48,framerate=30/1 ! jpegenc ! avimux ! filesink location=\"" + path.string() + "\"";
-    GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
-    if (!pipeline) {
-        if (error)
-            g_error_free(error);
+    gtkbackend::GUniqueOutPtr<GError> error;
+    GstElement* pipeline = gst_parse_launch(description.c_str(), error.outPtr());
+    if (!pipeline)
         return false;
-    }
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
     GstBus* bus = gst_element_get_bus(pipeline);
     GstMessage* message = gst_bus_timed_pop_filtered(bus, 20 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));

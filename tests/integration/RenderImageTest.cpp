@@ -1,6 +1,7 @@
 // Images decoded by gdk-pixbuf into premultiplied ARGB32, and drawn by the Cairo context as
 // they are or as a tinted shape.
 #include "gtk/CairoGraphicsContext.h"
+#include "gtk/GObjectHandles.h"
 #include "common/CaseName.h"
 #include "gtk/PixbufImageDecoder.h"
 #include "ui/Image.h"
@@ -14,17 +15,14 @@ namespace {
 // A 2 x 1 PNG: opaque red, then blue at alpha 128.
 std::vector<std::uint8_t> twoPixelPng()
 {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 2, 1);
-    guint8* p = gdk_pixbuf_get_pixels(pixbuf);
+    auto pixbuf = gtkbackend::adoptGRef(gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 2, 1));
+    guint8* p = gdk_pixbuf_get_pixels(pixbuf.get());
     const guint8 bytes[] = { 255, 0, 0, 255, 0, 0, 255, 128 };
     std::copy(std::begin(bytes), std::end(bytes), p);
-    gchar* buffer = nullptr;
+    gtkbackend::GUniqueOutPtr<gchar> buffer;
     gsize size = 0;
-    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
-    std::vector<std::uint8_t> data(buffer, buffer + size);
-    g_free(buffer);
-    g_object_unref(pixbuf);
-    return data;
+    gdk_pixbuf_save_to_buffer(pixbuf.get(), buffer.outPtr(), &size, "png", nullptr, nullptr);
+    return std::vector<std::uint8_t>(buffer.get(), buffer.get() + size);
 }
 
 TEST(RenderImageTest, DecodesToPremultipliedArgb)

@@ -2,6 +2,7 @@
 // this process and by another X client (a child process asks the X server while this process,
 // the selection's owner, keeps its main loop running to answer).
 #include "gtk/GLibRunLoop.h"
+#include "gtk/GObjectHandles.h"
 #include "gtk/GtkPasteboard.h"
 #include "ui/ActivityViewController.h"
 
@@ -31,12 +32,10 @@ gtkbackend::GLibRunLoop& mainLoop()
 
 std::optional<std::string> clipboardText()
 {
-    gchar* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    gtkbackend::GUniquePtr<gchar> text(gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD)));
     if (!text)
         return std::nullopt;
-    std::string result(text);
-    g_free(text);
-    return result;
+    return std::string(text.get());
 }
 
 class ShareSheetClipboard : public testing::Test {

@@ -251,7 +251,6 @@ public:
     // escape replaced by its byte, read as UTF-8. Nothing (and a log line) when an escape is
     // broken, the bytes are no UTF-8 text, or the text makes no URL.
     static std::optional<std::string> systemBrowserAddress(std::string_view text);
-    static std::optional<std::string> percentDecoded(std::string_view text);
 
     // ^wk::NavigationDelegate
     void decidePolicyForNavigationAction(wk::WebView&, const wk::NavigationAction&, wk::DecisionHandler) override;

@@ -3,7 +3,10 @@
 #include "PageFixture.h"
 #include "common/CaseName.h"
 
+#include "common/CapturedLog.h"
 #include "ui/AlertController.h"
+#include "ui/AlertPanel.h"
+#include "ui/TextView.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Device.h"
 
@@ -117,6 +120,42 @@ TEST_F(Policies, SubframeWithoutGestureLaunchesNothing)
     EXPECT_EQ(m_opener->openedURLs(), (std::vector<std::string> { "tel:+15550001", "abc://x" }));
 }
 
+// A page that sends itself to phone, mail or another app's address on a timer opens the
+// handler once per interval; the user's own clicks always go through.
+TEST_F(Policies, HandOffsNoUserStartedAreRationedOnTheClock)
+{
+    makePage();
+    m_opener->setHandledSchemes({ "tel", "mailto", "abc" });
+    struct Step {
+        double at; // seconds after the first step
+        const char* address;
+        bool userGesture;
+        bool opened;
+    } steps[] = {
+        { 0, "mailto:a@example.test", false, true },
+        { 0.02, "mailto:a@example.test", false, false },
+        { 0.04, "tel:+15550001", false, false },
+        { 0.06, "abc://x", false, false },
+        { 0.5, "tel:+15550001", true, true },
+        { 0.52, "abc://x", true, true },
+        { 2.9, "mailto:a@example.test", false, false },
+        { 3.0, "abc://x", false, true },
+        { 3.02, "tel:+15550001", false, false },
+        { 6.5, "tel:+15550001", false, true },
+    };
+    double start = m_loop->now();
+    for (const auto& step : steps) {
+        m_loop->advance(start + step.at - m_loop->now());
+        m_opener->clear();
+        wk::NavigationAction action;
+        action.request = wk::URLRequest::withURL(step.address);
+        action.targetFrame = wk::FrameInfo { true, wk::URLRequest::withURL("https://page.test/") };
+        action.isUserGesture = step.userGesture;
+        EXPECT_EQ(engine().decidePolicy(action), Policy::Cancel) << step.at;
+        EXPECT_EQ(m_opener->openedURLs().size(), step.opened ? 1u : 0u) << step.at << " " << step.address;
+    }
+}
+
 TEST_F(Policies, BackItemFollowsCanGoBack)
 {
     makePage();
@@ -227,6 +266,60 @@ TEST_F(Panels, AnsweredAtOnceWhenSomethingIsPresented)
     EXPECT_TRUE(prompt->answered);
     EXPECT_EQ(prompt->text, std::string());
     EXPECT_FALSE(first->answered);
+}
+
+// A page's panel with a megabyte of text: only the beginning of the text is laid out (the full
+// length logged), the buttons lie in the window without any scrolling, and Escape answers the
+// panel as a user's cancel would.
+TEST_F(Panels, AMegabyteOfTextKeepsTheButtonsInReachAndEscapeAnswers)
+{
+    std::string huge;
+    while (huge.size() < (1u << 20))
+        huge += "很长的消息 a long message ";
+    for (std::string kind : { "alert", "confirm", "prompt" }) {
+        SCOPED_TRACE(kind);
+        testsupport::CapturedLog log;
+        auto answer = kind == "alert" ? engine().runAlert(huge) : kind == "confirm" ? engine().runConfirm(huge)
+                                                                                    : engine().runPrompt(huge, "默认");
+        m_loop->advance(0.5);
+        auto alert = std::dynamic_pointer_cast<ui::AlertController>(m_page->presentedViewController());
+        ASSERT_NE(alert, nullptr);
+        m_window->layoutIfNeeded();
+        std::function<ui::AlertPanelView*(ui::View&)> find = [&](ui::View& view) -> ui::AlertPanelView* {
+            if (auto* panel = dynamic_cast<ui::AlertPanelView*>(&view))
+                return panel;
+            for (auto& child : view.subviews()) {
+                if (auto* found = find(*child))
+                    return found;
+            }
+            return nullptr;
+        };
+        auto* panel = find(*alert->view());
+        ASSERT_NE(panel, nullptr);
+        std::string laidOut;
+        for (auto& line : panel->titleLines())
+            laidOut += line;
+        EXPECT_LE(laidOut.size(), ui::maximumLaidOutTextBytes + 3);
+        EXPECT_TRUE(laidOut.ends_with("…")) << laidOut.substr(laidOut.size() - 20);
+        EXPECT_EQ(log.countMentioning("a text of " + std::to_string(huge.size()) + " bytes"), 1u);
+
+        EXPECT_TRUE(panel->isScrollable());
+        EXPECT_EQ(panel->scrollOffset(), 0);
+        const ui::Rect shown = panel->frameInWindow();
+        EXPECT_LE(shown.maxY(), m_window->bounds().height());
+        for (auto& button : panel->buttonViews()) {
+            const ui::Rect frame = button->frameInWindow();
+            EXPECT_GE(frame.minY(), shown.minY() - 0.5);
+            EXPECT_LE(frame.maxY(), shown.maxY() + 0.5);
+        }
+
+        EXPECT_TRUE(m_window->handleKey(ui::View::Key::Escape));
+        EXPECT_TRUE(answer->answered);
+        EXPECT_FALSE(answer->confirmed);
+        EXPECT_EQ(answer->text, std::nullopt);
+        m_loop->advance(0.5);
+        EXPECT_EQ(m_page->presentedViewController(), nullptr);
+    }
 }
 
 TEST_F(Panels, PromptWithoutDefaultAnswersEmptyText)

@@ -7,7 +7,10 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <pwd.h>
 #include <thread>
@@ -152,11 +155,65 @@ TEST_F(UserDefaultsTest, FileForBundleIdentifierStaysInsideTheConfigFolder)
     struct {
         const char* identifier;
         const char* file;
-    } cases[] = { { "com.example.app", "com.example.app.json" }, { "../../etc/x", ".._.._etc_x.json" }, { "", "siteshell.json" },
-        { "..", "siteshell.json" }, { "a b/c", "a_b_c.json" } };
+    } cases[] = { { "com.example.app", "com.example.app.json" }, { "../../etc/x", "_2E._2F.._2Fetc_2Fx.json" }, { "", "_.json" },
+        { "..", "_2E..json" }, { "a b/c", "a_20b_2Fc.json" } };
     for (const auto& c : cases)
         EXPECT_EQ(UserDefaults::fileForBundleIdentifier(c.identifier), m_dir / "siteshell" / c.file) << c.identifier;
     ::setenv("XDG_CONFIG_HOME", restore.c_str(), 1);
+}
+
+// Identifiers that earlier versions gave one shared file name (other scripts, "_") read that
+// file until they have their own; each then writes to its own file.
+TEST_F(UserDefaultsTest, DefaultsWrittenUnderTheEarlierNameAreStillRead)
+{
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    std::string restore = saved ? saved : "";
+    ::setenv("XDG_CONFIG_HOME", m_dir.c_str(), 1);
+    auto earlier = UserDefaults::earlierFileForBundleIdentifier("com.例子.app");
+    ASSERT_EQ(earlier, UserDefaults::earlierFileForBundleIdentifier("com.示例.app"));
+    std::filesystem::create_directories(earlier.parent_path());
+    std::ofstream(earlier) << R"({"VFirstView": true})";
+    {
+        UserDefaults first(UserDefaults::fileForBundleIdentifier("com.例子.app"), earlier);
+        EXPECT_TRUE(first.boolForKey("VFirstView"));
+        first.setObject("first", "owner");
+        ASSERT_TRUE(first.synchronize());
+    }
+    UserDefaults again(UserDefaults::fileForBundleIdentifier("com.例子.app"), earlier);
+    EXPECT_EQ(again.stringForKey("owner"), "first");
+    UserDefaults other(UserDefaults::fileForBundleIdentifier("com.示例.app"), earlier);
+    EXPECT_TRUE(other.boolForKey("VFirstView"));
+    EXPECT_TRUE(other.objectForKey("owner").is_null());
+    EXPECT_NE(UserDefaults::fileForBundleIdentifier("com.例子.app"), UserDefaults::fileForBundleIdentifier("com.示例.app"));
+    ::setenv("XDG_CONFIG_HOME", restore.c_str(), 1);
+}
+
+// A writer killed mid-write leaves its temporary file; the next start removes it, but never a
+// file a live writer holds, one that was just made, or a name that is not ours.
+TEST_F(UserDefaultsTest, TemporaryFilesLeftByAKilledWriterAreRemovedAtTheNextStart)
+{
+    auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    auto make = [&](const std::string& name, bool aged) {
+        std::ofstream(m_dir / name) << "{";
+        if (aged)
+            std::filesystem::last_write_time(m_dir / name, old);
+        return m_dir / name;
+    };
+    auto left = make(".app.json.Ab3xZ9", true);
+    auto leftToo = make(".app.json.000000", true);
+    auto fresh = make(".app.json.Qw8rT1", false);
+    auto held = make(".app.json.Hd7kL2", true);
+    auto otherApps = make(".other.json.Ab3xZ9", true);
+    auto notTemporary = make(".app.json.saved", true);
+    int fd = ::open(held.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    UserDefaults defaults(file());
+    ::close(fd);
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_FALSE(std::filesystem::exists(leftToo));
+    for (const auto& kept : { fresh, held, otherApps, notTemporary })
+        EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
 }
 
 // The writer makes its temporary file exclusively: a link planted where a temporary file could

@@ -4,6 +4,7 @@
 // without a decoder, and no timer left once the guide is gone.
 #include "ChromeFixture.h"
 #include "common/CaseName.h"
+#include "common/ScratchFolder.h"
 
 #include "chrome/VHGifImageOperation.h"
 #include "chrome/VHGuidePageHUD.h"
@@ -12,6 +13,8 @@
 #include "ui/ImageView.h"
 #include "ui/MoviePlayerController.h"
 #include "ui/PageControl.h"
+
+#include <sys/stat.h>
 
 using namespace chrometest;
 
@@ -271,6 +274,22 @@ TEST_F(Guide, VideoWithoutDecoderShowsTheStartButtonOverBlack)
     EXPECT_EQ(m_logged.countMentioning("cannot be played"), 1u);
     tap(start->frame().center());
     EXPECT_TRUE(dismissedAfterFade(guide));
+}
+
+// A movie path that names a FIFO or a device is refused before anything opens it: opening a
+// FIFO waits for a writer, and with it the whole app.
+TEST_F(Guide, MovieThatIsNoPlainFileIsRefusedBeforeItIsOpened)
+{
+    testsupport::ScratchFolder folder("guide-movie");
+    auto fifo = folder / "intro.mp4";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& address : { fifo.string(), "file://" + fifo.string(), std::string("/dev/zero"), std::string("file:///dev/zero") }) {
+        auto guide = VHGuidePageHUD::vh_initWithFrame({ 0, 0, 375, 667 }, address);
+        auto player = guide->playerController();
+        ASSERT_NE(player, nullptr);
+        EXPECT_NE(player->failureReason().find("is not a regular file"), std::string::npos) << address << ": " << player->failureReason();
+        EXPECT_NE(guide->startButton(), nullptr);
+    }
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 
+#include <limits>
+
 using namespace chrometest;
 
 namespace {
@@ -62,7 +64,7 @@ TEST_P(SplashCountdown, TitlePerSecondThenGone)
     EXPECT_EQ(m_loop->pendingCount(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, SplashCountdown, testing::Values(CountdownCase { "Three", 3, { "3 跳过", "2 跳过", "1 跳过" } }, CountdownCase { "One", 1, { "1 跳过" } }, CountdownCase { "Zero", 0, { "0 跳过" } }, CountdownCase { "Negative", -2, { "-2 跳过" } }), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Lengths, SplashCountdown, testing::Values(CountdownCase { "Three", 3, { "3 跳过", "2 跳过", "1 跳过" } }, CountdownCase { "One", 1, { "1 跳过" } }, CountdownCase { "Zero", 0, { "0 跳过" } }, CountdownCase { "Negative", -2, { "-2 跳过" } }, CountdownCase { "Smallest", std::numeric_limits<int>::min(), { "-2147483648 跳过" } }), testsupport::CaseName());
 
 TEST_F(ChromeTest, SplashSkipRemovesAtOnceAndTheCountEndsUnseen)
 {

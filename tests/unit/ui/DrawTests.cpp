@@ -303,6 +303,7 @@ TEST_F(ImageDrawing, ImageViewPlacesItsImageByContentMode)
 
 } // namespace
 
+#include "common/CapturedLog.h"
 #include "ui/TextView.h"
 
 namespace {
@@ -327,6 +328,31 @@ TEST_F(TextDrawing, TextViewWrapsAtItsWidthAndLineFeeds)
     uitest::RecordingContext context;
     view->drawHierarchy(context);
     EXPECT_EQ(context.texts(), (std::vector<std::string> { "abcde", "fghij" }));
+}
+
+// A megabyte of text (a push message, say) is laid out only up to the cap, once per width,
+// however often the view is drawn; the full length goes to the log.
+TEST_F(UiTest, TextViewLaysOutALongTextOnlyUpToTheCapAndOnce)
+{
+    testsupport::CapturedLog log;
+    std::string text;
+    while (text.size() < (1u << 20))
+        text += "推送消息 push message ";
+    auto view = TextView::make({ 0, 0, 320, 480 });
+    view->setText(text);
+    const auto& lines = view->lines();
+    std::string laidOut;
+    for (const auto& line : lines)
+        laidOut += line;
+    EXPECT_LE(laidOut.size(), maximumLaidOutTextBytes + 3);
+    EXPECT_TRUE(laidOut.ends_with("…"));
+    EXPECT_EQ(&view->lines(), &lines);
+    EXPECT_EQ(view->lines().size(), lines.size());
+    uitest::RecordingContext context;
+    view->drawHierarchy(context);
+    view->drawHierarchy(context);
+    EXPECT_EQ(log.countMentioning("a text of " + std::to_string(text.size()) + " bytes"), 1u);
+    EXPECT_EQ(view->contentSize().height, 8 + 8 + view->lineHeight() * static_cast<double>(lines.size()));
 }
 
 } // namespace
