@@ -196,7 +196,8 @@ namespace {
                 return;
             }
             // A frame inside the page that navigates by itself launches nothing.
-            if (!action.targetFrame || action.targetFrame->isMainFrame || action.isUserGesture) {
+            const bool asked = !action.targetFrame || action.targetFrame->isMainFrame || action.isUserGesture;
+            if (asked && m_browser->mayHandOff(address, action.isUserGesture)) {
                 base::log("in-app browser: \"" + address + "\" goes to the system");
                 Application::shared().openURL(address, base::Json::object(), {});
             }
@@ -265,6 +266,11 @@ bool SafariViewController::isLoadableAddress(std::string_view address)
 {
     auto url = base::URL::parse(address);
     return url && url->isWeb() && !url->host().empty();
+}
+
+bool SafariViewController::mayHandOff(const std::string&, bool)
+{
+    return true;
 }
 
 std::string SafariViewController::hostOfAddress(std::string_view address)

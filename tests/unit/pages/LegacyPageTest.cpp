@@ -3,6 +3,7 @@
 // finished-load steps, and the edge swipes through the window's pointer routing.
 #include "../BackendFixture.h"
 #include "common/CaseName.h"
+#include "common/HandOffSteps.h"
 #include "common/PageInWindow.h"
 #include "common/ScratchFolder.h"
 
@@ -192,6 +193,18 @@ TEST_P(LegacyLinkPolicy, GoesOnAndHandsOver)
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, LegacyLinkPolicy, testing::ValuesIn(linkCases), testsupport::CaseName());
+
+// A page that sends itself to phone, mail or another app's address on a timer opens the
+// handler once per interval, whether the page or the web view hands it over; the user's own
+// clicks always go through.
+TEST_F(LegacyPageFixture, HandOffsNoUserStartedAreRationedOnTheClock)
+{
+    auto& page = launch(Json::object({ { "url", "https://home.test/" } }));
+    page.setNeedOpenPrefixs({ "abc://" });
+    engine().completeNavigation("https://home.test/");
+    m_opener->setHandledSchemes({ "tel", "mailto", "abc" });
+    testsupport::expectHandOffs(*m_loop, *m_opener, testsupport::rationedHandOffs, [this](const wk::NavigationAction& action) { engine().decidePolicy(action); });
+}
 
 // The web view's own script panels: the app's panels over the window's root, titled with the
 // page's host; each answers once, by the button tapped, or at once when something is already
