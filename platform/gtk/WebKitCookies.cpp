@@ -3,8 +3,32 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace gtkbackend {
+
+namespace {
+
+    // The app writes an IPv6 literal host as addresses do, in brackets ("[::1]"); the cookie store
+    // matches a cookie's domain against the bare address ("::1"), so a bracketed domain would
+    // never go with a request.
+    std::string storeDomain(const std::string& domain)
+    {
+        if (domain.size() > 2 && domain.front() == '[' && domain.back() == ']')
+            return domain.substr(1, domain.size() - 2);
+        return domain;
+    }
+
+    std::string appDomain(const char* domain)
+    {
+        std::string text = domain ? domain : "";
+        // Only an IPv6 address holds a colon.
+        if (text.find(':') != std::string::npos)
+            return "[" + text + "]";
+        return text;
+    }
+
+} // namespace
 
 void WebKitEngineFactory::setCookies(const std::vector<base::HTTPCookie>& cookies, std::function<void()> completion)
 {
@@ -21,7 +45,7 @@ void WebKitEngineFactory::setCookies(const std::vector<base::HTTPCookie>& cookie
         return;
     }
     for (auto& cookie : cookies) {
-        GUniquePtr<SoupCookie> soupCookie(soup_cookie_new(cookie.name.c_str(), cookie.value.c_str(), cookie.domain.c_str(),
+        GUniquePtr<SoupCookie> soupCookie(soup_cookie_new(cookie.name.c_str(), cookie.value.c_str(), storeDomain(cookie.domain).c_str(),
             cookie.path.empty() ? "/" : cookie.path.c_str(), -1));
         if (cookie.expiresDate > 0) {
             soup_cookie_set_expires(soupCookie.get(), adoptGRef(g_date_time_new_from_unix_utc(cookie.expiresDate)));
@@ -44,7 +68,6 @@ void WebKitEngineFactory::setCookies(const std::vector<base::HTTPCookie>& cookie
     }
 }
 
-
 void WebKitEngineFactory::deleteCookies(const std::vector<base::HTTPCookie>& cookies, std::function<void()> completion)
 {
     WebKitCookieManager* manager = webkit_website_data_manager_get_cookie_manager(webkit_web_context_get_website_data_manager(webContext()));
@@ -59,15 +82,14 @@ void WebKitEngineFactory::deleteCookies(const std::vector<base::HTTPCookie>& coo
     }
     auto* pending = new Pending { cookies.size(), std::move(completion) };
     for (auto& cookie : cookies) {
-        SoupCookie* soupCookie = soup_cookie_new(cookie.name.c_str(), cookie.value.c_str(), cookie.domain.c_str(), cookie.path.empty() ? "/" : cookie.path.c_str(), -1);
+        GUniquePtr<SoupCookie> soupCookie(soup_cookie_new(cookie.name.c_str(), cookie.value.c_str(), storeDomain(cookie.domain).c_str(),
+            cookie.path.empty() ? "/" : cookie.path.c_str(), -1));
         webkit_cookie_manager_delete_cookie(
-            manager, soupCookie, nullptr, [](GObject* source, GAsyncResult* result, gpointer data) {
+            manager, soupCookie.get(), nullptr, [](GObject* source, GAsyncResult* result, gpointer data) {
                 auto* pending = static_cast<Pending*>(data);
-                GError* error = nullptr;
-                if (!webkit_cookie_manager_delete_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, &error)) {
+                GUniqueOutPtr<GError> error;
+                if (!webkit_cookie_manager_delete_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, error.outPtr()))
                     std::fprintf(stderr, "siteshell: a cookie could not be removed: %s\n", error ? error->message : "");
-                    g_clear_error(&error);
-                }
                 if (--pending->remaining == 0) {
                     std::unique_ptr<Pending> done(pending);
                     if (done->completion)
@@ -75,7 +97,6 @@ void WebKitEngineFactory::deleteCookies(const std::vector<base::HTTPCookie>& coo
                 }
             },
             pending);
-        soup_cookie_free(soupCookie);
     }
 }
 
@@ -96,7 +117,7 @@ void WebKitEngineFactory::cookiesForURL(const std::string& url, std::function<vo
                 base::HTTPCookie cookie;
                 cookie.name = soup_cookie_get_name(soupCookie);
                 cookie.value = soup_cookie_get_value(soupCookie);
-                cookie.domain = soup_cookie_get_domain(soupCookie);
+                cookie.domain = appDomain(soup_cookie_get_domain(soupCookie));
                 cookie.path = soup_cookie_get_path(soupCookie);
                 if (GDateTime* expires = soup_cookie_get_expires(soupCookie))
                     cookie.expiresDate = g_date_time_to_unix(expires);

@@ -18,7 +18,9 @@
 #include "wk/WebView.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <set>
+#include <stdexcept>
 
 namespace {
 
@@ -403,5 +405,38 @@ TEST_F(KitGtk, OpenAndCloseTwiceBuildsNoSecondView)
     for (auto* path : pages)
         EXPECT_EQ(server.requestsFor(path).size(), 1u) << path;
 }
+
+} // namespace
+
+namespace {
+
+// Cookies given to a kit page go with its first request and into the engine's store, where the
+// engine's own later requests to the host find them: on an IPv6 literal host as on a name or an
+// IPv4 address.
+class KitGtkCookieHost : public KitGtk, public testing::WithParamInterface<LocalHttpServer::Loopback> { };
+
+TEST_P(KitGtkCookieHost, CookiesOfThePageGoWithEveryLoadOfItsHost)
+{
+    std::optional<LocalHttpServer> site;
+    try {
+        site.emplace(GetParam());
+    } catch (const std::runtime_error& error) {
+        GTEST_SKIP() << error.what();
+    }
+    site->setResponse("/page", HttpResponse("<html><body>page</body></html>"));
+    auto page = testsupport::KitHarnessPage::openWithCookies(site->url("/page"), base::Json { { "kit", "1" } });
+    ASSERT_TRUE(page->waitForLoads(1)) << page->lastError();
+    ASSERT_EQ(site->requestsFor("/page").size(), 1u);
+    EXPECT_EQ(site->requestsFor("/page")[0].header("Cookie"), "kit=1");
+
+    page->webView()->reload();
+    ASSERT_TRUE(page->waitForLoads(2));
+    ASSERT_EQ(site->requestsFor("/page").size(), 2u);
+    EXPECT_EQ(site->requestsFor("/page")[1].header("Cookie"), "kit=1") << "the engine's reload of " << site->url("/page");
+    page->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Loopbacks, KitGtkCookieHost, testing::Values(LocalHttpServer::Loopback::IPv4, LocalHttpServer::Loopback::IPv6),
+    [](const testing::TestParamInfo<LocalHttpServer::Loopback>& info) { return info.param == LocalHttpServer::Loopback::IPv6 ? "IPv6" : "IPv4"; });
 
 } // namespace

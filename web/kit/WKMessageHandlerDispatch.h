@@ -20,9 +20,11 @@
 // answer to the page, from any thread), and where the call came from.
 struct WKMessageParams {
     base::Json fields = base::Json::object();
-    std::function<void(const base::Json& resultData)> success;
-    std::function<void(const base::Json& resultData)> fail;
-    std::function<void(const base::Json& resultData)> progress;
+    // A call with nobody to answer (an address routed by InterceptURLHandler) keeps these
+    // answering nothing, so a target that answers it does no harm.
+    std::function<void(const base::Json& resultData)> success = [](const base::Json&) { };
+    std::function<void(const base::Json& resultData)> fail = [](const base::Json&) { };
+    std::function<void(const base::Json& resultData)> progress = [](const base::Json&) { };
     bool isFromH5 { false };
     std::weak_ptr<wk::WebView> webview;
 };

@@ -21,6 +21,7 @@
 #include "web/KXActionVocabulary.h"
 #include "web/KXPageChrome.h"
 #include "web/kit/ZBNWKWebView.h"
+#include "web/kit/ZBNWebViewControllerInterceptURLProtocol.h"
 #include "wk/URLProtocol.h"
 #include "wk/WebView.h"
 
@@ -53,12 +54,6 @@ public:
     virtual void webViewControllerDidStartLoad(ZBNWebViewController&) { }
     virtual void webViewControllerDidFinishLoad(ZBNWebViewController&) { }
     virtual void didFailLoadWithError(ZBNWebViewController&, const wk::Error&) { }
-};
-
-class ZBNWebViewControllerInterceptURLProtocol {
-public:
-    virtual ~ZBNWebViewControllerInterceptURLProtocol() = default;
-    virtual void interceptURL(const std::string& url) = 0;
 };
 
 class ZBNWebViewController : public ui::ViewController, public wk::NavigationDelegate, public wk::UIDelegate, public ui::GestureRecognizerDelegate, public ui::AlertViewDelegate, public KXPageChrome::Page {

@@ -22,6 +22,12 @@ std::shared_ptr<KitHarnessPage> KitHarnessPage::open(const std::string& address)
     return show(ZBNWebViewController::initWithURLString(address));
 }
 
+std::shared_ptr<KitHarnessPage> KitHarnessPage::openWithCookies(const std::string& address, const base::Json& cookies)
+{
+    KXConfig::setSharedInstance(KXConfig::fromObject(configuration()));
+    return show(ZBNWebViewController::initWithURL(address, cookies));
+}
+
 std::shared_ptr<KitHarnessPage> KitHarnessPage::openPost(const std::string& address, const std::string& body)
 {
     KXConfig::setSharedInstance(KXConfig::fromObject(configuration()));

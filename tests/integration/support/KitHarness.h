@@ -25,6 +25,8 @@ class KitHarnessPage final : public wk::NavigationDelegate {
 public:
     // Shows a new kit page for the address in a window of the screen's size.
     static std::shared_ptr<KitHarnessPage> open(const std::string& address);
+    // The same with cookies (name to value) sent with the first request.
+    static std::shared_ptr<KitHarnessPage> openWithCookies(const std::string& address, const base::Json& cookies);
     // The same with a POST of the body to the address.
     static std::shared_ptr<KitHarnessPage> openPost(const std::string& address, const std::string& body);
     ~KitHarnessPage() override;

@@ -104,6 +104,7 @@ struct LocalHttpServer::State {
     int wakeRead { -1 };
     int wakeWrite { -1 };
     std::uint16_t port { 0 };
+    bool ipv6 { false };
 
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
@@ -124,24 +125,40 @@ struct LocalHttpServer::State {
 };
 
 LocalHttpServer::LocalHttpServer(std::filesystem::path folder)
+    : LocalHttpServer(Loopback::IPv4, std::move(folder))
+{
+}
+
+LocalHttpServer::LocalHttpServer(Loopback loopback, std::filesystem::path folder)
     : m_state(std::make_shared<State>())
 {
     auto& state = *m_state;
     state.folder = std::move(folder);
-    state.listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    state.ipv6 = loopback == Loopback::IPv6;
+    state.listener = ::socket(state.ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (state.listener < 0)
         throw std::runtime_error("LocalHttpServer: socket failed");
     int yes = 1;
     ::setsockopt(state.listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    if (::bind(state.listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(state.listener, 64) != 0)
+    sockaddr_storage address {};
+    socklen_t length = 0;
+    if (state.ipv6) {
+        auto& ipv6 = reinterpret_cast<sockaddr_in6&>(address);
+        ipv6.sin6_family = AF_INET6;
+        ipv6.sin6_addr = in6addr_loopback;
+        length = sizeof ipv6;
+    } else {
+        auto& ipv4 = reinterpret_cast<sockaddr_in&>(address);
+        ipv4.sin_family = AF_INET;
+        ipv4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        length = sizeof ipv4;
+    }
+    if (::bind(state.listener, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(state.listener, 64) != 0) {
+        ::close(state.listener);
         throw std::runtime_error(std::string("LocalHttpServer: cannot listen: ") + std::strerror(errno));
-    socklen_t length = sizeof address;
+    }
     ::getsockname(state.listener, reinterpret_cast<sockaddr*>(&address), &length);
-    state.port = ntohs(address.sin_port);
+    state.port = ntohs(state.ipv6 ? reinterpret_cast<sockaddr_in6&>(address).sin6_port : reinterpret_cast<sockaddr_in&>(address).sin_port);
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         throw std::runtime_error("LocalHttpServer: pipe failed");
@@ -162,7 +179,7 @@ std::uint16_t LocalHttpServer::port() const
 
 std::string LocalHttpServer::url(std::string_view path) const
 {
-    std::string text = "http://127.0.0.1:" + std::to_string(m_state->port);
+    std::string text = (m_state->ipv6 ? "http://[::1]:" : "http://127.0.0.1:") + std::to_string(m_state->port);
     if (path.empty() || path.front() != '/')
         text += '/';
     return text + std::string(path);

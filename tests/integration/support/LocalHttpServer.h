@@ -85,12 +85,16 @@ class LocalHttpServer {
 public:
     // Starts listening at once. Files are served from `folder` when it is given.
     explicit LocalHttpServer(std::filesystem::path folder = {});
+    // Listens on the IPv6 loopback address ::1 instead; throws when the machine has none.
+    enum class Loopback { IPv4,
+        IPv6 };
+    LocalHttpServer(Loopback, std::filesystem::path folder = {});
     ~LocalHttpServer();
     LocalHttpServer(const LocalHttpServer&) = delete;
     LocalHttpServer& operator=(const LocalHttpServer&) = delete;
 
     std::uint16_t port() const;
-    // "http://127.0.0.1:<port>" followed by the path.
+    // "http://127.0.0.1:<port>" (or "http://[::1]:<port>") followed by the path.
     std::string url(std::string_view path = "/") const;
 
     // Answers requests for this path (any method, any query) with the response; replaces an

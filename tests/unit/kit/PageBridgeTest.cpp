@@ -188,6 +188,17 @@ TEST(InterceptURL, QueryItemsBecomeParameters)
     EXPECT_EQ(InterceptURLHandler::parametersWithURL("app://share"), base::Json::object());
 }
 
+// A kit page's intercept delegate can be the router: the address reaches the target its scheme
+// names, with the action its host names and the query as the fields.
+TEST(InterceptURL, RouterServesAsTheKitPagesInterceptDelegate)
+{
+    registerEcho();
+    EchoService::received.clear();
+    std::shared_ptr<ZBNWebViewControllerInterceptURLProtocol> delegate = std::make_shared<InterceptURLHandler>();
+    delegate->interceptURL("echo://ping?text=hi");
+    EXPECT_EQ(EchoService::received, (std::vector<base::Json> { { { "text", "hi" } } }));
+}
+
 // A parameter that decodes to no text is handed on as written, never as broken text.
 TEST(InterceptURL, ParametersThatDoNotDecodeToTextStayAsWritten)
 {
