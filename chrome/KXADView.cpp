@@ -62,11 +62,12 @@ void KXADView::setupUI()
     // Launch images by screen size.
     m_launchImageNameDict = launchImageTable();
 
-    // The launch image of this screen. A missing image leaves the view transparent.
+    // The launch image of this screen, decoded off the main thread at the view's size. A missing
+    // image leaves the view transparent.
     m_imageView = std::make_shared<ui::ImageView>(frame());
     auto it = m_launchImageNameDict.find(ui::stringFromSize(ui::Screen::mainBounds().size));
     if (it != m_launchImageNameDict.end())
-        m_imageView->setImage(ui::Image::imageNamed(it->second));
+        m_imageView->loadImageNamed(it->second);
     addSubview(m_imageView);
 
     // Skip button with the countdown, when configured.

@@ -47,7 +47,7 @@ void PQMMenuCell::layoutSubviews()
     ui::TableViewCell::layoutSubviews();
     const ui::Rect b = bounds();
     if (auto icon = m_icon.lock())
-        icon->setFrame({ 16, b.midY() - 11, 22, 22 });
+        icon->setFrame({ 16, b.midY() - 11, iconSide, iconSide });
     if (auto label = m_lable.lock())
         label->setFrame({ 50, 0, std::max(0.0, b.width() - 60), b.height() });
 }
@@ -122,7 +122,8 @@ std::shared_ptr<ui::TableViewCell> PQMMenuView::cellForRowAtIndexPath(ui::TableV
     // Icon. A missing name, or one that names no bundle image, shows no icon.
     if (auto icon = cell->icon()) {
         const std::string name = rowText(row, "imagename");
-        auto image = name.empty() ? nullptr : ui::Image::imageNamed("AssetsBundle.bundle/" + name);
+        // Decoded at the size the cell draws it.
+        auto image = name.empty() ? nullptr : ui::Image::imageNamed("AssetsBundle.bundle/" + name, { PQMMenuCell::iconSide, PQMMenuCell::iconSide });
         icon->setImage(image ? image->imageWithRenderingMode(ui::Image::RenderingMode::AlwaysTemplate) : nullptr);
         icon->setTintColor(textAndIcon);
     }

@@ -24,6 +24,8 @@ public:
     std::shared_ptr<ui::Label> lable() const { return m_lable.lock(); }
     void setLable(std::weak_ptr<ui::Label> label) { m_lable = std::move(label); }
     std::shared_ptr<ui::ImageView> icon() const { return m_icon.lock(); }
+    // The icon's square, in points.
+    static constexpr double iconSide = 22;
     void setIcon(std::weak_ptr<ui::ImageView> icon) { m_icon = std::move(icon); }
 
     void layoutSubviews() override;

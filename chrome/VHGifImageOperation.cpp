@@ -176,9 +176,31 @@ void VHGifImageOperation::play()
         std::call_once(logged, [] { base::log("[VHGifImageOperation]:请检测网络或者http协议"); });
         return;
     }
-    m_contents = m_gif->imageAtIndex(m_index);
+    // The frame is decoded when it is drawn: a page that is not drawn decodes nothing.
+    m_shownIndex = m_index;
     m_index = (m_index + 1) % m_count;
     setNeedsDisplay();
+}
+
+std::shared_ptr<ui::Image> VHGifImageOperation::currentImage() const
+{
+    if (!m_gif || !m_shownIndex)
+        return nullptr;
+    if (m_contentsIndex != m_shownIndex) {
+        // The frame before goes as this one is drawn over it.
+        m_contents.reset();
+        m_contents = m_gif->imageAtIndex(*m_shownIndex);
+        m_contentsIndex = m_shownIndex;
+    }
+    return m_contents;
+}
+
+void VHGifImageOperation::releaseDecodedFrame()
+{
+    m_contents.reset();
+    m_contentsIndex.reset();
+    if (m_gif)
+        m_gif->releaseDecodedFrames();
 }
 
 void VHGifImageOperation::removeFromSuperview()
@@ -210,6 +232,6 @@ void VHGifImageOperation::didMoveToWindow()
 
 void VHGifImageOperation::draw(ui::GraphicsContext& context) const
 {
-    if (m_contents)
-        context.drawImage(*m_contents, bounds());
+    if (auto frame = currentImage())
+        context.drawImage(*frame, bounds());
 }

@@ -2,8 +2,10 @@
 
 // A view that plays an animated GIF by showing its frames one after another on a fixed
 // 0.06-second timer, and whose class methods tell an image's type from its first bytes or
-// from its address. The frames come from an image source decoded once; the timer stops when
-// the view leaves the window it was shown in (its guide went away) and when it is destroyed.
+// from its address. A frame is decoded when it is due and the view is drawn (or asked for it),
+// and it replaces the one before: the view holds one frame's bitmap, none while it is not drawn.
+// The timer stops when the view leaves the window it was shown in (its guide went away) and
+// when it is destroyed.
 #include "ui/ImageSource.h"
 #include "ui/View.h"
 
@@ -44,8 +46,12 @@ public:
     // What the view shows and how it runs (tests).
     size_t index() const { return m_index; }
     size_t count() const { return m_count; }
-    std::shared_ptr<ui::Image> currentImage() const { return m_contents; }
+    // The frame on screen, decoded now when it is not yet.
+    std::shared_ptr<ui::Image> currentImage() const;
     bool isTimerRunning() const;
+    // Lets go of the decoded frame (the view is far off screen); it is decoded again when the
+    // view is next drawn.
+    void releaseDecodedFrame();
 
     void draw(ui::GraphicsContext&) const override;
 
@@ -61,7 +67,10 @@ private:
     size_t m_index { 0 };
     size_t m_count { 0 };
     std::shared_ptr<base::Timer> m_timer;
-    std::shared_ptr<ui::Image> m_contents;
+    // The frame due on screen, and its image once decoded.
+    std::optional<size_t> m_shownIndex;
+    mutable std::shared_ptr<ui::Image> m_contents;
+    mutable std::optional<size_t> m_contentsIndex;
     bool m_wasInWindow { false };
     bool m_stoppedOffScreen { false };
 };

@@ -92,8 +92,9 @@ std::shared_ptr<VHGuidePageHUD> VHGuidePageHUD::vh_initWithFrame(ui::Rect frame,
         if (VHGifImageOperation::vh_contentTypeForImageData(bytes) == "gif") {
             page = VHGifImageOperation::initWithFrame(pageFrame, bytes);
         } else {
-            // A name that finds no image leaves the page empty over the grey.
-            auto imageView = ui::ImageView::make(ui::Image::imageNamed(imageNameArray[i]));
+            // The named image comes when the page nears the screen. A name that finds no image
+            // leaves the page empty over the grey.
+            auto imageView = ui::ImageView::make();
             imageView->setFrame(pageFrame);
             page = imageView;
         }
@@ -142,7 +143,43 @@ std::shared_ptr<VHGuidePageHUD> VHGuidePageHUD::vh_initWithFrame(ui::Rect frame,
     dots->setCurrentPageIndicatorTintColor(ui::Color::white());
     guide->m_imagePageControl = dots;
     guide->addSubview(dots);
+
+    guide->m_pageImageLoaded.assign(n, false);
+    guide->updatePagesOnScreen();
     return guide;
+}
+
+void VHGuidePageHUD::scrollViewDidScroll(ui::ScrollView&)
+{
+    updatePagesOnScreen();
+}
+
+void VHGuidePageHUD::updatePagesOnScreen()
+{
+    const double width = m_scrollView ? m_scrollView->bounds().width() : 0;
+    if (!(width > 0))
+        return;
+    // The pages the scroll view shows, and one on either side that is decoded ahead.
+    const double offset = m_scrollView->contentOffset().x;
+    const double first = std::floor(offset / width), last = std::ceil((offset + width) / width) - 1;
+    for (size_t i = 0; i < m_pages.size(); ++i) {
+        const double at = double(i);
+        const bool onScreen = at >= first && at <= last;
+        const bool near = at >= first - 1 && at <= last + 1;
+        auto& page = m_pages[i];
+        if (page->isHidden() == onScreen)
+            page->setHidden(!onScreen);
+        if (auto gif = std::dynamic_pointer_cast<VHGifImageOperation>(page)) {
+            if (!onScreen)
+                gif->releaseDecodedFrame();
+        } else if (auto imageView = std::dynamic_pointer_cast<ui::ImageView>(page); imageView && near != m_pageImageLoaded[i]) {
+            m_pageImageLoaded[i] = near;
+            if (near)
+                imageView->loadImageNamed(m_imageNames[i]);
+            else
+                imageView->setImage(nullptr);
+        }
+    }
 }
 
 std::shared_ptr<VHGuidePageHUD> VHGuidePageHUD::vh_initWithFrame(ui::Rect frame, const std::string& videoURL)

@@ -53,8 +53,9 @@ public:
     // Dismissal: the skip, enter and start buttons' action.
     void buttonClick(ui::Object* sender);
     void tapLastImageView(ui::GestureRecognizer&);
-    // ^ui::ScrollViewDelegate: page tracking and the end-of-guide rules.
+    // ^ui::ScrollViewDelegate: page tracking and the end-of-guide rules; the pages on screen.
     void scrollViewDidEndDecelerating(ui::ScrollView&) override;
+    void scrollViewDidScroll(ui::ScrollView&) override;
     void removeGuidePageHUD();
 
     // The parts built by the image constructor (tests and the base page).
@@ -69,6 +70,10 @@ public:
     bool handlesTouches() const override { return true; }
 
 private:
+    // Pages are decoded as they come near the screen and let go when they are far from it;
+    // only those on screen are drawn.
+    void updatePagesOnScreen();
+
     std::function<void()> m_completion;
     bool m_slideInto { false };
     std::shared_ptr<ui::ImageView> m_touchImageView;
@@ -83,5 +88,7 @@ private:
     std::shared_ptr<ui::Button> m_enterButton;
     std::shared_ptr<ui::Button> m_startButton;
     std::vector<std::shared_ptr<ui::View>> m_pages;
+    // For each still page: whether its image is decoded or on its way.
+    std::vector<bool> m_pageImageLoaded;
     bool m_dismissing { false };
 };

@@ -14,6 +14,7 @@
 #include "ui/Button.h"
 #include "ui/Image.h"
 #include "ui/LayoutConstraint.h"
+#include "ui/NavigationController.h"
 #include "ui/Toolbar.h"
 
 #include <string_view>
@@ -21,15 +22,21 @@
 
 namespace {
 
+// Where bar icons are drawn: a navigation-bar item is as wide as its icon and draws it no higher
+// than the bar; a tool-bar button stacks it above its text within its own square.
+constexpr ui::Size navigationBarIconSize { 1 << 16, ui::NavigationBar::height };
+constexpr ui::Size toolBarIconSize { 55, 55 };
+
 // The bundle image "AssetsBundle.bundle/<icon>", looked up among the bundle's images by name
-// (the lookup itself never leaves the bundle). A name that is no text finds nothing; a name
-// without an image is a mistake of the bundle, said once, when the bar is built.
-std::shared_ptr<ui::Image> iconImage(const base::Json& icon, std::string_view bar)
+// (the lookup itself never leaves the bundle), decoded no larger than it is drawn. A name that
+// is no text finds nothing; a name without an image is a mistake of the bundle, said once, when
+// the bar is built.
+std::shared_ptr<ui::Image> iconImage(const base::Json& icon, ui::Size drawnSize, std::string_view bar)
 {
     auto name = base::json::stringOr(icon);
     if (name.empty())
         return nullptr;
-    auto image = ui::Image::imageNamed("AssetsBundle.bundle/" + name);
+    auto image = ui::Image::imageNamed("AssetsBundle.bundle/" + name, drawnSize);
     if (!image)
         base::log(std::string(bar) + ": the icon \"" + name + "\" has no image AssetsBundle.bundle/" + name + " in the bundle; the item shows none");
     return image;
@@ -54,7 +61,7 @@ std::vector<std::shared_ptr<ui::BarButtonItem>> barItems(const ActionVocabulary<
             base::log(std::string(barName(side)) + ": the action \"" + *text + "\" is not one this bar takes; no item");
             continue;
         }
-        auto image = iconImage(base::json::member(entry, "icon"), barName(side));
+        auto image = iconImage(base::json::member(entry, "icon"), navigationBarIconSize, barName(side));
         items.push_back(ui::BarButtonItem::makeWithImage(image, ui::BarButtonItem::Style::Plain, page.weakFromThis(), std::string(row->selector)));
     }
     return items;
@@ -91,7 +98,7 @@ std::shared_ptr<ui::Toolbar> KXPageChrome::kxWebViewToolBar()
     std::vector<std::shared_ptr<ui::BarButtonItem>> items;
     for (std::size_t index = 0; index < menu.size(); ++index) {
         const base::Json& item = menu[index];
-        auto icon = iconImage(base::json::member(item, "icon"), barName(ActionPlace::ToolBar));
+        auto icon = iconImage(base::json::member(item, "icon"), toolBarIconSize, barName(ActionPlace::ToolBar));
         // A word of the vocabulary this bar has no handler for becomes an address to load.
         const std::string action = base::json::stringOr(base::json::member(item, "action"));
         if (action.starts_with("@") && !m_vocabulary.isSystemBrowserAction(action) && !m_vocabulary.row(action, ActionPlace::ToolBar))

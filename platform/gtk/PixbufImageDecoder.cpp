@@ -17,6 +17,8 @@ namespace {
         // The handler is given this load's address: the load stays where it was made.
         SignalConnection sizePreparedConnection { loader.get(), "size-prepared", G_CALLBACK(&SizedLoad::sizePrepared), this };
         std::optional<ui::PixelSize> declared;
+        // The size to decode to, when smaller than declared.
+        std::optional<ui::PixelSize> target;
         bool refused { false };
 
         SizedLoad() = default;
@@ -30,7 +32,8 @@ namespace {
                 self->refused = true;
                 // A zero target size makes the decoders stop with an error instead of allocating.
                 gdk_pixbuf_loader_set_size(loader, 0, 0);
-            }
+            } else if (self->target && (self->target->width < width || self->target->height < height))
+                gdk_pixbuf_loader_set_size(loader, self->target->width, self->target->height);
         }
 
         // Feeds the bytes in pieces, stopping once the size is known when `untilSize`, or refused.
@@ -61,9 +64,20 @@ std::optional<ui::PixelSize> PixbufImageDecoder::declaredPixelSize(const std::ve
 
 std::shared_ptr<ui::Image> PixbufImageDecoder::decode(const std::vector<std::uint8_t>& data, double scale)
 {
+    return decodeTo(data, scale, std::nullopt);
+}
+
+std::shared_ptr<ui::Image> PixbufImageDecoder::decodeScaled(const std::vector<std::uint8_t>& data, double scale, ui::PixelSize pixelSize)
+{
+    return decodeTo(data, scale, pixelSize);
+}
+
+std::shared_ptr<ui::Image> PixbufImageDecoder::decodeTo(const std::vector<std::uint8_t>& data, double scale, std::optional<ui::PixelSize> target)
+{
     if (data.empty())
         return nullptr;
     SizedLoad load;
+    load.target = target;
     bool ok = load.write(data, false);
     GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(load.loader) : nullptr;
     if (!pixbuf || gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB || gdk_pixbuf_get_bits_per_sample(pixbuf) != 8)

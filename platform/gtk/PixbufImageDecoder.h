@@ -2,7 +2,8 @@
 
 // Decodes PNG, JPEG, GIF (first frame) and the other formats gdk-pixbuf knows into premultiplied
 // ARGB32 images. An image whose header declares a size above the standard limits is given up
-// as soon as the header is read.
+// as soon as the header is read; a scaled decode asks the loader for the smaller size, so the
+// whole-size pixels live only inside the decode.
 #include "ui/Image.h"
 
 namespace gtkbackend {
@@ -10,7 +11,11 @@ namespace gtkbackend {
 class PixbufImageDecoder final : public ui::ImageDecoder {
 public:
     std::shared_ptr<ui::Image> decode(const std::vector<std::uint8_t>& data, double scale) override;
+    std::shared_ptr<ui::Image> decodeScaled(const std::vector<std::uint8_t>& data, double scale, ui::PixelSize) override;
     std::optional<ui::PixelSize> declaredPixelSize(const std::vector<std::uint8_t>& data) override;
+
+private:
+    std::shared_ptr<ui::Image> decodeTo(const std::vector<std::uint8_t>& data, double scale, std::optional<ui::PixelSize> target);
 };
 
 } // namespace gtkbackend

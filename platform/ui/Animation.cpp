@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <map>
 #include <numbers>
+#include <unordered_map>
 #include <vector>
 
 namespace ui {
@@ -54,14 +57,69 @@ namespace {
 
     struct Capture {
         std::vector<Track> tracks;
+        // Where each view's property change lies in `tracks`, so a block that moves many views
+        // finds a repeated change at once.
+        std::unordered_map<View*, std::vector<size_t>> tracksByView;
         std::vector<std::weak_ptr<Object>> layoutViews;
         std::vector<View*> unsharedLayoutViews;
+    };
+
+    // The tracks that move now, in the order they started (a track's number grows with each
+    // start), with each view's tracks at hand: a bar that fades in thousands of items finds,
+    // replaces and ends any one of them without a walk over all the others.
+    class RunningTracks {
+    public:
+        using Iterator = std::map<std::uint64_t, Track>::iterator;
+
+        bool empty() const { return m_tracks.empty(); }
+        size_t size() const { return m_tracks.size(); }
+        Iterator begin() { return m_tracks.begin(); }
+        Iterator end() { return m_tracks.end(); }
+        // The first track that started after the one numbered `number`.
+        Iterator after(std::uint64_t number) { return m_tracks.upper_bound(number); }
+        Iterator find(std::uint64_t number) { return m_tracks.find(number); }
+        Iterator find(const View* view, Property property, int key)
+        {
+            auto tracks = m_byView.find(view);
+            if (tracks == m_byView.end())
+                return end();
+            for (auto number : tracks->second) {
+                auto it = m_tracks.find(number);
+                if (it->second.property == property && it->second.key == key)
+                    return it;
+            }
+            return end();
+        }
+        std::vector<std::uint64_t> numbersOf(const View* view) const
+        {
+            auto tracks = m_byView.find(view);
+            return tracks == m_byView.end() ? std::vector<std::uint64_t> {} : tracks->second;
+        }
+        void add(Track track)
+        {
+            const auto number = m_next++;
+            m_byView[track.view].push_back(number);
+            m_tracks.emplace(number, std::move(track));
+        }
+        void erase(Iterator it)
+        {
+            auto tracks = m_byView.find(it->second.view);
+            std::erase(tracks->second, it->first);
+            if (tracks->second.empty())
+                m_byView.erase(tracks);
+            m_tracks.erase(it);
+        }
+
+    private:
+        std::map<std::uint64_t, Track> m_tracks;
+        std::unordered_map<const View*, std::vector<std::uint64_t>> m_byView;
+        std::uint64_t m_next { 1 };
     };
 
     struct State {
         std::vector<Capture> captures;
         int suppressed { 0 };
-        std::vector<Track> running;
+        RunningTracks running;
         base::TaskId tick { 0 };
         // Lives in the posted tick: when its run loop goes away with the tick still pending (a new
         // main loop, a new test), the token goes too and the next change posts a new tick.
@@ -214,9 +272,9 @@ static void finishGroup(const std::shared_ptr<AnimationGroup>& group)
         completion(finished);
 }
 
-static void dropTrack(std::vector<Track>::iterator it, bool interrupted)
+static void dropTrack(RunningTracks::Iterator it, bool interrupted)
 {
-    auto group = it->group;
+    auto group = it->second.group;
     state().running.erase(it);
     if (interrupted)
         group->interrupted = true;
@@ -232,34 +290,28 @@ static void tick()
     s.tick = 0;
     s.ticking.reset();
     double now = base::RunLoop::main().now();
-    // Work on a snapshot: applying a value may start or stop other tracks.
-    for (size_t i = 0; i < s.running.size();) {
-        Track& track = s.running[i];
+    // Applying a value may start or stop other tracks: each step looks up the next track by its
+    // number, so tracks stopped meanwhile are skipped and tracks started meanwhile take their turn.
+    for (auto it = s.running.begin(); it != s.running.end();) {
+        const auto number = it->first;
+        Track& track = it->second;
         if (!alive(track)) {
-            dropTrack(s.running.begin() + static_cast<long>(i), false);
+            dropTrack(it, false);
+            it = s.running.after(number);
             continue;
         }
         auto& group = *track.group;
         if (now + 1e-6 < group.start) {
-            ++i;
+            it = s.running.after(number);
             continue;
         }
         double t = group.duration > 0 ? (now - group.start) / group.duration : 1;
         bool last = now + 1e-6 >= group.start + group.duration;
         Track copy = track;
         AnimatorAccess::apply(copy, last ? 1.0 : ease(group.curve, t));
-        // The apply may have changed the list; find the track again.
-        auto it = std::find_if(s.running.begin(), s.running.end(), [&](const Track& other) {
-            return other.view == copy.view && other.property == copy.property && other.key == copy.key && other.group == copy.group;
-        });
-        if (it == s.running.end())
-            continue;
-        if (last) {
-            dropTrack(it, false);
-            i = static_cast<size_t>(std::min<long>(static_cast<long>(i), static_cast<long>(s.running.size())));
-            continue;
-        }
-        i = static_cast<size_t>(it - s.running.begin()) + 1;
+        if (auto applied = s.running.find(number); last && applied != s.running.end())
+            dropTrack(applied, false);
+        it = s.running.after(number);
     }
     scheduleTick();
 }
@@ -273,7 +325,7 @@ static void scheduleTick()
         return;
     double now = base::RunLoop::main().now();
     double next = now + 1.0 / 60;
-    for (auto& track : s.running) {
+    for (auto& [number, track] : s.running) {
         double start = track.group->start, end = start + track.group->duration;
         if (start > now + 1e-6)
             next = std::min(next, start);
@@ -295,12 +347,14 @@ bool Animator::capture(View& view, Property property, const double* target)
     std::copy(target, target + n, to.begin());
     if (!s.captures.empty() && !s.suppressed) {
         auto& capture = s.captures.back();
-        for (auto& track : capture.tracks) {
-            if (track.view == &view && track.property == property) {
-                track.to = to;
+        auto& ofView = capture.tracksByView[&view];
+        for (auto index : ofView) {
+            if (capture.tracks[index].property == property) {
+                capture.tracks[index].to = to;
                 return true;
             }
         }
+        ofView.push_back(capture.tracks.size());
         Track track;
         track.view = &view;
         track.owner = view.weak_from_this();
@@ -311,10 +365,10 @@ bool Animator::capture(View& view, Property property, const double* target)
         capture.tracks.push_back(std::move(track));
         return true;
     }
-    auto it = std::find_if(s.running.begin(), s.running.end(), [&](const Track& t) { return t.view == &view && t.property == property; });
+    auto it = s.running.find(&view, property, 0);
     if (it == s.running.end())
         return false;
-    if (sameValues(it->to, to, n))
+    if (sameValues(it->second.to, to, n))
         return true;
     dropTrack(it, true);
     return false;
@@ -324,8 +378,7 @@ void Animator::animateCustom(View& view, int key, std::function<void(double)> ap
 {
     auto& s = state();
     // A new value replaces a running one of the same key.
-    auto it = std::find_if(s.running.begin(), s.running.end(), [&](const Track& t) { return t.view == &view && t.property == Property::Custom && t.key == key; });
-    if (it != s.running.end())
+    if (auto it = s.running.find(&view, Property::Custom, key); it != s.running.end())
         dropTrack(it, true);
     if (s.captures.empty() || s.suppressed) {
         apply(1);
@@ -338,7 +391,9 @@ void Animator::animateCustom(View& view, int key, std::function<void(double)> ap
     track.property = Property::Custom;
     track.key = key;
     track.custom = std::move(apply);
-    s.captures.back().tracks.push_back(std::move(track));
+    auto& capture = s.captures.back();
+    capture.tracksByView[&view].push_back(capture.tracks.size());
+    capture.tracks.push_back(std::move(track));
 }
 
 void Animator::deferLayout(View& view)
@@ -356,19 +411,18 @@ void Animator::deferLayout(View& view)
 void Animator::forget(View& view)
 {
     auto& s = state();
-    for (auto it = s.running.begin(); it != s.running.end();) {
-        if (it->view == &view) {
-            auto group = it->group;
-            it = s.running.erase(it);
-            group->interrupted = true;
-            if (--group->liveTracks <= 0)
-                finishGroup(group);
-        } else {
-            ++it;
-        }
+    for (auto number : s.running.numbersOf(&view)) {
+        if (auto it = s.running.find(number); it != s.running.end())
+            dropTrack(it, true);
     }
-    for (auto& capture : s.captures)
+    for (auto& capture : s.captures) {
+        if (!capture.tracksByView.erase(&view))
+            continue;
         std::erase_if(capture.tracks, [&](const Track& t) { return t.view == &view; });
+        capture.tracksByView.clear();
+        for (size_t i = 0; i < capture.tracks.size(); ++i)
+            capture.tracksByView[capture.tracks[i].view].push_back(i);
+    }
 }
 
 void View::animateWithDuration(double duration, double delay, unsigned options, const std::function<void()>& animations, std::function<void(bool)> completion)
@@ -397,10 +451,7 @@ void View::animateWithDuration(double duration, double delay, unsigned options, 
     bool immediate = !base::RunLoop::hasMain() || (group->duration <= 0 && delay <= 0);
     for (auto& track : capture.tracks) {
         // A new animation of a property replaces the running one, which ends unfinished.
-        auto it = std::find_if(s.running.begin(), s.running.end(), [&](const Track& t) {
-            return t.view == track.view && t.property == track.property && t.key == track.key;
-        });
-        if (it != s.running.end())
+        if (auto it = s.running.find(track.view, track.property, track.key); it != s.running.end())
             dropTrack(it, true);
         if (immediate) {
             if (alive(track))
@@ -409,7 +460,7 @@ void View::animateWithDuration(double duration, double delay, unsigned options, 
         }
         track.group = group;
         ++group->liveTracks;
-        s.running.push_back(std::move(track));
+        s.running.add(std::move(track));
     }
     if (group->liveTracks == 0) {
         if (immediate || !base::RunLoop::hasMain()) {

@@ -2,9 +2,15 @@
 
 #include "base/Bundle.h"
 #include "base/Log.h"
+#include "ui/Device.h"
+#include "ui/ImageContext.h"
+#include "ui/ImageSource.h"
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <tuple>
 
 #include <filesystem>
 
@@ -14,9 +20,14 @@ Image::Image(int pixelWidth, int pixelHeight, double scale, std::vector<std::uin
     : m_pixelWidth(std::max(0, pixelWidth))
     , m_pixelHeight(std::max(0, pixelHeight))
     , m_scale(scale > 0 ? scale : 1)
-    , m_pixels(std::move(pixels))
+    , m_bitmap(std::make_shared<Bitmap>(Bitmap { std::move(pixels), std::nullopt }))
 {
-    m_pixels.resize(static_cast<size_t>(m_pixelWidth) * static_cast<size_t>(m_pixelHeight), 0);
+    m_bitmap->pixels.resize(static_cast<size_t>(m_pixelWidth) * static_cast<size_t>(m_pixelHeight), 0);
+}
+
+void Image::holdReservation(DecodedImageBudget::Reservation reservation)
+{
+    m_bitmap->reservation = std::move(reservation);
 }
 
 std::shared_ptr<Image> Image::imageWithRenderingMode(RenderingMode mode) const
@@ -115,19 +126,95 @@ std::optional<PixelSize> ImageDecoder::declaredPixelSize(const std::vector<std::
     return std::nullopt;
 }
 
+std::shared_ptr<Image> ImageDecoder::decodeScaled(const std::vector<std::uint8_t>& data, double scale, PixelSize pixelSize)
+{
+    auto whole = decode(data, scale);
+    if (!whole || (whole->pixelWidth() <= pixelSize.width && whole->pixelHeight() <= pixelSize.height))
+        return whole;
+    ImageContext context({ double(pixelSize.width), double(pixelSize.height) }, false, 1);
+    context.drawImage(*whole, { 0, 0, double(pixelSize.width), double(pixelSize.height) });
+    auto scaled = context.image();
+    if (!scaled)
+        return nullptr;
+    return std::make_shared<Image>(scaled->pixelWidth(), scaled->pixelHeight(), scale, scaled->pixels());
+}
+
+namespace {
+
+    bool isGif(const std::vector<std::uint8_t>& data)
+    {
+        return data.size() >= 6 && data[0] == 'G' && data[1] == 'I' && data[2] == 'F';
+    }
+
+    // The pixel size that draws an image of `declared` pixels within `drawnSize` points on the
+    // screen, keeping its proportions; never larger than declared.
+    PixelSize scaledPixelSize(PixelSize declared, Size drawnSize)
+    {
+        const double screenScale = std::max(Device::current().scale, 1.0);
+        double factor = 1;
+        if (declared.width > 0 && declared.height > 0)
+            factor = std::min({ 1.0, drawnSize.width * screenScale / declared.width, drawnSize.height * screenScale / declared.height });
+        return { std::max(1, int(std::lround(declared.width * factor))), std::max(1, int(std::lround(declared.height * factor))) };
+    }
+
+} // namespace
+
 std::shared_ptr<Image> Image::imageWithData(const std::vector<std::uint8_t>& data, double scale)
+{
+    return decode(data, scale, std::nullopt, "image data");
+}
+
+std::shared_ptr<Image> Image::decode(const std::vector<std::uint8_t>& data, double scale, std::optional<Size> drawnSize, std::string_view what)
 {
     auto* decoder = ImageDecoder::current();
     if (!decoder || data.empty())
         return nullptr;
-    if (auto size = decoder->declaredPixelSize(data); size && !ImageDecoder::standardLimits().allows(size->width, size->height)) {
+    scale = scale > 0 ? scale : 1;
+    auto size = decoder->declaredPixelSize(data);
+    if (size && !ImageDecoder::standardLimits().allows(size->width, size->height)) {
         base::log("image refused: " + std::to_string(size->width) + " x " + std::to_string(size->height) + " pixels is above the size limit");
         return nullptr;
     }
-    auto image = decoder->decode(data, scale > 0 ? scale : 1);
-    // A decoder that could not tell the size beforehand still never hands out a huge image.
-    if (image && !ImageDecoder::standardLimits().allows(image->pixelWidth(), image->pixelHeight()))
+    auto& budget = DecodedImageBudget::process();
+    // What the decode itself takes: the whole bitmap, given back when the scaled one is made.
+    std::optional<DecodedImageBudget::Reservation> whole;
+    if (size && !(whole = budget.reserve(size->width, size->height, what)))
         return nullptr;
+    const std::optional<PixelSize> target = size && drawnSize ? std::optional(scaledPixelSize(*size, *drawnSize)) : std::nullopt;
+    const bool scaled = target && *target != *size;
+    std::shared_ptr<Image> image;
+    if (isGif(data)) {
+        // A GIF is its first frame: no other frame is decoded.
+        whole.reset();
+        auto frame = ImageSource::createWithData(data)->imageAtIndex(0);
+        if (frame && scaled) {
+            ImageContext context({ double(target->width), double(target->height) }, false, 1);
+            context.drawImage(*frame, { 0, 0, double(target->width), double(target->height) });
+            frame = context.image();
+        }
+        if (frame) {
+            image = std::make_shared<Image>(*frame);
+            image->m_scale = scale;
+        }
+    } else {
+        image = scaled ? decoder->decodeScaled(data, scale, *target) : decoder->decode(data, scale);
+    }
+    // A decoder that could not tell the size beforehand still never hands out a huge image.
+    if (!image || !ImageDecoder::standardLimits().allows(image->pixelWidth(), image->pixelHeight()))
+        return nullptr;
+    if (scaled && size) {
+        // The same size in points as the whole image: the pixels are fewer, not the points.
+        image->m_scale = scale * double(image->pixelWidth()) / double(size->width);
+    }
+    if (!image->m_bitmap->reservation) {
+        if (!whole || whole->bytes() != DecodedImageBudget::bytesFor(image->pixelWidth(), image->pixelHeight())) {
+            whole.reset();
+            whole = budget.reserve(image->pixelWidth(), image->pixelHeight(), what);
+            if (!whole)
+                return nullptr;
+        }
+        image->holdReservation(std::move(*whole));
+    }
     return image;
 }
 
@@ -147,7 +234,7 @@ std::shared_ptr<Image> Image::imageWithContentsOfFile(const std::string& path)
     auto bytes = base::readFile(path);
     if (!bytes)
         return nullptr;
-    return imageWithData(std::vector<std::uint8_t>(bytes->begin(), bytes->end()), scaleOfFileName(path));
+    return decode(std::vector<std::uint8_t>(bytes->begin(), bytes->end()), scaleOfFileName(path), std::nullopt, path);
 }
 
 static bool leavesBundle(std::string_view name)
@@ -164,6 +251,54 @@ static bool leavesBundle(std::string_view name)
 
 std::shared_ptr<Image> Image::imageNamed(std::string_view name)
 {
+    return imageNamed(name, std::optional<Size>());
+}
+
+std::shared_ptr<Image> Image::imageNamed(std::string_view name, Size drawnSize)
+{
+    return imageNamed(name, std::optional(drawnSize));
+}
+
+namespace {
+
+    // Named images alive somewhere in the app, by file and the size they were decoded for: a
+    // name shown in several places is decoded once while any of them shows it. Nothing is kept
+    // that no view holds.
+    class NamedImages {
+    public:
+        using Key = std::tuple<std::string, double, double, const ImageDecoder*>;
+        static Key key(const std::filesystem::path& path, std::optional<Size> drawnSize)
+        {
+            return { path.string(), drawnSize ? drawnSize->width : -1, drawnSize ? drawnSize->height : -1, ImageDecoder::current() };
+        }
+        std::shared_ptr<Image> find(const Key& key)
+        {
+            std::lock_guard lock(m_mutex);
+            auto it = m_images.find(key);
+            return it == m_images.end() ? nullptr : it->second.lock();
+        }
+        void add(const Key& key, const std::shared_ptr<Image>& image)
+        {
+            std::lock_guard lock(m_mutex);
+            std::erase_if(m_images, [](const auto& entry) { return entry.second.expired(); });
+            m_images[key] = image;
+        }
+
+    private:
+        std::mutex m_mutex;
+        std::map<Key, std::weak_ptr<Image>> m_images;
+    };
+
+    NamedImages& namedImages()
+    {
+        static auto* images = new NamedImages;
+        return *images;
+    }
+
+} // namespace
+
+std::shared_ptr<Image> Image::imageNamed(std::string_view name, std::optional<Size> drawnSize)
+{
     if (leavesBundle(name))
         return nullptr;
     auto& bundle = base::Bundle::mainBundle();
@@ -173,8 +308,16 @@ std::shared_ptr<Image> Image::imageNamed(std::string_view name)
         auto path = bundle.pathForResource(candidate);
         if (!path || !std::filesystem::is_regular_file(*path))
             continue;
-        if (auto image = imageWithContentsOfFile(path->string()))
+        const auto key = NamedImages::key(*path, drawnSize);
+        if (auto image = namedImages().find(key))
             return image;
+        auto bytes = base::readFile(*path);
+        if (!bytes)
+            continue;
+        if (auto image = decode(std::vector<std::uint8_t>(bytes->begin(), bytes->end()), scaleOfFileName(*path), drawnSize, candidate)) {
+            namedImages().add(key, image);
+            return image;
+        }
     }
     return nullptr;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 // A decoded bitmap with its scale (points = pixels / scale). Images are decoded by the
-// backend's decoder (gdk-pixbuf on the desktop); images of the bundle are found by name.
+// backend's decoder (gdk-pixbuf on the desktop; GIFs by their first frame, ui/ImageSource.h);
+// images of the bundle are found by name. Copies share the bitmap, and a decoded bitmap holds
+// its share of the process's decoded-image budget (ui/DecodedImageBudget.h) while it lives.
+#include "ui/DecodedImageBudget.h"
 #include "ui/Geometry.h"
 
 #include <cstdint>
@@ -22,7 +25,9 @@ public:
     int pixelHeight() const { return m_pixelHeight; }
     double scale() const { return m_scale; }
     Size size() const { return { m_pixelWidth / m_scale, m_pixelHeight / m_scale }; }
-    const std::vector<std::uint32_t>& pixels() const { return m_pixels; }
+    const std::vector<std::uint32_t>& pixels() const { return m_bitmap->pixels; }
+    // The decoder's reservation for this bitmap, kept until the last copy goes.
+    void holdReservation(DecodedImageBudget::Reservation);
 
     // How an image view draws the image: as it is, or (template) only its shape in the view's
     // tint colour.
@@ -42,16 +47,26 @@ public:
     // The bundle image of that name: "name", "name.png", then "name@2x.png" and "name@3x.png"
     // (scale from the suffix). Names that would leave the bundle find nothing.
     static std::shared_ptr<Image> imageNamed(std::string_view name);
-    // Decodes the bytes; an image whose declared size exceeds the standard limits is refused
-    // (and logged) before it is decoded.
+    // The same image decoded no larger than it can be drawn within `drawnSize` points at the
+    // screen's scale: the same size in points, fewer pixels. Only the scaled bitmap is kept.
+    static std::shared_ptr<Image> imageNamed(std::string_view name, Size drawnSize);
+    // Decodes the bytes; an image whose declared size exceeds the standard limits, or whose
+    // pixels would pass the decoded-image budget, is refused (and logged) before it is decoded.
     static std::shared_ptr<Image> imageWithData(const std::vector<std::uint8_t>& data, double scale = 1);
     static std::shared_ptr<Image> imageWithContentsOfFile(const std::string& path);
 
 private:
+    struct Bitmap {
+        std::vector<std::uint32_t> pixels;
+        std::optional<DecodedImageBudget::Reservation> reservation;
+    };
+    static std::shared_ptr<Image> decode(const std::vector<std::uint8_t>& data, double scale, std::optional<Size> drawnSize, std::string_view what);
+    static std::shared_ptr<Image> imageNamed(std::string_view name, std::optional<Size> drawnSize);
+
     int m_pixelWidth;
     int m_pixelHeight;
     double m_scale;
-    std::vector<std::uint32_t> m_pixels;
+    std::shared_ptr<Bitmap> m_bitmap;
     RenderingMode m_renderingMode { RenderingMode::Automatic };
     int m_leftCapWidth { 0 };
     int m_topCapHeight { 0 };
@@ -83,6 +98,9 @@ public:
     // Nothing when the bytes are no image the decoder knows, or an image above the standard
     // size limits.
     virtual std::shared_ptr<Image> decode(const std::vector<std::uint8_t>& data, double scale) = 0;
+    // The image decoded to `pixelSize` (smaller than it declares). The default decodes it
+    // whole and scales it down; a decoder that can scale while it decodes does so.
+    virtual std::shared_ptr<Image> decodeScaled(const std::vector<std::uint8_t>& data, double scale, PixelSize pixelSize);
     // The pixel size the bytes declare, read from the header without decoding the pixels;
     // nothing when the decoder cannot tell. The default reads PNG, GIF, JPEG and BMP headers.
     virtual std::optional<PixelSize> declaredPixelSize(const std::vector<std::uint8_t>& data);

@@ -1,6 +1,7 @@
 #include "ui/ImageSource.h"
 
 #include "base/Bundle.h"
+#include "ui/DecodedImageBudget.h"
 
 #include <gif_lib.h>
 
@@ -11,24 +12,38 @@ namespace ui {
 
 namespace {
 
-    struct Reader {
-        const std::vector<std::uint8_t>& bytes;
-        size_t offset { 0 };
-    };
-
-    int readBytes(GifFileType* gif, GifByteType* buffer, int length)
-    {
-        auto* reader = static_cast<Reader*>(gif->UserData);
-        size_t available = reader->bytes.size() - reader->offset;
-        size_t count = std::min(available, static_cast<size_t>(std::max(length, 0)));
-        std::memcpy(buffer, reader->bytes.data() + reader->offset, count);
-        reader->offset += count;
-        return static_cast<int>(count);
-    }
-
     std::uint32_t premultipliedPixel(const GifColorType& color)
     {
         return 0xFF000000u | (std::uint32_t(color.Red) << 16) | (std::uint32_t(color.Green) << 8) | std::uint32_t(color.Blue);
+    }
+
+    bool validDescriptor(const GifImageDesc& desc)
+    {
+        return desc.Width > 0 && desc.Height > 0 && desc.Width <= ImageSource::maxCanvasSide && desc.Height <= ImageSource::maxCanvasSide;
+    }
+
+    // Reads an extension record: the graphics control block of the next frame, the loop count.
+    bool readExtension(GifFileType* gif, GraphicsControlBlock& control, int* loopCount)
+    {
+        int code = 0;
+        GifByteType* block = nullptr;
+        if (DGifGetExtension(gif, &code, &block) == GIF_ERROR)
+            return false;
+        bool netscape = false;
+        if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
+            DGifExtensionToGCB(block[0], block + 1, &control);
+        else if (code == APPLICATION_EXT_FUNC_CODE && block && block[0] == 11 && std::memcmp(block + 1, "NETSCAPE2.0", 11) == 0)
+            netscape = true;
+        while (block) {
+            if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
+                return false;
+            if (netscape && block && block[0] >= 3 && block[1] == 1) {
+                if (loopCount)
+                    *loopCount = block[2] | (block[3] << 8);
+                netscape = false;
+            }
+        }
+        return true;
     }
 
 } // namespace
@@ -36,7 +51,8 @@ namespace {
 std::shared_ptr<ImageSource> ImageSource::createWithData(const std::vector<std::uint8_t>& bytes)
 {
     auto source = std::make_shared<ImageSource>();
-    source->decode(bytes);
+    source->m_bytes = bytes;
+    source->scan();
     return source;
 }
 
@@ -49,131 +65,75 @@ std::shared_ptr<ImageSource> ImageSource::createWithFile(const std::string& path
     return createWithData(bytes);
 }
 
-std::shared_ptr<Image> ImageSource::imageAtIndex(size_t index) const
+ImageSource::~ImageSource()
 {
-    return index < m_frames.size() ? m_frames[index].image : nullptr;
+    closeDecoder();
+}
+
+int ImageSource::readBytes(GifFileType* gif, unsigned char* buffer, int length)
+{
+    auto* reader = static_cast<Reader*>(gif->UserData);
+    size_t available = reader->bytes->size() - reader->offset;
+    size_t count = std::min(available, static_cast<size_t>(std::max(length, 0)));
+    std::memcpy(buffer, reader->bytes->data() + reader->offset, count);
+    reader->offset += count;
+    return static_cast<int>(count);
 }
 
 double ImageSource::delayAtIndex(size_t index) const
 {
-    return index < m_frames.size() ? m_frames[index].delay : 0;
+    return index < m_delays.size() ? m_delays[index] : 0;
 }
 
-void ImageSource::decode(const std::vector<std::uint8_t>& bytes)
+void ImageSource::scan()
 {
-    if (bytes.size() < 6)
+    // The frames' delays and the loop count, from the records alone: the compressed pixels are
+    // skipped, not decoded. A frame counts once all its pixel blocks are there.
+    if (m_bytes.size() < 6)
         return;
-    Reader reader { bytes };
+    Reader reader { &m_bytes, 0 };
     int error = 0;
     GifFileType* gif = DGifOpen(&reader, readBytes, &error);
     if (!gif)
         return;
-    const int width = gif->SWidth, height = gif->SHeight;
-    if (width <= 0 || height <= 0 || width > maxCanvasSide || height > maxCanvasSide) {
+    if (gif->SWidth <= 0 || gif->SHeight <= 0 || gif->SWidth > maxCanvasSide || gif->SHeight > maxCanvasSide) {
         DGifCloseFile(gif, &error);
         return;
     }
-    m_canvas = { double(width), double(height) };
-
-    // The canvas the frames are drawn on in turn, and what a frame that restores the previous
-    // state goes back to.
-    std::vector<std::uint32_t> canvas(size_t(width) * size_t(height), 0);
-    std::vector<std::uint32_t> previous;
+    m_canvas = { double(gif->SWidth), double(gif->SHeight) };
     GraphicsControlBlock control { DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR };
     bool stop = false;
-    // Frames are kept whole: a file may not ask for more pixels in all than this.
-    const size_t framesAllowed = std::min(maxFrames, maxTotalPixels / canvas.size());
-    while (!stop && m_frames.size() < framesAllowed) {
+    while (!stop && m_delays.size() < maxFrames) {
         GifRecordType type;
         if (DGifGetRecordType(gif, &type) == GIF_ERROR)
             break;
         switch (type) {
         case IMAGE_DESC_RECORD_TYPE: {
-            if (DGifGetImageDesc(gif) == GIF_ERROR) {
+            if (DGifGetImageDesc(gif) == GIF_ERROR || !validDescriptor(gif->Image)) {
                 stop = true;
                 break;
             }
-            const GifImageDesc& desc = gif->Image;
-            const ColorMapObject* colors = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-            if (desc.Width <= 0 || desc.Height <= 0 || desc.Width > maxCanvasSide || desc.Height > maxCanvasSide) {
-                stop = true;
-                break;
-            }
-            std::vector<GifPixelType> raster(size_t(desc.Width) * size_t(desc.Height));
-            // Interlaced images come in four passes of rows.
-            std::vector<int> rows;
-            if (desc.Interlace) {
-                static const int starts[] = { 0, 4, 2, 1 }, steps[] = { 8, 8, 4, 2 };
-                for (int pass = 0; pass < 4; ++pass)
-                    for (int row = starts[pass]; row < desc.Height; row += steps[pass])
-                        rows.push_back(row);
-            } else {
-                for (int row = 0; row < desc.Height; ++row)
-                    rows.push_back(row);
-            }
-            bool complete = true;
-            for (int row : rows) {
-                if (DGifGetLine(gif, raster.data() + size_t(row) * size_t(desc.Width), desc.Width) == GIF_ERROR) {
-                    complete = false;
-                    break;
-                }
-            }
-            if (!complete) {
-                stop = true;
-                break;
-            }
-            if (control.DisposalMode == DISPOSE_PREVIOUS)
-                previous = canvas;
-            for (int y = 0; y < desc.Height; ++y) {
-                int cy = desc.Top + y;
-                if (cy < 0 || cy >= height)
-                    continue;
-                for (int x = 0; x < desc.Width; ++x) {
-                    int cx = desc.Left + x;
-                    if (cx < 0 || cx >= width)
-                        continue;
-                    int index = raster[size_t(y) * size_t(desc.Width) + size_t(x)];
-                    if (index == control.TransparentColor || !colors || index >= colors->ColorCount)
-                        continue;
-                    canvas[size_t(cy) * size_t(width) + size_t(cx)] = premultipliedPixel(colors->Colors[index]);
-                }
-            }
-            m_frames.push_back({ std::make_shared<Image>(width, height, 1, canvas), control.DelayTime / 100.0 });
-            // What the frame leaves behind for the next one.
-            if (control.DisposalMode == DISPOSE_BACKGROUND) {
-                for (int y = std::max(0, desc.Top); y < std::min(height, desc.Top + desc.Height); ++y)
-                    for (int x = std::max(0, desc.Left); x < std::min(width, desc.Left + desc.Width); ++x)
-                        canvas[size_t(y) * size_t(width) + size_t(x)] = 0;
-            } else if (control.DisposalMode == DISPOSE_PREVIOUS && !previous.empty()) {
-                canvas = previous;
-            }
-            control = { DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR };
-            break;
-        }
-        case EXTENSION_RECORD_TYPE: {
-            int code = 0;
+            int codeSize = 0;
             GifByteType* block = nullptr;
-            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) {
+            if (DGifGetCode(gif, &codeSize, &block) == GIF_ERROR) {
                 stop = true;
                 break;
             }
-            bool netscape = false;
-            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
-                DGifExtensionToGCB(block[0], block + 1, &control);
-            else if (code == APPLICATION_EXT_FUNC_CODE && block && block[0] == 11 && std::memcmp(block + 1, "NETSCAPE2.0", 11) == 0)
-                netscape = true;
             while (block) {
-                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) {
+                if (DGifGetCodeNext(gif, &block) == GIF_ERROR) {
                     stop = true;
                     break;
                 }
-                if (netscape && block && block[0] >= 3 && block[1] == 1) {
-                    m_loopCount = block[2] | (block[3] << 8);
-                    netscape = false;
-                }
             }
+            if (stop)
+                break;
+            m_delays.push_back(control.DelayTime / 100.0);
+            control = { DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR };
             break;
         }
+        case EXTENSION_RECORD_TYPE:
+            stop = !readExtension(gif, control, &m_loopCount);
+            break;
         case TERMINATE_RECORD_TYPE:
             stop = true;
             break;
@@ -182,6 +142,149 @@ void ImageSource::decode(const std::vector<std::uint8_t>& bytes)
         }
     }
     DGifCloseFile(gif, &error);
+}
+
+bool ImageSource::openDecoder()
+{
+    closeDecoder();
+    m_reader = { &m_bytes, 0 };
+    int error = 0;
+    m_gif = DGifOpen(&m_reader, readBytes, &error);
+    m_next = 0;
+    return m_gif != nullptr;
+}
+
+void ImageSource::closeDecoder()
+{
+    if (m_gif) {
+        int error = 0;
+        DGifCloseFile(m_gif, &error);
+        m_gif = nullptr;
+    }
+    m_next = 0;
+    m_last.reset();
+    m_lastDisposal = DISPOSAL_UNSPECIFIED;
+    m_restore.clear();
+    m_restore.shrink_to_fit();
+}
+
+void ImageSource::releaseDecodedFrames()
+{
+    closeDecoder();
+    m_refused = false;
+}
+
+std::shared_ptr<Image> ImageSource::imageAtIndex(size_t index)
+{
+    // A frame the budget refused stays absent (and unlogged) until the frames are let go.
+    if (index >= count() || m_refused)
+        return nullptr;
+    if (m_last && m_next == index + 1)
+        return m_last;
+    if (!m_gif || index < m_next) {
+        if (!openDecoder())
+            return nullptr;
+    }
+    while (m_next <= index) {
+        if (!decodeNextFrame()) {
+            closeDecoder();
+            return nullptr;
+        }
+    }
+    return m_last;
+}
+
+bool ImageSource::decodeNextFrame()
+{
+    const int width = int(m_canvas.width), height = int(m_canvas.height);
+    GraphicsControlBlock control { DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR };
+    for (;;) {
+        GifRecordType type;
+        if (DGifGetRecordType(m_gif, &type) == GIF_ERROR)
+            return false;
+        if (type == EXTENSION_RECORD_TYPE) {
+            if (!readExtension(m_gif, control, nullptr))
+                return false;
+            continue;
+        }
+        if (type != IMAGE_DESC_RECORD_TYPE)
+            return false;
+        break;
+    }
+    if (DGifGetImageDesc(m_gif) == GIF_ERROR || !validDescriptor(m_gif->Image))
+        return false;
+    // Room for the new frame's bitmap, asked for before any pixel is decoded.
+    auto reservation = DecodedImageBudget::process().reserve(width, height, "animated image frame");
+    if (!reservation) {
+        m_refused = true;
+        return false;
+    }
+    const GifImageDesc desc = m_gif->Image;
+    const ColorMapObject* colors = desc.ColorMap ? desc.ColorMap : m_gif->SColorMap;
+
+    // The new frame's bitmap: the last frame as it leaves the canvas, with this one drawn over.
+    std::vector<std::uint32_t> canvas = m_last ? m_last->pixels() : std::vector<std::uint32_t>(size_t(width) * size_t(height), 0);
+    const int* r = m_lastRect;
+    if (m_last && m_lastDisposal == DISPOSE_BACKGROUND) {
+        for (int y = std::max(0, r[1]); y < std::min(height, r[1] + r[3]); ++y)
+            for (int x = std::max(0, r[0]); x < std::min(width, r[0] + r[2]); ++x)
+                canvas[size_t(y) * size_t(width) + size_t(x)] = 0;
+    } else if (m_last && m_lastDisposal == DISPOSE_PREVIOUS && m_restore.size() == canvas.size()) {
+        canvas = m_restore;
+    }
+    if (control.DisposalMode == DISPOSE_PREVIOUS)
+        m_restore = canvas;
+    else {
+        m_restore.clear();
+        m_restore.shrink_to_fit();
+    }
+
+    // Each palette index's pixel, or none for the transparent index and those past the palette.
+    std::uint32_t palette[256];
+    bool drawn[256] = {};
+    for (int index = 0; colors && index < std::min(colors->ColorCount, 256); ++index) {
+        drawn[index] = index != control.TransparentColor;
+        palette[index] = premultipliedPixel(colors->Colors[index]);
+    }
+    // Rows are drawn as they are read (interlaced images come in four passes), clipped to the
+    // canvas.
+    const int firstColumn = std::max(0, -desc.Left), endColumn = std::min(desc.Width, width - desc.Left);
+    std::vector<GifPixelType> row(size_t(desc.Width));
+    auto readRow = [&](int y) {
+        if (DGifGetLine(m_gif, row.data(), desc.Width) == GIF_ERROR)
+            return false;
+        const int cy = desc.Top + y;
+        if (cy < 0 || cy >= height)
+            return true;
+        std::uint32_t* out = canvas.data() + size_t(cy) * size_t(width);
+        for (int x = firstColumn; x < endColumn; ++x) {
+            if (drawn[row[size_t(x)]])
+                out[desc.Left + x] = palette[row[size_t(x)]];
+        }
+        return true;
+    };
+    if (desc.Interlace) {
+        static const int starts[] = { 0, 4, 2, 1 }, steps[] = { 8, 8, 4, 2 };
+        for (int pass = 0; pass < 4; ++pass)
+            for (int y = starts[pass]; y < desc.Height; y += steps[pass])
+                if (!readRow(y))
+                    return false;
+    } else {
+        for (int y = 0; y < desc.Height; ++y)
+            if (!readRow(y))
+                return false;
+    }
+    // The last frame goes as the new one comes: only the one on screen is kept.
+    m_last.reset();
+    m_last = std::make_shared<Image>(width, height, 1, std::move(canvas));
+    m_last->holdReservation(std::move(*reservation));
+    m_lastDisposal = control.DisposalMode;
+    m_lastRect[0] = desc.Left;
+    m_lastRect[1] = desc.Top;
+    m_lastRect[2] = desc.Width;
+    m_lastRect[3] = desc.Height;
+    ++m_next;
+    return true;
 }
 
 } // namespace ui

@@ -1,16 +1,22 @@
 #pragma once
 
-// An animated image container read from bytes or a file: its frame count, one full-canvas
-// image per frame (in file order) and each frame's own delay. GIF is the one format read here
-// (giflib); the frames are decoded and composited once, when the source is made, so drawing a
-// frame later costs no decoding. Bytes that are no GIF, or that break before the first frame
-// ends, give a source without frames; a file cut short keeps the frames read before the cut.
+// An animated image container read from bytes or a file: its frame count, each frame's own
+// delay and the loop count, from one scan of the file that decodes no pixels; and one
+// full-canvas image per frame, decoded when it is asked for. GIF is the one format read here
+// (giflib). No frame is kept: the source holds only the last frame it decoded (the canvas the
+// next one is drawn on), shared with whoever shows it, so a player that asks for the frames in
+// order holds one frame's bitmap at any time. Bytes that are no GIF, or that break before the
+// first frame ends, give a source without frames; a file cut short keeps the frames read
+// before the cut.
 #include "ui/Image.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+typedef struct GifFileType GifFileType;
 
 namespace ui {
 
@@ -18,10 +24,18 @@ class ImageSource {
 public:
     static std::shared_ptr<ImageSource> createWithData(const std::vector<std::uint8_t>&);
     static std::shared_ptr<ImageSource> createWithFile(const std::string& path);
+    ImageSource() = default;
+    ~ImageSource();
+    ImageSource(const ImageSource&) = delete;
+    ImageSource& operator=(const ImageSource&) = delete;
 
-    size_t count() const { return m_frames.size(); }
-    // The frame's image; nothing past the last frame.
-    std::shared_ptr<Image> imageAtIndex(size_t index) const;
+    size_t count() const { return m_delays.size(); }
+    // The frame's image, decoded now: the next frame costs one frame's decoding, an earlier one
+    // starts again from the first. Nothing past the last frame, for pixels that turn out broken,
+    // or when the decoded-image budget refuses the frame (then no frame, until released).
+    std::shared_ptr<Image> imageAtIndex(size_t index);
+    // Lets go of the last frame and the decoder's state (what is left to decode from: the bytes).
+    void releaseDecodedFrames();
     // The delay the file gives the frame, in seconds (0 when it gives none).
     double delayAtIndex(size_t index) const;
     // The file's loop count (0: for ever), when it names one.
@@ -31,18 +45,35 @@ public:
     // Limits on what a file may ask for: larger canvases or more frames are cut off here.
     static constexpr int maxCanvasSide = 4096;
     static constexpr size_t maxFrames = 1000;
-    static constexpr size_t maxTotalPixels = size_t(32) << 20;
 
 private:
-    struct Frame {
-        std::shared_ptr<Image> image;
-        double delay { 0 };
-    };
-    void decode(const std::vector<std::uint8_t>&);
+    void scan();
+    bool openDecoder();
+    void closeDecoder();
+    // Decodes the frame the decoder is at onto the last one; false when the file breaks.
+    bool decodeNextFrame();
 
-    std::vector<Frame> m_frames;
+    std::vector<std::uint8_t> m_bytes;
+    std::vector<double> m_delays;
     Size m_canvas;
     int m_loopCount { 0 };
+
+    // The decoder's state: where it is in the bytes, the frame it decodes next, the last frame
+    // decoded (with how that frame leaves the canvas), and what a frame that restores the
+    // previous state goes back to.
+    struct Reader {
+        const std::vector<std::uint8_t>* bytes { nullptr };
+        size_t offset { 0 };
+    };
+    static int readBytes(GifFileType*, unsigned char* buffer, int length);
+    Reader m_reader;
+    GifFileType* m_gif { nullptr };
+    size_t m_next { 0 };
+    std::shared_ptr<Image> m_last;
+    int m_lastDisposal { 0 };
+    int m_lastRect[4] { 0, 0, 0, 0 };
+    std::vector<std::uint32_t> m_restore;
+    bool m_refused { false };
 };
 
 } // namespace ui

@@ -1,8 +1,11 @@
 #include "ui/ImageView.h"
 
+#include "base/RunLoop.h"
 #include "ui/GraphicsContext.h"
 
 #include <algorithm>
+#include <deque>
+#include <mutex>
 
 namespace ui {
 
@@ -18,8 +21,78 @@ std::shared_ptr<ImageView> ImageView::make(std::shared_ptr<Image> image)
 
 void ImageView::setImage(std::shared_ptr<Image> image)
 {
+    ++m_imageGeneration;
+    if (m_pendingLoad)
+        m_pendingLoad->store(false);
+    m_pendingLoad.reset();
     m_image = std::move(image);
     setNeedsDisplay();
+}
+
+namespace {
+
+    // Image decodes in the background, one after another: large images take their room in the
+    // decoded-image budget in turn, and the shared background threads stay free for the rest.
+    class SerialDecodes {
+    public:
+        static void add(base::Task task)
+        {
+            static SerialDecodes* decodes = new SerialDecodes;
+            std::lock_guard lock(decodes->m_mutex);
+            decodes->m_tasks.push_back(std::move(task));
+            if (decodes->m_draining)
+                return;
+            decodes->m_draining = true;
+            base::GlobalQueue::async([] { decodes->drain(); });
+        }
+
+    private:
+        void drain()
+        {
+            for (;;) {
+                base::Task task;
+                {
+                    std::lock_guard lock(m_mutex);
+                    if (m_tasks.empty()) {
+                        m_draining = false;
+                        return;
+                    }
+                    task = std::move(m_tasks.front());
+                    m_tasks.pop_front();
+                }
+                task();
+            }
+        }
+
+        std::mutex m_mutex;
+        std::deque<base::Task> m_tasks;
+        bool m_draining { false };
+    };
+
+} // namespace
+
+void ImageView::loadImageNamed(std::string name)
+{
+    setImage(nullptr);
+    const unsigned generation = m_imageGeneration;
+    const Size drawnSize = bounds().size;
+    auto wanted = std::make_shared<std::atomic<bool>>(true);
+    m_pendingLoad = wanted;
+    std::weak_ptr<ImageView> weakView = std::static_pointer_cast<ImageView>(shared_from_this());
+    SerialDecodes::add([weakView, generation, drawnSize, wanted, name = std::move(name)] {
+        // A load that another image replaced meanwhile decodes nothing.
+        if (!wanted->load())
+            return;
+        auto image = drawnSize.width > 0 && drawnSize.height > 0 ? Image::imageNamed(name, drawnSize) : Image::imageNamed(name);
+        base::MainQueue::async([weakView, generation, image = std::move(image)]() mutable {
+            auto view = weakView.lock();
+            if (!view || view->m_imageGeneration != generation)
+                return;
+            view->m_image = std::move(image);
+            view->m_pendingLoad.reset();
+            view->setNeedsDisplay();
+        });
+    });
 }
 
 void ImageView::setContentMode(ContentMode mode)

@@ -4,6 +4,9 @@
 #include "ui/Image.h"
 #include "ui/View.h"
 
+#include <atomic>
+#include <string>
+
 namespace ui {
 
 class ImageView : public View {
@@ -23,6 +26,11 @@ public:
 
     std::shared_ptr<Image> image() const { return m_image; }
     void setImage(std::shared_ptr<Image> image);
+    // Shows the bundle image of that name once it is decoded: off the main thread, one decode
+    // at a time, no larger than the view's bounds need at the screen's scale. Until then, and
+    // when nothing is found or the image is refused, the view shows no image. A later setImage
+    // or load wins over this one.
+    void loadImageNamed(std::string name);
     ContentMode contentMode() const { return m_contentMode; }
     void setContentMode(ContentMode mode);
 
@@ -32,6 +40,8 @@ public:
 
 private:
     std::shared_ptr<Image> m_image;
+    unsigned m_imageGeneration { 0 };
+    std::shared_ptr<std::atomic<bool>> m_pendingLoad;
     ContentMode m_contentMode { ContentMode::ScaleToFill };
 };
 

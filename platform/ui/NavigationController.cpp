@@ -34,8 +34,9 @@ void NavigationBar::itemChanged()
 {
     if (m_item)
         m_title = m_item->title();
-    for (auto& view : m_itemViews)
-        view->removeFromSuperview();
+    // Last first: each view then comes off the top of the bar's subviews.
+    for (auto it = m_itemViews.rbegin(); it != m_itemViews.rend(); ++it)
+        (*it)->removeFromSuperview();
     m_itemViews.clear();
     if (showsBackButton()) {
         addSubview(m_backButton);

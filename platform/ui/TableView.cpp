@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ui {
 
@@ -130,108 +131,152 @@ void TableView::setTableFooterView(std::shared_ptr<View> view)
 
 void TableView::reloadData()
 {
-    m_loaded = true;
-    for (auto& section : m_sections) {
-        for (auto& row : section) {
-            if (!row.cell)
-                continue;
-            row.cell->removeFromSuperview();
-            row.cell->setSelected(false, false);
-            m_reusable[row.cell->reuseIdentifier()].push_back(row.cell);
-        }
+    // Every cell goes back to the pool: the rows may be others now.
+    for (auto& cell : m_visibleCells) {
+        if (cell)
+            enqueueReusableCell(std::move(cell));
     }
-    m_sections.clear();
+    m_visibleCells.clear();
     m_selected.reset();
-    auto source = dataSource();
-    auto del = delegate();
-    if (source) {
-        long sections = std::max(0L, source->numberOfSectionsInTableView(*this));
-        double y = m_header ? m_header->bounds().height() : 0;
-        // Cells go behind every other subview, in row order; each goes right after the one
-        // before it rather than to the very front, which would move all the others every time.
-        size_t position = 0;
-        for (long s = 0; s < sections; ++s) {
-            std::vector<Row> rows;
-            long count = std::max(0L, source->numberOfRowsInSection(*this, s));
-            for (long r = 0; r < count; ++r) {
-                IndexPath path { s, r };
-                double height = del ? del->heightForRowAtIndexPath(*this, path) : -1;
-                if (height < 0)
-                    height = m_rowHeight;
-                auto cell = source->cellForRowAtIndexPath(*this, path);
-                if (cell)
-                    insertSubview(cell, position++);
-                rows.push_back({ cell, y, height });
-                y += height;
-            }
-            m_sections.push_back(std::move(rows));
-        }
-    }
-    setContentSize({ bounds().width(), contentHeight() });
+    loadRows();
+    // Fewer rows than before may leave the offset below the content's end.
+    const double maxOffset = std::max(0.0, contentHeight() + contentInset().bottom - bounds().height());
+    if (contentOffset().y > maxOffset)
+        setContentOffset({ contentOffset().x, maxOffset });
     setNeedsLayout();
     layoutIfNeeded();
     setNeedsDisplay();
 }
 
+void TableView::loadRows()
+{
+    m_loaded = true;
+    m_sectionStarts.clear();
+    m_rowEdges.assign(1, 0);
+    auto source = dataSource();
+    auto del = delegate();
+    if (source) {
+        const long sections = std::max(0L, source->numberOfSectionsInTableView(*this));
+        for (long s = 0; s < sections; ++s) {
+            m_sectionStarts.push_back(rowCount());
+            const long count = std::max(0L, source->numberOfRowsInSection(*this, s));
+            m_rowEdges.reserve(m_rowEdges.size() + static_cast<size_t>(count));
+            for (long r = 0; r < count; ++r) {
+                double height = del ? del->heightForRowAtIndexPath(*this, { s, r }) : -1;
+                if (!(height >= 0))
+                    height = m_rowHeight;
+                m_rowEdges.push_back(m_rowEdges.back() + height);
+            }
+        }
+        m_sectionStarts.push_back(rowCount());
+    }
+    m_firstVisibleRow = 0;
+    setContentSize({ bounds().width(), contentHeight() });
+}
+
+void TableView::enqueueReusableCell(std::shared_ptr<TableViewCell> cell)
+{
+    cell->removeFromSuperview();
+    cell->setSelected(false, false);
+    // A cell without an identifier cannot be asked for again. A data source that makes new
+    // cells instead of reusing them would grow the pool with every row scrolled by: a pool
+    // keeps no more cells than the table ever showed at once.
+    if (cell->reuseIdentifier().empty())
+        return;
+    auto& pool = m_reusable[cell->reuseIdentifier()];
+    if (pool.size() < m_mostCellsShown)
+        pool.push_back(std::move(cell));
+}
+
+double TableView::headerHeight() const
+{
+    return m_header ? m_header->bounds().height() : 0;
+}
+
 double TableView::contentHeight() const
 {
-    double y = m_header ? m_header->bounds().height() : 0;
-    for (auto& section : m_sections) {
-        for (auto& row : section)
-            y += row.height;
-    }
-    if (m_footer)
-        y += m_footer->bounds().height();
-    return y;
+    return headerHeight() + m_rowEdges.back() + (m_footer ? m_footer->bounds().height() : 0);
 }
 
 long TableView::numberOfRowsInSection(long section) const
 {
     if (section < 0 || section >= numberOfSections())
         return 0;
-    return static_cast<long>(m_sections[static_cast<size_t>(section)].size());
+    return m_sectionStarts[static_cast<size_t>(section) + 1] - m_sectionStarts[static_cast<size_t>(section)];
 }
 
-const TableView::Row* TableView::row(const IndexPath& path) const
+std::optional<long> TableView::rowIndex(const IndexPath& path) const
 {
-    if (path.section < 0 || path.section >= numberOfSections() || path.row < 0 || path.row >= numberOfRowsInSection(path.section))
-        return nullptr;
-    return &m_sections[static_cast<size_t>(path.section)][static_cast<size_t>(path.row)];
+    if (path.row < 0 || path.row >= numberOfRowsInSection(path.section))
+        return std::nullopt;
+    return m_sectionStarts[static_cast<size_t>(path.section)] + path.row;
+}
+
+IndexPath TableView::indexPathOfRow(long index) const
+{
+    // The last section that starts at or before the row (empty sections start where the next does).
+    auto after = std::upper_bound(m_sectionStarts.begin(), m_sectionStarts.end() - 1, index);
+    const long section = static_cast<long>(after - m_sectionStarts.begin()) - 1;
+    return { section, index - m_sectionStarts[static_cast<size_t>(section)] };
 }
 
 std::shared_ptr<TableViewCell> TableView::cellForRowAtIndexPath(const IndexPath& path) const
 {
-    auto* r = row(path);
-    return r ? r->cell : nullptr;
+    auto index = rowIndex(path);
+    if (!index || *index < m_firstVisibleRow || *index >= m_firstVisibleRow + static_cast<long>(m_visibleCells.size()))
+        return nullptr;
+    return m_visibleCells[static_cast<size_t>(*index - m_firstVisibleRow)];
+}
+
+std::vector<IndexPath> TableView::indexPathsForVisibleRows() const
+{
+    std::vector<IndexPath> paths;
+    for (size_t i = 0; i < m_visibleCells.size(); ++i) {
+        if (m_visibleCells[i])
+            paths.push_back(indexPathOfRow(m_firstVisibleRow + static_cast<long>(i)));
+    }
+    return paths;
+}
+
+std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() const
+{
+    std::vector<std::shared_ptr<TableViewCell>> cells;
+    for (auto& cell : m_visibleCells) {
+        if (cell)
+            cells.push_back(cell);
+    }
+    return cells;
 }
 
 Rect TableView::rectForRowAtIndexPath(const IndexPath& path) const
 {
-    auto* r = row(path);
-    return r ? Rect { 0, r->y, bounds().width(), r->height } : Rect {};
+    auto index = rowIndex(path);
+    if (!index)
+        return {};
+    const auto i = static_cast<size_t>(*index);
+    return { 0, headerHeight() + m_rowEdges[i], bounds().width(), m_rowEdges[i + 1] - m_rowEdges[i] };
 }
 
 std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point p) const
 {
     // The point is in content coordinates.
-    for (size_t s = 0; s < m_sections.size(); ++s) {
-        for (size_t r = 0; r < m_sections[s].size(); ++r) {
-            auto& row = m_sections[s][r];
-            if (p.y >= row.y && p.y < row.y + row.height)
-                return IndexPath { static_cast<long>(s), static_cast<long>(r) };
-        }
-    }
-    return std::nullopt;
+    const double y = p.y - headerHeight();
+    if (y < 0 || y >= m_rowEdges.back())
+        return std::nullopt;
+    // The first row whose bottom lies below the point.
+    auto bottom = std::upper_bound(m_rowEdges.begin() + 1, m_rowEdges.end(), y);
+    return indexPathOfRow(static_cast<long>(bottom - m_rowEdges.begin()) - 1);
 }
 
 void TableView::selectRowAtIndexPath(const IndexPath& path, bool animated)
 {
     if (m_selected)
         deselectRowAtIndexPath(*m_selected, animated);
-    if (auto cell = cellForRowAtIndexPath(path)) {
+    if (!rowIndex(path))
+        return;
+    m_selected = path;
+    if (auto cell = cellForRowAtIndexPath(path))
         cell->setSelected(true, animated);
-        m_selected = path;
-    }
 }
 
 void TableView::deselectRowAtIndexPath(const IndexPath& path, bool animated)
@@ -244,7 +289,7 @@ void TableView::deselectRowAtIndexPath(const IndexPath& path, bool animated)
 
 bool TableView::tapRowAtIndexPath(const IndexPath& path)
 {
-    if (!row(path))
+    if (!rowIndex(path))
         return false;
     auto keep = weak_from_this().lock();
     selectRowAtIndexPath(path, false);
@@ -253,31 +298,76 @@ bool TableView::tapRowAtIndexPath(const IndexPath& path)
     return true;
 }
 
+std::pair<long, long> TableView::rowsToShow() const
+{
+    const double height = bounds().height();
+    if (height <= 0)
+        return { 0, 0 };
+    const double top = contentOffset().y - headerHeight() - preparedMargin;
+    const double bottom = contentOffset().y - headerHeight() + height + preparedMargin;
+    // From the first row whose bottom lies below the top to the last that starts above the bottom.
+    const auto first = std::upper_bound(m_rowEdges.begin() + 1, m_rowEdges.end(), top) - (m_rowEdges.begin() + 1);
+    const auto last = std::lower_bound(m_rowEdges.begin(), m_rowEdges.end() - 1, bottom) - m_rowEdges.begin();
+    return { static_cast<long>(first), std::max(static_cast<long>(first), static_cast<long>(last)) };
+}
+
 void TableView::layoutSubviews()
 {
     ScrollView::layoutSubviews();
     // A table asks its data source for the first time when it is first laid out.
-    if (!m_loaded && dataSource()) {
-        reloadData();
-        return;
-    }
-    double width = bounds().width();
-    double offset = contentOffset().y;
+    if (!m_loaded && dataSource())
+        loadRows();
+    const double width = bounds().width();
+    const double offset = contentOffset().y;
     if (m_header)
         m_header->setFrame({ 0, -offset, width, m_header->bounds().height() });
-    double end = m_header ? m_header->bounds().height() : 0;
-    const Color separator = m_separatorColor.value_or(defaultSeparatorColor());
-    for (auto& section : m_sections) {
-        for (auto& row : section) {
-            if (row.cell) {
-                row.cell->setFrame({ 0, row.y - offset, width, row.height });
-                row.cell->setSeparatorColor(separator);
-            }
-            end = row.y + row.height;
-        }
-    }
+    layoutRows();
     if (m_footer)
-        m_footer->setFrame({ 0, end - offset, width, m_footer->bounds().height() });
+        m_footer->setFrame({ 0, headerHeight() + m_rowEdges.back() - offset, width, m_footer->bounds().height() });
+    if (const Size size { width, contentHeight() }; size != contentSize())
+        setContentSize(size);
+}
+
+void TableView::layoutRows()
+{
+    const auto [first, last] = rowsToShow();
+    const long oldFirst = m_firstVisibleRow;
+    const long oldEnd = oldFirst + static_cast<long>(m_visibleCells.size());
+    m_mostCellsShown = std::max(m_mostCellsShown, static_cast<size_t>(last - first));
+    // Rows that left the view give their cells back first, so the rows coming in can reuse them.
+    for (long index = oldFirst; index < oldEnd; ++index) {
+        auto& cell = m_visibleCells[static_cast<size_t>(index - oldFirst)];
+        if (cell && (index < first || index >= last))
+            enqueueReusableCell(std::move(cell));
+    }
+    auto oldCells = std::exchange(m_visibleCells, {});
+    m_firstVisibleRow = first;
+    auto source = dataSource();
+    const double width = bounds().width();
+    const double top = headerHeight() - contentOffset().y;
+    const Color separator = m_separatorColor.value_or(defaultSeparatorColor());
+    // Cells go behind every other subview, in row order.
+    size_t position = 0;
+    for (long index = first; index < last; ++index) {
+        std::shared_ptr<TableViewCell> cell;
+        if (index >= oldFirst && index < oldEnd)
+            cell = std::move(oldCells[static_cast<size_t>(index - oldFirst)]);
+        else if (source) {
+            const IndexPath path = indexPathOfRow(index);
+            cell = source->cellForRowAtIndexPath(*this, path);
+            if (cell) {
+                insertSubview(cell, position);
+                cell->setSelected(m_selected == path, false);
+            }
+        }
+        if (cell) {
+            const auto i = static_cast<size_t>(index);
+            cell->setFrame({ 0, top + m_rowEdges[i], width, m_rowEdges[i + 1] - m_rowEdges[i] });
+            cell->setSeparatorColor(separator);
+            ++position;
+        }
+        m_visibleCells.push_back(std::move(cell));
+    }
 }
 
 void TableView::draw(GraphicsContext& context) const

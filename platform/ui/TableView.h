@@ -3,6 +3,12 @@
 // A plain table: one column of rows in sections, from a data source, with a delegate for row
 // heights and selection. Cells are made through registered factories (a nib's stand-in) and
 // reused by identifier; the table scrolls by dragging and selects the row a tap lands on.
+//
+// Only the rows in view (and a row's height around it) have cells: the table asks its data
+// source for a cell when a row comes into view and takes the cell back for reuse when the row
+// leaves it, so a table of ten thousand rows holds about a screenful of cells. Row heights are
+// asked once per reload and kept as running sums, so the rows at an offset or under a point are
+// found by a binary search.
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/ScrollView.h"
@@ -119,11 +125,16 @@ public:
     // A footer view (even an empty one) also ends the separators after the last row.
     void setTableFooterView(std::shared_ptr<View>);
 
-    // Asks the data source for every row again. Without a call, the first layout pass asks.
+    // Asks the data source for the rows again (their number and heights; cells for the rows in
+    // view). Without a call, the first layout pass asks.
     void reloadData();
-    long numberOfSections() const { return static_cast<long>(m_sections.size()); }
+    long numberOfSections() const { return m_sectionStarts.empty() ? 0 : static_cast<long>(m_sectionStarts.size()) - 1; }
     long numberOfRowsInSection(long section) const;
+    // The cell of a row in view; nothing for a row out of view.
     std::shared_ptr<TableViewCell> cellForRowAtIndexPath(const IndexPath&) const;
+    // The rows in view and their cells, top to bottom.
+    std::vector<IndexPath> indexPathsForVisibleRows() const;
+    std::vector<std::shared_ptr<TableViewCell>> visibleCells() const;
     Rect rectForRowAtIndexPath(const IndexPath&) const;
     std::optional<IndexPath> indexPathForRowAtPoint(Point) const;
     std::optional<IndexPath> indexPathForSelectedRow() const { return m_selected; }
@@ -142,20 +153,34 @@ public:
     void touchesEnded(Point) override;
     void touchesCancelled() override;
 
+    // How far beyond the bounds, above and below, rows get their cells before they come into view.
+    static constexpr double preparedMargin = 44;
+
 private:
-    struct Row {
-        std::shared_ptr<TableViewCell> cell;
-        double y { 0 };
-        double height { 0 };
-    };
-    const Row* row(const IndexPath&) const;
+    void loadRows();
+    void layoutRows();
+    void enqueueReusableCell(std::shared_ptr<TableViewCell>);
+    // Rows are numbered across sections: index 0 is the first section's first row.
+    std::optional<long> rowIndex(const IndexPath&) const;
+    IndexPath indexPathOfRow(long index) const;
+    long rowCount() const { return static_cast<long>(m_rowEdges.size()) - 1; }
+    std::pair<long, long> rowsToShow() const;
+    double headerHeight() const;
     double contentHeight() const;
 
     std::weak_ptr<TableViewDataSource> m_dataSource;
     std::weak_ptr<TableViewDelegate> m_delegate;
     std::map<std::string, CellFactory> m_factories;
     std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> m_reusable;
-    std::vector<std::vector<Row>> m_sections;
+    // The index of each section's first row, then the row count.
+    std::vector<long> m_sectionStarts;
+    // Running sums of the row heights: row i spans m_rowEdges[i] to m_rowEdges[i + 1] below the
+    // header, the last entry is where the rows end.
+    std::vector<double> m_rowEdges { 0 };
+    // The cells of rows m_firstVisibleRow onward (nothing where the data source gave none).
+    long m_firstVisibleRow { 0 };
+    std::vector<std::shared_ptr<TableViewCell>> m_visibleCells;
+    size_t m_mostCellsShown { 0 };
     double m_rowHeight { 44 };
     OptionalColor m_separatorColor;
     std::shared_ptr<View> m_header;

@@ -34,8 +34,9 @@ void Toolbar::setBarTintColor(OptionalColor color)
 
 void Toolbar::setItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool animated)
 {
-    for (auto& view : m_itemViews)
-        view->removeFromSuperview();
+    // Last first: each view then comes off the top of the bar's subviews.
+    for (auto it = m_itemViews.rbegin(); it != m_itemViews.rend(); ++it)
+        (*it)->removeFromSuperview();
     m_itemViews.clear();
     m_items = std::move(items);
     for (auto& item : m_items) {

@@ -300,8 +300,11 @@ void View::removeFromSuperview()
     willMoveToSuperview(nullptr);
     if (window())
         notifyWillMoveToWindow(nullptr);
+    // From the top of the stack down: a bar or a table that takes its views away last first
+    // then finds each at once, rather than after every view below it.
     auto& siblings = parent->m_subviews;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), self), siblings.end());
+    if (auto it = std::find(siblings.rbegin(), siblings.rend(), self); it != siblings.rend())
+        siblings.erase(std::next(it).base());
     m_superview.reset();
     didMoveToSuperview();
     notifyMovedToWindow();

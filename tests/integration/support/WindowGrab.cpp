@@ -1,9 +1,11 @@
 #include "WindowGrab.h"
 
+#include <chrono>
 #include <cstdio>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <string>
+#include <thread>
 
 namespace testsupport {
 
@@ -31,6 +33,20 @@ bool grabWindowOfProcess(int pid, const std::string& pngPath)
     bool written = gdk_pixbuf_save(picture, pngPath.c_str(), "png", nullptr, nullptr);
     g_object_unref(picture);
     return written;
+}
+
+bool waitForPictureOfProcess(int pid, const std::string& pngPath, const std::function<bool(const Screenshot&)>& seen, double seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (grabWindowOfProcess(pid, pngPath)) {
+            Screenshot picture(pngPath);
+            if (picture.valid() && seen(picture))
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
 }
 
 } // namespace testsupport

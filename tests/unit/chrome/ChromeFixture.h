@@ -5,6 +5,7 @@
 // log lines written, and pointer input as the window gets it.
 #include "common/ScratchFolder.h"
 #include "common/CapturedLog.h"
+#include "common/Gif.h"
 #include "../BackendFixture.h"
 
 #include "base/Bundle.h"
@@ -13,8 +14,6 @@
 #include "ui/Device.h"
 #include "ui/Image.h"
 #include "ui/Window.h"
-
-#include <gif_lib.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -41,46 +40,11 @@ inline std::vector<std::uint8_t> pngBytes()
     return { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0 };
 }
 
-// One frame of a fixture GIF: the whole canvas in one palette colour, shown for `delay`
-// hundredths of a second.
-struct GifFrame {
-    int colorIndex;
-    int delay;
-};
+using testsupport::GifFrame;
+using testsupport::makeGif;
 
 // The palette of fixture GIFs, as premultiplied ARGB pixels.
 inline const std::uint32_t gifPalette[4] = { 0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF000000u };
-
-// Writes a GIF of the frames with giflib's encoder.
-inline std::vector<std::uint8_t> makeGif(int width, int height, const std::vector<GifFrame>& frames)
-{
-    std::vector<std::uint8_t> out;
-    int error = 0;
-    GifFileType* gif = EGifOpen(
-        &out, [](GifFileType* file, const GifByteType* bytes, int length) {
-            auto* sink = static_cast<std::vector<std::uint8_t>*>(file->UserData);
-            sink->insert(sink->end(), bytes, bytes + length);
-            return length;
-        },
-        &error);
-    GifColorType colors[4] = { { 255, 0, 0 }, { 0, 255, 0 }, { 0, 0, 255 }, { 0, 0, 0 } };
-    ColorMapObject* map = GifMakeMapObject(4, colors);
-    EGifSetGifVersion(gif, true);
-    EGifPutScreenDesc(gif, width, height, 2, 0, map);
-    for (const auto& frame : frames) {
-        GraphicsControlBlock control { DISPOSAL_UNSPECIFIED, false, frame.delay, NO_TRANSPARENT_COLOR };
-        GifByteType extension[4];
-        EGifGCBToExtension(&control, extension);
-        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
-        EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr);
-        std::vector<GifPixelType> row(size_t(width), GifPixelType(frame.colorIndex));
-        for (int y = 0; y < height; ++y)
-            EGifPutLine(gif, row.data(), width);
-    }
-    EGifCloseFile(gif, &error);
-    GifFreeMapObject(map);
-    return out;
-}
 
 class ChromeTest : public unittest::BackendTest {
 protected:

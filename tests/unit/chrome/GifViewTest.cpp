@@ -1,10 +1,13 @@
 // The GIF view and the image-type tests: decoding fixture files (frames, their order and
 // delays, files cut short, files that are no GIF), playing at 0.06 s a frame whatever the file
-// says, the timer that stops when the view leaves its window, and the once-only diagnostic.
+// says with one frame decoded at a time and none kept, the timer that stops when the view
+// leaves its window, and the once-only diagnostic.
 #include "ChromeFixture.h"
 #include "common/CaseName.h"
 
 #include "chrome/VHGifImageOperation.h"
+#include "ui/DecodedImageBudget.h"
+#include "ui/ImageContext.h"
 
 using namespace chrometest;
 
@@ -49,7 +52,12 @@ TEST_P(GifDecoding, FramesInFileOrderPlayedEverySixHundredths)
     const GifCase& c = GetParam();
     auto source = ui::ImageSource::createWithData(c.bytes);
     ASSERT_EQ(source->count(), c.framePixels.size());
-    for (size_t i = 0; i < c.framePixels.size(); ++i) {
+    // In order, then backwards: an earlier frame is decoded again from the first.
+    std::vector<size_t> order;
+    for (size_t i = 0; i < c.framePixels.size(); ++i)
+        order.push_back(i);
+    order.insert(order.end(), order.rbegin(), order.rend());
+    for (size_t i : order) {
         auto image = source->imageAtIndex(i);
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(image->pixelWidth(), 4);
@@ -75,6 +83,55 @@ TEST_P(GifDecoding, FramesInFileOrderPlayedEverySixHundredths)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, GifDecoding, testing::ValuesIn(gifCases()), testsupport::CaseName());
+
+TEST_F(ChromeTest, GifFramesAreDecodedOneAtATimeAsTheyAreDueAndNoneIsKept)
+{
+    // Eight frames of 64 x 64; the file's own delays do not change the player's pace.
+    std::vector<GifFrame> frames;
+    for (int i = 0; i < 8; ++i)
+        frames.push_back({ i % 4, 10 * (i + 1) });
+    const std::uint64_t frameBytes = 64 * 64 * 4;
+    auto& budget = ui::DecodedImageBudget::process();
+    const std::uint64_t before = budget.bytesInUse();
+
+    // Made, the view has decoded nothing: the delays come from a scan of the records.
+    auto source = ui::ImageSource::createWithData(makeGif(64, 64, frames));
+    ASSERT_EQ(source->count(), 8u);
+    EXPECT_DOUBLE_EQ(source->delayAtIndex(7), 0.8);
+    EXPECT_EQ(budget.bytesInUse(), before);
+    auto view = VHGifImageOperation::initWithFrame(ui::Rect { 0, 0, 64, 64 }, makeGif(64, 64, frames));
+    m_window->addSubview(view);
+    EXPECT_EQ(budget.bytesInUse(), before);
+
+    std::weak_ptr<ui::Image> previous;
+    for (size_t tick = 0; tick < 20; ++tick) {
+        // Drawing the view decodes the frame that is due, and only it.
+        ui::ImageContext context({ 64, 64 }, false, 1);
+        context.renderView(*view);
+        auto image = context.image();
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->pixels()[64 * 32 + 32], gifPalette[tick % 8 % 4]) << "tick " << tick;
+        EXPECT_EQ(view->currentImage()->pixels().front(), gifPalette[tick % 8 % 4]) << "tick " << tick;
+        image.reset();
+        // One frame's bitmap is alive: the one before has gone.
+        EXPECT_EQ(budget.bytesInUse(), before + frameBytes) << "tick " << tick;
+        EXPECT_TRUE(previous.expired()) << "tick " << tick;
+        previous = view->currentImage();
+        m_loop->advance(0.06);
+    }
+
+    // Not drawn, the view decodes nothing as it ticks; let go, it holds no frame at all.
+    view->releaseDecodedFrame();
+    EXPECT_EQ(budget.bytesInUse(), before);
+    m_loop->advance(0.6);
+    EXPECT_EQ(budget.bytesInUse(), before);
+    // Asked for, the frame due now is decoded (from the first frame on).
+    EXPECT_EQ(view->currentImage()->pixels().front(), gifPalette[(view->index() + 7) % 8 % 4]);
+    EXPECT_EQ(budget.bytesInUse(), before + frameBytes);
+    view->removeFromSuperview();
+    view.reset();
+    EXPECT_EQ(budget.bytesInUse(), before);
+}
 
 TEST_F(ChromeTest, NoFramesIsLoggedOnceForAllViews)
 {

@@ -47,6 +47,7 @@ TEST_F(Guide, BuildsPagesSkipButtonAndDots)
     writeBundleFile("guide0", pngBytes());
     writeBundleFile("guide1", makeGif(4, 4, { { 0, 5 }, { 1, 5 } }));
     auto guide = show(3);
+    m_loop->runPending();
     ASSERT_EQ(guide->pages().size(), 3u);
     EXPECT_NE(std::dynamic_pointer_cast<ui::ImageView>(guide->pages()[0]), nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<VHGifImageOperation>(guide->pages()[1]), nullptr);
@@ -63,6 +64,29 @@ TEST_F(Guide, BuildsPagesSkipButtonAndDots)
     EXPECT_EQ(guide->subviews().back(), guide->imagePageControl());
     EXPECT_FALSE(guide->imageArray().has_value());
     EXPECT_EQ(guide->enterButton(), nullptr);
+}
+
+TEST_F(Guide, PagesAreDecodedOffTheMainThreadAsTheyNearTheScreenAndLetGoFarFromIt)
+{
+    for (int i = 0; i < 5; ++i)
+        writeBundleFile("guide" + std::to_string(i), pngBytes());
+    auto guide = show(5);
+    auto image = [&](size_t page) { return std::dynamic_pointer_cast<ui::ImageView>(guide->pages()[page])->image() != nullptr; };
+    // Built, the guide has decoded nothing: the decodes wait for the background.
+    for (size_t page = 0; page < 5; ++page)
+        EXPECT_FALSE(image(page)) << "page " << page;
+    m_loop->runPending();
+
+    // On each page: that page and its neighbours are decoded, only it is drawn.
+    for (size_t current = 0; current < 5; ++current) {
+        for (size_t page = 0; page < 5; ++page) {
+            const bool near = page + 1 >= current && page <= current + 1;
+            EXPECT_EQ(image(page), near) << "on page " << current << ", page " << page;
+            EXPECT_EQ(guide->pages()[page]->isHidden(), page != current) << "on page " << current << ", page " << page;
+        }
+        m_window->handleKey(ui::View::Key::Right);
+        settle();
+    }
 }
 
 TEST_F(Guide, SkipButtonTopFollowsTheWidth)

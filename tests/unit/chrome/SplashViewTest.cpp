@@ -1,6 +1,6 @@
-// The splash view on the test backend: the launch image chosen by the screen size's text,
-// the countdown's texts second by second, skip, the removal at the end, and the view without a
-// skip button.
+// The splash view on the test backend: the launch image chosen by the screen size's text (and
+// decoded off the main thread), the countdown's texts second by second, skip, the removal at the
+// end, and the view without a skip button.
 #include "ChromeFixture.h"
 #include "common/CaseName.h"
 
@@ -30,6 +30,9 @@ TEST_P(LaunchImageTable, ByTheScreenSizeText)
     if (*GetParam().image)
         writeBundleFile(GetParam().image, pngBytes());
     auto splash = KXADView::make({ 0, 0, 375, 667 });
+    // The image is decoded off the main thread: none until the background has run.
+    EXPECT_EQ(splash->imageView()->image(), nullptr);
+    m_loop->runPending();
     EXPECT_EQ(splash->imageView()->image() != nullptr, *GetParam().image != '\0');
     EXPECT_EQ(splash->imageView()->frame(), (ui::Rect { 0, 0, 375, 667 }));
 }

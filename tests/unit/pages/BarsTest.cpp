@@ -2,14 +2,18 @@
 // landscape, the side-menu buttons and the two items built on request.
 #include "PageFixture.h"
 #include "common/CaseName.h"
+#include "../support/DeclaredSizeDecoder.h"
 
 #include "chrome/KXRightMenuView.h"
 #include "chrome/PQMLateralSpreadsMenu.h"
+#include "chrome/PQMMenuView.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
 #include "ui/LayoutConstraint.h"
 #include "ui/Toolbar.h"
+
+#include <fstream>
 
 using namespace pagetest;
 
@@ -82,6 +86,52 @@ TEST_P(IconLookup, NamesAreBundleImagesUnderTheIconFolder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, IconLookup, testing::Values(IconCase { "Plain", "back", true }, IconCase { "Missing", "nothing", false }, IconCase { "ParentFolder", "../outside", false }, IconCase { "DotDot", "..", false }, IconCase { "SubFolder", "sub/back", true }, IconCase { "Empty", "", false }, IconCase { "NotAText", 5, false }), testsupport::CaseName());
+
+struct IconSizeCase {
+    const char* name;
+    const char* file;
+    ui::PixelSize declared;
+    ui::PixelSize navigationBar; // the pixels kept: drawn at most 44 points high at 2 pixels a point
+    ui::PixelSize toolBar; // within 55 points
+    ui::PixelSize sideMenu; // within 22 points
+};
+
+class IconScaling : public PageTestWithParam<IconSizeCase> { };
+
+TEST_P(IconScaling, IconsKeepThePixelsTheyAreDrawnWithAndTheirSizeInPoints)
+{
+    const IconSizeCase& c = GetParam();
+    ui::ImageDecoder::install(std::make_shared<imagetest::DeclaredSizeDecoder>());
+    const auto bytes = imagetest::pngHeader(std::uint32_t(c.declared.width), std::uint32_t(c.declared.height));
+    std::ofstream(m_root / "bundle" / "AssetsBundle.bundle" / c.file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const Json icon = { { "action", "@back" }, { "icon", "big" }, { "text", "t" } };
+    auto& page = launch(Json::object({ { "supportActionBar", true }, { "leftActionBarIcons", Json::array({ icon }) }, { "supportNavigator", true }, { "menu", Json::array({ icon }) } }));
+    const double fileScale = std::string(c.file).find("@2x") != std::string::npos ? 2 : 1;
+    auto check = [&](const std::shared_ptr<ui::Image>& image, ui::PixelSize kept, const char* where) {
+        ASSERT_NE(image, nullptr) << where;
+        EXPECT_EQ((ui::PixelSize { image->pixelWidth(), image->pixelHeight() }), kept) << where;
+        // The same size in points as the whole image, to within a pixel's rounding.
+        EXPECT_NEAR(image->size().width, c.declared.width / fileScale, image->size().width / kept.width) << where;
+        EXPECT_NEAR(image->size().height, c.declared.height / fileScale, image->size().height / kept.height) << where;
+    };
+    check(page.navigationItem()->leftBarButtonItems().at(0)->image(), c.navigationBar, "navigation bar");
+    auto button = std::dynamic_pointer_cast<ui::Button>(page.kxWebViewToolBar()->items().at(0)->customView());
+    ASSERT_NE(button, nullptr);
+    check(button->imageForState(ui::ControlStateNormal), c.toolBar, "tool bar");
+    auto menu = PQMMenuView::menuView();
+    menu->setItems(Json::array({ { { "title", "t" }, { "imagename", "big" }, { "actions", "@home" } } }));
+    auto cell = std::dynamic_pointer_cast<PQMMenuCell>(menu->cellForRowAtIndexPath(*menu->myTableView(), { 0, 0 }));
+    ASSERT_NE(cell, nullptr);
+    check(cell->icon()->image(), c.sideMenu, "side menu");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, IconScaling,
+    testing::Values(
+        IconSizeCase { "SmallIconIsKeptWhole", "big@2x.png", { 40, 40 }, { 40, 40 }, { 40, 40 }, { 40, 40 } },
+        IconSizeCase { "LargeSquareIsScaledToEachPlace", "big.png", { 1024, 1024 }, { 88, 88 }, { 110, 110 }, { 44, 44 } },
+        IconSizeCase { "WideIconKeepsItsProportions", "big.png", { 2048, 256 }, { 704, 88 }, { 110, 14 }, { 44, 6 } },
+        IconSizeCase { "ScaleOfTheFileCounts", "big@2x.png", { 400, 400 }, { 88, 88 }, { 110, 110 }, { 44, 44 } }),
+    testsupport::CaseName());
 
 struct ToolbarCase {
     const char* name;

@@ -1,5 +1,5 @@
 // View animations on the manual clock: interpolation by curve, delay, completion with the
-// finished flag, replacement, and the layer's rotation key path.
+// finished flag, replacement, many views in one block, and the layer's rotation key path.
 #include "UiTestSupport.h"
 #include "common/CaseName.h"
 
@@ -162,3 +162,57 @@ TEST_F(Animation, RotationKeyPathReadsTheTransformAngle)
 }
 
 } // namespace
+
+// Many views in one animation, as a bar fades in its items: each keeps a track of its own,
+// and what happens to one of them leaves the others alone.
+struct ManyViewsCase {
+    const char* name;
+    std::function<void(std::vector<std::shared_ptr<View>>&)> inBlock; // after every view was set to 1
+    std::function<void(std::vector<std::shared_ptr<View>>&)> midway;
+    size_t runningAfterMidway;
+    double firstAlpha;
+    bool finished;
+};
+
+class ManyViewsAnimation : public UiTest, public testing::WithParamInterface<ManyViewsCase> { };
+
+TEST_P(ManyViewsAnimation, EachViewMovesOnItsOwnTrack)
+{
+    constexpr size_t count = 2000;
+    const auto& c = GetParam();
+    auto parent = View::make({ 0, 0, 375, 44 });
+    std::vector<std::shared_ptr<View>> views;
+    for (size_t i = 0; i < count; ++i) {
+        views.push_back(View::make({ static_cast<double>(i), 0, 10, 10 }));
+        parent->addSubview(views.back());
+        views.back()->setAlpha(0);
+    }
+    std::vector<bool> completions;
+    View::animateWithDuration(
+        0.25, 0, AnimationOptionCurveLinear, [&] {
+            for (auto& view : views)
+                view->setAlpha(1);
+            if (c.inBlock)
+                c.inBlock(views); }, [&](bool finished) { completions.push_back(finished); });
+    loop->advance(0.125);
+    EXPECT_NEAR(views.back()->alpha(), 0.5, 0.05);
+    if (c.midway)
+        c.midway(views);
+    EXPECT_EQ(View::runningAnimationCount(), c.runningAfterMidway);
+    loop->advance(0.15);
+    loop->runPending();
+    EXPECT_EQ(View::runningAnimationCount(), 0u);
+    EXPECT_DOUBLE_EQ(views.front()->alpha(), c.firstAlpha);
+    EXPECT_TRUE(std::all_of(views.begin() + 1, views.end(), [](auto& view) { return view->alpha() == 1; })) << "every other view reached its target";
+    EXPECT_EQ(completions, std::vector<bool> { c.finished });
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ManyViewsAnimation,
+    testing::Values(ManyViewsCase { "AllReachTheTarget", {}, {}, 2000, 1, true },
+        ManyViewsCase { "ASecondChangeInTheBlockIsTheTarget", [](auto& views) { views.front()->setAlpha(0.25); }, {}, 2000, 0.25, true },
+        ManyViewsCase { "APlainSetStopsThatViewOnly", {}, [](auto& views) { views.front()->setAlpha(0.3); }, 1999, 0.3, false },
+        ManyViewsCase { "AViewThatGoesAwayEndsItsTrackOnly", {}, [](auto& views) {
+            views.front()->removeFromSuperview();
+            views.erase(views.begin()); }, 1999, 1, false },
+        ManyViewsCase { "ANewAnimationReplacesOneTrack", {}, [](auto& views) { View::animateWithDuration(0.05, [&] { views.front()->setAlpha(0.6); }); }, 2000, 0.6, false }),
+    testsupport::CaseName());

@@ -84,8 +84,10 @@ TEST_P(DeclaredImageSize, IsCheckedBeforeDecoding)
     ui::ImageDecoder::install(decoder);
     EXPECT_EQ(decoder->declaredPixelSize(GetParam().data), GetParam().declared);
     auto image = ui::Image::imageWithData(GetParam().data);
-    // A refused image never reaches the decoder.
-    EXPECT_EQ(decoder->decodes, GetParam().refused ? 0 : 1);
+    // A refused image never reaches the decoder; a GIF never does (the GIF reader decodes its
+    // first frame, and no other).
+    const bool gif = GetParam().data.front() == 'G';
+    EXPECT_EQ(decoder->decodes, GetParam().refused || gif ? 0 : 1);
     if (GetParam().refused) {
         EXPECT_FALSE(image);
     }

@@ -68,12 +68,7 @@ protected:
     }
 
     Point centreOf(const View& view) { return view.convertToWindow(view.bounds().center()); }
-    bool tap(Point p)
-    {
-        bool taken = window->handlePointer(TouchPhase::Began, p);
-        window->handlePointer(TouchPhase::Ended, p);
-        return taken;
-    }
+    bool tap(Point p) { return uitest::tap(*window, p); }
 
     std::shared_ptr<Page> page;
     std::shared_ptr<Window> window;
@@ -337,8 +332,10 @@ TEST_F(Touches, TableSelectsTheTappedRowAndScrollsByDragging)
     EXPECT_EQ(rows->chosen.size(), 1u) << "a drag selects nothing";
     EXPECT_EQ(table->cellForRowAtIndexPath({ 0, 3 })->frame().y(), 32);
 
+    const int madeBeforeReload = made;
+    EXPECT_LT(made, 20) << "only the rows in view have cells";
     table->reloadData();
-    EXPECT_EQ(made, 20) << "cells are reused";
+    EXPECT_EQ(made, madeBeforeReload) << "cells are reused";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "ui/Image.h"
 #include "ui/ProgressOverlay.h"
 #include "ui/View.h"
+#include "ui/Window.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -112,6 +113,14 @@ public:
 inline std::shared_ptr<ui::Image> solidImage(int w, int h, double scale = 1)
 {
     return std::make_shared<ui::Image>(w, h, scale, std::vector<std::uint32_t>(static_cast<size_t>(w * h), 0xff000000u));
+}
+
+// A press and release at one point of the window; true when something took the press.
+inline bool tap(ui::Window& window, ui::Point p)
+{
+    bool taken = window.handlePointer(ui::TouchPhase::Began, p);
+    window.handlePointer(ui::TouchPhase::Ended, p);
+    return taken;
 }
 
 // A fresh manual clock for each test; the progress overlay starts hidden.
