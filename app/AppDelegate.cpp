@@ -15,6 +15,7 @@
 #include "web/KXSafariViewController.h"
 #include "web/KXUIWebViewController.h"
 #include "web/KXWkWebViewController.h"
+#include "wk/SafariViewController.h"
 #include "wk/WebView.h"
 
 namespace {
@@ -53,11 +54,17 @@ bool AppDelegate::didFinishLaunchingWithOptions(ui::Application& application, co
     auto crashAppID = base::json::stringOr(base::Bundle::mainBundle().objectForInfoDictionaryKey(crashReporterAppIDKey));
     if (!crashAppID.empty())
         services::CrashReporter::shared().startWithAppId(crashAppID);
-    else
-        base::log(std::string("crash reporter not started: no ") + crashReporterAppIDKey + " in Info.plist");
 
     // WeChat; the first use of the configuration reads the file (or ends the process).
     auto& config = KXConfig::sharedInstance();
+    // Said once the configuration is known good: a folder that is no bundle at all ends the
+    // launch with the configuration's own line, not with one about the crash reporter.
+    if (crashAppID.empty()) {
+        if (base::Bundle::mainBundle().pathForResource("Info", "plist"))
+            base::log(std::string("crash reporter not started: no ") + crashReporterAppIDKey + " in Info.plist");
+        else
+            base::log("crash reporter not started: the bundle has no Info.plist");
+    }
     services::WeChatClient::shared().registerApp(config.WXAppID());
 
     // QQ, with no callback object.
@@ -109,7 +116,17 @@ bool AppDelegate::didFinishLaunchingWithOptions(ui::Application& application, co
         KXLocation::sharedInstance()->startLocation();
 
     // The root page, inside a navigation controller.
-    if (auto page = rootPage())
+    auto page = rootPage();
+    // The pages that load the configured home address say here what is wrong with it; the in-app
+    // browser says itself what it cannot open, and an embedding program's page has its own address.
+    if (std::dynamic_pointer_cast<KXWkWebViewController>(page) || std::dynamic_pointer_cast<KXUIWebViewController>(page)) {
+        const auto& home = config.webViewURLString();
+        if (!home.is_string())
+            base::log("no home address: the configuration has no \"url\" text");
+        else if (!wk::SafariViewController::isLoadableAddress(home.get_ref<const std::string&>()))
+            base::log("home address \"" + home.get<std::string>() + "\" is not an absolute http or https address");
+    }
+    if (page)
         m_window->setRootViewController(ui::NavigationController::make(page));
 
     // The window shows the app's own name.

@@ -31,6 +31,17 @@ std::optional<KXConfig>& sharedSlot()
     std::_Exit(2);
 }
 
+// What is wrong with the file read as plain JSON, the form a bundle is written in by hand: where
+// the text stops being JSON, or what its top level is instead of an object.
+std::string plainJSONFault(const std::string& text)
+{
+    if (auto fault = base::json::syntaxFault(text); !fault.empty())
+        return " (as JSON: " + fault + ")";
+    if (auto parsed = base::json::parse(text); parsed && !parsed->is_object())
+        return std::string(" (as JSON: the top level is ") + parsed->type_name() + ", not an object)";
+    return {};
+}
+
 // Reads the bundle's configuration, or ends the process. The process is ended with a failure
 // status and a line naming the bundle and the fault, so whoever started it can tell a broken
 // bundle from a normal exit.
@@ -45,9 +56,10 @@ KXConfig readOrExit()
             endProcess("no configuration file config.json");
         endProcess("configuration file " + path.string() + " " + problem->message);
     }
-    auto config = KXConfig::fromText(std::get<std::string>(std::move(read)));
+    const auto& text = std::get<std::string>(read);
+    auto config = KXConfig::fromText(text);
     if (!config)
-        endProcess("configuration file " + path.string() + " holds no JSON object, packed or plain");
+        endProcess("configuration file " + path.string() + " holds no JSON object, packed or plain" + plainJSONFault(text));
     return std::move(*config);
 }
 

@@ -296,10 +296,11 @@ void KXScanView::configCameraAndStart()
     auto self = sharedFromThis<KXScanView>();
     base::GlobalQueue::async([self] {
         auto session = services::Camera::current().makeSession();
-        std::string error;
-        if (session && !session->openDefaultDevice(error))
+        std::string error = "the camera gives no capture session";
+        const bool opened = session && session->openDefaultDevice(error);
+        if (!opened)
             base::log(error);
-        if (session) {
+        if (opened) {
             session->setPreset(session->supportsPreset(services::CapturePreset::HD1920x1080) ? services::CapturePreset::HD1920x1080 : services::CapturePreset::High);
             auto types = session->availableMetadataObjectTypes();
             if (std::find(types.begin(), types.end(), services::MetadataObjectTypeQRCode) != types.end())
@@ -307,15 +308,21 @@ void KXScanView::configCameraAndStart()
             else
                 base::log("The camera unsupport for QRCode.");
         }
-        base::MainQueue::async([self, session] {
+        base::MainQueue::async([self, session, opened, error] {
             self->m_settingUp = false;
-            self->m_session = session;
-            if (!session)
+            if (!opened) {
+                self->cameraDidFail(error);
                 return;
+            }
+            self->m_session = session;
             std::weak_ptr<KXScanView> weakView = self;
             session->setMetadataHandler([weakView](const std::vector<services::MetadataObject>& objects) {
                 if (auto view = weakView.lock())
                     view->didOutputMetadataObjects(objects);
+            });
+            session->setErrorHandler([weakView](const std::string& reason) {
+                if (auto view = weakView.lock())
+                    view->cameraDidFail(reason);
             });
             self->m_previewLayer = ui::CaptureVideoPreviewView::make(session, self->bounds());
             self->insertSubview(self->m_previewLayer, 0);
@@ -324,6 +331,25 @@ void KXScanView::configCameraAndStart()
             self->showScanLine(self->m_showScanLine);
         });
     });
+}
+
+void KXScanView::cameraDidFail(const std::string& reason)
+{
+    base::log("scan view: the camera cannot be used: " + reason);
+    // Nothing is scanned: no frame, no sweep over a black picture. A later start tries afresh.
+    if (m_session)
+        m_session->stopRunning();
+    m_session = nullptr;
+    removeScanLineAnimation();
+    const std::shared_ptr<ui::View> parts[] { m_previewLayer, m_cornerLayer, m_borderLayer, m_middleView, m_maskView };
+    for (auto& part : parts) {
+        if (part)
+            part->removeFromSuperview();
+    }
+    m_previewLayer = nullptr;
+    m_cornerLayer = nullptr;
+    m_borderLayer = nullptr;
+    showWarn("设备相机错误——无法启用相机，请检查");
 }
 
 void KXScanView::showScanLine(bool show)

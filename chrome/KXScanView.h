@@ -66,6 +66,9 @@ public:
     void stopScanning();
     bool statusCheck();
     void showWarn(const std::string& message);
+    // The camera did not open or its capture failed: the scanning frame goes and the camera-error
+    // warning shows.
+    void cameraDidFail(const std::string& reason);
     void setupViews();
     void configCameraAndStart();
     void showScanLine(bool show);

@@ -5,6 +5,7 @@
 #include "app/HexColor.h"
 #include "app/KXConfig.h"
 #include "app/KXTools.h"
+#include "base/Log.h"
 #include "chrome/KXRightMenuView.h"
 #include "chrome/KXToolBarButton.h"
 #include "chrome/PQMLateralSpreadsMenu.h"
@@ -28,17 +29,26 @@ constexpr ui::Size toolBarIconSize { 55, 55 };
 
 // The bundle image "AssetsBundle.bundle/<icon>", looked up among the bundle's images by name
 // (the lookup itself never leaves the bundle), decoded no larger than it is drawn. A name that
-// is no text finds nothing.
-std::shared_ptr<ui::Image> iconImage(const base::Json& icon, ui::Size drawnSize)
+// is no text finds nothing; a name without an image is a mistake of the bundle, said once, when
+// the bar is built.
+std::shared_ptr<ui::Image> iconImage(const base::Json& icon, ui::Size drawnSize, std::string_view bar)
 {
     auto name = base::json::stringOr(icon);
     if (name.empty())
         return nullptr;
-    return ui::Image::imageNamed("AssetsBundle.bundle/" + name, drawnSize);
+    auto image = ui::Image::imageNamed("AssetsBundle.bundle/" + name, drawnSize);
+    if (!image)
+        base::log(std::string(bar) + ": the icon \"" + name + "\" has no image AssetsBundle.bundle/" + name + " in the bundle; the item shows none");
+    return image;
+}
+
+constexpr std::string_view barName(ActionPlace side)
+{
+    return side == ActionPlace::LeftBar ? "left navigation bar" : side == ActionPlace::RightBar ? "right navigation bar" : "tool bar";
 }
 
 // The items of one side of the navigation bar, in array order: an item for each entry whose
-// action the side accepts, none for the others.
+// action the side accepts, none for the others (which the log names).
 std::vector<std::shared_ptr<ui::BarButtonItem>> barItems(const ActionVocabulary<KXPageChrome>& vocabulary, ui::ViewController& page, const base::Json& entries, ActionPlace side)
 {
     std::vector<std::shared_ptr<ui::BarButtonItem>> items;
@@ -46,9 +56,13 @@ std::vector<std::shared_ptr<ui::BarButtonItem>> barItems(const ActionVocabulary<
         auto text = base::json::string(base::json::member(entry, "action"));
         if (!text)
             continue;
-        auto image = iconImage(base::json::member(entry, "icon"), navigationBarIconSize);
-        if (auto* row = vocabulary.row(*text, side))
-            items.push_back(ui::BarButtonItem::makeWithImage(image, ui::BarButtonItem::Style::Plain, page.weakFromThis(), std::string(row->selector)));
+        auto* row = vocabulary.row(*text, side);
+        if (!row) {
+            base::log(std::string(barName(side)) + ": the action \"" + *text + "\" is not one this bar takes; no item");
+            continue;
+        }
+        auto image = iconImage(base::json::member(entry, "icon"), navigationBarIconSize, barName(side));
+        items.push_back(ui::BarButtonItem::makeWithImage(image, ui::BarButtonItem::Style::Plain, page.weakFromThis(), std::string(row->selector)));
     }
     return items;
 }
@@ -84,7 +98,11 @@ std::shared_ptr<ui::Toolbar> KXPageChrome::kxWebViewToolBar()
     std::vector<std::shared_ptr<ui::BarButtonItem>> items;
     for (std::size_t index = 0; index < menu.size(); ++index) {
         const base::Json& item = menu[index];
-        auto icon = iconImage(base::json::member(item, "icon"), toolBarIconSize);
+        auto icon = iconImage(base::json::member(item, "icon"), toolBarIconSize, barName(ActionPlace::ToolBar));
+        // A word of the vocabulary this bar has no handler for becomes an address to load.
+        const std::string action = base::json::stringOr(base::json::member(item, "action"));
+        if (action.starts_with("@") && !m_vocabulary.isSystemBrowserAction(action) && !m_vocabulary.row(action, ActionPlace::ToolBar))
+            base::log("tool bar: the action \"" + action + "\" is not one this bar takes; the button loads it as an address");
         ui::ButtonFactory::Spec spec;
         spec.frame = { 0, 0, 55, 55 };
         spec.title = base::json::stringOr(base::json::member(item, "text"));

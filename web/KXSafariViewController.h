@@ -5,6 +5,7 @@
 // it the page adds only the title and look of the navigation bar, the status bar, the first-run
 // guide pages and the splash view (gated by a first-run flag of its own, "isFirstShow"), and it
 // keeps those two overlays centred and upright when the window turns.
+#include "web/KXHandOffLimiter.h"
 #include "web/KXPageChrome.h"
 #include "wk/SafariViewController.h"
 
@@ -26,6 +27,9 @@ public:
     void viewWillLayoutSubviews() override;
     void viewWillTransitionToSize(ui::Size, ui::TransitionCoordinator&) override;
 
+    // ^wk::SafariViewController: a hand-off no user started is rationed, as on the web pages.
+    bool mayHandOff(const std::string& address, bool userStarted) override { return m_handOffLimiter.allows(address, userStarted); }
+
     void setStatusBarBackgroundColor(const ui::Color& color) { m_chrome->setStatusBarBackgroundColor(color); }
 
     // Properties.
@@ -38,4 +42,5 @@ public:
 
 private:
     std::shared_ptr<KXPageChrome> m_chrome;
+    KXHandOffLimiter m_handOffLimiter;
 };

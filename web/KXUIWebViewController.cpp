@@ -173,6 +173,10 @@ bool KXUIWebViewController::shouldStartLoadWithRequest(wk::LegacyWebView& webVie
     auto& application = ui::Application::shared();
     // A load the user clicked or submitted is the user's own; any other hand-off is rationed.
     const bool clicked = navigationType == wk::WebViewNavigationType::LinkClicked || navigationType == wk::WebViewNavigationType::FormSubmitted;
+    // The web view hands phone, mail and message addresses to the system itself once it may load
+    // them: a refused one is not loaded, and so not handed over.
+    if (mayLeaveThePage(request, navigationType) && wk::LegacyWebView::isSystemAddress(address))
+        return m_handOffLimiter.allows(address, clicked);
     if (mayLeaveThePage(request, navigationType) && KXPageChrome::externalPrefixOf(address, m_needOpenPrefixs) && application.canOpenURL(address)
         && m_handOffLimiter.allows(address, clicked))
         application.openURL(address);

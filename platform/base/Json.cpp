@@ -1,5 +1,6 @@
 #include "base/Json.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -184,6 +185,87 @@ std::optional<Json> parse(std::string_view text)
     if (tooDeep || value.is_discarded())
         return std::nullopt;
     return value;
+}
+
+namespace {
+
+    // "line L, column C" of the byte at the offset (from 0).
+    std::string position(std::string_view text, size_t offset)
+    {
+        offset = std::min(offset, text.size());
+        const auto before = text.substr(0, offset);
+        const size_t line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
+        const size_t lineStart = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+        return "line " + std::to_string(line) + ", column " + std::to_string(offset - lineStart + 1);
+    }
+
+    // The parser's own words without what it last read: "unexpected end of input; expected
+    // string literal" of "... syntax error while parsing object key - unexpected end of input;
+    // last read: '...'; expected string literal".
+    std::string reasonOf(const std::string& message)
+    {
+        std::string reason = message;
+        if (auto dash = reason.find(" - "); dash != std::string::npos)
+            reason = reason.substr(dash + 3);
+        else if (auto colon = reason.find(": "); colon != std::string::npos)
+            reason = reason.substr(colon + 2);
+        std::string expected;
+        if (auto at = reason.rfind("; expected "); at != std::string::npos)
+            expected = reason.substr(at);
+        if (auto at = reason.find("; last read"); at != std::string::npos)
+            reason = reason.substr(0, at);
+        else if (auto at2 = reason.find("; expected "); at2 != std::string::npos)
+            reason = reason.substr(0, at2);
+        return reason + expected;
+    }
+
+} // namespace
+
+std::string syntaxFault(std::string_view text)
+{
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos)
+        return "line 1, column 1: the text is empty";
+    size_t depth = 0;
+    size_t deepAt = std::string_view::npos;
+    Json::parser_callback_t limitDepth = [&](int level, Json::parse_event_t event, Json&) {
+        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) && static_cast<size_t>(level) >= maximumDepth) {
+            depth = static_cast<size_t>(level);
+            return false;
+        }
+        return depth == 0;
+    };
+    try {
+        Json value = Json::parse(text.begin(), text.end(), limitDepth, true);
+        (void)value;
+    } catch (const Json::parse_error& error) {
+        // The byte the parser stopped at is the last one it read.
+        return position(text, error.byte > 0 ? error.byte - 1 : 0) + ": " + reasonOf(error.what());
+    } catch (const Json::exception& error) {
+        return reasonOf(error.what());
+    }
+    if (depth) {
+        // Found again by counting: the first bracket that opens one level too deep.
+        size_t level = 0;
+        bool inString = false;
+        for (size_t i = 0; i < text.size() && deepAt == std::string_view::npos; ++i) {
+            char c = text[i];
+            if (inString) {
+                if (c == '\\')
+                    ++i;
+                else if (c == '"')
+                    inString = false;
+            } else if (c == '"') {
+                inString = true;
+            } else if (c == '[' || c == '{') {
+                if (++level > maximumDepth)
+                    deepAt = i;
+            } else if (c == ']' || c == '}') {
+                level = level ? level - 1 : 0;
+            }
+        }
+        return position(text, deepAt == std::string_view::npos ? 0 : deepAt) + ": nested deeper than " + std::to_string(maximumDepth) + " levels";
+    }
+    return {};
 }
 
 } // namespace base::json

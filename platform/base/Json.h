@@ -55,6 +55,10 @@ namespace json {
 
     // Parses without throwing; nothing on a syntax error or nesting deeper than maximumDepth.
     std::optional<Json> parse(std::string_view text);
+    // Where and why parse() refuses the text, as "line L, column C: what is wrong" (lines and
+    // columns from 1, columns in bytes); empty when it takes it. Nothing of the text itself is
+    // quoted: it may hold secrets.
+    std::string syntaxFault(std::string_view text);
 
 } // namespace json
 } // namespace base

@@ -113,15 +113,24 @@ namespace {
         }
         void setFrameHandler(FrameHandler handler) override { m_frameHandler = std::move(handler); }
         void setMetadataHandler(MetadataHandler handler) override { m_metadataHandler = std::move(handler); }
+        void setErrorHandler(ErrorHandler handler) override { m_errorHandler = std::move(handler); }
 
         void startRunning() override
         {
-            if (m_running || !m_opened)
+            if (m_running)
                 return;
-            if (!m_pipeline && !build())
+            if (!m_opened) {
+                fail("the camera is not open");
                 return;
+            }
+            if (!m_pipeline && !build()) {
+                fail("the capture pipeline cannot be built");
+                return;
+            }
             if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
                 base::log("camera: the capture pipeline does not start");
+                gst_element_set_state(m_pipeline, GST_STATE_NULL);
+                fail("the capture pipeline does not start");
                 return;
             }
             m_running = true;
@@ -185,13 +194,30 @@ namespace {
                     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
                         GUniqueOutPtr<GError> error;
                         gst_message_parse_error(message, error.outPtr(), nullptr);
-                        base::log(std::string("camera: ") + (error ? error->message : "error"));
-                        static_cast<GstCaptureSession*>(data)->stopRunning();
+                        std::string reason = error && error->message ? error->message : "error";
+                        base::log("camera: " + reason);
+                        auto* self = static_cast<GstCaptureSession*>(data);
+                        // Only a running capture fails: a stopped pipeline's late words change nothing.
+                        if (self->m_running) {
+                            self->stopRunning();
+                            self->fail(reason);
+                        }
                     }
                     return TRUE;
                 },
                 this);
             return true;
+        }
+
+        // Tells the owner on a later turn of the main loop: it may let this session go then.
+        void fail(const std::string& reason)
+        {
+            std::weak_ptr<GstCaptureSession> weakSelf = weak_from_this();
+            base::MainQueue::async([weakSelf, reason] {
+                auto self = weakSelf.lock();
+                if (self && self->m_errorHandler)
+                    self->m_errorHandler(reason);
+            });
         }
 
         void teardown()
@@ -302,6 +328,7 @@ namespace {
         unsigned m_busWatch { 0 };
         FrameHandler m_frameHandler;
         MetadataHandler m_metadataHandler;
+        ErrorHandler m_errorHandler;
         std::mutex m_mutex;
         std::optional<services::RectOfInterest> m_interest;
         bool m_readQR { false };

@@ -75,12 +75,13 @@ private:
 
     wk::NavigationAction navigationAction(WebKitNavigationAction*, bool newWindow) const;
     void reportLoadEvent(WebKitLoadEvent);
-    void reportLoadFailure(const GError*);
+    void reportLoadFailure(const GError*, const char* uri, bool triedForAnotherApp = false);
     void releaseHeldStart();
     void recoverDroppedLoad();
     void rememberIssuedLoad(std::function<void()>);
     wk::FrameInfo mainFrame() const;
-    static wk::Error makeError(const GError*);
+    // The engine's error as the platform's, with the address that failed when there is one.
+    static wk::Error makeError(const GError*, const char* failingURI = nullptr);
     std::shared_ptr<ui::Object> protectOwner() const { return m_owner.weak_from_this().lock(); }
 
     wk::WebView& m_owner;

@@ -12,9 +12,14 @@
 
 namespace gtkbackend {
 
-wk::Error WebKitEngine::makeError(const GError* error)
+wk::Error WebKitEngine::makeError(const GError* error, const char* failingURI)
 {
-    return wk::Error { error->code, g_quark_to_string(error->domain), error->message ? error->message : "" };
+    wk::Error made { error->code, g_quark_to_string(error->domain), error->message ? error->message : "" };
+    made.failingURL = failingURI ? failingURI : "";
+    // Stopped, or ended by a policy answer: nothing failed.
+    made.cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)
+        || g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+    return made;
 }
 
 
@@ -182,23 +187,25 @@ gboolean WebKitEngine::loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, G
                 self->m_startHeld = false;
                 self->m_probeFinishing = true;
             } else {
-                self->reportLoadFailure(error);
+                // An address tried for another app is no page that failed.
+                self->reportLoadFailure(error, uri, true);
             }
             wk::WebView::Client::decidePolicy(self->m_owner, action, wk::DecisionHandler([](wk::NavigationActionPolicy) {}, wk::NavigationActionPolicy::Cancel));
             return TRUE;
         }
     }
     self->releaseHeldStart();
-    self->reportLoadFailure(error);
+    self->reportLoadFailure(error, uri);
     // Handled: the page that was showing stays, no error page of the engine replaces it.
     return TRUE;
 }
 
-void WebKitEngine::reportLoadFailure(const GError* error)
+void WebKitEngine::reportLoadFailure(const GError* error, const char* uri, bool triedForAnotherApp)
 {
     m_failed = true;
     m_issuedLoad = nullptr;
-    auto failure = makeError(error);
+    auto failure = makeError(error, uri);
+    failure.cancelled = failure.cancelled || triedForAnotherApp;
     if (m_committed)
         wk::WebView::Client::didFailNavigation(m_owner, failure);
     else

@@ -64,8 +64,13 @@ public:
     virtual void setMetadataObjectTypes(std::vector<std::string>) = 0;
     virtual void setRectOfInterest(std::optional<RectOfInterest>) = 0;
 
+    using ErrorHandler = std::function<void(const std::string& reason)>;
+
     // Runs on the main queue.
     virtual void setMetadataHandler(MetadataHandler) = 0;
+    // Runs on the main queue when the session cannot run: its capture does not start, or stops
+    // with an error. The session is stopped then.
+    virtual void setErrorHandler(ErrorHandler) { }
 
     virtual void startRunning() = 0;
     virtual void stopRunning() = 0;

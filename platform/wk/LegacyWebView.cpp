@@ -1,4 +1,16 @@
+// The legacy web view: the engine's events in the older delegate shape, and what the view does
+// by itself (script panels, new windows in the same view, system addresses).
 #include "wk/LegacyWebView.h"
+
+#include "base/RunLoop.h"
+#include "ui/Application.h"
+#include "ui/ViewController.h"
+#include "ui/Window.h"
+#include "wk/ScriptPanels.h"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
 
 namespace wk {
 
@@ -23,23 +35,61 @@ namespace {
         return WebViewNavigationType::Other;
     }
 
-    // The engine's events, told to a legacy web view's delegate in the older shape. It keeps no
-    // state: the web view it is given is always a legacy one.
-    class LegacyEvents final : public NavigationDelegate {
+    // The schemes the legacy view hands to the system by itself.
+    constexpr std::string_view systemSchemes[] { "tel", "mailto", "sms" };
+
+    // The controller a legacy view's panel shows over: the root of its window (the key window
+    // when it is in none), unless something is already presented over that root.
+    ScriptPanels::Presenter rootPresenter(WebView& view)
+    {
+        std::weak_ptr<ui::Object> weakView = view.weak_from_this();
+        return [weakView]() -> std::shared_ptr<ui::ViewController> {
+            auto held = weakView.lock();
+            if (!held)
+                return nullptr;
+            std::shared_ptr<ui::ViewController> root;
+            if (auto* window = static_cast<WebView&>(*held).window())
+                root = window->rootViewController();
+            else if (auto key = ui::Window::keyWindow())
+                root = key->rootViewController();
+            if (!root || root->presentedViewController())
+                return nullptr;
+            return root;
+        };
+    }
+
+    // The engine's events, told to a legacy web view's delegate in the older shape, and what
+    // the view does by itself besides. It keeps no state: the web view it is given is always a
+    // legacy one.
+    class LegacyEvents final : public NavigationDelegate, public UIDelegate {
     public:
         void decidePolicyForNavigationAction(WebView& view, const NavigationAction& action, DecisionHandler decisionHandler) override
         {
             auto& legacy = static_cast<LegacyWebView&>(view);
-            auto delegate = legacy.delegate();
-            if (!delegate) {
-                decisionHandler(NavigationActionPolicy::Allow);
+            // One view, no windows: the request loads here, and is asked about then.
+            if (!action.targetFrame) {
+                legacy.loadNewWindowRequest(action);
+                decisionHandler(NavigationActionPolicy::Cancel);
                 return;
             }
-            URLRequest request = action.request;
-            // A new window's load and a top-level load are documents of their own.
-            const bool topLevel = !action.targetFrame || action.targetFrame->isMainFrame;
+            NavigationAction asked = action;
+            if (auto origin = legacy.takeNewWindowAction(action.request.url)) {
+                asked.navigationType = origin->navigationType;
+                asked.isUserGesture = origin->isUserGesture;
+            }
+            URLRequest request = asked.request;
+            const bool topLevel = asked.targetFrame->isMainFrame;
             request.mainDocumentURL = topLevel ? request.url : view.URL();
-            const bool start = delegate->shouldStartLoadWithRequest(legacy, request, legacyNavigationType(action));
+            bool start = true;
+            if (auto delegate = legacy.delegate())
+                start = delegate->shouldStartLoadWithRequest(legacy, request, legacyNavigationType(asked));
+            if (start && LegacyWebView::isSystemAddress(request.url)) {
+                // No page shows these: the system's handler takes them. A frame inside the page
+                // that navigates by itself launches nothing.
+                if (topLevel || asked.isUserGesture)
+                    ui::Application::shared().openURL(request.url);
+                start = false;
+            }
             decisionHandler(start ? NavigationActionPolicy::Allow : NavigationActionPolicy::Cancel);
         }
         void didStartProvisionalNavigation(WebView& view, const Navigation&) override
@@ -56,6 +106,25 @@ namespace {
         }
         void didFailProvisionalNavigation(WebView& view, const Navigation&, const Error& error) override { fail(view, error); }
         void didFailNavigation(WebView& view, const Navigation&, const Error& error) override { fail(view, error); }
+
+        // ^UIDelegate
+        std::shared_ptr<WebView> createWebViewWithConfiguration(WebView& view, const WebViewConfiguration&, const NavigationAction& action, const WindowFeatures&) override
+        {
+            static_cast<LegacyWebView&>(view).loadNewWindowRequest(action);
+            return nullptr;
+        }
+        void runJavaScriptAlertPanelWithMessage(WebView& view, const std::string& message, const FrameInfo&, AlertCompletion completion) override
+        {
+            ScriptPanels::runAlert(rootPresenter(view), ScriptPanels::hostOfAddress(view.URL()), message, std::move(completion));
+        }
+        void runJavaScriptConfirmPanelWithMessage(WebView& view, const std::string& message, const FrameInfo&, ConfirmCompletion completion) override
+        {
+            ScriptPanels::runConfirm(rootPresenter(view), ScriptPanels::hostOfAddress(view.URL()), message, std::move(completion));
+        }
+        void runJavaScriptTextInputPanelWithPrompt(WebView& view, const std::string& prompt, const std::string& defaultText, const FrameInfo&, PromptCompletion completion) override
+        {
+            ScriptPanels::runPrompt(rootPresenter(view), ScriptPanels::hostOfAddress(view.URL()), prompt, defaultText, std::move(completion));
+        }
 
     private:
         static void fail(WebView& view, const Error& error)
@@ -83,6 +152,44 @@ LegacyWebView::LegacyWebView(ui::Rect frame)
     : WebView(frame, WebViewConfiguration {})
 {
     setNavigationDelegate(legacyEvents());
+    setUIDelegate(legacyEvents());
+}
+
+bool LegacyWebView::isSystemAddress(std::string_view address)
+{
+    auto colon = address.find(':');
+    if (colon == std::string_view::npos)
+        return false;
+    std::string scheme;
+    for (char c : address.substr(0, colon))
+        scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return std::find(std::begin(systemSchemes), std::end(systemSchemes), scheme) != std::end(systemSchemes);
+}
+
+void LegacyWebView::loadNewWindowRequest(const NavigationAction& action)
+{
+    // A window opened without an address has nothing to load.
+    if (action.request.url.empty() || action.request.url == "about:blank")
+        return;
+    m_newWindowAction = action;
+    // Not inside the engine's own question: it takes a new load once it has its answer.
+    std::weak_ptr<ui::Object> weakSelf = weak_from_this();
+    base::MainQueue::async([weakSelf, request = action.request] {
+        if (auto self = std::static_pointer_cast<LegacyWebView>(weakSelf.lock()))
+            self->loadRequest(request);
+    });
+}
+
+std::optional<NavigationAction> LegacyWebView::takeNewWindowAction(const std::string& address)
+{
+    auto origin = std::exchange(m_newWindowAction, std::nullopt);
+    // The engine may write the address in its normal form (a host gets its "/").
+    auto same = [](std::string_view a, std::string_view b) {
+        return a == b || (a.size() + 1 == b.size() && b.back() == '/' && b.starts_with(a)) || (b.size() + 1 == a.size() && a.back() == '/' && a.starts_with(b));
+    };
+    if (!origin || !same(origin->request.url, address))
+        return std::nullopt;
+    return origin;
 }
 
 std::string LegacyWebView::stringByEvaluatingJavaScriptFromString(const std::string& script)

@@ -2,7 +2,9 @@
 
 #include "wk/WebView.h"
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace wk {
 
@@ -35,6 +37,14 @@ public:
 // page cannot freeze the app; the main loop's other work (timers, replies) may run meanwhile.
 // Like every web view it sends the registered "UserAgent" default when it has no agent of its
 // own.
+//
+// What its delegate is not asked about, it does by itself:
+// - a page's alert, confirmation and prompt show as the app's panels, titled with the page's
+//   host, over the controller at the root of its window (wk/ScriptPanels.h);
+// - a link or script that asks for a new window loads in this view instead, and the delegate
+//   hears of that load as of the click that asked for it;
+// - a "tel:", "mailto:" or "sms:" address that the delegate lets load is handed to the system
+//   (when the top-level document or the user asked for it) and not loaded.
 class LegacyWebView : public WebView {
 public:
     static std::shared_ptr<LegacyWebView> make(ui::Rect frame);
@@ -43,6 +53,14 @@ public:
 
     std::shared_ptr<LegacyWebViewDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<LegacyWebViewDelegate> delegate) { m_delegate = std::move(delegate); }
+
+    // Whether the view hands a load of the address to the system instead of loading it.
+    static bool isSystemAddress(std::string_view address);
+    // Loads a new window's request here, on the next turn of the main loop; the delegate is
+    // asked about that load as about the action that asked for the window.
+    void loadNewWindowRequest(const NavigationAction&);
+    // The new window's action a load of the address comes from, once; nothing for other loads.
+    std::optional<NavigationAction> takeNewWindowAction(const std::string& address);
 
     // The script's result as text; empty when it fails, gives nothing or times out.
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
@@ -54,6 +72,7 @@ protected:
 
 private:
     std::weak_ptr<LegacyWebViewDelegate> m_delegate;
+    std::optional<NavigationAction> m_newWindowAction;
 };
 
 } // namespace wk

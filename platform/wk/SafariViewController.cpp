@@ -4,7 +4,6 @@
 #include "base/RunLoop.h"
 #include "base/URL.h"
 #include "ui/ActivityViewController.h"
-#include "ui/AlertController.h"
 #include "ui/Application.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Device.h"
@@ -12,9 +11,11 @@
 #include "ui/Label.h"
 #include "ui/LayoutConstraint.h"
 #include "ui/NavigationController.h"
+#include "ui/ProgressView.h"
 #include "ui/Runtime.h"
-#include "ui/TextField.h"
+#include "ui/TextView.h"
 #include "ui/Toolbar.h"
+#include "wk/ScriptPanels.h"
 #include "wk/WebView.h"
 
 #include <algorithm>
@@ -133,13 +134,29 @@ namespace {
         return context.image();
     }
 
-    // What the browser's pages ask of their window. The browser has one view, so a link that asks
-    // for a new window loads there (an address that is no web address is dropped, as the browser
-    // loads no other). Script panels show over the browser under the page's host; while something
-    // else is presented over it, the script gets its answer at once (the alert is done, the
-    // confirmation is NO, the prompt has no text), on the next turn of the main loop, since the
-    // engine does not take an answer while it is still asking.
-    class BrowserPageDelegate final : public UIDelegate {
+    // Schemes the browser shows itself; an address of any other scheme is for another app.
+    constexpr std::string_view browserSchemes[] { "http", "https", "about", "data", "blob", "file" };
+
+    bool isAnotherAppsAddress(std::string_view address)
+    {
+        auto colon = address.find(':');
+        if (colon == std::string_view::npos || colon == 0)
+            return false;
+        std::string scheme;
+        for (char c : address.substr(0, colon)) {
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+                return false;
+            scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return std::find(std::begin(browserSchemes), std::end(browserSchemes), scheme) == std::end(browserSchemes);
+    }
+
+    // What the browser's pages ask of it. The browser has one view, so a link that asks for a new
+    // window loads there (an address that is no web address is dropped, as the browser loads no
+    // other). Script panels show over the browser under the page's host; while something else is
+    // presented over it, the script gets its answer at once. An address for another app goes to
+    // the system when the page's top document or the user asked for it, and never loads.
+    class BrowserPageDelegate final : public UIDelegate, public NavigationDelegate {
     public:
         explicit BrowserPageDelegate(SafariViewController& browser)
             : m_browser(&browser)
@@ -156,55 +173,52 @@ namespace {
 
         void runJavaScriptAlertPanelWithMessage(WebView&, const std::string& message, const FrameInfo&, AlertCompletion completion) override
         {
-            auto panel = makePanel(message);
-            if (!panel) {
-                base::MainQueue::async([completion] { completion(); });
-                return;
-            }
-            panel->addAction(AlertAction::make("OK", AlertAction::Style::Cancel, [completion](AlertAction&) { completion(); }));
-            m_browser->presentViewController(panel, true);
+            ScriptPanels::runAlert(presenter(), m_browser->hostLabel()->text(), message, std::move(completion));
         }
 
         void runJavaScriptConfirmPanelWithMessage(WebView&, const std::string& message, const FrameInfo&, ConfirmCompletion completion) override
         {
-            auto panel = makePanel(message);
-            if (!panel) {
-                base::MainQueue::async([completion] { completion(false); });
-                return;
-            }
-            panel->addAction(AlertAction::make("Cancel", AlertAction::Style::Cancel, [completion](AlertAction&) { completion(false); }));
-            panel->addAction(AlertAction::make("OK", AlertAction::Style::Default, [completion](AlertAction&) { completion(true); }));
-            m_browser->presentViewController(panel, true);
+            ScriptPanels::runConfirm(presenter(), m_browser->hostLabel()->text(), message, std::move(completion));
         }
 
         void runJavaScriptTextInputPanelWithPrompt(WebView&, const std::string& prompt, const std::string& defaultText, const FrameInfo&,
             PromptCompletion completion) override
         {
-            auto panel = makePanel(prompt);
-            if (!panel) {
-                base::MainQueue::async([completion] { completion(std::nullopt); });
-                return;
-            }
-            panel->addTextFieldWithConfigurationHandler([&defaultText](TextField& field) { field.setText(defaultText); });
-            std::weak_ptr<AlertController> weakPanel = panel;
-            panel->addAction(AlertAction::make("Cancel", AlertAction::Style::Cancel, [completion](AlertAction&) { completion(std::nullopt); }));
-            panel->addAction(AlertAction::make("OK", AlertAction::Style::Default, [completion, weakPanel](AlertAction&) {
-                auto panel = weakPanel.lock();
-                if (panel && !panel->textFields().empty())
-                    completion(panel->textFields().front()->text());
-                else
-                    completion(std::string());
-            }));
-            m_browser->presentViewController(panel, true);
+            ScriptPanels::runPrompt(presenter(), m_browser->hostLabel()->text(), prompt, defaultText, std::move(completion));
         }
 
-    private:
-        // A panel titled with the page's host; none while something is presented over the browser.
-        std::shared_ptr<AlertController> makePanel(const std::string& message)
+        // ^NavigationDelegate
+        void decidePolicyForNavigationAction(WebView&, const NavigationAction& action, DecisionHandler decisionHandler) override
         {
-            if (m_browser->presentedViewController())
-                return nullptr;
-            return AlertController::make(m_browser->hostLabel()->text(), message, AlertController::Style::Alert);
+            const std::string& address = action.request.url;
+            if (!isAnotherAppsAddress(address)) {
+                decisionHandler(NavigationActionPolicy::Allow);
+                return;
+            }
+            // A frame inside the page that navigates by itself launches nothing.
+            const bool asked = !action.targetFrame || action.targetFrame->isMainFrame || action.isUserGesture;
+            if (asked && m_browser->mayHandOff(address, action.isUserGesture)) {
+                base::log("in-app browser: \"" + address + "\" goes to the system");
+                Application::shared().openURL(address, base::Json::object(), {});
+            }
+            decisionHandler(NavigationActionPolicy::Cancel);
+        }
+        void didStartProvisionalNavigation(WebView&, const Navigation&) override { m_browser->pageDidStartLoading(); }
+        void didFinishNavigation(WebView&, const Navigation&) override { m_browser->pageDidEndLoading(); }
+        void didFailProvisionalNavigation(WebView&, const Navigation&, const Error& error) override { m_browser->pageDidFailLoading(error); }
+        void didFailNavigation(WebView&, const Navigation&, const Error& error) override { m_browser->pageDidFailLoading(error); }
+
+    private:
+        // Panels show over the browser, unless something is presented over it already.
+        ScriptPanels::Presenter presenter() const
+        {
+            std::weak_ptr<SafariViewController> weakBrowser = m_browser->weakFromThis<SafariViewController>();
+            return [weakBrowser]() -> std::shared_ptr<ViewController> {
+                auto browser = weakBrowser.lock();
+                if (!browser || browser->presentedViewController())
+                    return nullptr;
+                return browser;
+            };
         }
 
         // The browser owns this delegate and outlives it.
@@ -254,6 +268,11 @@ bool SafariViewController::isLoadableAddress(std::string_view address)
     return url && url->isWeb() && !url->host().empty();
 }
 
+bool SafariViewController::mayHandOff(const std::string&, bool)
+{
+    return true;
+}
+
 std::string SafariViewController::hostOfAddress(std::string_view address)
 {
     auto url = base::URL::parse(address);
@@ -278,9 +297,24 @@ void SafariViewController::loadView()
     // (read by every web view when made) is not this browser's.
     m_webView = WebView::make({});
     m_webView->setCustomUserAgent(WebViewEngineFactory::current().defaultUserAgent());
-    m_uiDelegate = std::make_shared<BrowserPageDelegate>(*this);
-    m_webView->setUIDelegate(m_uiDelegate);
+    auto pageDelegate = std::make_shared<BrowserPageDelegate>(*this);
+    m_webView->setUIDelegate(pageDelegate);
+    m_webView->setNavigationDelegate(pageDelegate);
+    m_uiDelegate = pageDelegate;
     root->addSubview(m_webView);
+
+    m_failureView = TextView::make();
+    m_failureView->setEditable(false);
+    m_failureView->setBackgroundColor(Color::white());
+    m_failureView->setTextColor(Color::gray(0.35));
+    m_failureView->setTextAlignment(TextAlignment::Center);
+    m_failureView->setFont(Font::systemFont(15));
+    m_failureView->setHidden(true);
+    root->addSubview(m_failureView);
+
+    m_progressView = ProgressView::make(ProgressView::Style::Bar);
+    m_progressView->setHidden(true);
+    root->addSubview(m_progressView);
 
     auto bar = std::make_shared<BrowserBar>();
     bar->setBackgroundColor(barBackgroundColor(BarStyle::Default, std::nullopt, false));
@@ -313,11 +347,44 @@ void SafariViewController::loadView()
         make.left().right().bottom().equalToSuperview();
         make.height().equalTo(toolbarHeight);
     });
-    m_webView->makeConstraints([toolbarHeight](ConstraintMaker& make) {
+    for (auto& pageArea : std::initializer_list<std::shared_ptr<View>> { m_webView, m_failureView }) {
+        pageArea->makeConstraints([toolbarHeight](ConstraintMaker& make) {
+            make.top().equalToSuperview().offset(barHeight);
+            make.left().right().equalToSuperview();
+            make.bottom().equalToSuperview().offset(-toolbarHeight);
+        });
+    }
+    m_progressView->makeConstraints([](ConstraintMaker& make) {
         make.top().equalToSuperview().offset(barHeight);
         make.left().right().equalToSuperview();
-        make.bottom().equalToSuperview().offset(-toolbarHeight);
+        make.height().equalTo(progressBarHeight);
     });
+}
+
+void SafariViewController::pageDidStartLoading()
+{
+    m_failureView->setHidden(true);
+    m_progressView->setProgress(static_cast<float>(m_webView->estimatedProgress()));
+    m_progressView->setHidden(false);
+    view()->bringSubviewToFront(m_progressView);
+}
+
+void SafariViewController::pageDidEndLoading()
+{
+    m_progressView->setHidden(true);
+}
+
+void SafariViewController::pageDidFailLoading(const Error& error)
+{
+    m_progressView->setHidden(true);
+    // A load stopped on purpose (a newer load, an address handed to another app) failed nothing.
+    if (error.cancelled || (error.domain == "NSURLErrorDomain" && error.code == -999))
+        return;
+    std::string address = error.failingURL.empty() ? m_webView->URL() : error.failingURL;
+    if (address.empty() || address == "about:blank")
+        address = m_url;
+    m_failureView->setText("Cannot Open the Page\n\n" + address + "\n\n" + (error.description.empty() ? "error " + std::to_string(error.code) : error.description));
+    m_failureView->setHidden(false);
 }
 
 void SafariViewController::viewDidLoad()
@@ -325,6 +392,11 @@ void SafariViewController::viewDidLoad()
     ViewController::viewDidLoad();
 
     std::weak_ptr<SafariViewController> weakSelf = weakFromThis<SafariViewController>();
+    m_observations.push_back(m_webView->addObserver("estimatedProgress", [weakSelf](const std::string&, const base::Json& value) {
+        auto self = weakSelf.lock();
+        if (self && value.is_number() && !self->m_progressView->isHidden())
+            self->m_progressView->setProgress(value.get<float>(), true);
+    }));
     for (const char* keyPath : { "URL", "canGoBack", "canGoForward" }) {
         m_observations.push_back(m_webView->addObserver(keyPath, [weakSelf](const std::string&, const base::Json&) {
             if (auto self = weakSelf.lock())

@@ -7,6 +7,12 @@
 // sheet) and open in the desktop's browser. A link that asks for a new window opens in the
 // browser itself; the page's script alerts, confirmations and prompts show as panels over it.
 //
+// Like a browser, it hands what no page shows to the system: a "tel:", "mailto:" or "sms:"
+// address, or one of another app's scheme, asked for by the page or the user, goes to the
+// desktop's handler and is not loaded. While a page loads, a thin bar under the top bar shows
+// how far it has got; a load that fails shows, in the page's place, the address and the reason
+// (and the log says the same).
+//
 // It is a browser of its own, not one of the app's pages: its web view sends the engine's own
 // user agent, never the agent the app registers for its pages. An address that is not http or
 // https is not loaded: the browser shows an empty page and says so in the log.
@@ -21,12 +27,15 @@
 namespace ui {
 class BarButtonItem;
 class Label;
+class ProgressView;
+class TextView;
 class Toolbar;
 class View;
 }
 
 namespace wk {
 
+struct Error;
 class UIDelegate;
 class WebView;
 
@@ -56,6 +65,15 @@ public:
     std::shared_ptr<ui::BarButtonItem> forwardItem() const { return m_forwardItem; }
     std::shared_ptr<ui::BarButtonItem> shareItem() const { return m_shareItem; }
     std::shared_ptr<ui::BarButtonItem> openInBrowserItem() const { return m_openInBrowserItem; }
+    // The load's progress bar (hidden while nothing loads) and the failure message in the page's
+    // place (hidden unless the last load failed).
+    std::shared_ptr<ui::ProgressView> progressView() const { return m_progressView; }
+    std::shared_ptr<ui::TextView> failureView() const { return m_failureView; }
+
+    // What the browser shows of its page's loads.
+    void pageDidStartLoading();
+    void pageDidEndLoading();
+    void pageDidFailLoading(const Error&);
 
     // Item actions (the sender is the item, or null).
     void doneItemClicked(ui::Object* sender);
@@ -65,12 +83,17 @@ public:
     void shareItemClicked(ui::Object* sender);
     void openInBrowserItemClicked(ui::Object* sender);
 
+    // Whether an address for another app that the page or the user asked for goes to the system
+    // now; the browser itself lets every one through.
+    virtual bool mayHandOff(const std::string& address, bool userStarted);
+
     // Whether the browser loads the address: an http or https address with a host.
     static bool isLoadableAddress(std::string_view);
     // The host of an address as the bar shows it (no user, no port); empty when it has none.
     static std::string hostOfAddress(std::string_view);
 
     static constexpr double barHeight = 44;
+    static constexpr double progressBarHeight = 2;
 
 private:
     void updateControls();
@@ -90,8 +113,10 @@ private:
     std::shared_ptr<ui::BarButtonItem> m_forwardItem;
     std::shared_ptr<ui::BarButtonItem> m_shareItem;
     std::shared_ptr<ui::BarButtonItem> m_openInBrowserItem;
+    std::shared_ptr<ui::ProgressView> m_progressView;
+    std::shared_ptr<ui::TextView> m_failureView;
     std::vector<std::size_t> m_observations;
-    // The web view holds its delegate weakly.
+    // The web view holds its delegates (one object) weakly.
     std::shared_ptr<UIDelegate> m_uiDelegate;
 };
 

@@ -1,4 +1,5 @@
 #include "wk/WebView.h"
+#include "base/Log.h"
 #include "base/NotificationCenter.h"
 #include "base/RunLoop.h"
 #include "base/UserDefaults.h"
@@ -474,9 +475,20 @@ void WebView::Client::didFinishNavigation(WebView& view)
         delegate->didFinishNavigation(view, view.m_navigation);
 }
 
+// The log line of a failed load: a page that stays blank says why.
+static void logLoadFailure(const WebView& view, const Error& error)
+{
+    if (error.cancelled || (error.domain == "NSURLErrorDomain" && error.code == -999))
+        return;
+    const std::string& address = error.failingURL.empty() ? view.URL() : error.failingURL;
+    base::log("web view: " + (address.empty() ? std::string("a page") : address) + " did not load: "
+        + (error.description.empty() ? "error " + std::to_string(error.code) : error.description));
+}
+
 void WebView::Client::didFailProvisionalNavigation(WebView& view, const Error& error)
 {
     auto keep = protect(view);
+    logLoadFailure(view, error);
     if (auto delegate = view.navigationDelegate())
         delegate->didFailProvisionalNavigation(view, view.m_navigation, error);
 }
@@ -484,6 +496,7 @@ void WebView::Client::didFailProvisionalNavigation(WebView& view, const Error& e
 void WebView::Client::didFailNavigation(WebView& view, const Error& error)
 {
     auto keep = protect(view);
+    logLoadFailure(view, error);
     if (auto delegate = view.navigationDelegate())
         delegate->didFailNavigation(view, view.m_navigation, error);
 }

@@ -213,6 +213,7 @@ public:
         static void didReceiveServerRedirect(WebView&);
         static void didCommitNavigation(WebView&);
         static void didFinishNavigation(WebView&);
+        // A failed load (not a stopped one) is written to the log with its address and reason.
         static void didFailProvisionalNavigation(WebView&, const Error&);
         static void didFailNavigation(WebView&, const Error&);
         static void decidePolicyForResponse(WebView&, const NavigationResponse&, ResponseDecisionHandler);

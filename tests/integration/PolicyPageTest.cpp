@@ -10,6 +10,7 @@
 
 #include "support/Files.h"
 #include "support/LocalHttpServer.h"
+#include "support/RecordingOpener.h"
 #include "support/SchemeHandler.h"
 #include "support/Xdotool.h"
 #include "ui/AlertController.h"
@@ -67,22 +68,6 @@ TEST(PolicyTel, TelLinkGoesToTheHandler)
     EXPECT_EQ(readFile(handler.received()), std::string(telURL) + "\n");
 }
 
-// Records what the page hands to the system in place of the desktop's handlers.
-class RecordingOpener final : public ui::URLOpener {
-public:
-    void openURL(const std::string& url, const base::Json&, Completion completion) override
-    {
-        m_opened.push_back(url);
-        if (completion)
-            base::MainQueue::async([completion] { completion(true); });
-    }
-    bool canOpenURL(const std::string&) override { return true; }
-    const std::vector<std::string>& opened() const { return m_opened; }
-
-private:
-    std::vector<std::string> m_opened;
-};
-
 class FrameHandOffs : public PageOnDesktop {
 protected:
     void SetUp() override
@@ -107,7 +92,7 @@ protected:
         ASSERT_TRUE(runUntil([&] { return !m_opener->opened().empty(); }));
     }
 
-    std::shared_ptr<RecordingOpener> m_opener = std::make_shared<RecordingOpener>();
+    std::shared_ptr<testsupport::RecordingOpener> m_opener = std::make_shared<testsupport::RecordingOpener>();
 };
 
 // Frames that try addresses for other apps on their own, then the top document's script that

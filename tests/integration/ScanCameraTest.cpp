@@ -1,7 +1,8 @@
 // QR scanning on the desktop: "@scan" in the real program on a machine without a camera shows
 // the no-camera alert; and with the camera's source replaced by a still QR picture, the whole
 // road (GStreamer pipeline, frames, detector inside the scan rectangle, scanner view, page)
-// ends in the result alert with the code's text.
+// ends in the result alert with the code's text; a picture that cannot be read ends in the
+// camera-error warning.
 #include "support/ProgramFixture.h"
 #include "../unit/support/QRImages.h"
 #include "support/Files.h"
@@ -126,6 +127,36 @@ TEST_F(ScanCamera, AStillCodeAsTheCameraEndsInTheResultAlert)
         if (auto* host = dynamic_cast<gtkbackend::GtkWindowHost*>(ui::WindowHost::current()))
             host->writeScreenshot(keep);
     }
+    navigation->popViewController(false);
+    window.reset();
+}
+
+// A camera whose picture cannot be read does not open: the page shows the camera-error warning,
+// and no scanning frame or sweep is left over a black preview.
+TEST_F(ScanCamera, ACameraThatCannotOpenShowsTheCameraError)
+{
+    const fs::path notAPicture = m_root / "not-a-picture.png";
+    testsupport::writeFile(notAPicture, "no picture here");
+    ::setenv("SITESHELL_CAMERA", ("image:" + notAPicture.string()).c_str(), 1);
+    ASSERT_TRUE(testsupport::installGtkBackend()) << "no display";
+
+    auto window = ui::Window::make({ {}, { 375, 667 } });
+    auto navigation = ui::NavigationController::make(std::make_shared<ui::ViewController>());
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    auto page = std::make_shared<KXScanViewController>();
+    navigation->pushViewController(page, false);
+
+    std::shared_ptr<ui::AlertController> alert;
+    ASSERT_TRUE(testsupport::runUntil([&] {
+        alert = std::dynamic_pointer_cast<ui::AlertController>(page->presentedViewController());
+        return alert != nullptr;
+    },
+        30));
+    EXPECT_EQ(alert->message(), "设备相机错误——无法启用相机，请检查");
+    EXPECT_EQ(page->scanView()->session(), nullptr);
+    EXPECT_FALSE(page->scanView()->isScanLineAnimating());
+    EXPECT_TRUE(page->scanView()->subviews().empty()) << "no preview, frame or sweep is left";
     navigation->popViewController(false);
     window.reset();
 }

@@ -4,6 +4,7 @@
 #include "common/CaseName.h"
 
 #include "common/CapturedLog.h"
+#include "common/HandOffSteps.h"
 #include "ui/AlertController.h"
 #include "ui/AlertPanel.h"
 #include "ui/TextView.h"
@@ -126,34 +127,8 @@ TEST_F(Policies, HandOffsNoUserStartedAreRationedOnTheClock)
 {
     makePage();
     m_opener->setHandledSchemes({ "tel", "mailto", "abc" });
-    struct Step {
-        double at; // seconds after the first step
-        const char* address;
-        bool userGesture;
-        bool opened;
-    } steps[] = {
-        { 0, "mailto:a@example.test", false, true },
-        { 0.02, "mailto:a@example.test", false, false },
-        { 0.04, "tel:+15550001", false, false },
-        { 0.06, "abc://x", false, false },
-        { 0.5, "tel:+15550001", true, true },
-        { 0.52, "abc://x", true, true },
-        { 2.9, "mailto:a@example.test", false, false },
-        { 3.0, "abc://x", false, true },
-        { 3.02, "tel:+15550001", false, false },
-        { 6.5, "tel:+15550001", false, true },
-    };
-    double start = m_loop->now();
-    for (const auto& step : steps) {
-        m_loop->advance(start + step.at - m_loop->now());
-        m_opener->clear();
-        wk::NavigationAction action;
-        action.request = wk::URLRequest::withURL(step.address);
-        action.targetFrame = wk::FrameInfo { true, wk::URLRequest::withURL("https://page.test/") };
-        action.isUserGesture = step.userGesture;
-        EXPECT_EQ(engine().decidePolicy(action), Policy::Cancel) << step.at;
-        EXPECT_EQ(m_opener->openedURLs().size(), step.opened ? 1u : 0u) << step.at << " " << step.address;
-    }
+    testsupport::expectHandOffs(*m_loop, *m_opener, testsupport::rationedHandOffs,
+        [this](const wk::NavigationAction& action) { EXPECT_EQ(engine().decidePolicy(action), Policy::Cancel); });
 }
 
 TEST_F(Policies, BackItemFollowsCanGoBack)

@@ -26,7 +26,12 @@ using services::CameraAuthorizationStatus;
 // A session whose codes the test hands in.
 class FakeSession final : public services::CaptureSession {
 public:
-    bool openDefaultDevice(std::string&) override { return true; }
+    bool openDefaultDevice(std::string& error) override
+    {
+        if (!opens)
+            error = "the device does not open";
+        return opens;
+    }
     bool supportsPreset(services::CapturePreset preset) override { return preset == services::CapturePreset::High || offers1080p; }
     void setPreset(services::CapturePreset value) override { preset = value; }
     std::vector<std::string> availableMetadataObjectTypes() override { return offersQR ? std::vector<std::string> { services::MetadataObjectTypeQRCode } : std::vector<std::string> {}; }
@@ -34,6 +39,7 @@ public:
     void setRectOfInterest(std::optional<services::RectOfInterest> value) override { interest = value; }
     void setFrameHandler(FrameHandler) override { }
     void setMetadataHandler(MetadataHandler value) override { handler = std::move(value); }
+    void setErrorHandler(ErrorHandler value) override { errorHandler = std::move(value); }
     void startRunning() override
     {
         running = true;
@@ -43,6 +49,13 @@ public:
     bool isRunning() const override { return running; }
 
     void see(std::vector<services::MetadataObject> objects) { handler(objects); }
+    // The capture stops with an error, as a device that goes away does.
+    void fail()
+    {
+        running = false;
+        if (errorHandler)
+            errorHandler("the device went away");
+    }
 
     bool offers1080p { true };
     bool offersQR { true };
@@ -50,6 +63,8 @@ public:
     std::vector<std::string> types;
     std::optional<services::RectOfInterest> interest;
     MetadataHandler handler;
+    ErrorHandler errorHandler;
+    bool opens { true };
     bool running { false };
     int starts { 0 };
 };
@@ -202,6 +217,8 @@ const AlertCase alertCases[] = {
     { "PermissionDenied", [](FakeCamera& c) { c.status = CameraAuthorizationStatus::Denied; }, {}, noPermission, { "好" }, false },
     { "PermissionRestricted", [](FakeCamera& c) { c.status = CameraAuthorizationStatus::Restricted; }, {}, noPermission, { "好" }, false },
     { "PermissionNotDetermined", [](FakeCamera& c) { c.status = CameraAuthorizationStatus::NotDetermined; }, {}, std::nullopt, {}, true },
+    { "DeviceDoesNotOpen", [](FakeCamera& c) { c.session->opens = false; }, {}, cameraError, { "好" }, false },
+    { "CaptureFails", nothing, [](ScanFixture& f) { static_cast<ScanPageAlerts&>(f).camera()->session->fail(); }, cameraError, { "好" }, false },
     { "CodeFromCamera", nothing,
         [](ScanFixture& f) { static_cast<ScanPageAlerts&>(f).camera()->session->see({ { services::MetadataObjectTypeQRCode, "https://example.test/a" }, { services::MetadataObjectTypeQRCode, "second" } }); },
         "https://example.test/a", { "复制", "打开" }, false },
@@ -353,6 +370,37 @@ TEST_F(ScanViewTest, GeometryLayersAndSweep)
     EXPECT_NEAR(offsetAt(2.99), 239.25, 2);
     EXPECT_NEAR(offsetAt(3.05), -42, 2);
 }
+
+// A camera that cannot open, or whose capture fails, leaves no scanning frame or sweep behind
+// the warning; a later start tries the camera afresh.
+class ScanViewCameraFailure : public ScanFixture, public testing::WithParamInterface<bool> { };
+
+TEST_P(ScanViewCameraFailure, LeavesNoScanningFrame)
+{
+    const bool failsToOpen = GetParam();
+    m_camera->session->opens = !failsToOpen;
+    showPage();
+    auto view = m_page->scanView();
+    if (!failsToOpen) {
+        ASSERT_TRUE(view->isScanLineAnimating());
+        m_camera->session->fail();
+    }
+    EXPECT_TRUE(view->subviews().empty()) << view->subviews().size() << " views left";
+    EXPECT_FALSE(view->isScanLineAnimating());
+    EXPECT_EQ(view->session(), nullptr);
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->message(), "设备相机错误——无法启用相机，请检查");
+
+    m_page->dismissViewController(false);
+    m_camera->session->opens = true;
+    view->startScanning();
+    m_loop->runPending();
+    EXPECT_TRUE(m_camera->session->running);
+    EXPECT_TRUE(view->isScanLineAnimating());
+    EXPECT_EQ(view->subviews().size(), 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, ScanViewCameraFailure, testing::Bool(), [](const auto& info) { return std::string(info.param ? "DeviceDoesNotOpen" : "CaptureFails"); });
 
 TEST_F(ScanViewTest, ASecondStartDuringSetUpStartsNothingMore)
 {

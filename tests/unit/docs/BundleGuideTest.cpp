@@ -198,3 +198,43 @@ TEST(BundleGuide, ReadmeLinksTheGuideAndNamesEveryOption)
     EXPECT_NE(readme.find("`--help`"), std::string::npos);
     EXPECT_NE(readme.find("`--version`"), std::string::npos);
 }
+
+namespace {
+
+// What a newcomer trips over is written down, and a line that no longer holds is gone.
+struct DocumentCase {
+    const char* name;
+    const char* file;
+    const char* text;
+    bool present;
+};
+
+class DocumentedPoints : public testing::TestWithParam<DocumentCase> { };
+
+TEST_P(DocumentedPoints, SayWhatHolds)
+{
+    auto text = base::readFile(sourceDir / GetParam().file).value_or("");
+    ASSERT_FALSE(text.empty()) << GetParam().file;
+    // The guide wraps its lines: compare with every run of white space made one space.
+    std::string flat;
+    for (char c : text) {
+        const bool space = c == ' ' || c == '\n';
+        if (!space || (!flat.empty() && flat.back() != ' '))
+            flat += space ? ' ' : c;
+    }
+    EXPECT_EQ(flat.find(GetParam().text) != std::string::npos, GetParam().present) << GetParam().file << ": " << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Docs, DocumentedPoints,
+    testing::Values(DocumentCase { "NoVideoDecoderLineGone", "README.md", "no video decoder", false },
+        DocumentCase { "ScreenshotIsARealLaunch", "docs/bundle.md", "A `--screenshot` run is a real launch too", true },
+        DocumentCase { "FreshHomeShowsTheGuide", "docs/bundle.md", "HOME=$(mktemp -d) siteshell --bundle MyApp --screenshot guide.png", true },
+        DocumentCase { "ToolBarIconsKeepTheirColours", "docs/bundle.md", "Tool-bar icons keep their own colours", true },
+        DocumentCase { "BarAndMenuIconsTakeTheColour", "docs/bundle.md", "Navigation-bar icons and side-menu icons are drawn as one-colour shapes", true },
+        DocumentCase { "RightBarOrder", "docs/bundle.md", "the first entry of `rightActionBarIcons` is the **rightmost** item", true },
+        DocumentCase { "FrontPushNeedsAPushService", "README.md", "without it a `front` push shows nothing", true },
+        DocumentCase { "SideMenuSwipeIsQuick", "docs/bundle.md", "A swipe is a quick flick across the page", true },
+        DocumentCase { "BarItemIsTheSureWay", "docs/bundle.md", "the `@sideBar` item is the sure way to open a menu", true }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

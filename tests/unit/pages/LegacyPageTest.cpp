@@ -3,12 +3,14 @@
 // finished-load steps, and the edge swipes through the window's pointer routing.
 #include "../BackendFixture.h"
 #include "common/CaseName.h"
+#include "common/HandOffSteps.h"
 #include "common/PageInWindow.h"
 #include "common/ScratchFolder.h"
 
 #include "base/Log.h"
 #include "base/UserDefaults.h"
 #include "testing/ScriptedWebEngine.h"
+#include "ui/AlertController.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Device.h"
 #include "ui/NavigationController.h"
@@ -120,10 +122,13 @@ TEST_F(LegacyPageFixture, TellsNoProgressOfItsOwn)
     EXPECT_EQ(page.kxWebView()->estimatedProgress(), 0.0);
 }
 
-// The link answers: always go on with the load; App Store links and declared schemes go to
-// the system as well when something opens them and the load is the page's own or the user's.
+// The link answers: the page goes on with every load; App Store links and declared schemes go
+// to the system as well when something opens them and the load is the top document's or the
+// user's. The web view itself hands "tel:", "mailto:" and "sms:" to the system under the same
+// rule and never loads them.
 
 enum class Origin { TopLevel,
+    TopLevelByScript,
     FrameByScript,
     FrameByUserClick,
     FrameByScriptClick };
@@ -134,6 +139,7 @@ struct LinkCase {
     Origin origin;
     bool canOpen;
     bool handedToSystem;
+    bool loads { true };
 };
 
 const LinkCase linkCases[] = {
@@ -143,8 +149,16 @@ const LinkCase linkCases[] = {
     { "DeclaredScheme_CanOpen", "weixin://dl/chat", Origin::TopLevel, true, true },
     { "DeclaredScheme_CannotOpen", "weixin://dl/chat", Origin::TopLevel, false, false },
     { "DeclaredSchemeCapitals_CanOpen", "ABC://x/y", Origin::TopLevel, true, true },
-    { "Tel_CanOpen", "tel:+15550001", Origin::TopLevel, true, false },
-    { "Mailto_CannotOpen", "mailto:someone@example.test", Origin::TopLevel, false, false },
+    { "DeclaredSchemeTopLevelByScript_CanOpen", "weixin://dl/chat", Origin::TopLevelByScript, true, true },
+    { "AppStoreTopLevelByScript_CanOpen", "https://itunes.apple.com/app/id1", Origin::TopLevelByScript, true, true },
+    { "Tel_CanOpen", "tel:+15550001", Origin::TopLevel, true, true, false },
+    { "TelCapitals_CanOpen", "TEL:+15550001", Origin::TopLevel, true, true, false },
+    { "Sms_CanOpen", "sms:+15550001", Origin::TopLevel, true, true, false },
+    { "Mailto_CannotOpen", "mailto:someone@example.test", Origin::TopLevel, false, false, false },
+    { "MailtoTopLevelByScript_CanOpen", "mailto:someone@example.test", Origin::TopLevelByScript, true, true, false },
+    { "TelInFrameByScript_CanOpen", "tel:+15550001", Origin::FrameByScript, true, false, false },
+    { "TelInFrameByUserClick_CanOpen", "tel:+15550001", Origin::FrameByUserClick, true, true, false },
+    { "TelnetIsNoTel_CanOpen", "telnet://host.test", Origin::TopLevel, true, false },
     { "UndeclaredScheme_CanOpen", "undeclared://x", Origin::TopLevel, true, false },
     { "PlainPage_CanOpen", "https://plain.test/page", Origin::TopLevel, true, false },
     { "DeclaredSchemeInFrameByScript_CanOpen", "weixin://dl/chat", Origin::FrameByScript, true, false },
@@ -163,21 +177,159 @@ TEST_P(LegacyLinkPolicy, GoesOnAndHandsOver)
     engine().completeNavigation("https://home.test/");
     m_opener->clear();
     if (c.canOpen)
-        m_opener->setHandledSchemes({ "tel", "mailto", "https", "abc", "weixin", "undeclared" });
+        m_opener->setHandledSchemes({ "tel", "sms", "mailto", "https", "abc", "weixin", "undeclared", "telnet" });
 
     wk::NavigationAction action;
     action.request = wk::URLRequest::withURL(c.address);
-    const bool inFrame = c.origin != Origin::TopLevel;
-    action.targetFrame = wk::FrameInfo { !inFrame, action.request };
-    action.navigationType = c.origin == Origin::FrameByScript ? wk::NavigationType::Other : wk::NavigationType::LinkActivated;
+    const bool topLevel = c.origin == Origin::TopLevel || c.origin == Origin::TopLevelByScript;
+    action.targetFrame = wk::FrameInfo { topLevel, action.request };
+    const bool byScript = c.origin == Origin::FrameByScript || c.origin == Origin::TopLevelByScript;
+    action.navigationType = byScript ? wk::NavigationType::Other : wk::NavigationType::LinkActivated;
     action.isUserGesture = c.origin == Origin::TopLevel || c.origin == Origin::FrameByUserClick;
 
-    EXPECT_EQ(engine().decidePolicy(action), wk::NavigationActionPolicy::Allow);
+    EXPECT_EQ(engine().decidePolicy(action), c.loads ? wk::NavigationActionPolicy::Allow : wk::NavigationActionPolicy::Cancel);
     EXPECT_EQ(m_opener->openedURLs(), c.handedToSystem ? std::vector<std::string> { c.address } : std::vector<std::string> {});
     EXPECT_FALSE(ui::ProgressOverlay::isVisible()) << "no message when nothing opens the address";
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, LegacyLinkPolicy, testing::ValuesIn(linkCases), testsupport::CaseName());
+
+// A page that sends itself to phone, mail or another app's address on a timer opens the
+// handler once per interval, whether the page or the web view hands it over; the user's own
+// clicks always go through.
+TEST_F(LegacyPageFixture, HandOffsNoUserStartedAreRationedOnTheClock)
+{
+    auto& page = launch(Json::object({ { "url", "https://home.test/" } }));
+    page.setNeedOpenPrefixs({ "abc://" });
+    engine().completeNavigation("https://home.test/");
+    m_opener->setHandledSchemes({ "tel", "mailto", "abc" });
+    testsupport::expectHandOffs(*m_loop, *m_opener, testsupport::rationedHandOffs, [this](const wk::NavigationAction& action) { engine().decidePolicy(action); });
+}
+
+// The web view's own script panels: the app's panels over the window's root, titled with the
+// page's host; each answers once, by the button tapped, or at once when something is already
+// presented over the root.
+
+enum class PanelKind { Alert,
+    Confirm,
+    Prompt };
+
+struct PanelCase {
+    const char* name;
+    PanelKind kind;
+    std::vector<std::string> buttons;
+    // The button tapped; -1 taps none, with another controller already presented.
+    int tapped;
+    const char* typed; // the prompt's text before the tap, or null to leave the default
+    bool confirmed;
+    std::optional<std::string> text;
+};
+
+const PanelCase panelCases[] = {
+    { "AlertOK", PanelKind::Alert, { "OK" }, 0, nullptr, false, std::nullopt },
+    { "ConfirmOK", PanelKind::Confirm, { "Cancel", "OK" }, 1, nullptr, true, std::nullopt },
+    { "ConfirmCancel", PanelKind::Confirm, { "Cancel", "OK" }, 0, nullptr, false, std::nullopt },
+    { "PromptOKWithDefault", PanelKind::Prompt, { "Cancel", "OK" }, 1, nullptr, false, "given" },
+    { "PromptOKTyped", PanelKind::Prompt, { "Cancel", "OK" }, 1, "typed", false, "typed" },
+    { "PromptCancel", PanelKind::Prompt, { "Cancel", "OK" }, 0, "typed", false, std::nullopt },
+    { "AlertOverAnotherPanel", PanelKind::Alert, {}, -1, nullptr, false, std::nullopt },
+    { "ConfirmOverAnotherPanel", PanelKind::Confirm, {}, -1, nullptr, false, std::nullopt },
+    { "PromptOverAnotherPanel", PanelKind::Prompt, {}, -1, nullptr, false, std::nullopt },
+};
+
+class LegacyPanels : public LegacyPageFixture, public testing::WithParamInterface<PanelCase> { };
+
+TEST_P(LegacyPanels, ShowOverTheRootTitledWithTheHostAndAnswerOnce)
+{
+    auto& c = GetParam();
+    launch(Json::object({ { "url", "https://home.test/" } }));
+    engine().completeNavigation("https://shop.example.test:8080/cart?id=1");
+    if (c.tapped < 0)
+        m_navigation->presentViewController(std::make_shared<ui::ViewController>(), false);
+
+    std::shared_ptr<testbackend::ScriptedWebEngine::PanelAnswer> answer;
+    switch (c.kind) {
+    case PanelKind::Alert:
+        answer = engine().runAlert("Saved.");
+        break;
+    case PanelKind::Confirm:
+        answer = engine().runConfirm("Delete?");
+        break;
+    case PanelKind::Prompt:
+        answer = engine().runPrompt("Your name?", "given");
+        break;
+    }
+    if (c.tapped < 0) {
+        EXPECT_FALSE(answer->answered) << "no answer while the engine still asks";
+        m_loop->runPending();
+    } else {
+        auto panel = std::dynamic_pointer_cast<ui::AlertController>(m_navigation->presentedViewController());
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->alertTitle(), "shop.example.test");
+        std::vector<std::string> titles;
+        for (auto& action : panel->actions())
+            titles.push_back(action->title());
+        EXPECT_EQ(titles, c.buttons);
+        EXPECT_EQ(panel->textFields().size(), c.kind == PanelKind::Prompt ? 1u : 0u);
+        if (c.typed)
+            panel->textFields().front()->setText(c.typed);
+        EXPECT_FALSE(answer->answered);
+        EXPECT_TRUE(panel->performActionAtIndex(static_cast<size_t>(c.tapped)));
+    }
+    EXPECT_TRUE(answer->answered);
+    EXPECT_EQ(answer->confirmed, c.confirmed);
+    EXPECT_EQ(answer->text, c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, LegacyPanels, testing::ValuesIn(panelCases), testsupport::CaseName());
+
+// A new window's request loads in the web view itself, and the page is asked about that load as
+// about the click that asked for it (once); a window opened without an address loads nothing.
+TEST_F(LegacyPageFixture, NewWindowsLoadInTheSameView)
+{
+    struct Asked : wk::LegacyWebViewDelegate {
+        bool shouldStartLoadWithRequest(wk::LegacyWebView&, const wk::URLRequest& request, wk::WebViewNavigationType type) override
+        {
+            asked.emplace_back(request.url, type);
+            return true;
+        }
+        std::vector<std::pair<std::string, wk::WebViewNavigationType>> asked;
+    };
+    auto& page = launch(Json::object({ { "url", "https://home.test/" } }));
+    auto* legacy = dynamic_cast<wk::LegacyWebView*>(page.kxWebView().get());
+    ASSERT_NE(legacy, nullptr);
+    auto asked = std::make_shared<Asked>();
+    legacy->setDelegate(asked);
+    engine().completeNavigation("https://home.test/");
+    const auto loadsBefore = engine().loadedURLs().size();
+
+    // A target=_blank link.
+    EXPECT_EQ(engine().decidePolicy("https://home.test/blank", true), wk::NavigationActionPolicy::Cancel);
+    EXPECT_TRUE(asked->asked.empty()) << "asked when the load happens, not for the window";
+    m_loop->runPending();
+    ASSERT_EQ(engine().loadedURLs().size(), loadsBefore + 1);
+    EXPECT_EQ(engine().loadedURLs().back(), "https://home.test/blank");
+    // The engine asks about the load it was given, as a load of no click.
+    wk::NavigationAction load;
+    load.request = wk::URLRequest::withURL("https://home.test/blank");
+    load.targetFrame = wk::FrameInfo { true, load.request };
+    EXPECT_EQ(engine().decidePolicy(load), wk::NavigationActionPolicy::Allow);
+    EXPECT_EQ(engine().decidePolicy(load), wk::NavigationActionPolicy::Allow);
+    using Legacy = wk::WebViewNavigationType;
+    EXPECT_EQ(asked->asked, (std::vector<std::pair<std::string, Legacy>> { { "https://home.test/blank", Legacy::LinkClicked }, { "https://home.test/blank", Legacy::Other } }));
+
+    // window.open: the engine asks for a web view; none is made, the address loads here.
+    wk::NavigationAction opened;
+    opened.request = wk::URLRequest::withURL("https://home.test/opened");
+    opened.isUserGesture = true;
+    opened.navigationType = wk::NavigationType::Other;
+    EXPECT_EQ(engine().requestNewWindow(opened), nullptr);
+    opened.request = wk::URLRequest::withURL("");
+    EXPECT_EQ(engine().requestNewWindow(opened), nullptr);
+    m_loop->runPending();
+    EXPECT_EQ(engine().loadedURLs().size(), loadsBefore + 2);
+    EXPECT_EQ(engine().loadedURLs().back(), "https://home.test/opened");
+}
 
 // What the delegate is told: the navigation type in the older shape, and which document a load
 // belongs to.

@@ -6,6 +6,9 @@
 #include "chrome/KXADView.h"
 #include "chrome/VHGuidePageHUD.h"
 #include "common/CaseName.h"
+#include "common/HandOffSteps.h"
+#include "testing/RecordingURLOpener.h"
+#include "ui/URLOpener.h"
 #include "web/KXSafariViewController.h"
 
 #include <numbers>
@@ -168,6 +171,18 @@ TEST_F(SafariPage, OpensTheConfiguredAddressOnlyWithTheEngineAgent)
     ASSERT_EQ(loads.size(), 1u);
     EXPECT_EQ(loads[0].url, homeAddress);
     EXPECT_EQ(loads[0].userAgent, testbackend::ScriptedWebEngineFactory::engineUserAgent());
+}
+
+// A page in the browser that sends itself to another app's address on a timer opens the handler
+// once per interval; what the user clicks always goes through, and none of them loads.
+TEST_F(SafariPage, HandOffsNoUserStartedAreRationedOnTheClock)
+{
+    auto opener = testbackend::RecordingURLOpener::install();
+    opener->setHandledSchemes({ "tel", "mailto", "abc" });
+    launch(Json::object({ { "url", homeAddress }, { "webViewType", 1 } }));
+    testsupport::expectHandOffs(*m_loop, *opener, testsupport::rationedHandOffs,
+        [this](const wk::NavigationAction& action) { EXPECT_EQ(engine().decidePolicy(action), wk::NavigationActionPolicy::Cancel); });
+    ui::URLOpener::install(nullptr);
 }
 
 struct OverlayCase {
