@@ -29,9 +29,8 @@ void ProgressOverlayView::update()
     setHidden(!visible);
     bool spinning = visible && ProgressOverlay::kind() == ProgressOverlay::Kind::Spinner;
     if (spinning && !m_timer && base::RunLoop::hasMain()) {
-        // One turn a second: the bright spoke moves on twelve times a second.
-        // Only the box changes as the spinner turns: what lies around it (the whole page, a
-        // splash image) is not drawn again twelve times a second.
+        // One turn a second: the bright spoke moves on twelve times a second. Only the box is
+        // drawn again, not what lies around it (the whole page, a splash image).
         m_timer = base::Timer::scheduled(1.0 / spokes, true, [this](base::Timer&) {
             m_phase = (m_phase + 1) % spokes;
             setNeedsDisplayInRect(boxRect());
