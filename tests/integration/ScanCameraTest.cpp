@@ -59,9 +59,37 @@ class ScanCamera : public testsupport::ProgramFixture {
 protected:
     void TearDown() override
     {
+        m_alert.reset();
+        m_page.reset();
+        m_navigation.reset();
+        m_window.reset();
         ::unsetenv("SITESHELL_CAMERA");
     }
 
+    // Pushes a scan page whose camera shows the picture file, in a window of a phone's size,
+    // and waits for the alert the page presents. False when nothing could show it.
+    bool showScanPageUntilAlert(const fs::path& picture)
+    {
+        ::setenv("SITESHELL_CAMERA", ("image:" + picture.string()).c_str(), 1);
+        if (!testsupport::installGtkBackend())
+            return false;
+        m_window = ui::Window::make({ {}, { 375, 667 } });
+        m_navigation = ui::NavigationController::make(std::make_shared<ui::ViewController>());
+        m_window->setRootViewController(m_navigation);
+        m_window->makeKeyAndVisible();
+        m_page = std::make_shared<KXScanViewController>();
+        m_navigation->pushViewController(m_page, false);
+        return testsupport::runUntil([&] {
+            m_alert = std::dynamic_pointer_cast<ui::AlertController>(m_page->presentedViewController());
+            return m_alert != nullptr;
+        },
+            30);
+    }
+
+    std::shared_ptr<ui::Window> m_window;
+    std::shared_ptr<ui::NavigationController> m_navigation;
+    std::shared_ptr<KXScanViewController> m_page;
+    std::shared_ptr<ui::AlertController> m_alert;
 };
 
 TEST_F(ScanCamera, ScanWithoutACameraShowsTheNoCameraAlert)
@@ -99,36 +127,21 @@ TEST_F(ScanCamera, AStillCodeAsTheCameraEndsInTheResultAlert)
     const std::string text = "https://example.test/scanned";
     // A frame wider than the view: the code in the middle lies inside the scan rectangle.
     ASSERT_TRUE(writeCodePicture(m_root / "code.png", text, 640, 480, 6));
-    ::setenv("SITESHELL_CAMERA", ("image:" + (m_root / "code.png").string()).c_str(), 1);
-    ASSERT_TRUE(testsupport::installGtkBackend()) << "no display";
-
-    auto window = ui::Window::make({ {}, { 375, 667 } });
-    auto navigation = ui::NavigationController::make(std::make_shared<ui::ViewController>());
-    window->setRootViewController(navigation);
-    window->makeKeyAndVisible();
-    auto page = std::make_shared<KXScanViewController>();
-    navigation->pushViewController(page, false);
-
-    std::shared_ptr<ui::AlertController> alert;
-    ASSERT_TRUE(testsupport::runUntil([&] {
-        alert = std::dynamic_pointer_cast<ui::AlertController>(page->presentedViewController());
-        return alert != nullptr;
-    },
-        30));
-    EXPECT_EQ(alert->message(), text);
-    ASSERT_EQ(alert->actions().size(), 2u);
-    EXPECT_EQ(alert->actions()[0]->title(), "复制");
-    EXPECT_EQ(alert->actions()[1]->title(), "打开");
-    ASSERT_TRUE(page->scanView()->previewLayer());
-    EXPECT_TRUE(page->scanView()->previewLayer()->currentFrame()) << "the preview shows the camera's picture";
-    EXPECT_FALSE(page->scanView()->session()->isRunning()) << "a code stops the camera";
+    ASSERT_TRUE(showScanPageUntilAlert(m_root / "code.png"));
+    EXPECT_EQ(m_alert->message(), text);
+    ASSERT_EQ(m_alert->actions().size(), 2u);
+    EXPECT_EQ(m_alert->actions()[0]->title(), "复制");
+    EXPECT_EQ(m_alert->actions()[1]->title(), "打开");
+    ASSERT_TRUE(m_page->scanView()->previewLayer());
+    EXPECT_TRUE(m_page->scanView()->previewLayer()->currentFrame()) << "the preview shows the camera's picture";
+    EXPECT_FALSE(m_page->scanView()->session()->isRunning()) << "a code stops the camera";
     if (const char* keep = std::getenv("SITESHELL_KEEP_SHOT")) {
         testsupport::runUntil([] { return false; }, 1);
         if (auto* host = dynamic_cast<gtkbackend::GtkWindowHost*>(ui::WindowHost::current()))
             host->writeScreenshot(keep);
     }
-    navigation->popViewController(false);
-    window.reset();
+    m_navigation->popViewController(false);
+    m_window.reset();
 }
 
 // A camera whose picture cannot be read does not open: the page shows the camera-error warning,
@@ -137,28 +150,13 @@ TEST_F(ScanCamera, ACameraThatCannotOpenShowsTheCameraError)
 {
     const fs::path notAPicture = m_root / "not-a-picture.png";
     testsupport::writeFile(notAPicture, "no picture here");
-    ::setenv("SITESHELL_CAMERA", ("image:" + notAPicture.string()).c_str(), 1);
-    ASSERT_TRUE(testsupport::installGtkBackend()) << "no display";
-
-    auto window = ui::Window::make({ {}, { 375, 667 } });
-    auto navigation = ui::NavigationController::make(std::make_shared<ui::ViewController>());
-    window->setRootViewController(navigation);
-    window->makeKeyAndVisible();
-    auto page = std::make_shared<KXScanViewController>();
-    navigation->pushViewController(page, false);
-
-    std::shared_ptr<ui::AlertController> alert;
-    ASSERT_TRUE(testsupport::runUntil([&] {
-        alert = std::dynamic_pointer_cast<ui::AlertController>(page->presentedViewController());
-        return alert != nullptr;
-    },
-        30));
-    EXPECT_EQ(alert->message(), "设备相机错误——无法启用相机，请检查");
-    EXPECT_EQ(page->scanView()->session(), nullptr);
-    EXPECT_FALSE(page->scanView()->isScanLineAnimating());
-    EXPECT_TRUE(page->scanView()->subviews().empty()) << "no preview, frame or sweep is left";
-    navigation->popViewController(false);
-    window.reset();
+    ASSERT_TRUE(showScanPageUntilAlert(notAPicture));
+    EXPECT_EQ(m_alert->message(), "设备相机错误——无法启用相机，请检查");
+    EXPECT_EQ(m_page->scanView()->session(), nullptr);
+    EXPECT_FALSE(m_page->scanView()->isScanLineAnimating());
+    EXPECT_TRUE(m_page->scanView()->subviews().empty()) << "no preview, frame or sweep is left";
+    m_navigation->popViewController(false);
+    m_window.reset();
 }
 
 // The scan page is left as a desktop user would: by the navigation bar's back item, or with
