@@ -171,6 +171,11 @@ namespace {
 
 void CurlHttpTransport::send(HttpTransfer transfer, Completion completion)
 {
+    // libcurl's global set-up also sets up OpenSSL, which registers its clean-up to run at exit.
+    // Set up on a worker, an exit that came during it tore OpenSSL down under the worker, which
+    // then never ended, and the exit waited for it forever. So the caller (the main thread) sets
+    // it up, once, before the first transfer goes to a worker.
+    loadLibcurl();
     GlobalQueue::async([transfer = std::move(transfer), completion = std::move(completion)]() mutable {
         auto outcome = std::make_shared<HttpTransferOutcome>(perform(transfer));
         MainQueue::async([outcome, completion = std::move(completion)] { completion(std::move(*outcome)); });
