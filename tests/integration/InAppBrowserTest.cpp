@@ -22,6 +22,7 @@
 using testsupport::HttpResponse;
 using testsupport::LocalHttpServer;
 using testsupport::Rgb;
+using testsupport::expectColour;
 using testsupport::Screenshot;
 
 namespace {
@@ -36,13 +37,6 @@ const Rgb browserBarGrey { 247, 247, 247 };
 constexpr int browserBarTop = 64;
 constexpr int browserBarBottom = 108;
 constexpr int toolbarTop = 623;
-
-void expectColour(const Rgb& actual, const Rgb& expected, const char* where)
-{
-    EXPECT_NEAR(actual.r, expected.r, 3) << where;
-    EXPECT_NEAR(actual.g, expected.g, 3) << where;
-    EXPECT_NEAR(actual.b, expected.b, 3) << where;
-}
 
 class InAppBrowserTest : public testsupport::ProgramFixture {
 protected:

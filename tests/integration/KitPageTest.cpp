@@ -21,16 +21,10 @@
 using testsupport::HttpResponse;
 using testsupport::LocalHttpServer;
 using testsupport::Rgb;
+using testsupport::expectColour;
 using testsupport::Screenshot;
 
 namespace {
-
-void expectColour(const Rgb& actual, const Rgb& expected, const char* where)
-{
-    EXPECT_NEAR(actual.r, expected.r, 3) << where;
-    EXPECT_NEAR(actual.g, expected.g, 3) << where;
-    EXPECT_NEAR(actual.b, expected.b, 3) << where;
-}
 
 const char* whitePage = "<html><head><title>own</title></head><body style='margin:0;background:#ffffff'><p>own page</p></body></html>";
 
@@ -41,9 +35,7 @@ protected:
         ProgramFixture::SetUp();
         if (IsSkipped())
             return;
-        const std::filesystem::path resources = std::filesystem::path(SITESHELL_SOURCE_DIR) / "resources";
-        std::filesystem::copy(resources / "AssetsBundle.bundle", m_root / "bundle" / "AssetsBundle.bundle");
-        std::filesystem::copy_file(resources / "NavBack@2x.png", m_root / "bundle" / "NavBack@2x.png");
+        copyBarImages();
         m_server.setResponse("/own", HttpResponse(whitePage));
         m_server.setResponse("/form", HttpResponse("<html><head><title>posted</title></head><body>posted</body></html>"));
         m_server.setResponse("/home", HttpResponse("<html><head><title>home</title></head><body style='margin:0;background:#ffffff'>home</body></html>"));

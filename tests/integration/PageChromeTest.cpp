@@ -18,6 +18,7 @@
 using testsupport::HttpResponse;
 using testsupport::LocalHttpServer;
 using testsupport::Rgb;
+using testsupport::expectColour;
 using testsupport::Screenshot;
 
 namespace {
@@ -40,13 +41,6 @@ window.addEventListener('load', function () {
 });
 </script></body></html>)";
 
-void expectColour(const Rgb& actual, const Rgb& expected, const char* where)
-{
-    EXPECT_NEAR(actual.r, expected.r, 3) << where;
-    EXPECT_NEAR(actual.g, expected.g, 3) << where;
-    EXPECT_NEAR(actual.b, expected.b, 3) << where;
-}
-
 class PageChromeTest : public testsupport::ProgramFixture {
 protected:
     void SetUp() override
@@ -54,9 +48,7 @@ protected:
         ProgramFixture::SetUp();
         if (IsSkipped())
             return;
-        const std::filesystem::path resources = std::filesystem::path(SITESHELL_SOURCE_DIR) / "resources";
-        std::filesystem::copy(resources / "AssetsBundle.bundle", m_root / "bundle" / "AssetsBundle.bundle");
-        std::filesystem::copy_file(resources / "NavBack@2x.png", m_root / "bundle" / "NavBack@2x.png");
+        copyBarImages();
     }
 
     void writeConfig(const nlohmann::json& config) { std::ofstream(m_root / "bundle" / "config.json") << config.dump(); }

@@ -34,6 +34,14 @@ protected:
         return all;
     }
 
+    // The demo bundle's bar images (the back arrow, the asset bundle) in the root's bundle.
+    void copyBarImages() const
+    {
+        const std::filesystem::path resources = std::filesystem::path(SITESHELL_SOURCE_DIR) / "resources";
+        std::filesystem::copy(resources / "AssetsBundle.bundle", m_root / "bundle" / "AssetsBundle.bundle");
+        std::filesystem::copy_file(resources / "NavBack@2x.png", m_root / "bundle" / "NavBack@2x.png");
+    }
+
     std::optional<ScratchFolder> m_scratch;
     std::filesystem::path m_root;
 };

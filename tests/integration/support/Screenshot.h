@@ -2,6 +2,7 @@
 
 // Pixels of a PNG screenshot, read back for colour checks.
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
@@ -18,6 +19,14 @@ struct Rgb {
 inline std::ostream& operator<<(std::ostream& out, const Rgb& c)
 {
     return out << "rgb(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+// A colour as drawn: each channel within 3 of the expected one.
+inline void expectColour(const Rgb& actual, const Rgb& expected, const char* where)
+{
+    EXPECT_NEAR(actual.r, expected.r, 3) << where;
+    EXPECT_NEAR(actual.g, expected.g, 3) << where;
+    EXPECT_NEAR(actual.b, expected.b, 3) << where;
 }
 
 class Screenshot {
