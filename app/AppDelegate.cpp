@@ -261,14 +261,14 @@ void AppDelegate::receivedPushNotificationWithUserInfo(const base::Json& userInf
         base::log("push message: no window to show it in");
         return;
     }
-    // The message goes over whatever is shown now. A message page already on top takes the new
-    // text, so a second message is not lost behind the first.
+    // The message goes over whatever is shown now. A message page already on top keeps the
+    // new message waiting behind its own: closing one shows the next, in the order they came.
     std::shared_ptr<ui::ViewController> top = root;
     while (auto presented = top->presentedViewController())
         top = presented;
     if (auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(top)) {
         if (auto shown = std::dynamic_pointer_cast<KXContentViewController>(navigation->topViewController())) {
-            shown->setPushText(std::move(text));
+            shown->queuePushText(std::move(text));
             return;
         }
     }

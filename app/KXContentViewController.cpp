@@ -103,9 +103,23 @@ void KXContentViewController::viewDidLoad()
     pushContentText()->setText(m_pushText.value_or(""));
 }
 
+void KXContentViewController::queuePushText(std::optional<std::string> text)
+{
+    m_waitingPushTexts.push_back(std::move(text));
+}
+
 void KXContentViewController::rightButtonAction(ui::Object*)
 {
     (void)actionsRegistered;
+    if (!m_waitingPushTexts.empty()) {
+        auto next = std::move(m_waitingPushTexts.front());
+        m_waitingPushTexts.pop_front();
+        setPushText(std::move(next));
+        // Each message is read from its start.
+        if (m_pushContentText)
+            m_pushContentText->setContentOffset({ 0, 0 });
+        return;
+    }
     auto* navigation = navigationController();
     ui::ViewController* closing = navigation ? static_cast<ui::ViewController*>(navigation) : this;
     closing->dismissViewController(true, [] { base::log("diss miss"); });

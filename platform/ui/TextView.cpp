@@ -103,7 +103,17 @@ void TextView::textChanged()
     m_linesWidth = -1;
     double height = m_inset.top + m_inset.bottom + lineHeight() * static_cast<double>(lines().size());
     setContentSize({ bounds().width(), height });
+    keepOffsetWithinContent();
     setNeedsDisplay();
+}
+
+void TextView::keepOffsetWithinContent()
+{
+    // A shorter text under an offset made for a longer one would show nothing, and when the new
+    // text fits, nothing would scroll it back into view.
+    const double maxOffset = std::max(0.0, contentSize().height - bounds().height());
+    if (contentOffset().y > maxOffset)
+        setContentOffset({ contentOffset().x, maxOffset });
 }
 
 const std::vector<std::string>& TextView::lines() const
@@ -122,6 +132,7 @@ void TextView::layoutSubviews()
     // The lines follow a new width by themselves; a layout pass with the same width lays
     // nothing out again.
     setContentSize({ bounds().width(), m_inset.top + m_inset.bottom + lineHeight() * static_cast<double>(lines().size()) });
+    keepOffsetWithinContent();
 }
 
 void TextView::draw(GraphicsContext& context) const

@@ -55,6 +55,7 @@ public:
 
 private:
     void textChanged();
+    void keepOffsetWithinContent();
 
     mutable std::vector<std::string> m_lines;
     mutable double m_linesWidth { -1 };

@@ -189,16 +189,72 @@ TEST_F(PushFixture, ActivatingTheDesktopNotificationOpensIt)
     EXPECT_EQ(shownMessage()->pushContentText()->text(), "A");
 }
 
-TEST_F(PushFixture, ASecondOpenedMessageReplacesTheShownText)
+// Messages opened while the message page shows one wait behind it: "关闭" shows each in the
+// order they came, on the same page and from its start, and closes the page after the last.
+struct QueueCase {
+    const char* name;
+    int later; // messages opened after the first
+    bool burst; // all of them before the run loop turns once; else the page is up and scrolled first
+};
+
+void PrintTo(const QueueCase& c, std::ostream* out) { *out << c.name; }
+
+class MessageQueue : public PushFixture, public testing::WithParamInterface<QueueCase> { };
+
+TEST_P(MessageQueue, ShowsEachMessageInTurnAsThePreviousOneIsClosed)
 {
     launch(12);
+    const std::string longText(3000, 'x');
+    auto open = [&](const std::string& text) {
+        services::PushEnvelope envelope;
+        envelope.notification.request.content.userInfo = { { "aps", { { "alert", text } } } };
+        envelope.notification.request.trigger = services::UserNotificationTrigger::Push;
+        envelope.opened = true;
+        services::deliverNotification(envelope, m_delegate.get());
+    };
+    open(longText);
+    if (!GetParam().burst)
+        m_loop->advance(1);
+    for (int i = 1; i <= GetParam().later; ++i) {
+        open("M" + std::to_string(i));
+        if (i == 1 && !GetParam().burst) {
+            // The reader has scrolled the first message down when the second comes.
+            auto text = shownMessage()->pushContentText();
+            shownMessage()->view()->layoutIfNeeded();
+            ASSERT_GT(text->contentSize().height, text->bounds().height());
+            text->setContentOffset({ 0, text->contentSize().height - text->bounds().height() });
+        }
+    }
+    m_loop->advance(1);
+    auto page = shownMessage();
+    ASSERT_TRUE(page);
+    auto text = page->pushContentText();
+    EXPECT_EQ(text->text(), longText) << "the first message shows first";
+
+    for (int i = 1; i <= GetParam().later; ++i) {
+        page->rightButtonAction(page->navigationItem()->rightBarButtonItem().get());
+        m_loop->advance(1);
+        ASSERT_EQ(shownMessage(), page) << "after closing " << i;
+        EXPECT_EQ(page->pushText().value_or(""), "M" + std::to_string(i));
+        EXPECT_EQ(text->text(), "M" + std::to_string(i));
+        EXPECT_DOUBLE_EQ(text->contentOffset().y, 0) << "read from its start";
+    }
+    EXPECT_FALSE(logged("diss miss"));
+    page->rightButtonAction(page->navigationItem()->rightBarButtonItem().get());
+    m_loop->advance(1);
+    EXPECT_FALSE(m_root->presentedViewController());
+    EXPECT_TRUE(logged("diss miss"));
+
+    // The next message opens a page of its own.
     deliver(true, true, plain);
-    auto first = shownMessage();
-    ASSERT_TRUE(first);
-    deliver(true, true, withExtras);
-    EXPECT_EQ(shownMessage(), first) << "one message page";
-    EXPECT_EQ(first->pushContentText()->text(), "B");
+    ASSERT_TRUE(shownMessage());
+    EXPECT_NE(shownMessage(), page);
+    EXPECT_EQ(shownMessage()->pushContentText()->text(), "A");
 }
+
+INSTANTIATE_TEST_SUITE_P(Pushes, MessageQueue,
+    testing::Values(QueueCase { "TwoWhileTheFirstIsOpenAndScrolled", 2, false }, QueueCase { "ABurstOfTen", 9, true }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PushFixture, CloseDismissesThePage)
 {

@@ -102,4 +102,47 @@ TEST_F(UiTest, TextViewScrolledByTheWheelDrawsFromItsOffset)
     EXPECT_DOUBLE_EQ(text->contentOffset().y, 40);
 }
 
+// A text view scrolled to the end of a long text, whose text is then replaced: the offset stays
+// where the new text can be seen, and it scrolls from there.
+struct ReplacedTextCase {
+    const char* name;
+    std::string replacement;
+    // The offset's y after the replacement, from the view's measures and the offset before it.
+    std::function<double(const ScrollView&, double before)> expectedY;
+};
+
+void PrintTo(const ReplacedTextCase& c, std::ostream* out) { *out << c.name; }
+
+class ReplacedText : public UiTest, public testing::WithParamInterface<ReplacedTextCase> { };
+
+TEST_P(ReplacedText, KeepsTheTextViewsOffsetWithinTheNewText)
+{
+    auto window = Window::make({ 0, 0, 375, 667 });
+    auto text = TextView::make({ 0, 0, 375, 300 });
+    text->setText(std::string(4000, 'x'));
+    window->addSubview(text);
+    text->layoutIfNeeded();
+    for (int notches = 0; notches < 100; ++notches)
+        window->handleScroll({ 100, 100 }, notch(1));
+    const double before = text->contentOffset().y;
+    ASSERT_GT(before, 300);
+
+    text->setText(GetParam().replacement);
+    text->layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(text->contentOffset().y, GetParam().expectedY(*text, before));
+    // Some of the text is in view.
+    EXPECT_LT(text->contentOffset().y, text->contentSize().height);
+    if (text->contentSize().height > text->bounds().height()) {
+        window->handleScroll({ 100, 100 }, notch(-1));
+        EXPECT_DOUBLE_EQ(text->contentOffset().y, GetParam().expectedY(*text, before) - 40) << "the wheel moves it on";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ReplacedText,
+    testing::Values(ReplacedTextCase { "ShortTextThatFits", "Short", [](const ScrollView&, double) { return 0.0; } },
+        ReplacedTextCase { "ShorterTextThatScrolls", std::string(2000, 'y'), [](const ScrollView& view, double) { return bottomOf(view); } },
+        ReplacedTextCase { "LongerText", std::string(8000, 'z'), [](const ScrollView&, double before) { return before; } },
+        ReplacedTextCase { "EmptyText", "", [](const ScrollView&, double) { return 0.0; } }),
+    testsupport::CaseName());
+
 } // namespace
