@@ -84,23 +84,37 @@ std::optional<std::filesystem::path> UserFolders::cacheHome()
     return underHome("XDG_CACHE_HOME", ".cache");
 }
 
-std::optional<std::filesystem::path> UserFolders::pictures()
+// The folder that user-dirs.dirs names under `key`, else `usual` under the home folder.
+static std::optional<std::filesystem::path> namedUserDirectory(std::string_view key, const char* usual)
 {
-    auto homeFolder = home();
+    auto homeFolder = UserFolders::home();
     if (!homeFolder)
         return std::nullopt;
-    if (auto config = configHome()) {
+    if (auto config = UserFolders::configHome()) {
         std::ifstream file(*config / "user-dirs.dirs");
         std::optional<std::filesystem::path> named;
         for (std::string line; std::getline(file, line);) {
             // The last line that names the folder wins, as when the file is read by a shell.
-            if (auto folder = userDirectoryLine(line, "XDG_PICTURES_DIR", *homeFolder))
+            if (auto folder = userDirectoryLine(line, key, *homeFolder))
                 named = folder;
         }
         if (named)
             return named;
     }
-    return *homeFolder / "Pictures";
+    return *homeFolder / usual;
+}
+
+std::optional<std::filesystem::path> UserFolders::pictures()
+{
+    return namedUserDirectory("XDG_PICTURES_DIR", "Pictures");
+}
+
+std::optional<std::filesystem::path> UserFolders::downloads()
+{
+    // A session that read user-dirs.dirs into its environment, or that names the folder itself.
+    if (auto folder = absoluteVariable("XDG_DOWNLOAD_DIR"))
+        return folder;
+    return namedUserDirectory("XDG_DOWNLOAD_DIR", "Downloads");
 }
 
 std::optional<std::filesystem::path> UserFolders::libraryDirectory()

@@ -18,6 +18,9 @@ public:
     static std::optional<std::filesystem::path> cacheHome(); // $XDG_CACHE_HOME, else ~/.cache
     // The pictures folder named in the config home's user-dirs.dirs, else ~/Pictures.
     static std::optional<std::filesystem::path> pictures();
+    // Where downloads go: $XDG_DOWNLOAD_DIR when absolute, else the folder named in
+    // user-dirs.dirs, else ~/Downloads.
+    static std::optional<std::filesystem::path> downloads();
 
     // The app's Library folder, where web views of the older systems keep their cookies and
     // website data: the data home, then the bundle identifier, then "Library". Nothing when the

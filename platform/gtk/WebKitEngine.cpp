@@ -2,6 +2,7 @@
 #include "gtk/WebKitEngine.h"
 
 #include "gtk/GtkBackend.h"
+#include "gtk/WebKitDownloads.h"
 
 #include <cstdio>
 #include <map>
@@ -335,7 +336,11 @@ std::string WebKitEngineFactory::defaultUserAgent()
 
 WebKitWebContext* WebKitEngineFactory::webContext()
 {
-    return webkit_web_context_get_default();
+    WebKitWebContext* context = webkit_web_context_get_default();
+    // What any page downloads goes to the download folder, told to the user.
+    static const bool downloadsWatched = (watchDownloads(context), true);
+    (void)downloadsWatched;
+    return context;
 }
 
 void WebKitEngineFactory::startProcesses()

@@ -126,6 +126,30 @@ TEST(UserFolders, PicturesAreNamedInTheUserDirsFileElseUnderTheHome)
     }
 }
 
+TEST(UserFolders, DownloadsAreTheVariableElseNamedInTheUserDirsFileElseUnderTheHome)
+{
+    testsupport::ScratchFolder config("user-dirs");
+    struct {
+        const char* name;
+        std::optional<std::string> variable;
+        const char* file;
+        std::filesystem::path expected;
+    } cases[] = {
+        { "nothing named", std::nullopt, nullptr, "/home/someone/Downloads" },
+        { "named in the file", std::nullopt, "XDG_PICTURES_DIR=\"$HOME/Bilder\"\nXDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n", "/home/someone/Téléchargements" },
+        { "the variable wins", "/srv/incoming", "XDG_DOWNLOAD_DIR=\"$HOME/Other\"\n", "/srv/incoming" },
+        { "relative variable is ignored", "incoming", "XDG_DOWNLOAD_DIR=\"/media/downloads\"\n", "/media/downloads" },
+        { "the pictures line is not the downloads", std::nullopt, "XDG_PICTURES_DIR=\"/media/pictures\"\n", "/home/someone/Downloads" },
+    };
+    for (auto& c : cases) {
+        std::filesystem::remove(config / "user-dirs.dirs");
+        if (c.file)
+            std::ofstream(config / "user-dirs.dirs") << c.file;
+        EnvironmentScope scope(Variables { { "XDG_CONFIG_HOME", config.path().string() }, { "HOME", "/home/someone" }, { "XDG_DOWNLOAD_DIR", c.variable } });
+        EXPECT_EQ(UserFolders::downloads(), std::optional<std::filesystem::path>(c.expected)) << c.name;
+    }
+}
+
 // Both web-data wipes of the older systems read this one folder.
 TEST(UserFolders, LibraryIsTheBundlesFolderInTheDataHome)
 {
