@@ -2,6 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "base/Bundle.h"
+#include "base/Log.h"
 #include "base/RunLoop.h"
 #include "base/UserDefaults.h"
 #include "gtk/DBusPush.h"
@@ -38,6 +39,58 @@ void deliverWhenLaunched(base::Task task)
         return;
     }
     base::MainQueue::after(std::chrono::duration<double>(0.05), [task = std::move(task)]() mutable { deliverWhenLaunched(std::move(task)); });
+}
+
+// What the running app does for a later start of the same bundle.
+gtkbackend::InstanceHandlers instanceHandlers()
+{
+    gtkbackend::InstanceHandlers handlers;
+    handlers.deliverPush = [](const std::string& text) {
+        std::string error;
+        auto envelope = services::PushEnvelope::fromText(text, error);
+        if (!envelope)
+            return error;
+        base::MainQueue::async([push = *envelope] { deliverWhenLaunched([push] { services::deliverNotification(push); }); });
+        return std::string();
+    };
+    handlers.openURL = [](const std::string& url) {
+        base::log("incoming URL from another start: " + url);
+        base::MainQueue::async([url] { deliverWhenLaunched([url] { ui::deliverIncomingURL(url); }); });
+    };
+    handlers.raise = [] { base::MainQueue::async([] { deliverWhenLaunched([] { gtkbackend::presentWindow(); }); }); };
+    return handlers;
+}
+
+// Hands the start's pushes and URLs to the running copy, in the order given, and raises its
+// window. NoRunningInstance: it has gone, and this start may run instead.
+gtkbackend::PushForward handOverToRunningInstance(const std::string& name, const std::string& channelName, const commandline::LaunchOptions& launch)
+{
+    std::string error;
+    for (auto& push : launch.pushes) {
+        auto outcome = gtkbackend::forwardPushToRunningInstance(channelName, push.toJson().dump(), error);
+        if (outcome == gtkbackend::PushForward::Refused)
+            std::fprintf(stderr, "%s: the running app refused the push: %s\n", name.c_str(), error.c_str());
+        if (outcome != gtkbackend::PushForward::Delivered)
+            return outcome;
+    }
+    for (auto& url : launch.incomingURLs) {
+        auto outcome = gtkbackend::forwardURLToRunningInstance(channelName, url, error);
+        if (outcome == gtkbackend::PushForward::Refused)
+            std::fprintf(stderr, "%s: the running app refused the address: %s\n", name.c_str(), error.c_str());
+        if (outcome != gtkbackend::PushForward::Delivered)
+            return outcome;
+    }
+    auto outcome = gtkbackend::raiseRunningInstance(channelName, error);
+    if (outcome == gtkbackend::PushForward::Refused)
+        std::fprintf(stderr, "%s: the running app did not come to the front: %s\n", name.c_str(), error.c_str());
+    if (outcome != gtkbackend::PushForward::Delivered)
+        return outcome;
+    if (!launch.pushes.empty())
+        std::fprintf(stderr, "%s: push handed to the running app\n", name.c_str());
+    if (!launch.incomingURLs.empty())
+        std::fprintf(stderr, "%s: address handed to the running app\n", name.c_str());
+    std::fprintf(stderr, "%s: the app runs already; its window was brought to the front\n", name.c_str());
+    return gtkbackend::PushForward::Delivered;
 }
 
 } // namespace
@@ -90,13 +143,30 @@ int launch::main(int argc, char** argv, const Program& program)
     // Before anything asks for the session bus (the push hand-over, GTK, the web engine).
     gtkbackend::shareSessionBusAddress();
 
-    // A push goes to the instance of this bundle that runs already, when there is one.
-    const std::string pushBusName = gtkbackend::pushChannelBusName(identifier);
-    if (!launch.pushes.empty()) {
+    // The app runs once: a start of a bundle that runs already hands its pushes and URLs to the
+    // running copy, brings its window up and ends.
+    const std::string channelName = gtkbackend::pushChannelBusName(identifier);
+    if (program.exportsPushChannel) {
+        // Twice at most: the running copy may end between finding its name and calling it.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            auto claim = gtkbackend::claimInstance(channelName, instanceHandlers());
+            if (claim != gtkbackend::InstanceClaim::RunningElsewhere)
+                break;
+            switch (handOverToRunningInstance(name, channelName, launch)) {
+            case gtkbackend::PushForward::Delivered:
+                return 0;
+            case gtkbackend::PushForward::Refused:
+                return 2;
+            case gtkbackend::PushForward::NoRunningInstance:
+                break;
+            }
+        }
+    } else if (!launch.pushes.empty()) {
+        // A program that is not the app itself hands only pushes on, when the app runs.
         bool handedOver = false;
         for (auto& push : launch.pushes) {
             std::string error;
-            switch (gtkbackend::forwardPushToRunningInstance(pushBusName, push.toJson().dump(), error)) {
+            switch (gtkbackend::forwardPushToRunningInstance(channelName, push.toJson().dump(), error)) {
             case gtkbackend::PushForward::Delivered:
                 handedOver = true;
                 break;
@@ -128,15 +198,5 @@ int launch::main(int argc, char** argv, const Program& program)
     // later ones come from other starts.
     for (auto& push : launch.pushes)
         deliverWhenLaunched([push] { services::deliverNotification(push); });
-    if (program.exportsPushChannel) {
-        gtkbackend::exportPushChannel(pushBusName, [](const std::string& text) {
-            std::string error;
-            auto envelope = services::PushEnvelope::fromText(text, error);
-            if (!envelope)
-                return error;
-            base::MainQueue::async([push = *envelope] { deliverWhenLaunched([push] { services::deliverNotification(push); }); });
-            return std::string();
-        });
-    }
     return ui::ApplicationMain(restCount, restArgs, "", program.delegateClassName);
 }

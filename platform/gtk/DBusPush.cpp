@@ -16,32 +16,75 @@ namespace {
     constexpr const char* channelInterface = "org.siteshell.Push";
     constexpr const char* channelXML = "<node><interface name='org.siteshell.Push'>"
                                        "<method name='Deliver'><arg type='s' name='envelope' direction='in'/><arg type='s' name='error' direction='out'/></method>"
+                                       "<method name='OpenURL'><arg type='s' name='url' direction='in'/><arg type='s' name='error' direction='out'/></method>"
+                                       "<method name='Raise'><arg type='s' name='error' direction='out'/></method>"
                                        "</interface></node>";
 
     constexpr const char* notificationsName = "org.freedesktop.Notifications";
     constexpr const char* notificationsPath = "/org/freedesktop/Notifications";
     constexpr int callTimeoutMs = 5000;
 
+    // RequestName's flag and answers (the bus's own numbers).
+    constexpr guint32 doNotQueue = 4;
+    constexpr guint32 primaryOwner = 1;
+    constexpr guint32 alreadyOwner = 4;
+
     struct Channel {
-        std::function<std::string(const std::string&)> deliver;
+        InstanceHandlers handlers;
         GDBusNodeInfo* node { nullptr };
+        // The connection that holds the name, for the life of the process.
+        GRefPtr<GDBusConnection> bus;
     };
 
     void channelMethod(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* parameters,
         GDBusMethodInvocation* invocation, gpointer data)
     {
         auto* channel = static_cast<Channel*>(data);
-        if (g_strcmp0(method, "Deliver") != 0) {
+        std::string error;
+        if (g_strcmp0(method, "Deliver") == 0) {
+            const gchar* envelope = nullptr;
+            g_variant_get(parameters, "(&s)", &envelope);
+            error = channel->handlers.deliverPush ? channel->handlers.deliverPush(envelope ? envelope : "") : "pushes are not taken here";
+        } else if (g_strcmp0(method, "OpenURL") == 0) {
+            const gchar* url = nullptr;
+            g_variant_get(parameters, "(&s)", &url);
+            if (channel->handlers.openURL)
+                channel->handlers.openURL(url ? url : "");
+        } else if (g_strcmp0(method, "Raise") == 0) {
+            if (channel->handlers.raise)
+                channel->handlers.raise();
+        } else {
             g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod", "unknown method");
             return;
         }
-        const gchar* envelope = nullptr;
-        g_variant_get(parameters, "(&s)", &envelope);
-        std::string error = channel->deliver(envelope ? envelope : "");
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(s)", error.c_str()));
     }
 
     const GDBusInterfaceVTable channelVTable = { channelMethod, nullptr, nullptr, { nullptr } };
+
+    PushForward callRunningInstance(const std::string& busName, const char* method, GVariant* parameters, std::string& error)
+    {
+        GRefPtr<GVariant> arguments;
+        if (parameters)
+            arguments = parameters;
+        GUniqueOutPtr<GError> busError;
+        auto bus = adoptGRef(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, busError.outPtr()));
+        if (!bus)
+            return PushForward::NoRunningInstance;
+        GUniqueOutPtr<GError> callError;
+        auto reply = adoptGRef(g_dbus_connection_call_sync(bus, busName.c_str(), channelPath, channelInterface, method,
+            arguments.get(), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, callTimeoutMs, nullptr, callError.outPtr()));
+        if (!reply) {
+            if (g_error_matches(callError.get(), G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) || g_error_matches(callError.get(), G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER))
+                return PushForward::NoRunningInstance;
+            error = callError ? callError->message : "no answer";
+            return PushForward::Refused;
+        }
+        const gchar* answer = nullptr;
+        g_variant_get(reply, "(&s)", &answer);
+        error = answer ? answer : "";
+        return error.empty() ? PushForward::Delivered : PushForward::Refused;
+    }
 
 } // namespace
 
@@ -54,44 +97,55 @@ std::string pushChannelBusName(const std::string& bundleIdentifier)
 
 PushForward forwardPushToRunningInstance(const std::string& busName, const std::string& envelopeJson, std::string& error)
 {
-    GUniqueOutPtr<GError> busError;
-    auto bus = adoptGRef(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, busError.outPtr()));
-    if (!bus)
-        return PushForward::NoRunningInstance;
-    GUniqueOutPtr<GError> callError;
-    auto reply = adoptGRef(g_dbus_connection_call_sync(bus, busName.c_str(), channelPath, channelInterface, "Deliver",
-        g_variant_new("(s)", envelopeJson.c_str()), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, callTimeoutMs, nullptr, callError.outPtr()));
-    if (!reply) {
-        if (g_error_matches(callError.get(), G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) || g_error_matches(callError.get(), G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER))
-            return PushForward::NoRunningInstance;
-        error = callError ? callError->message : "no answer";
-        return PushForward::Refused;
-    }
-    const gchar* answer = nullptr;
-    g_variant_get(reply, "(&s)", &answer);
-    error = answer ? answer : "";
-    return error.empty() ? PushForward::Delivered : PushForward::Refused;
+    return callRunningInstance(busName, "Deliver", g_variant_new("(s)", envelopeJson.c_str()), error);
 }
 
-void exportPushChannel(const std::string& busName, std::function<std::string(const std::string&)> deliver)
+PushForward forwardURLToRunningInstance(const std::string& busName, const std::string& url, std::string& error)
 {
-    // Lives as long as the process, like the name it serves.
-    auto* channel = new Channel { std::move(deliver), g_dbus_node_info_new_for_xml(channelXML, nullptr) };
-    g_bus_own_name(
-        G_BUS_TYPE_SESSION, busName.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
-        [](GDBusConnection* connection, const gchar*, gpointer data) {
-            auto* channel = static_cast<Channel*>(data);
-            GUniqueOutPtr<GError> error;
-            if (!g_dbus_connection_register_object(connection, channelPath, channel->node->interfaces[0], &channelVTable, channel, nullptr, error.outPtr())) {
-                base::log(std::string("push channel: ") + (error ? error->message : "cannot register"));
-            }
-        },
-        [](GDBusConnection*, const gchar* name, gpointer) { base::log(std::string("push channel ready on ") + name); },
-        [](GDBusConnection* connection, const gchar* name, gpointer) {
-            if (connection)
-                base::log(std::string("push channel: ") + name + " is taken by another instance");
-        },
-        channel, nullptr);
+    return callRunningInstance(busName, "OpenURL", g_variant_new("(s)", url.c_str()), error);
+}
+
+PushForward raiseRunningInstance(const std::string& busName, std::string& error)
+{
+    return callRunningInstance(busName, "Raise", nullptr, error);
+}
+
+InstanceClaim claimInstance(const std::string& busName, InstanceHandlers handlers)
+{
+    GUniqueOutPtr<GError> error;
+    auto bus = adoptGRef(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.outPtr()));
+    if (!bus) {
+        base::log(std::string("no session bus, so this start runs on its own: ") + (error ? error->message : ""));
+        return InstanceClaim::NoBus;
+    }
+    // The app goes on when the bus goes away; it only stops serving later starts.
+    g_dbus_connection_set_exit_on_close(bus, FALSE);
+    // Lives as long as the process, like the name it serves (a start that does not get the name
+    // ends soon).
+    auto* channel = new Channel { std::move(handlers), g_dbus_node_info_new_for_xml(channelXML, nullptr), bus };
+    // The object is there before the name, so a start that finds the name finds what serves it.
+    GUniqueOutPtr<GError> registerError;
+    guint object = g_dbus_connection_register_object(bus, channelPath, channel->node->interfaces[0], &channelVTable, channel, nullptr, registerError.outPtr());
+    if (!object) {
+        base::log(std::string("push channel: ") + (registerError ? registerError->message : "cannot register"));
+        return InstanceClaim::NoBus;
+    }
+    GUniqueOutPtr<GError> callError;
+    auto reply = adoptGRef(g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        g_variant_new("(su)", busName.c_str(), doNotQueue), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, callTimeoutMs, nullptr, callError.outPtr()));
+    if (!reply) {
+        g_dbus_connection_unregister_object(bus, object);
+        base::log("push channel: the bus did not give " + busName + ": " + (callError ? callError->message : "no answer") + "; this start runs on its own");
+        return InstanceClaim::NoBus;
+    }
+    guint32 answer = 0;
+    g_variant_get(reply, "(u)", &answer);
+    if (answer != primaryOwner && answer != alreadyOwner) {
+        g_dbus_connection_unregister_object(bus, object);
+        return InstanceClaim::RunningElsewhere;
+    }
+    base::log("push channel ready on " + busName);
+    return InstanceClaim::Claimed;
 }
 
 FreedesktopNotifier::FreedesktopNotifier(std::string applicationName)

@@ -93,23 +93,46 @@ namespace {
         gtk_widget_queue_draw(toplevel);
     }
 
-} // namespace
+    std::weak_ptr<GtkWindowHost>& installedHost()
+    {
+        static std::weak_ptr<GtkWindowHost> host;
+        return host;
+    }
 
-void shareSessionBusAddress()
-{
-    // dbus-launch finds the bus of an X display (or starts one): without a display there is
-    // nothing to share.
-    if (g_getenv("DBUS_SESSION_BUS_ADDRESS") || !g_getenv("DISPLAY"))
-        return;
-    // Found nothing: each library goes on asking as before, and reports what it lacks.
-    if (GUniquePtr<gchar> address { g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr) })
-        g_setenv("DBUS_SESSION_BUS_ADDRESS", address.get(), TRUE);
-}
+} // namespace
 
 static std::vector<std::string>& engineOnlyVariables()
 {
     static std::vector<std::string> names;
     return names;
+}
+
+void shareSessionBusAddress()
+{
+    if (g_getenv("DBUS_SESSION_BUS_ADDRESS"))
+        return;
+    // The bus of the user's session, when the session keeps one in the runtime folder: found
+    // without starting anything.
+    if (const char* runtime = g_getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
+        GUniquePtr<gchar> socket { g_build_filename(runtime, "bus", nullptr) };
+        if (g_file_test(socket.get(), G_FILE_TEST_EXISTS) && !g_file_test(socket.get(), G_FILE_TEST_IS_DIR)) {
+            GUniquePtr<gchar> escaped { g_dbus_address_escape_value(socket.get()) };
+            g_setenv("DBUS_SESSION_BUS_ADDRESS", (std::string("unix:path=") + escaped.get()).c_str(), TRUE);
+            return;
+        }
+    }
+    // No session bus (a bare X server such as Xvfb, a kiosk session). Asked for one, each
+    // library would start dbus-launch, which leaves a bus daemon for the display, and with it
+    // the accessibility bus, running long after the app. Without a bus there is nobody to
+    // reach: the app runs on its own, and nothing of it stays when it ends. The accessibility
+    // bridge would only warn that it has no bus. Programs the app opens look for a bus their
+    // own way.
+    g_setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", TRUE);
+    engineOnlyVariables().push_back("DBUS_SESSION_BUS_ADDRESS");
+    if (!g_getenv("NO_AT_BRIDGE")) {
+        g_setenv("NO_AT_BRIDGE", "1", TRUE);
+        engineOnlyVariables().push_back("NO_AT_BRIDGE");
+    }
 }
 
 const std::vector<std::string>& engineOnlyEnvironment()
@@ -150,6 +173,7 @@ bool install(int& argc, char**& argv, const Options& options)
     ui::TextMeasurer::install(std::make_shared<PangoTextMeasurer>());
     ui::ImageDecoder::install(std::make_shared<PixbufImageDecoder>());
     auto host = std::make_shared<GtkWindowHost>();
+    installedHost() = host;
     ui::WindowHost::install(host);
     wk::WebViewEngineFactory::install(std::make_shared<WebKitEngineFactory>());
     installCurlTransports();
@@ -184,6 +208,14 @@ bool install(int& argc, char**& argv, const Options& options)
         });
     }
     return true;
+}
+
+void presentWindow()
+{
+    auto host = installedHost().lock();
+    GtkWidget* toplevel = host ? host->toplevel() : nullptr;
+    if (toplevel && GTK_IS_WINDOW(toplevel))
+        gtk_window_present(GTK_WINDOW(toplevel));
 }
 
 void noteLoadFinished(WebKitWebView* view, bool inWindow)

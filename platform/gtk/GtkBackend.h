@@ -24,18 +24,21 @@ struct Options {
     bool sharedWebProcess { true };
 };
 
-// Looks the session bus up once and publishes its address in the environment, when the
-// environment names none (a bare X server such as Xvfb). Without it every library that needs
-// the bus asks dbus-launch again and waits for it: GTK's accessibility bridge, the web engine
-// before it starts each of its processes, and those processes. Call it first in main, before
-// any thread runs: it changes the environment.
+// Publishes the session bus's address in the environment when the environment names none: the
+// session's bus in the runtime folder when there is one, else an address that reaches no bus,
+// so that no library starts a bus of its own (dbus-launch) that would outlive the app. Call it
+// first in main, before any thread runs: it changes the environment.
 void shareSessionBusAddress();
 
 // Initialises GTK and installs every piece of the backend. False when no display can be opened.
 bool install(int& argc, char**& argv, const Options&);
 
-// The environment variables that install() set for the web engine alone (a value the user gave
-// is not among them): the programs the app opens do not inherit them.
+// Brings the app's window to the front, as when the user starts the app again.
+void presentWindow();
+
+// The environment variables that install() and shareSessionBusAddress() set for the app and its
+// web engine alone (a value the user gave is not among them): the programs the app opens do not
+// inherit them.
 const std::vector<std::string>& engineOnlyEnvironment();
 
 // Called by a web engine when a main-frame load finished (drives --screenshot); loads of web
