@@ -1,6 +1,7 @@
 #include "base/UserFolders.h"
 
 #include "base/Bundle.h"
+#include "base/IdentifierNames.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -117,15 +118,43 @@ std::optional<std::filesystem::path> UserFolders::downloads()
     return namedUserDirectory("XDG_DOWNLOAD_DIR", "Downloads");
 }
 
-std::optional<std::filesystem::path> UserFolders::libraryDirectory()
+std::string UserFolders::appFolderName(std::string_view bundleIdentifier)
+{
+    return fileNameForIdentifier(bundleIdentifier.empty() ? std::string_view("siteshell") : bundleIdentifier);
+}
+
+std::optional<std::filesystem::path> UserFolders::appDataDirectory(std::string_view bundleIdentifier)
 {
     auto data = dataHome();
     if (!data)
         return std::nullopt;
-    std::string identifier = Bundle::mainBundle().bundleIdentifier();
-    if (identifier.empty() || identifier == "." || identifier == ".." || identifier.find('/') != std::string::npos || identifier.find('\0') != std::string::npos)
+    return *data / appFolderName(bundleIdentifier);
+}
+
+std::optional<std::filesystem::path> UserFolders::appCacheDirectory(std::string_view bundleIdentifier)
+{
+    auto cache = cacheHome();
+    if (!cache)
         return std::nullopt;
-    return *data / identifier / "Library";
+    return *cache / appFolderName(bundleIdentifier);
+}
+
+std::optional<std::filesystem::path> UserFolders::appDataDirectory()
+{
+    return appDataDirectory(Bundle::mainBundle().bundleIdentifier());
+}
+
+std::optional<std::filesystem::path> UserFolders::appCacheDirectory()
+{
+    return appCacheDirectory(Bundle::mainBundle().bundleIdentifier());
+}
+
+std::optional<std::filesystem::path> UserFolders::libraryDirectory()
+{
+    auto data = appDataDirectory();
+    if (!data)
+        return std::nullopt;
+    return *data / "Library";
 }
 
 } // namespace base

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace base {
 
@@ -22,9 +24,20 @@ public:
     // user-dirs.dirs, else ~/Downloads.
     static std::optional<std::filesystem::path> downloads();
 
+    // Each app keeps its own data, as each app on a phone has its own container: one folder
+    // under the data home and one under the cache home, named by the bundle identifier with the
+    // same injective mapping as the defaults file (an app without an identifier takes
+    // "siteshell", as its defaults do). Two identifiers never share a folder. Nothing without
+    // those homes.
+    static std::string appFolderName(std::string_view bundleIdentifier);
+    static std::optional<std::filesystem::path> appDataDirectory(std::string_view bundleIdentifier);
+    static std::optional<std::filesystem::path> appCacheDirectory(std::string_view bundleIdentifier);
+    // The same for the main bundle.
+    static std::optional<std::filesystem::path> appDataDirectory();
+    static std::optional<std::filesystem::path> appCacheDirectory();
+
     // The app's Library folder, where web views of the older systems keep their cookies and
-    // website data: the data home, then the bundle identifier, then "Library". Nothing when the
-    // identifier cannot name one folder.
+    // website data: "Library" in the app's data folder.
     static std::optional<std::filesystem::path> libraryDirectory();
 };
 

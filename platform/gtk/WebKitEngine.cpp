@@ -2,7 +2,6 @@
 #include "gtk/WebKitEngine.h"
 
 #include "gtk/GtkBackend.h"
-#include "gtk/WebKitDownloads.h"
 
 #include <cstdio>
 #include <map>
@@ -332,15 +331,6 @@ std::string WebKitEngineFactory::defaultUserAgent()
 {
     auto settings = adoptGRef(webkit_settings_new());
     return webkit_settings_get_user_agent(settings);
-}
-
-WebKitWebContext* WebKitEngineFactory::webContext()
-{
-    WebKitWebContext* context = webkit_web_context_get_default();
-    // What any page downloads goes to the download folder, told to the user.
-    static const bool downloadsWatched = (watchDownloads(context), true);
-    (void)downloadsWatched;
-    return context;
 }
 
 void WebKitEngineFactory::startProcesses()

@@ -122,7 +122,9 @@ public:
     void cookiesForURL(const std::string& url, std::function<void(std::vector<base::HTTPCookie>)> completion) override;
 
     // The one web context of the app's web views: they share its processes, its registered
-    // schemes and its website data.
+    // schemes and its website data. Made on first use, once the bundle is known: its website
+    // data (cookies, local storage, IndexedDB, the cache) lives on disk in this app's own
+    // folders, and only for the app's run when they cannot be had.
     static WebKitWebContext* webContext();
     // Whether the app serves the scheme (lower case) itself.
     static bool isAppScheme(const std::string& scheme);

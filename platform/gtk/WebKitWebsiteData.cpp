@@ -1,9 +1,69 @@
-// The website data of the app's web context, removed by type and age.
+// The website data of the app's web context: where it lives, and its removal by type and age.
 #include "gtk/WebKitEngine.h"
 
+#include "base/Bundle.h"
+#include "gtk/WebKitDownloads.h"
+#include "base/UserFolders.h"
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
 
 namespace gtkbackend {
+
+namespace {
+
+    // The folder and the ones above it that are missing, readable by the user alone: they hold
+    // the user's sign-ins.
+    bool makePrivateFolder(const std::filesystem::path& folder)
+    {
+        if (g_mkdir_with_parents(folder.c_str(), 0700) == 0)
+            return true;
+        std::fprintf(stderr, "siteshell: cannot make the folder %s: %s\n", folder.c_str(), std::strerror(errno));
+        return false;
+    }
+
+    GRefPtr<WebKitWebsiteDataManager> makeWebsiteDataManager()
+    {
+        // Each app has its own folders, named by its bundle identifier: two apps never see each
+        // other's cookies or storage, and a wipe in one leaves the other's data alone.
+        std::string identifier = base::Bundle::mainBundle().bundleIdentifier();
+        auto data = base::UserFolders::appDataDirectory(identifier);
+        auto cache = base::UserFolders::appCacheDirectory(identifier);
+        std::optional<std::filesystem::path> dataFolder, cacheFolder;
+        if (data && cache) {
+            dataFolder = *data / "WebsiteData";
+            cacheFolder = *cache / "WebsiteData";
+        }
+        if (!dataFolder || !makePrivateFolder(*dataFolder) || !makePrivateFolder(*cacheFolder)) {
+            std::fprintf(stderr, "siteshell: the app's website data has no folder; cookies and site data last only until the app ends\n");
+            return adoptGRef(webkit_website_data_manager_new_ephemeral());
+        }
+        auto manager = adoptGRef(webkit_website_data_manager_new(
+            "base-data-directory", dataFolder->c_str(), "base-cache-directory", cacheFolder->c_str(), nullptr));
+        // Sign-ins outlive the app: a cookie with an expiry is kept on disk until it expires.
+        // A session cookie (none) is never written there, so it ends with the app.
+        webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
+            (*dataFolder / "cookies.sqlite").c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+        return manager;
+    }
+
+} // namespace
+
+WebKitWebContext* WebKitEngineFactory::webContext()
+{
+    // Kept for the life of the process, as the engine's default context would be.
+    static WebKitWebContext* context = [] {
+        auto manager = makeWebsiteDataManager();
+        WebKitWebContext* made = webkit_web_context_new_with_website_data_manager(manager.get());
+        // What any page downloads goes to the download folder, told to the user.
+        watchDownloads(made);
+        return made;
+    }();
+    return context;
+}
 
 void WebKitEngineFactory::removeWebsiteData(const std::set<wk::WebsiteDataType>& types, std::chrono::system_clock::time_point since, std::function<void()> completion)
 {

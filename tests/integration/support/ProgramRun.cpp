@@ -35,6 +35,8 @@ int runProgramWithScreenshot(const std::string& program, const fs::path& root, d
         if (!errors.empty() && !std::freopen(errors.c_str(), "w", stderr))
             ::_exit(120);
         ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
         std::string bundle = (root / "bundle").string();
         std::string shot = (root / "shot.png").string();
         std::vector<const char*> arguments { program.c_str(), "--bundle", bundle.c_str(), "--screenshot", shot.c_str() };

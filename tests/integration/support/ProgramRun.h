@@ -1,7 +1,9 @@
 #pragma once
 
 // Runs of the real program and of the tools. One run of the real program in a scratch folder: the bundle it opens is root/bundle, its
-// XDG config home is root/config and its screenshot goes to root/shot.png.
+// XDG config, data and cache homes are root/config, root/data and root/cache (so the cookies
+// and site data one case's run keeps never reach another case) and its screenshot goes to
+// root/shot.png.
 #include <filesystem>
 #include <string>
 #include <vector>

@@ -11,6 +11,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -150,24 +151,50 @@ TEST(UserFolders, DownloadsAreTheVariableElseNamedInTheUserDirsFileElseUnderTheH
     }
 }
 
-// Both web-data wipes of the older systems read this one folder.
-TEST(UserFolders, LibraryIsTheBundlesFolderInTheDataHome)
+// Each app's data, cache and Library folders are named by its bundle identifier, with the same
+// mapping as its defaults file: one folder right under each home, never shared by two
+// identifiers, never a way out of the home. Both web-data wipes of the older systems read the
+// Library folder.
+TEST(UserFolders, EachAppHasItsOwnFoldersNamedByItsIdentifier)
 {
-    testsupport::ScratchFolder bundle("library-bundle");
-    EnvironmentScope scope(Variables { { "XDG_DATA_HOME", "/data" } });
+    testsupport::ScratchFolder bundle("app-folders-bundle");
+    EnvironmentScope scope(Variables { { "XDG_DATA_HOME", "/data" }, { "XDG_CACHE_HOME", "/cache" } });
+    const std::string longIdentifier = "com." + std::string(300, 'a') + ".app";
     struct {
-        const char* identifier;
-        std::optional<std::filesystem::path> expected;
+        std::string identifier;
+        std::string name; // empty: the hashed form of a long identifier, checked for its limits
     } cases[] = {
-        { "com.example.app", "/data/com.example.app/Library" },
-        { "", std::nullopt },
-        { "..", std::nullopt },
-        { "com/example", std::nullopt },
+        { "com.example.app", "com.example.app" },
+        { "com.Example-2.app", "com.Example-2.app" },
+        { "", "siteshell" },
+        { "siteshell.other", "siteshell.other" },
+        { "..", "_2E." },
+        { ".hidden", "_2Ehidden" },
+        { "com/example", "com_2Fexample" },
+        { "../../etc", "_2E._2F.._2Fetc" },
+        { "a b", "a_20b" },
+        { "a_20b", "a_5F20b" },
+        { "com.例子.app", "com._E4_BE_8B_E5_AD_90.app" },
+        { longIdentifier, "" },
+        { longIdentifier + "b", "" },
     };
+    std::set<std::filesystem::path> seen;
     for (auto& c : cases) {
         std::ofstream(bundle / "Info.plist") << "<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>" << c.identifier << "</string></dict></plist>";
         base::Bundle::setMainBundle(bundle.path());
-        EXPECT_EQ(UserFolders::libraryDirectory(), c.expected) << c.identifier;
+        auto data = UserFolders::appDataDirectory();
+        auto cache = UserFolders::appCacheDirectory();
+        ASSERT_TRUE(data && cache) << c.identifier;
+        auto name = data->filename().string();
+        if (!c.name.empty()) {
+            EXPECT_EQ(name, c.name) << c.identifier;
+        }
+        EXPECT_LE(name.size(), 200u) << c.identifier;
+        EXPECT_EQ(*data, std::filesystem::path("/data") / name) << c.identifier;
+        EXPECT_EQ(*cache, std::filesystem::path("/cache") / name) << c.identifier;
+        EXPECT_EQ(UserFolders::libraryDirectory(), std::optional<std::filesystem::path>(*data / "Library")) << c.identifier;
+        EXPECT_EQ(UserFolders::appDataDirectory(c.identifier), data) << c.identifier;
+        EXPECT_TRUE(seen.insert(*data).second) << c.identifier << " shares " << *data;
     }
 }
 
