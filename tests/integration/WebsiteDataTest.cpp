@@ -2,7 +2,7 @@
 // and a local-storage item set on one launch are there on the next, a session cookie is not,
 // on the WebKit page and on the kit page, and so is a cookie the kit page's POST answer sets;
 // two bundles with different identifiers against one site never see each other's cookie, and
-// clearing the cache in one leaves the other's.
+// clearing the cache in one leaves the other's; without a data folder the site still shows.
 #include "common/CaseName.h"
 #include "support/Files.h"
 #include "support/LocalHttpServer.h"
@@ -57,16 +57,16 @@ protected:
 
     // One launch of a program on the bundle until it exits after its first page and screenshot;
     // every launch shares the root's data and cache homes, as one user's apps do.
-    int launch(const std::string& program, const std::filesystem::path& bundle, std::vector<std::string> more = {})
+    int launch(const std::string& program, const std::filesystem::path& bundle, std::vector<std::string> more = {}, const std::string& dataHome = "data")
     {
         std::vector<std::string> arguments { program, "--bundle", bundle.string(), "--screenshot", (m_root / "shot.png").string() };
         arguments.insert(arguments.end(), more.begin(), more.end());
-        return testsupport::runProgram(arguments, environment(), m_root / "errors.log", 90);
+        return testsupport::runProgram(arguments, environment(dataHome), m_root / "errors.log", 90);
     }
 
-    testsupport::RunningProgram::Environment environment() const
+    testsupport::RunningProgram::Environment environment(const std::string& dataHome = "data") const
     {
-        return { { "XDG_CONFIG_HOME", (m_root / "config").string() }, { "XDG_DATA_HOME", (m_root / "data").string() },
+        return { { "XDG_CONFIG_HOME", (m_root / "config").string() }, { "XDG_DATA_HOME", (m_root / dataHome).string() },
             { "XDG_CACHE_HOME", (m_root / "cache").string() } };
     }
 
@@ -123,6 +123,20 @@ TEST_F(WebsiteDataTest, ASignInThatTheKitPagesPostSetsLastsToTheNextLaunch)
     auto homes = m_server.requestsFor("/home");
     ASSERT_FALSE(homes.empty()) << errors();
     EXPECT_EQ(homes.back().header("Cookie"), "signin=abc");
+}
+
+// A data home where no folder can be made (a file is in the way): the app says so and shows the
+// site all the same, its cookies kept for the run only.
+TEST_F(WebsiteDataTest, WithoutADataFolderTheSiteStillShows)
+{
+    m_server.setResponse("/home", HttpResponse("<html><body>home</body></html>").withHeader("Set-Cookie", "signin=abc; Max-Age=3600; Path=/"));
+    auto bundle = makeBundle("bundle", "com.example.nofolder", { { "url", m_server.url("/home") }, { "name", "No folder" } });
+    std::ofstream(m_root / "blocked") << "a file, not a folder";
+
+    ASSERT_EQ(launch(SITESHELL_BINARY, bundle, {}, "blocked"), 0) << errors();
+    EXPECT_NE(errors().find("the app's website data has no folder; cookies and site data last only until the app ends"), std::string::npos) << errors();
+    EXPECT_EQ(m_server.requestsFor("/home").size(), 1u) << errors();
+    EXPECT_TRUE(std::filesystem::is_regular_file(m_root / "blocked"));
 }
 
 // Two apps made from two bundles against one site: each sends only its own cookie, and the
