@@ -48,6 +48,10 @@ public:
     void didFinishNavigation(wk::WebView&, const wk::Navigation&) override { ++m_finished; }
     void didFailProvisionalNavigation(wk::WebView&, const wk::Navigation&, const wk::Error& error) override
     {
+        // The reuse page the pool began for the previous holder, stopped by this page's own
+        // first load: no load of this page.
+        if (error.cancelled && error.failingURL == "kwebkit://reuse-webView")
+            return;
         ++m_failed;
         m_lastError = error.description;
     }
