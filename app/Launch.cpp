@@ -146,10 +146,12 @@ int launch::main(int argc, char** argv, const Program& program)
     // The app runs once: a start of a bundle that runs already hands its pushes and URLs to the
     // running copy, brings its window up and ends.
     const std::string channelName = gtkbackend::pushChannelBusName(identifier);
+    bool channelClaimed = false;
     if (program.exportsPushChannel) {
         // Twice at most: the running copy may end between finding its name and calling it.
         for (int attempt = 0; attempt < 2; ++attempt) {
             auto claim = gtkbackend::claimInstance(channelName, instanceHandlers());
+            channelClaimed = claim == gtkbackend::InstanceClaim::Claimed;
             if (claim != gtkbackend::InstanceClaim::RunningElsewhere)
                 break;
             switch (handOverToRunningInstance(name, channelName, launch)) {
@@ -198,5 +200,8 @@ int launch::main(int argc, char** argv, const Program& program)
     // later ones come from other starts.
     for (auto& push : launch.pushes)
         deliverWhenLaunched([push] { services::deliverNotification(push); });
+    // Told once launched: a bundle that cannot be used ends before, with its one line.
+    if (channelClaimed)
+        deliverWhenLaunched([channelName] { base::log("push channel ready on " + channelName); });
     return ui::ApplicationMain(restCount, restArgs, "", program.delegateClassName);
 }

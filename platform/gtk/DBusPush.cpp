@@ -114,10 +114,10 @@ InstanceClaim claimInstance(const std::string& busName, InstanceHandlers handler
 {
     GUniqueOutPtr<GError> error;
     auto bus = adoptGRef(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.outPtr()));
-    if (!bus) {
-        base::log(std::string("no session bus, so this start runs on its own: ") + (error ? error->message : ""));
+    // Without a bus this start runs on its own, and says nothing of it: a bundle that cannot
+    // be used still ends with its one line.
+    if (!bus)
         return InstanceClaim::NoBus;
-    }
     // The app goes on when the bus goes away; it only stops serving later starts.
     g_dbus_connection_set_exit_on_close(bus, FALSE);
     // Lives as long as the process, like the name it serves (a start that does not get the name
@@ -144,7 +144,6 @@ InstanceClaim claimInstance(const std::string& busName, InstanceHandlers handler
         g_dbus_connection_unregister_object(bus, object);
         return InstanceClaim::RunningElsewhere;
     }
-    base::log("push channel ready on " + busName);
     return InstanceClaim::Claimed;
 }
 
