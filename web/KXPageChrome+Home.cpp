@@ -6,6 +6,7 @@
 #include "app/KXConfig.h"
 #include "base/HttpClient.h"
 #include "base/Log.h"
+#include "base/URL.h"
 #include "base/UserDefaults.h"
 #include "ui/ProgressOverlay.h"
 #include "wk/WebView.h"
@@ -23,18 +24,14 @@ std::string configuredAddress()
     return base::json::stringOr(KXConfig::sharedInstance().webViewURLString());
 }
 
-// Whether a real address is one the page may load: an http or https address. The lookup often
-// runs over plain http, so its answer is outside input: a file or data: address would load
-// local files or run the answer's own script, and be kept for every later launch.
+// Whether a real address is one the page may load: an http or https address with a host. The
+// lookup often runs over plain http, so its answer is outside input: a file or data: address
+// would load local files or run the answer's own script, and be kept for every later launch; a
+// scheme alone ("http://", "http:///x") names no site and would be kept as well.
 bool isWebAddress(std::string_view text)
 {
-    for (std::string_view scheme : { "http://", "https://" }) {
-        if (text.size() > scheme.size() && std::equal(scheme.begin(), scheme.end(), text.begin(), [](char a, char b) {
-                return a == std::tolower(static_cast<unsigned char>(b));
-            }))
-            return true;
-    }
-    return false;
+    auto url = base::URL::parse(text);
+    return url && url->isWeb() && url->hasAuthority() && !url->host().empty();
 }
 
 // The stored real address, when present, not empty and a web address.

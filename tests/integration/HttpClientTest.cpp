@@ -5,9 +5,11 @@
 #include "common/CaseName.h"
 #include "base/HttpClient.h"
 #include "base/URLCache.h"
+#include "base/URLSession.h"
 #include "support/GtkTestLoop.h"
 #include "support/LocalHttpServer.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -236,6 +238,51 @@ TEST(HttpClient, StoresAnswersInTheSharedCacheButAlwaysAsksTheSite)
     cache.removeAllCachedResponses();
     EXPECT_EQ(cache.count(), 0u);
 }
+
+// What a data task of the shared URL session puts on the wire: the method, the length of the
+// body it carries (none a zero length, so that servers that want a length take the request)
+// and the body's bytes.
+struct WireCase {
+    const char* name;
+    const char* method;
+    std::optional<std::string> body;
+    const char* contentLength;
+};
+
+class URLSessionWire : public testing::TestWithParam<WireCase> { };
+
+TEST_P(URLSessionWire, CarriesTheMethodTheLengthAndTheBytes)
+{
+    LocalHttpServer server;
+    server.setResponse("/form", HttpResponse("ok", 200, "text/plain"));
+    base::URLSessionRequest request;
+    request.url = server.url("/form");
+    request.method = GetParam().method;
+    if (GetParam().body)
+        request.body = std::vector<std::uint8_t>(GetParam().body->begin(), GetParam().body->end());
+    auto& loop = mainLoop();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    auto status = std::make_shared<std::atomic<long>>(0);
+    base::URLSession::sharedSession().dataTaskWithRequest(request, [done, status](const std::optional<base::URLSessionResponse>& response, const std::vector<std::uint8_t>&, const std::optional<base::URLSessionError>&) {
+        *status = response ? response->statusCode : -1;
+        *done = true;
+    })->resume();
+    ASSERT_TRUE(loop.runUntil([done] { return done->load(); }, 20));
+    EXPECT_EQ(status->load(), 200);
+    auto hits = server.requestsFor("/form");
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].method, GetParam().method);
+    EXPECT_EQ(hits[0].header("Content-Length"), std::optional<std::string>(GetParam().contentLength));
+    EXPECT_FALSE(hits[0].header("Transfer-Encoding"));
+    EXPECT_EQ(hits[0].body, GetParam().body.value_or(""));
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, URLSessionWire,
+    testing::Values(WireCase { "PostWithoutBody", "POST", std::nullopt, "0" },
+        WireCase { "PostWithEmptyBody", "POST", std::string(), "0" },
+        WireCase { "PostWithBody", "POST", std::string("z=9&a=1"), "7" },
+        WireCase { "PutWithBinaryBody", "PUT", std::string("\0\xff\r\n", 4), "4" }),
+    testsupport::CaseName());
 
 } // namespace
 

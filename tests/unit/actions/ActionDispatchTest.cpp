@@ -139,6 +139,40 @@ TEST_P(ActionDispatch, SideMenuRowDoesWhatItsActionSays)
 
 INSTANTIATE_TEST_SUITE_P(Vocabulary, ActionDispatch, testing::ValuesIn(dispatchCases), testsupport::CaseName());
 
+// At an end of the history "@back" and "@forward" each look at their own direction: the way
+// that is open is taken, the closed one does nothing.
+struct HistoryEndCase {
+    const char* name;
+    int backs; // steps back from the last of a, b, c
+    const char* action;
+    const char* expected; // the page shown after the action
+};
+
+class HistoryEnd : public PageTest, public testing::WithParamInterface<HistoryEndCase> { };
+
+TEST_P(HistoryEnd, ActionGoesOnlyWhereTheHistoryLeads)
+{
+    configure({ { "url", "https://home.test/" } });
+    makePage();
+    for (const char* url : { "https://a.test/", "https://b.test/", "https://c.test/" }) {
+        m_page->kxWebView()->loadRequest(wk::URLRequest::withURL(url));
+        engine().completeNavigation(url);
+    }
+    for (int i = 0; i < GetParam().backs; ++i)
+        m_page->kxWebView()->goBack();
+    const size_t loadsBefore = engine().loadedURLs().size();
+    m_page->stringToActions(GetParam().action);
+    EXPECT_EQ(engine().url(), GetParam().expected);
+    EXPECT_EQ(engine().loadedURLs().size(), loadsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, HistoryEnd,
+    testing::Values(HistoryEndCase { "OnlyForwardOpenForwardGoes", 2, "@forward", "https://b.test/" },
+        HistoryEndCase { "OnlyForwardOpenBackStays", 2, "@back", "https://a.test/" },
+        HistoryEndCase { "OnlyBackOpenBackGoes", 0, "@back", "https://b.test/" },
+        HistoryEndCase { "OnlyBackOpenForwardStays", 0, "@forward", "https://c.test/" }),
+    testsupport::CaseName());
+
 TEST(ActionNames, MissingActionGoesToTheFallback)
 {
     EXPECT_EQ(KXWebViewController::selStringForLink(base::Json()), "urlButtonClicked:");

@@ -494,6 +494,34 @@ TEST(KXConfigLimits, GuideCountIsCapped)
     EXPECT_EQ(lines[0], "KXConfig: guide 2147483647 is above the most pages shown, 100");
 }
 
+// A colour that is not six hexadecimal digits still reads by its digits, and one line names the
+// key, what it holds and the colour it was read as.
+TEST(KXConfigColours, AColourOtherThanSixHexadecimalDigitsIsNamedWithItsReading)
+{
+    struct {
+        const char* key;
+        Json value;
+        const char* line; // null: none
+    } cases[] = {
+        { "actionBarColor", "purple", "KXConfig: actionBarColor \"purple\" is no hexadecimal colour #RRGGBB; read as #000000" },
+        { "titleColor", "#fa0", "KXConfig: titleColor \"#fa0\" is no hexadecimal colour #RRGGBB; read as #000FA0" },
+        { "statusBarColor", "#80FF0000", "KXConfig: statusBarColor \"#80FF0000\" is no hexadecimal colour #RRGGBB; read as #FF0000" },
+        { "menuTextColor", "", "KXConfig: menuTextColor \"\" is no hexadecimal colour #RRGGBB; read as #000000" },
+        { "sideBarBackgroundColor", 16711680, "KXConfig: sideBarBackgroundColor 16711680 is no hexadecimal colour #RRGGBB; read as #000000" },
+        { "guideEnterMainPageButtonColor", "#12345g", "KXConfig: guideEnterMainPageButtonColor \"#12345g\" is no hexadecimal colour #RRGGBB; read as #012345" },
+        { "loadingAnimationColor", "#1E88e5", nullptr },
+        { "menuBackgroundColor", "0xFAFAFA", nullptr },
+        { "menuPressedTextColor", " #336699", nullptr },
+        { "sideBarTextAndIconColor", nullptr, nullptr },
+        { "name", "purple", nullptr },
+    };
+    for (const auto& c : cases) {
+        testsupport::CapturedLog capturedLog;
+        KXConfig::fromObject(Json { { c.key, c.value } });
+        EXPECT_EQ(capturedLog.lines(), c.line ? std::vector<std::string> { c.line } : std::vector<std::string> {}) << c.key << " " << c.value.dump();
+    }
+}
+
 // Deep nesting in either form is no configuration, without exhausting the stack; the packed
 // reader stops at the text's end marker instead of decoding what follows it.
 TEST(KXConfigLimits, DeepNestingIsNoConfiguration)

@@ -72,11 +72,16 @@ protected:
         base::Bundle::setMainBundle(std::filesystem::current_path());
     }
 
-    AppDelegate& launch(const Json& config, const ui::DeviceProfile& device = profile(12))
+    // A launch whose root is a page of no style of its own, so that what shows is the launch's.
+    struct DelegateWithAPlainRoot : AppDelegate {
+        std::shared_ptr<ui::ViewController> rootPage() override { return std::make_shared<ui::ViewController>(); }
+    };
+
+    AppDelegate& launch(const Json& config, const ui::DeviceProfile& device = profile(12), bool plainRoot = false)
     {
         ui::Device::setCurrent(device);
         KXConfig::setSharedInstance(KXConfig::fromObject(config));
-        m_delegate = std::make_shared<AppDelegate>();
+        m_delegate = plainRoot ? std::make_shared<DelegateWithAPlainRoot>() : std::make_shared<AppDelegate>();
         EXPECT_TRUE(m_delegate->didFinishLaunchingWithOptions(ui::Application::shared(), Json::object()));
         return *m_delegate;
     }
@@ -204,7 +209,8 @@ class LaunchStatusBar : public LaunchTest, public testing::WithParamInterface<St
 TEST_P(LaunchStatusBar, VisibilityStyleAndScrollAppearance)
 {
     const auto& param = GetParam();
-    launch(param.config, profile(param.major));
+    // The pages set the style again when they appear; the launch alone must already be right.
+    launch(param.config, profile(param.major), true);
     auto& application = ui::Application::shared();
     EXPECT_EQ(application.isStatusBarHidden(), param.hidden);
     EXPECT_EQ(application.statusBarStyle(), param.style);

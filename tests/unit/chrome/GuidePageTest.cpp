@@ -105,6 +105,27 @@ struct PagingCase {
 
 class GuidePaging : public Guide, public testing::WithParamInterface<PagingCase> { };
 
+// A finger drag across the guide, and the same distance on a touchpad (a stop ends the swipe).
+void drag(ui::Window& w, double fromX, double toX)
+{
+    w.handlePointer(ui::TouchPhase::Began, { fromX, 300 });
+    w.handlePointer(ui::TouchPhase::Moved, { (fromX + toX) / 2, 300 });
+    w.handlePointer(ui::TouchPhase::Moved, { toX, 300 });
+    w.handlePointer(ui::TouchPhase::Ended, { toX, 300 });
+}
+void swipe(ui::Window& w, double distance)
+{
+    for (int i = 0; i < 10; ++i)
+        w.handleScroll({ 100, 100 }, { distance / 10, 0, true, false });
+    w.handleScroll({ 100, 100 }, { 0, 0, true, true });
+}
+// Starts on the middle of three pages, so a drag may turn either way.
+void toMiddle(ChromeTest& test, ui::Window& w)
+{
+    w.handleKey(ui::View::Key::Right);
+    static_cast<Guide&>(test).settle();
+}
+
 TEST_P(GuidePaging, DotsFollowThePage)
 {
     auto guide = show(3);
@@ -148,7 +169,37 @@ INSTANTIATE_TEST_SUITE_P(Inputs, GuidePaging, testing::Values(PagingCase { "Drag
                                                                   static_cast<Guide&>(test).settle();
                                                                   w.handleKey(ui::View::Key::Right);
                                                               },
-                                                      2 }),
+                                                      2 },
+                                                  // A fifth of the width turns a page; less stays, whichever way.
+                                                  PagingCase { "ShortDragsFromTheMiddleStay", [](ChromeTest& test, ui::Window& w) {
+                                                                  toMiddle(test, w);
+                                                                  drag(w, 300, 250);
+                                                                  static_cast<Guide&>(test).settle();
+                                                                  drag(w, 100, 150);
+                                                              },
+                                                      1 },
+                                                  PagingCase { "LongDragRightFromTheMiddleTurnsBack", [](ChromeTest& test, ui::Window& w) {
+                                                                  toMiddle(test, w);
+                                                                  drag(w, 50, 200);
+                                                              },
+                                                      0 },
+                                                  PagingCase { "LongDragLeftFromTheMiddleTurnsOn", [](ChromeTest& test, ui::Window& w) {
+                                                                  toMiddle(test, w);
+                                                                  drag(w, 300, 150);
+                                                              },
+                                                      2 },
+                                                  PagingCase { "ShortSwipesFromTheMiddleStay", [](ChromeTest& test, ui::Window& w) {
+                                                                  toMiddle(test, w);
+                                                                  swipe(w, 50);
+                                                                  static_cast<Guide&>(test).settle();
+                                                                  swipe(w, -50);
+                                                              },
+                                                      1 },
+                                                  PagingCase { "LongSwipeBackFromTheMiddleTurnsBack", [](ChromeTest& test, ui::Window& w) {
+                                                                  toMiddle(test, w);
+                                                                  swipe(w, -150);
+                                                              },
+                                                      0 }),
     testsupport::CaseName());
 
 TEST_F(Guide, SkipFadesOutAndRemoves)

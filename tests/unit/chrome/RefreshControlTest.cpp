@@ -151,6 +151,25 @@ TEST_P(RefreshStop, RestoresTheInsetThenHidesAndEnds)
 INSTANTIATE_TEST_SUITE_P(Hints, RefreshStop, testing::Values(StopCase { "WithoutHint", std::nullopt, 0.5 }, StopCase { "WithHint", std::string("已是最新"), 1.5 }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Under a bar the scroll view has a top inset of its own: the refresh opens the control's
+// height above it, and the stop gives that inset back, not none.
+TEST_F(Refresh, RefreshOpensAboveTheScrollViewsOwnTopInsetAndGivesItBack)
+{
+    m_scrollView->setContentInset({ 64, 0, 0, 0 });
+    m_scrollView->setContentOffset({ 0, -64 });
+    auto control = addPagesControl();
+    pull(80);
+    m_loop->advance(0.35);
+    EXPECT_EQ(m_begins, 1);
+    EXPECT_EQ(m_scrollView->contentInset().top, 64 + 60);
+    EXPECT_EQ(m_scrollView->contentOffset().y, -(64 + 60));
+    Ext::topRefreshControlStopRefreshing(*m_scrollView);
+    m_loop->advance(0.6);
+    EXPECT_EQ(m_ends, 1);
+    EXPECT_EQ(m_scrollView->contentInset().top, 64);
+    EXPECT_EQ(m_scrollView->contentOffset().y, -64);
+}
+
 TEST_F(Refresh, StopOutsideARefreshDoesNothing)
 {
     auto control = addPagesControl();

@@ -341,16 +341,44 @@ INSTANTIATE_TEST_SUITE_P(Addresses, KitPagePolicy,
         PolicyCase { "PlainAddress", declared, "https://kit.test/next", true, wk::NavigationActionPolicy::Allow, false }),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(KitPageTest, AFrameThatNavigatesByItselfLaunchesNothing)
+// Who asks for a system address: a frame inside the page that navigates by itself launches
+// nothing, a click in it does, and so does the page itself.
+struct FrameCase {
+    const char* name;
+    const char* address;
+    bool mainFrame;
+    bool userGesture;
+    bool handedToSystem;
+};
+
+class KitPageFrames : public KitPageTestWithParam<FrameCase> { };
+
+TEST_P(KitPageFrames, OnlyThePageOrAClickHandsAnAddressOver)
 {
     auto& page = openKitPage({});
     page.setNeedOpenPrefixs(declared);
+    m_opener->setHandledSchemes({ "tel", "sms", "mailto", "abc" });
+    m_opener->clear();
     wk::NavigationAction action;
-    action.request = wk::URLRequest::withURL("tel:123");
-    action.targetFrame = wk::FrameInfo { false, action.request };
+    action.request = wk::URLRequest::withURL(GetParam().address);
+    action.targetFrame = wk::FrameInfo {};
+    action.targetFrame->isMainFrame = GetParam().mainFrame;
+    action.targetFrame->request = action.request;
+    action.isUserGesture = GetParam().userGesture;
     EXPECT_EQ(kitEngine().decidePolicy(action), wk::NavigationActionPolicy::Cancel);
-    EXPECT_TRUE(m_opener->openedURLs().empty());
+    EXPECT_EQ(m_opener->openedURLs(), GetParam().handedToSystem ? std::vector<std::string> { GetParam().address } : std::vector<std::string> {});
 }
+
+INSTANTIATE_TEST_SUITE_P(Requesters, KitPageFrames,
+    testing::Values(FrameCase { "FrameScriptTel", "tel:123", false, false, false },
+        FrameCase { "FrameScriptSms", "sms:123", false, false, false },
+        FrameCase { "FrameScriptMailto", "mailto:a@kit.test", false, false, false },
+        FrameCase { "FrameScriptDeclaredScheme", "abc://x", false, false, false },
+        FrameCase { "FrameClickTel", "tel:123", false, true, true },
+        FrameCase { "FrameClickSms", "sms:123", false, true, true },
+        FrameCase { "FrameClickDeclaredScheme", "abc://x", false, true, true },
+        FrameCase { "MainFrameTel", "tel:123", true, false, true }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- Load events -----------------------------------------------------------------------------
 

@@ -109,10 +109,17 @@ TEST_F(KitWebView, GivenBackItIsEmptiedAndTheReusePageIsNoHistory)
     auto* engine = ScriptedWebEngine::forView(*webView);
     engine->completeNavigation("https://example.test/a");
     engine->completeNavigation("https://example.test/b");
+    engine->completeNavigation("https://example.test/c");
+    webView->goBack();
+    ASSERT_TRUE(webView->backItemURL());
+    ASSERT_TRUE(webView->forwardItemURL());
     webView->setNavigationDelegate(delegate);
     WKWebView_ExternalNavigationDelegates::useExternalNavigationDelegate(*webView);
 
+    // Given back, it keeps no way to the holder's other pages, already before the reuse page.
     webView->webViewEndReuse();
+    EXPECT_EQ(webView->backItemURL(), std::nullopt);
+    EXPECT_EQ(webView->forwardItemURL(), std::nullopt);
     EXPECT_EQ(webView->holderObject(), nullptr);
     EXPECT_EQ(webView->navigationDelegate(), delegate);
     EXPECT_EQ(engine->stopCount(), 1);

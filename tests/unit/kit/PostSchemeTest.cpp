@@ -84,7 +84,9 @@ TEST_P(PostSchemeBodies, ReachTheTargetAsOnePostWithTheSameBytes)
     EXPECT_EQ(task->response->url, written->url);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bodies, PostSchemeBodies, testing::Values(BodyCase { "FormBody", "https://example.test/form?x=1", bytes("a=1&b=2") }, BodyCase { "JsonWithLineBreaks", "http://example.test/api", bytes("{\n  \"a\": 1,\r\n  \"b\": \"two\"\n}") }, BodyCase { "BinaryBody", "https://example.test/upload", std::vector<std::uint8_t> { 0, 255, 13, 10, 128, 0, 'x' } }, BodyCase { "NoBody", "https://example.test/empty", std::nullopt }),
+INSTANTIATE_TEST_SUITE_P(Bodies, PostSchemeBodies, testing::Values(BodyCase { "FormBody", "https://example.test/form?x=1", bytes("a=1&b=2") }, BodyCase { "JsonWithLineBreaks", "http://example.test/api", bytes("{\n  \"a\": 1,\r\n  \"b\": \"two\"\n}") }, BodyCase { "BinaryBody", "https://example.test/upload", std::vector<std::uint8_t> { 0, 255, 13, 10, 128, 0, 'x' } }, BodyCase { "NoBody", "https://example.test/empty", std::nullopt },
+                                                      // Every length modulo 3, as the body travels in base64 between.
+                                                      BodyCase { "OneByte", "https://example.test/one", bytes("z") }, BodyCase { "TwoBytes", "https://example.test/two", std::vector<std::uint8_t> { 0xfb, 0xff } }, BodyCase { "ThreeBytes", "https://example.test/three", std::vector<std::uint8_t> { 0, 0, 0 } }, BodyCase { "FiveBinaryBytes", "https://example.test/five", std::vector<std::uint8_t> { 0xff, 0, 0x80, 0x3e, 0x3f } }, BodyCase { "EightBytes", "https://example.test/eight", bytes("z=9&a=12") }),
     [](const testing::TestParamInfo<BodyCase>& info) { return std::string(info.param.name); });
 
 struct RefusalCase {

@@ -4,6 +4,7 @@
 // a late answer, no answer at all) scripted on the manual clock, so the lookup's time-out of a
 // minute passes at once.
 #include "../actions/PageFixture.h"
+#include "common/CapturedLog.h"
 #include "common/CaseName.h"
 
 #include "base/UserDefaults.h"
@@ -109,11 +110,60 @@ TEST_P(HomeLookup, LoadsStoresAndReports)
     EXPECT_EQ(m_http->requestCount(lookup), c.expectFetches);
     auto stored = defaults.objectForKey("KXRealURL");
     EXPECT_EQ(stored, c.expectStored ? base::Json(*c.expectStored) : base::Json()) << stored.dump();
-    bool learned = c.expectStored && c.expectFetches && !c.expectError && c.expectStored->starts_with(fresh);
+    bool learned = c.expectStored && c.expectFetches && !c.expectError && c.expectStored != c.stored;
     EXPECT_EQ(m_page->kxWebViewRealURL(), learned ? *c.expectStored : std::string());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HomeLookup, testing::ValuesIn(homeCases), testsupport::CaseName());
+
+// An answer is a home address only with a host: a scheme alone or an empty host is refused
+// with a line, and the shortest address with a host is taken.
+struct AnswerCase {
+    const char* name;
+    const char* answer;
+    bool taken;
+};
+
+class HomeLookupAnswer : public actiontest::PageTest, public testing::WithParamInterface<AnswerCase> {
+protected:
+    void SetUp() override
+    {
+        PageTest::SetUp();
+        m_http = testbackend::ScriptedHttpTransport::install();
+        base::UserDefaults::standardUserDefaults().removeObjectForKey("KXRealURL");
+        makePage();
+    }
+
+    std::shared_ptr<testbackend::ScriptedHttpTransport> m_http;
+};
+
+TEST_P(HomeLookupAnswer, IsTakenOnlyWithAHost)
+{
+    const std::string answer = GetParam().answer;
+    m_http->script(lookup, text(answer));
+    configure({ { "url", lookup }, { "isLoadRealAddressByUrl", true } });
+    testsupport::CapturedLog log;
+    m_page->startUpLoad();
+    m_loop->advance(0.5);
+    auto stored = base::UserDefaults::standardUserDefaults().objectForKey("KXRealURL");
+    const bool refusedLine = log.has("real address refused: not an http or https address");
+    if (GetParam().taken) {
+        EXPECT_EQ(newLoads(), std::vector<std::string> { answer });
+        EXPECT_EQ(stored, base::Json(answer));
+        EXPECT_FALSE(refusedLine);
+    } else {
+        EXPECT_EQ(newLoads(), std::vector<std::string> {});
+        EXPECT_EQ(stored, base::Json()) << stored.dump();
+        EXPECT_TRUE(refusedLine);
+        EXPECT_EQ(ui::ProgressOverlay::status(), "获取失败,请点击刷新重试");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, HomeLookupAnswer,
+    testing::Values(AnswerCase { "BareHttp", "http://", false }, AnswerCase { "BareHttps", "https://", false },
+        AnswerCase { "EmptyHost", "http:///x", false }, AnswerCase { "NoSlashes", "http:site.test/x", false },
+        AnswerCase { "OneLetterHost", "http://a", true }, AnswerCase { "UpperCaseScheme", "HTTPS://site.test/x", true }),
+    testsupport::CaseName());
 
 class HomeLookupRefresh : public HomeLookup { };
 

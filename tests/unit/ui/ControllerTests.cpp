@@ -127,6 +127,43 @@ TEST_F(Controllers, PushAndPopDriveTheLifeCycle)
     EXPECT_EQ(navigation->topViewController(), root);
     EXPECT_EQ(navigation->navigationBar()->title(), "Home");
     EXPECT_EQ(log, (std::vector<std::string> { "next.viewDidLoad", "root.viewWillDisappear", "next.viewWillAppear", "root.viewDidDisappear", "next.viewDidAppear", "next.viewWillDisappear", "root.viewWillAppear", "next.viewDidDisappear", "root.viewDidAppear" }));
+
+    // The root stays: popping it does nothing and returns nothing.
+    log.clear();
+    EXPECT_EQ(navigation->popViewController(false), nullptr);
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    EXPECT_EQ(navigation->topViewController(), root);
+    EXPECT_NE(root->view()->superview(), nullptr);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(Controllers, RightItemsLineUpFromTheRightEdgeInsideTheBar)
+{
+    auto root = std::make_shared<ViewController>();
+    auto navigation = NavigationController::make(root);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    std::vector<std::shared_ptr<BarButtonItem>> items {
+        BarButtonItem::makeWithTitle("一", BarButtonItem::Style::Plain, {}, "first:"),
+        BarButtonItem::makeWithTitle("二二", BarButtonItem::Style::Plain, {}, "second:"),
+        BarButtonItem::makeWithTitle("三三三", BarButtonItem::Style::Plain, {}, "third:"),
+    };
+    root->navigationItem()->setRightBarButtonItems(items);
+    auto bar = navigation->navigationBar();
+    bar->layoutIfNeeded();
+
+    // The first item at the right margin, each next one just left of the one before.
+    double right = bar->bounds().width() - NavigationBar::margin;
+    for (auto& item : items) {
+        auto view = item->barView();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->superview().get(), bar.get());
+        const Rect frame = view->frame();
+        EXPECT_DOUBLE_EQ(frame.maxX(), right) << item->title();
+        EXPECT_DOUBLE_EQ(frame.width(), item->intrinsicWidth()) << item->title();
+        EXPECT_GE(frame.x(), NavigationBar::margin) << item->title();
+        right = frame.x();
+    }
 }
 
 // Ways of leaving a pushed page: a tap on the bar's back item, or the desktop's Back key.

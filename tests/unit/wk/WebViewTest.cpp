@@ -5,6 +5,9 @@
 #include "testing/ScriptedWebEngine.h"
 #include "testing/TestBackend.h"
 #include "wk/LegacyWebView.h"
+#include "wk/URLProtocol.h"
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +207,46 @@ TEST_F(WebViewTest, BackForwardListFollowsCommits)
     EXPECT_FALSE(view->canGoForward());
     view->goBack();
     EXPECT_EQ(view->URL(), "http://127.0.0.1/2");
+
+    // Cleared with a way both back and forward: the observers of both hear that it is gone.
+    ASSERT_TRUE(view->canGoBack());
+    ASSERT_TRUE(view->canGoForward());
+    std::map<std::string, std::vector<bool>> heard;
+    for (const char* keyPath : { "canGoBack", "canGoForward" })
+        view->addObserver(keyPath, [&heard](const std::string& path, const base::Json& value) { heard[path].push_back(value.get<bool>()); });
+    EXPECT_TRUE(view->removeAllBackForwardItems());
+    EXPECT_EQ(heard["canGoBack"], std::vector<bool> { false });
+    EXPECT_EQ(heard["canGoForward"], std::vector<bool> { false });
+    EXPECT_EQ(view->URL(), "http://127.0.0.1/2");
+}
+
+// Two classes that take the same requests: the one registered last answers, and registering a
+// class again makes it the last.
+TEST(URLProtocolClasses, TheLaterRegistrationAnswers)
+{
+    auto takes = [](std::string scheme) {
+        return [scheme](const wk::URLRequest& request) { return request.url.starts_with(scheme + ":"); };
+    };
+    const wk::URLProtocol::Class first { "FirstOfTwoProtocols", takes("x-two"), {}, {} };
+    const wk::URLProtocol::Class second { "SecondOfTwoProtocols", takes("x-two"), {}, {} };
+    const auto request = wk::URLRequest::withURL("x-two:page");
+    auto answering = [&]() -> std::string {
+        auto* found = wk::URLProtocol::classForRequest(request);
+        return found ? found->name : "none";
+    };
+
+    wk::URLProtocol::registerClass(first);
+    EXPECT_EQ(answering(), "FirstOfTwoProtocols");
+    wk::URLProtocol::registerClass(second);
+    EXPECT_EQ(answering(), "SecondOfTwoProtocols");
+    wk::URLProtocol::registerClass(first);
+    EXPECT_EQ(answering(), "FirstOfTwoProtocols");
+    EXPECT_EQ(wk::URLProtocol::classForRequest(wk::URLRequest::withURL("x-other:page")), nullptr);
+
+    wk::URLProtocol::unregisterClass("FirstOfTwoProtocols");
+    EXPECT_EQ(answering(), "SecondOfTwoProtocols");
+    wk::URLProtocol::unregisterClass("SecondOfTwoProtocols");
+    EXPECT_EQ(answering(), "none");
 }
 
 TEST_F(WebViewTest, PanelsReachTheUIDelegate)
