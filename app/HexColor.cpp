@@ -1,6 +1,9 @@
 #include "app/HexColor.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 
@@ -42,4 +45,27 @@ ui::Color HexColor(const base::Json& value)
     if (!value.is_string())
         return ui::Color::black();
     return HexColor(std::string_view(value.get_ref<const std::string&>()));
+}
+
+bool isSixDigitHexColor(std::string_view text)
+{
+    std::string digits;
+    for (char c : text) {
+        if (c != '#')
+            digits += c;
+    }
+    std::string_view rest(digits);
+    while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.front())))
+        rest.remove_prefix(1);
+    if (rest.size() == 8 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X'))
+        rest.remove_prefix(2);
+    return rest.size() == 6 && std::all_of(rest.begin(), rest.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+std::string hexText(ui::Color color)
+{
+    auto byte = [](double channel) { return static_cast<unsigned>(std::lround(std::clamp(channel, 0.0, 1.0) * 255)); };
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", byte(color.red), byte(color.green), byte(color.blue));
+    return text;
 }

@@ -6,7 +6,14 @@
 #include "base/Json.h"
 #include "ui/Color.h"
 
+#include <string>
 #include <string_view>
 
 ui::Color HexColor(std::string_view text);
 ui::Color HexColor(const base::Json& value);
+
+// Whether the text reads as its writer most likely meant it: six hexadecimal digits after the
+// "#" (or "0x"), nothing but white space before and nothing after. "#fa0", "#FF0000FF" and "purple" read otherwise.
+bool isSixDigitHexColor(std::string_view text);
+// The colour as "#RRGGBB".
+std::string hexText(ui::Color);

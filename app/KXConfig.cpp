@@ -1,5 +1,6 @@
 #include "app/KXConfig.h"
 
+#include "app/HexColor.h"
 #include "app/KXTools.h"
 #include "base/Bundle.h"
 #include "base/Log.h"
@@ -31,17 +32,6 @@ std::optional<KXConfig>& sharedSlot()
     std::_Exit(2);
 }
 
-// What is wrong with the file read as plain JSON, the form a bundle is written in by hand: where
-// the text stops being JSON, or what its top level is instead of an object.
-std::string plainJSONFault(const std::string& text)
-{
-    if (auto fault = base::json::syntaxFault(text); !fault.empty())
-        return " (as JSON: " + fault + ")";
-    if (auto parsed = base::json::parse(text); parsed && !parsed->is_object())
-        return std::string(" (as JSON: the top level is ") + parsed->type_name() + ", not an object)";
-    return {};
-}
-
 // Reads the bundle's configuration, or ends the process. The process is ended with a failure
 // status and a line naming the bundle and the fault, so whoever started it can tell a broken
 // bundle from a normal exit.
@@ -59,11 +49,41 @@ KXConfig readOrExit()
     const auto& text = std::get<std::string>(read);
     auto config = KXConfig::fromText(text);
     if (!config)
-        endProcess("configuration file " + path.string() + " holds no JSON object, packed or plain" + plainJSONFault(text));
+        endProcess("configuration file " + path.string() + " holds no JSON object, packed or plain" + KXConfig::plainJSONFault(text));
     return std::move(*config);
 }
 
+void warnAboutColours(const base::Json& object)
+{
+    // A colour is read as its hexadecimal digits, so a colour name or a short form reads as
+    // another colour without any fault: say which key was read as what.
+    static constexpr const char* colourKeys[] = { "titleColor", "actionBarColor", "loadingAnimationColor", "statusBarColor",
+        "menuBackgroundColor", "menuTextColor", "menuPressedTextColor", "sideBarBackgroundColor", "sideBarTextAndIconColor",
+        "guideEnterMainPageButtonColor" };
+    for (const char* key : colourKeys) {
+        const base::Json& value = base::json::member(object, key);
+        if (value.is_null() || (value.is_string() && isSixDigitHexColor(value.get_ref<const std::string&>())))
+            continue;
+        base::log(std::string("KXConfig: ") + key + " " + value.dump() + " is no hexadecimal colour #RRGGBB; read as " + hexText(HexColor(value)));
+    }
+}
+
 } // namespace
+
+std::string KXConfig::plainJSONFault(const std::string& text)
+{
+    if (auto fault = base::json::syntaxFault(text); !fault.empty())
+        return " (as JSON: " + fault + ")";
+    if (auto parsed = base::json::parse(text); parsed && !parsed->is_object())
+        return std::string(" (as JSON: the top level is ") + parsed->type_name() + ", not an object)";
+    return {};
+}
+
+bool KXConfig::isPackedText(const std::string& text)
+{
+    auto packed = KXTools::dictionaryWithJsonString(KXTools::stringFromHexString(KXTools::dealWithIndexString(text)));
+    return packed && packed->is_object();
+}
 
 const KXConfig& KXConfig::sharedInstance()
 {
@@ -123,6 +143,7 @@ KXConfig KXConfig::fromObject(const base::Json& object)
             + std::to_string(maximumGuidePageCount));
         config.m_guidePageCount = maximumGuidePageCount;
     }
+    warnAboutColours(object);
     return config;
 }
 

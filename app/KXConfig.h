@@ -26,6 +26,12 @@ public:
     static constexpr int maximumGuidePageCount = 100;
     // Makes a configuration of an already parsed object (a non-object gives the empty one).
     static KXConfig fromObject(const base::Json& object);
+    // What is wrong with a text read as plain JSON, the form a bundle is written in by hand:
+    // " (as JSON: line L, column C: ...)", or what its top level is instead of an object; empty
+    // when it is an object.
+    static std::string plainJSONFault(const std::string& text);
+    // Whether the text is a configuration in the packed form.
+    static bool isPackedText(const std::string& text);
 
     // Replaces the shared instance (tests, and a bundle chosen at start before first use).
     static void setSharedInstance(std::optional<KXConfig>);

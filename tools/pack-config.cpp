@@ -4,13 +4,16 @@
 //
 //     pack-config config.json config.packed.json
 //     pack-config config.json > config.packed.json
+#include "app/KXConfig.h"
 #include "app/KXTools.h"
 #include "base/Bundle.h"
 #include "base/Json.h"
+#include "base/Log.h"
 
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 int main(int argc, char** argv)
@@ -28,7 +31,15 @@ int main(int argc, char** argv)
     }
     auto parsed = base::json::parse(*text);
     if (!parsed || !parsed->is_object()) {
-        std::fprintf(stderr, "pack-config: %s holds no JSON object\n", argv[1]);
+        // Packing a packed file again would hide the configuration from the reader. The
+        // reader's own trace of the attempt is no message of this command.
+        auto previousSink = base::setLogSink([](const std::string&) {});
+        const bool packed = KXConfig::isPackedText(*text);
+        base::setLogSink(std::move(previousSink));
+        if (packed)
+            std::fprintf(stderr, "pack-config: %s is already packed; nothing written\n", argv[1]);
+        else
+            std::fprintf(stderr, "pack-config: %s holds no JSON object%s\n", argv[1], KXConfig::plainJSONFault(*text).c_str());
         return 1;
     }
     // The file's own text is packed, byte for byte, so key order and spelling stay as written.

@@ -16,16 +16,22 @@ void GioURLOpener::openURL(const std::string& url, const base::Json&, Completion
     for (auto& name : engineOnlyEnvironment())
         g_app_launch_context_unsetenv(context.get(), name.c_str());
     // The launch finishes on the main context (the app's run loop), where the completion runs.
-    auto* pending = new Completion(std::move(completion));
+    // A scheme without a program has been named in the log already; other failures say theirs.
+    struct Pending {
+        Completion completion;
+        bool hasHandler;
+    };
+    auto* pending = new Pending { std::move(completion), canOpenURL(url) };
     g_app_info_launch_default_for_uri_async(
         url.c_str(), context.get(), nullptr, [](GObject*, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<Completion> completion(static_cast<Completion*>(data));
+            std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+            auto& completion = pending->completion;
             GUniqueOutPtr<GError> error;
             bool launched = g_app_info_launch_default_for_uri_finish(result, error.outPtr());
-            if (!launched)
+            if (!launched && pending->hasHandler)
                 base::log(std::string("openURL: ") + (error ? error->message : "no handler"));
-            if (*completion)
-                (*completion)(launched);
+            if (completion)
+                completion(launched);
         },
         pending);
 }

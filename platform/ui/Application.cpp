@@ -81,15 +81,30 @@ void Application::setScrollViewAppearanceInsetAdjustment(ScrollViewContentInsetA
     m_scrollAppearanceSet = true;
 }
 
+// A link or an item whose address nothing here opens would otherwise do nothing at all: the
+// log says which kind of address lacks a program.
+static bool canOpenOrSay(const std::string& url)
+{
+    if (URLOpener::shared().canOpenURL(url))
+        return true;
+    const std::string scheme = URLOpener::schemeOfURL(url);
+    if (scheme.empty())
+        base::log("openURL: \"" + url + "\" has no scheme; nothing opens it");
+    else
+        base::log("openURL: no program on this system opens " + scheme + ": addresses; \"" + url + "\" is not opened");
+    return false;
+}
+
 void Application::openURL(const std::string& url, const base::Json& options, std::function<void(bool)> completion)
 {
+    canOpenOrSay(url);
     URLOpener::shared().openURL(url, options, std::move(completion));
 }
 
 bool Application::openURL(const std::string& url)
 {
     // The older form answers at once: whether something can open the URL, which is then handed over.
-    if (!URLOpener::shared().canOpenURL(url))
+    if (!canOpenOrSay(url))
         return false;
     URLOpener::shared().openURL(url, base::Json::object(), {});
     return true;

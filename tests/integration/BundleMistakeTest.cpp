@@ -55,6 +55,12 @@ const MistakeCase mistakes[] = {
     { "NoInfoPlistNoConfiguration", nullptr, false, 2, "no configuration file config.json", "crash reporter" },
     { "NoInfoPlistBrokenConfiguration", "{ \"url\": ", false, 2, "holds no JSON object", "crash reporter" },
     { "NoInfoPlist", "{ \"url\": \"@HOME@\" }", false, 0, "crash reporter not started: the bundle has no Info.plist", "in Info.plist" },
+    { "ColourByName", "{ \"url\": \"@HOME@\", \"supportActionBar\": true, \"actionBarColor\": \"purple\" }", true, 0,
+        "KXConfig: actionBarColor \"purple\" is no hexadecimal colour #RRGGBB; read as #000000", nullptr },
+    { "ColourOfThreeDigits", "{ \"url\": \"@HOME@\", \"supportActionBar\": true, \"titleColor\": \"#fa0\" }", true, 0,
+        "KXConfig: titleColor \"#fa0\" is no hexadecimal colour #RRGGBB; read as #000FA0", nullptr },
+    { "ColoursOfSixDigits", "{ \"url\": \"@HOME@\", \"supportActionBar\": true, \"actionBarColor\": \"#1E88E5\", \"titleColor\": \"#ffffff\" }", true, 0,
+        nullptr, "hexadecimal colour" },
     { "GoodBundle", "{ \"url\": \"@HOME@\", \"supportActionBar\": true, \"rightActionBarIcons\": [ { \"action\": \"@home\" } ] }", true, 0, nullptr, "did not load" },
 };
 
