@@ -2,6 +2,7 @@
 // (recording pasteboard and URL opener), which activities are offered, how the sheet lays out
 // and draws them, and that its completion runs exactly once.
 #include "../ui/UiTestSupport.h"
+#include "common/CapturedLog.h"
 #include "common/CaseName.h"
 
 #include "testing/RecordingPasteboard.h"
@@ -106,6 +107,7 @@ struct ActivityCase {
     std::vector<std::string> copied;
     std::vector<std::string> opened;
     bool completed;
+    std::vector<std::string> logged {}; // nothing opens the address: the line that says so
 };
 
 std::string caseName(const ActivityCase& c)
@@ -127,8 +129,10 @@ TEST_P(ShareSheetActivity, TappedActivityActsOnTheLinkAndCompletesOnce)
     auto sheet = present({});
     auto button = buttonTitled(*sheet, c.title);
     ASSERT_NE(button, nullptr) << c.title;
+    testsupport::CapturedLog log;
     tapView(*button);
 
+    EXPECT_EQ(log.lines(), c.logged);
     EXPECT_EQ(pasteboard->writtenStrings(), c.copied);
     EXPECT_EQ(opener->openedURLs(), c.opened);
     EXPECT_EQ(outcomes, (std::vector<Outcome> { { std::string(c.type), c.completed } }));
@@ -144,9 +148,10 @@ const std::string mailURL = "mailto:?subject=%E6%B5%8B%E8%AF%95%20App&body=https
 INSTANTIATE_TEST_SUITE_P(Activities, ShareSheetActivity,
     testing::Values(ActivityCase { "Copy Link", ActivityType::CopyToPasteboard, {}, { sharedURL }, {}, true },
         ActivityCase { "Open in Browser", ActivityType::OpenInBrowser, { "https" }, {}, { sharedURL }, true },
-        ActivityCase { "Open in Browser", ActivityType::OpenInBrowser, {}, {}, {}, false },
+        ActivityCase { "Open in Browser", ActivityType::OpenInBrowser, {}, {}, {}, false,
+            { std::string("openURL: no program on this system opens https: addresses; \"") + sharedURL + "\" is not opened" } },
         ActivityCase { "Mail", ActivityType::Mail, { "mailto" }, {}, { mailURL }, true },
-        ActivityCase { "Mail", ActivityType::Mail, {}, {}, {}, false }),
+        ActivityCase { "Mail", ActivityType::Mail, {}, {}, {}, false, { "openURL: no program on this system opens mailto: addresses; \"" + mailURL + "\" is not opened" } }),
     testsupport::CaseName());
 
 TEST_F(ShareSheet, PageExclusionsLeaveCopyAndOpen)
