@@ -33,19 +33,49 @@ void WebViewEngineFactory::install(std::shared_ptr<WebViewEngineFactory> value)
 }
 
 // The scroll-view proxy's reporter: the main frame posts its scroll position and content size
-// whenever either may have changed.
+// whenever either may have changed, and whether an element under the pointer that the wheel
+// would scroll (a list of its own inside a page that does not scroll) lies scrolled away from
+// its top; a wheel that scrolls such an element up is no pull of the page.
 static constexpr const char* scrollMessageName = "siteshellScrollView";
 static constexpr const char* scrollReporterScript = R"JS((function() {
     var handlers = window.webkit && window.webkit.messageHandlers;
     if (!handlers || !handlers.siteshellScrollView) return;
+    var pointer = null, innerScrolled = false;
+    var scrolledUnderPointer = function() {
+        if (!pointer) return false;
+        var root = document.scrollingElement || document.documentElement;
+        for (var element = document.elementFromPoint(pointer.x, pointer.y); element && element !== root; element = element.parentElement) {
+            if (element.scrollTop <= 0) continue;
+            var overflow = getComputedStyle(element).overflowY;
+            if (overflow === 'auto' || overflow === 'scroll' || overflow === 'overlay') return true;
+        }
+        return false;
+    };
     var post = function() {
         var root = document.documentElement;
+        innerScrolled = scrolledUnderPointer();
         handlers.siteshellScrollView.postMessage({ x: window.scrollX, y: window.scrollY,
-            width: root ? root.scrollWidth : 0, height: root ? root.scrollHeight : 0 });
+            width: root ? root.scrollWidth : 0, height: root ? root.scrollHeight : 0, innerScrolled: innerScrolled });
+    };
+    var update = function() {
+        if (scrolledUnderPointer() !== innerScrolled) post();
+    };
+    var follow = function(event) {
+        pointer = { x: event.clientX, y: event.clientY };
+        update();
     };
     window.addEventListener('scroll', post, { passive: true });
     window.addEventListener('resize', post);
     window.addEventListener('load', post);
+    // Elements' own scrolling does not bubble: it is seen on its way down.
+    document.addEventListener('scroll', update, { capture: true, passive: true });
+    document.addEventListener('mousemove', follow, { capture: true, passive: true });
+    document.addEventListener('wheel', follow, { capture: true, passive: true });
+    document.addEventListener('mouseout', function(event) {
+        if (event.relatedTarget) return;
+        pointer = null;
+        update();
+    }, { capture: true, passive: true });
     post();
 })();)JS";
 
@@ -197,11 +227,17 @@ void WebView::setAllowsBackForwardNavigationGestures(bool value)
 
 namespace {
 
+    bool isAtTop(const ui::ScrollView& scrollView, bool scrolledUnderPointer)
+    {
+        return !scrolledUnderPointer && scrollView.contentOffset().y <= -scrollView.contentInset().top + 0.5;
+    }
+
     // A drag that starts with the page at its top and first moves downward: it pulls the content.
     class PullGestureRecognizer final : public ui::PanGestureRecognizer {
     public:
-        explicit PullGestureRecognizer(std::weak_ptr<ui::ScrollView> scrollView)
+        PullGestureRecognizer(std::weak_ptr<ui::ScrollView> scrollView, std::shared_ptr<const bool> scrolledUnderPointer)
             : m_scrollView(std::move(scrollView))
+            , m_scrolledUnderPointer(std::move(scrolledUnderPointer))
         {
         }
 
@@ -221,11 +257,12 @@ namespace {
         bool mayBegin() const override
         {
             auto scrollView = m_scrollView.lock();
-            return scrollView && scrollView->contentOffset().y <= -scrollView->contentInset().top + 0.5;
+            return scrollView && isAtTop(*scrollView, *m_scrolledUnderPointer);
         }
 
     private:
         std::weak_ptr<ui::ScrollView> m_scrollView;
+        std::shared_ptr<const bool> m_scrolledUnderPointer;
     };
 
     // The pull goes along with the page's other recognisers (a long press, a side menu's pan), as
@@ -260,7 +297,7 @@ std::shared_ptr<ui::ScrollView> WebView::scrollView()
             std::snprintf(script, sizeof script, "window.scrollTo(%f, %f);", offset.x, offset.y);
             m_engine->evaluateJavaScript(script, {});
         });
-        auto pull = std::make_shared<PullGestureRecognizer>(m_scrollView);
+        auto pull = std::make_shared<PullGestureRecognizer>(m_scrollView, m_scrolledUnderPointer);
         std::weak_ptr<ui::ScrollView> weakScrollView = m_scrollView;
         pull->addHandler([weakScrollView](ui::GestureRecognizer& recognizer) {
             auto scrollView = weakScrollView.lock();
@@ -304,7 +341,7 @@ bool WebView::scrollWheelOverContent(double deltaY, bool isStop)
     if (m_wheelIdle && base::RunLoop::hasMain())
         base::RunLoop::main().cancel(m_wheelIdle);
     m_wheelIdle = 0;
-    const bool atTop = scroll->contentOffset().y <= -scroll->contentInset().top + 0.5;
+    const bool atTop = isAtTop(*scroll, *m_scrolledUnderPointer);
     // As with a drag, only a burst that begins at the top, pulling, may pull: notches left over
     // once a burst that scrolled the page brings it back to its top are no pull.
     if (!m_wheelBurst) {
@@ -359,6 +396,8 @@ void WebView::pageDidScroll(const ScriptMessage& message)
     };
     if (!message.body.is_object())
         return;
+    auto inner = message.body.find("innerScrolled");
+    *m_scrolledUnderPointer = inner != message.body.end() && inner->is_boolean() && inner->get<bool>();
     auto scroll = scrollView();
     m_applyingPageScroll = true;
     scroll->setContentSize(ui::Size { number("width"), number("height") });

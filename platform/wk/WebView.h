@@ -178,6 +178,9 @@ public:
     //   when the touchpad stops or after 0.2 s without a further event. As with the drag, only
     //   a burst (events less than 0.2 s apart, up to a touchpad's stop) that begins at the top
     //   and upward pulls: one that scrolled the page first stays the page's to its end.
+    // The page is at its top when its document is, and no element under the pointer that the
+    // wheel would scroll (a list with a scroll bar of its own) lies scrolled down: there the
+    // wheel and the drag are that element's, as a finger on a list scrolls the list.
     // While the content is pulled or held below its top (a negative offset), the page shows
     // shifted down by that much (contentShift()); the page's own reports of lying at its top
     // leave such a shift as it is.
@@ -258,6 +261,8 @@ private:
     // A burst of wheel events: from the first until the touchpad stops or 0.2 s pass without one.
     bool m_wheelBurst { false };
     bool m_wheelBurstMayPull { false };
+    // Reported by the page; shared with the pull recogniser, which may outlive this view.
+    std::shared_ptr<bool> m_scrolledUnderPointer { std::make_shared<bool>(false) };
     bool m_applyingPageScroll { false };
     std::vector<std::tuple<std::size_t, std::string, KeyValueObserver>> m_observers;
     std::size_t m_nextObserverToken { 1 };

@@ -336,6 +336,10 @@ struct WheelBurstCase {
     double startY;
     std::vector<WheelStep> steps;
     bool pulled;
+    // At or above 0: the page itself does not scroll, and the pointer lies over a list of its
+    // own scrolled this far down, which the notches the pull does not take scroll instead.
+    double listY { -1 };
+    double listEndY { 0 };
 };
 
 class WheelBursts : public WebViewTest, public testing::WithParamInterface<WheelBurstCase> { };
@@ -352,9 +356,11 @@ TEST_P(WheelBursts, PullOnlyFromABurstThatBeganAtTheTop)
 {
     auto scroll = view->scrollView();
     double pageY = GetParam().startY;
+    double listY = GetParam().listY;
+    const bool overList = listY >= 0;
     auto report = [&] {
-        char body[96];
-        std::snprintf(body, sizeof body, R"({"x":0,"y":%f,"width":320,"height":2000})", pageY);
+        char body[128];
+        std::snprintf(body, sizeof body, R"({"x":0,"y":%f,"width":320,"height":%d,"innerScrolled":%s})", pageY, overList ? 480 : 2000, listY > 0 ? "true" : "false");
         engine->postScriptMessage("siteshellScrollView", base::Json::parse(body));
     };
     report();
@@ -367,12 +373,16 @@ TEST_P(WheelBursts, PullOnlyFromABurstThatBeganAtTheTop)
         if (view->scrollWheelOverContent(step.deltaY, false)) {
             pulled = pulled || scroll->isPulling();
         } else {
-            pageY = std::max(0.0, pageY + step.deltaY * 40);
+            double& scrolled = overList ? listY : pageY;
+            scrolled = std::max(0.0, scrolled + step.deltaY * 40);
             report();
         }
         loop->advance(0.03);
     }
     EXPECT_EQ(pulled, GetParam().pulled);
+    if (overList) {
+        EXPECT_EQ(listY, GetParam().listEndY) << "the notches the pull did not take scrolled the list";
+    }
     loop->advance(1);
     EXPECT_FALSE(scroll->isPulling());
 }
@@ -382,8 +392,14 @@ INSTANTIATE_TEST_SUITE_P(Bursts, WheelBursts,
         WheelBurstCase { "DownThenUpInOneBurst", 0, notches(5, 1) + notches(9, -1), false },
         WheelBurstCase { "BackAtTheTopThenUpAfterAPause", 0, notches(5, 1) + notches(5, -1) + std::vector<WheelStep> { { 0, 0.3 } } + notches(4, -1), true },
         WheelBurstCase { "UpFromBelowTheTop", 120, notches(9, -1), false },
-        WheelBurstCase { "DownAtTheTopThenUp", 0, notches(1, 1) + notches(4, -1), false }),
+        WheelBurstCase { "DownAtTheTopThenUp", 0, notches(1, 1) + notches(4, -1), false },
+        // The page does not scroll; a list of its own under the pointer does.
+        WheelBurstCase { "UpOverAListScrolledDown", 0, notches(2, -1), false, 400, 320 },
+        WheelBurstCase { "UpOverAListBackAtItsTopInTheBurst", 0, notches(25, -1), false, 400, 0 },
+        WheelBurstCase { "UpOverAListAtItsTopAfterAPause", 0, notches(3, -1) + std::vector<WheelStep> { { 0, 0.3 } } + notches(4, -1), true, 80, 0 },
+        WheelBurstCase { "UpOverAListAtItsTop", 0, notches(5, -1), true, 0, 0 }),
     testsupport::CaseName());
+
 
 TEST_F(WebViewTest, ScrollViewOutlivesItsWebView)
 {
