@@ -109,6 +109,42 @@ void NavigationBar::layoutSubviews()
     }
 }
 
+namespace {
+
+    class NavigationBarBackdrop final : public View {
+    public:
+        explicit NavigationBarBackdrop(std::weak_ptr<const NavigationBar> bar)
+            : m_bar(std::move(bar))
+        {
+            setUserInteractionEnabled(false);
+        }
+
+        void draw(GraphicsContext& context) const override
+        {
+            if (auto bar = m_bar.lock())
+                context.fillRect(bounds(), barBackgroundColor(bar->barStyle(), bar->barTintColor(), bar->isTranslucent()));
+        }
+
+    private:
+        std::weak_ptr<const NavigationBar> m_bar;
+    };
+
+} // namespace
+
+std::shared_ptr<View> NavigationBar::statusBarBackdrop()
+{
+    if (!m_statusBarBackdrop)
+        m_statusBarBackdrop = std::make_shared<NavigationBarBackdrop>(std::static_pointer_cast<const NavigationBar>(shared_from_this()));
+    return m_statusBarBackdrop;
+}
+
+void NavigationBar::lookChanged()
+{
+    setNeedsDisplay();
+    if (m_statusBarBackdrop)
+        m_statusBarBackdrop->setNeedsDisplay();
+}
+
 void NavigationBar::draw(GraphicsContext& context) const
 {
     Rect b = bounds();
@@ -148,6 +184,7 @@ NavigationController::NavigationController(std::shared_ptr<ViewController> root)
 void NavigationController::loadView()
 {
     ViewController::loadView();
+    m_view->addSubview(m_navigationBar->statusBarBackdrop());
     m_view->addSubview(m_navigationBar);
     if (auto top = topViewController()) {
         m_view->insertSubview(top->view(), 0);
@@ -264,6 +301,9 @@ void NavigationController::layout()
     Rect bounds = m_view->bounds();
     double statusBar = Application::shared().statusBarFrameHeight();
     m_navigationBar->setFrame({ 0, statusBar, bounds.width(), NavigationBar::height });
+    auto backdrop = m_navigationBar->statusBarBackdrop();
+    backdrop->setFrame({ 0, 0, bounds.width(), statusBar });
+    backdrop->setHidden(m_navigationBar->isHidden() || statusBar <= 0);
     auto controller = topViewController();
     double top = m_navigationBar->isHidden() ? statusBar : statusBar + NavigationBar::height;
     if (m_navigationBar->isHidden() && controller && runsUnderStatusBar(*controller))

@@ -27,13 +27,13 @@ public:
     void setBarStyle(BarStyle style)
     {
         m_barStyle = style;
-        setNeedsDisplay();
+        lookChanged();
     }
     OptionalColor barTintColor() const { return m_barTintColor; }
     void setBarTintColor(OptionalColor color)
     {
         m_barTintColor = color;
-        setNeedsDisplay();
+        lookChanged();
     }
     // The title text attributes' foreground colour.
     OptionalColor titleColor() const { return m_titleColor; }
@@ -46,7 +46,7 @@ public:
     void setTranslucent(bool value)
     {
         m_translucent = value;
-        setNeedsDisplay();
+        lookChanged();
     }
     const std::string& title() const { return m_title; }
     void setTitle(std::string title)
@@ -72,8 +72,14 @@ public:
     void draw(GraphicsContext&) const override;
     bool handlesTouches() const override { return true; }
 
+    // The bar's background reaching up under the status-bar strip, as a view of its own that
+    // the navigation controller lays out above the bar: a strip without a colour of its own then
+    // shows the bar's colour, and its clock reads against it.
+    std::shared_ptr<View> statusBarBackdrop();
+
 private:
     void itemChanged();
+    void lookChanged();
 
     BarStyle m_barStyle { BarStyle::Default };
     OptionalColor m_barTintColor;
@@ -84,6 +90,7 @@ private:
     std::vector<std::shared_ptr<View>> m_itemViews;
     std::optional<std::string> m_backTitle;
     std::shared_ptr<NavigationBackButton> m_backButton;
+    std::shared_ptr<View> m_statusBarBackdrop;
 };
 
 class NavigationController : public ViewController {

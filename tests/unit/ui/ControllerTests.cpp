@@ -5,6 +5,7 @@
 
 #include "ui/Application.h"
 #include "ui/Device.h"
+#include "ui/ImageContext.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
 
@@ -310,6 +311,37 @@ TEST_F(Controllers, StatusBarChangeMovesTheNavigationBar)
     Application::shared().setStatusBarHidden(false);
     loop->runPending();
     EXPECT_EQ(navigation->navigationBar()->frame().y(), 20);
+}
+
+// Under a status-bar strip without a colour of its own lies the bar's colour, not the window's
+// white: the strip's clock then reads against the bar as it does on the bar.
+TEST_F(Controllers, TheBarsColourReachesUpUnderTheStatusBar)
+{
+    auto page = std::make_shared<ViewController>();
+    auto navigation = NavigationController::make(page);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    auto bar = navigation->navigationBar();
+    bar->setBarTintColor(Color { 0x20 / 255.0, 0x60 / 255.0, 0xC0 / 255.0, 1 });
+    bar->setTranslucent(false);
+    auto backdrop = bar->statusBarBackdrop();
+    EXPECT_EQ(backdrop->superview().get(), navigation->view().get());
+    EXPECT_EQ(backdrop->frameInWindow(), Rect(0, 0, 375, 20));
+    EXPECT_FALSE(backdrop->isHidden());
+    ImageContext context({ 375, 20 }, true, 1);
+    context.renderView(*backdrop);
+    auto image = context.image();
+    EXPECT_EQ(image->pixels()[10 * static_cast<size_t>(image->pixelWidth()) + 10], 0xff2060c0u);
+
+    navigation->setNavigationBarHidden(true);
+    EXPECT_TRUE(backdrop->isHidden()) << "no bar, nothing of it under the strip";
+    navigation->setNavigationBarHidden(false);
+    EXPECT_FALSE(backdrop->isHidden());
+    Application::shared().setStatusBarHidden(true);
+    loop->runPending();
+    EXPECT_TRUE(backdrop->isHidden()) << "no strip, nothing under it";
+    Application::shared().setStatusBarHidden(false);
+    loop->runPending();
 }
 
 } // namespace
