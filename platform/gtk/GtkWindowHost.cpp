@@ -405,6 +405,15 @@ void GtkWindowHost::filterEvent(GdkEvent* event, gpointer data)
     gtk_main_do_event(event);
 }
 
+// The mouse's side buttons: back and forward, as the desktop's commands.
+static constexpr guint historyBackButton = 8;
+static constexpr guint historyForwardButton = 9;
+
+static bool isHistoryButton(guint button)
+{
+    return button == historyBackButton || button == historyForwardButton;
+}
+
 bool GtkWindowHost::handlePointerEvent(GdkEvent* event)
 {
     if (!window())
@@ -413,6 +422,8 @@ bool GtkWindowHost::handlePointerEvent(GdkEvent* event)
     auto kept = [this] { return m_pointerOwner == PointerOwner::Chrome || m_pointerOwner == PointerOwner::Taken; };
     switch (event->type) {
     case GDK_BUTTON_PRESS: {
+        if (isHistoryButton(event->button.button))
+            return window()->handleKey(event->button.button == historyBackButton ? ui::View::Key::Back : ui::View::Key::Forward) || kept();
         if (event->button.button != GDK_BUTTON_PRIMARY)
             return kept();
         // A sequence whose release never came (a grab elsewhere took it) gives way.
@@ -533,7 +544,7 @@ bool GtkWindowHost::handleKeyEvent(GdkEvent* event)
         bool alt;
         ui::View::Key key;
     };
-    // Alt+Left is the desktop's "back", as in a browser.
+    // Alt+Left and Alt+Right are the desktop's "back" and "forward", as in a browser.
     static const KeyRow keys[] = {
         { GDK_KEY_Left, false, ui::View::Key::Left },
         { GDK_KEY_Right, false, ui::View::Key::Right },
@@ -542,6 +553,8 @@ bool GtkWindowHost::handleKeyEvent(GdkEvent* event)
         { GDK_KEY_Escape, false, ui::View::Key::Escape },
         { GDK_KEY_Left, true, ui::View::Key::Back },
         { GDK_KEY_KP_Left, true, ui::View::Key::Back },
+        { GDK_KEY_Right, true, ui::View::Key::Forward },
+        { GDK_KEY_KP_Right, true, ui::View::Key::Forward },
     };
     const bool alt = event->key.state & GDK_MOD1_MASK;
     for (const auto& row : keys) {

@@ -193,13 +193,15 @@ public:
     virtual bool scrollWheel(const ScrollWheelEvent&) { return false; }
     // A key pressed while the window has the focus. True when the view used it; the window
     // offers it to its shown views from the frontmost back.
-    // Back is the desktop's "go back" command (Alt+Left).
+    // Back and Forward are the desktop's "go back" and "go forward" commands (Alt+Left and
+    // Alt+Right, the mouse's side buttons).
     enum class Key { Left,
         Right,
         Up,
         Down,
         Escape,
-        Back };
+        Back,
+        Forward };
     virtual bool keyDown(Key) { return false; }
 
     void addGestureRecognizer(std::shared_ptr<GestureRecognizer>);

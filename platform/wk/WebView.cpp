@@ -3,6 +3,7 @@
 #include "base/NotificationCenter.h"
 #include "base/RunLoop.h"
 #include "base/UserDefaults.h"
+#include "ui/Window.h"
 
 #include <algorithm>
 #include <cctype>
@@ -218,11 +219,104 @@ void WebView::setCustomUserAgent(std::string agent)
         m_engine->setCustomUserAgent(agentForEngine());
 }
 
+namespace {
+
+    // A drag in from one edge of the window that may begin only when the web view it lies on has
+    // history that way; it moves through the history when it ends moving inward.
+    class EdgeDragRecognizer final : public ui::ScreenEdgePanGestureRecognizer {
+    public:
+        explicit EdgeDragRecognizer(WebView::HistoryMove move)
+            : m_move(move)
+        {
+            setEdges(move == WebView::HistoryMove::Back ? EdgeLeft : EdgeRight);
+            addHandler([](ui::GestureRecognizer& recognizer) {
+                auto& self = static_cast<EdgeDragRecognizer&>(recognizer);
+                if (self.state() != State::Ended)
+                    return;
+                const double inward = self.translationInView(nullptr).x * (self.m_move == WebView::HistoryMove::Back ? 1 : -1);
+                if (auto* webView = dynamic_cast<WebView*>(self.view()); webView && inward > 0)
+                    webView->moveThroughHistoryByGesture(self.m_move);
+            });
+        }
+
+        void touchMoved(ui::Point p) override
+        {
+            // Only a drag that first moves inward, more across than up or down, is the edge's.
+            if (state() == State::Possible) {
+                const double dx = (p.x - m_startLocation.x) * (m_move == WebView::HistoryMove::Back ? 1 : -1);
+                const double dy = p.y - m_startLocation.y;
+                if (std::hypot(dx, dy) >= 10 && dx <= std::abs(dy)) {
+                    forceFail();
+                    return;
+                }
+            }
+            ui::ScreenEdgePanGestureRecognizer::touchMoved(p);
+        }
+
+    protected:
+        bool mayBegin() const override
+        {
+            auto* webView = dynamic_cast<WebView*>(view());
+            const ui::Window* window = webView ? webView->window() : nullptr;
+            if (!webView || !window || !webView->allowsBackForwardNavigationGestures())
+                return false;
+            return WebView::edgeDragMove(m_startLocation.x, window->bounds().width(), webView->canGoBack(), webView->canGoForward()) == m_move;
+        }
+
+    private:
+        WebView::HistoryMove m_move;
+    };
+
+} // namespace
+
 void WebView::setAllowsBackForwardNavigationGestures(bool value)
 {
     m_allowsBackForwardNavigationGestures = value;
     if (m_engine)
         m_engine->setAllowsBackForwardNavigationGestures(value);
+    if (value && !m_backEdgeRecognizer) {
+        m_backEdgeRecognizer = std::make_shared<EdgeDragRecognizer>(HistoryMove::Back);
+        m_forwardEdgeRecognizer = std::make_shared<EdgeDragRecognizer>(HistoryMove::Forward);
+        addGestureRecognizer(m_backEdgeRecognizer);
+        addGestureRecognizer(m_forwardEdgeRecognizer);
+    }
+}
+
+WebView::HistoryMove WebView::edgeDragMove(double startX, double windowWidth, bool canGoBack, bool canGoForward)
+{
+    constexpr double band = ui::ScreenEdgePanGestureRecognizer::edgeWidth;
+    if (startX <= band && canGoBack)
+        return HistoryMove::Back;
+    if (startX >= windowWidth - band && canGoForward)
+        return HistoryMove::Forward;
+    return HistoryMove::None;
+}
+
+bool WebView::moveThroughHistoryByGesture(HistoryMove move)
+{
+    if (!m_allowsBackForwardNavigationGestures)
+        return false;
+    if (move == HistoryMove::Back && canGoBack()) {
+        goBack();
+        return true;
+    }
+    if (move == HistoryMove::Forward && canGoForward()) {
+        goForward();
+        return true;
+    }
+    return false;
+}
+
+bool WebView::keyDown(Key key)
+{
+    switch (key) {
+    case Key::Back:
+        return moveThroughHistoryByGesture(HistoryMove::Back);
+    case Key::Forward:
+        return moveThroughHistoryByGesture(HistoryMove::Forward);
+    default:
+        return false;
+    }
 }
 
 namespace {

@@ -160,8 +160,23 @@ public:
     // as it stood when this web view was made, else the engine's own.
     const std::string& customUserAgent() const { return m_customUserAgent; }
     void setCustomUserAgent(std::string);
+    // With the gestures allowed, the view goes back and forward as a phone's edge swipe does: a
+    // drag with the primary button that starts within the screen-edge band (the window's edge,
+    // ScreenEdgePanGestureRecognizer::edgeWidth) and moves inward goes back from the left edge
+    // and forward from the right one, at its release, when there is history that way. Such a
+    // drag is the view's alone (a side menu's swipe does not see it); elsewhere, or with no
+    // history that way, a drag keeps its other meanings. The desktop's back and forward
+    // commands (Alt+Left, Alt+Right, the mouse's side buttons) reach keyDown and do the same.
+    // The engine's own gestures answer touchpads and touch screens.
     bool allowsBackForwardNavigationGestures() const { return m_allowsBackForwardNavigationGestures; }
     void setAllowsBackForwardNavigationGestures(bool);
+    enum class HistoryMove { None,
+        Back,
+        Forward };
+    static HistoryMove edgeDragMove(double startX, double windowWidth, bool canGoBack, bool canGoForward);
+    // Goes that way when the gestures are allowed and there is history that way; true when it went.
+    bool moveThroughHistoryByGesture(HistoryMove);
+    bool keyDown(Key) override;
 
     // A proxy of the page's scrolling, lying over the content as the web view's subview (what
     // is added to it shows over the page, at the offset): the page reports its scroll position
@@ -255,6 +270,8 @@ private:
     bool m_allowsBackForwardNavigationGestures { false };
     std::shared_ptr<ui::ScrollView> m_scrollView;
     std::shared_ptr<ui::GestureRecognizer> m_pullRecognizer;
+    std::shared_ptr<ui::GestureRecognizer> m_backEdgeRecognizer;
+    std::shared_ptr<ui::GestureRecognizer> m_forwardEdgeRecognizer;
     std::size_t m_scrollObserver { 0 };
     double m_wheelPull { 0 };
     std::uint64_t m_wheelIdle { 0 };

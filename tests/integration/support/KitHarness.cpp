@@ -16,9 +16,11 @@ base::Json KitHarnessPage::configuration()
     return { { "url", "http://127.0.0.1:9/home" }, { "isLoadRealAddressByUrl", true }, { "loadingAnimationType", 1 } };
 }
 
-std::shared_ptr<KitHarnessPage> KitHarnessPage::open(const std::string& address)
+std::shared_ptr<KitHarnessPage> KitHarnessPage::open(const std::string& address, const base::Json& moreKeys)
 {
-    KXConfig::setSharedInstance(KXConfig::fromObject(configuration()));
+    auto keys = configuration();
+    keys.update(moreKeys);
+    KXConfig::setSharedInstance(KXConfig::fromObject(keys));
     return show(ZBNWebViewController::initWithURLString(address));
 }
 

@@ -23,8 +23,9 @@ namespace testsupport {
 
 class KitHarnessPage final : public wk::NavigationDelegate {
 public:
-    // Shows a new kit page for the address in a window of the screen's size.
-    static std::shared_ptr<KitHarnessPage> open(const std::string& address);
+    // Shows a new kit page for the address in a window of the screen's size; further keys join
+    // the harness's configuration.
+    static std::shared_ptr<KitHarnessPage> open(const std::string& address, const base::Json& moreKeys = base::Json::object());
     // The same with cookies (name to value) sent with the first request.
     static std::shared_ptr<KitHarnessPage> openWithCookies(const std::string& address, const base::Json& cookies);
     // The same with a POST of the body to the address.

@@ -147,6 +147,65 @@ TEST_F(SideMenus, SwipesOverThePageOpenThePanelTheyMove)
     EXPECT_FALSE(panel(false).isOpen());
 }
 
+// With the back and forward gesture on, a drag in from an edge with history that way moves
+// through the history; elsewhere, or without history, it is the side menus' swipe.
+struct EdgeSwipeCase {
+    const char* name;
+    ui::Point from, to;
+    bool historyBehind, historyAhead;
+    const char* expected; // "back", "forward", "left menu", "right menu"
+};
+
+class EdgeSwipes : public PageTestWithParam<EdgeSwipeCase> {
+protected:
+    void drag(ui::Point from, ui::Point to)
+    {
+        m_window->handlePointer(ui::TouchPhase::Began, from);
+        m_loop->advance(0.05);
+        m_window->handlePointer(ui::TouchPhase::Moved, { (from.x + to.x) / 2, (from.y + to.y) / 2 });
+        m_loop->advance(0.05);
+        m_window->handlePointer(ui::TouchPhase::Moved, to);
+        m_window->handlePointer(ui::TouchPhase::Ended, to);
+    }
+};
+
+TEST_P(EdgeSwipes, GoThroughHistoryOrOpenAMenu)
+{
+    const auto& c = GetParam();
+    Json config = menuConfig();
+    config["supportForwardBackGesture"] = true;
+    launch(config);
+    for (const char* address : { "https://example.test/one", "https://example.test/two", "https://example.test/three" })
+        engine().completeNavigation(address);
+    m_page->kxWebView()->goBack(); // "two", with history both ways
+    if (!c.historyBehind) {
+        m_page->kxWebView()->goBack();
+        m_page->kxWebView()->goBack();
+    }
+    if (!c.historyAhead)
+        engine().completeNavigation("https://example.test/last");
+    const std::string before = m_page->kxWebView()->URL();
+
+    drag(c.from, c.to);
+    m_loop->advance(0.31);
+    const std::string after = m_page->kxWebView()->URL();
+    std::string seen = after == before ? "" : engine().backItemURL() == before ? "forward" : "back";
+    if (seen.empty() && m_page->sideSlipView()->isOpen())
+        seen = "left menu";
+    if (seen.empty() && m_page->rightMenuView()->isOpen())
+        seen = "right menu";
+    EXPECT_EQ(seen, c.expected) << "from " << before << " to " << after;
+}
+
+INSTANTIATE_TEST_SUITE_P(EdgesAndHistory, EdgeSwipes,
+    testing::Values(EdgeSwipeCase { "LeftEdgeWithHistoryBehind", { 3, 400 }, { 200, 405 }, true, true, "back" },
+        EdgeSwipeCase { "LeftEdgeWithoutHistoryBehind", { 3, 400 }, { 200, 405 }, false, true, "left menu" },
+        EdgeSwipeCase { "RightEdgeWithHistoryAhead", { 372, 400 }, { 200, 402 }, true, true, "forward" },
+        EdgeSwipeCase { "RightEdgeWithoutHistoryAhead", { 372, 400 }, { 200, 402 }, true, false, "right menu" },
+        EdgeSwipeCase { "MiddleToTheRight", { 100, 400 }, { 290, 405 }, true, true, "left menu" },
+        EdgeSwipeCase { "MiddleToTheLeft", { 300, 400 }, { 110, 402 }, true, true, "right menu" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SideMenus, OneMenuIsOutAtATime)
 {
     launch(menuConfig());

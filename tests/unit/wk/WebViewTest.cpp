@@ -400,6 +400,34 @@ INSTANTIATE_TEST_SUITE_P(Bursts, WheelBursts,
         WheelBurstCase { "UpOverAListAtItsTop", 0, notches(5, -1), true, 0, 0 }),
     testsupport::CaseName());
 
+// A drag that starts in the screen-edge band goes through the history that way, if any.
+struct EdgeDragCase {
+    const char* name;
+    double startX;
+    bool canGoBack, canGoForward;
+    wk::WebView::HistoryMove expected;
+};
+
+class EdgeDrags : public testing::TestWithParam<EdgeDragCase> { };
+
+TEST_P(EdgeDrags, GoThroughHistoryOnlyFromTheBandWithHistoryThatWay)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ(wk::WebView::edgeDragMove(c.startX, 375, c.canGoBack, c.canGoForward), c.expected);
+}
+
+using Move = wk::WebView::HistoryMove;
+INSTANTIATE_TEST_SUITE_P(BandAndHistory, EdgeDrags,
+    testing::Values(EdgeDragCase { "LeftEdgeWithHistoryBehind", 3, true, false, Move::Back },
+        EdgeDragCase { "LeftBandsInnerEdge", 20, true, true, Move::Back },
+        EdgeDragCase { "JustInsideTheLeftBand", 21, true, true, Move::None },
+        EdgeDragCase { "LeftEdgeWithoutHistoryBehind", 3, false, true, Move::None },
+        EdgeDragCase { "RightEdgeWithHistoryAhead", 372, false, true, Move::Forward },
+        EdgeDragCase { "RightBandsInnerEdge", 355, true, true, Move::Forward },
+        EdgeDragCase { "JustInsideTheRightBand", 354, true, true, Move::None },
+        EdgeDragCase { "RightEdgeWithoutHistoryAhead", 372, true, false, Move::None },
+        EdgeDragCase { "Middle", 187, true, true, Move::None }),
+    testsupport::CaseName());
 
 TEST_F(WebViewTest, ScrollViewOutlivesItsWebView)
 {
