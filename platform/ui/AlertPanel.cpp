@@ -228,16 +228,36 @@ std::optional<size_t> AlertPanelView::escapeButtonIndex() const
     return std::nullopt;
 }
 
+std::optional<size_t> AlertPanelView::preferredButtonIndex() const
+{
+    if (m_buttons.size() == 1)
+        return 0;
+    if (m_sheet)
+        return std::nullopt;
+    std::optional<size_t> found;
+    for (size_t i = 0; i < m_buttons.size(); ++i) {
+        const auto& spec = m_buttons[i]->spec();
+        if (spec.style == AlertAction::Style::Cancel || !spec.enabled)
+            continue;
+        if (found)
+            return std::nullopt;
+        found = i;
+    }
+    return found;
+}
+
 bool AlertPanelView::keyDown(Key key)
 {
-    if (key != Key::Escape)
-        return false;
-    if (m_escape) {
+    if (key == Key::Escape && m_escape) {
         auto escape = m_escape;
         escape();
         return true;
     }
-    auto index = escapeButtonIndex();
+    std::optional<size_t> index;
+    if (key == Key::Escape)
+        index = escapeButtonIndex();
+    else if (key == Key::Return)
+        index = preferredButtonIndex();
     if (!index)
         return false;
     // The button may end the panel: keep it while its tap runs.

@@ -83,10 +83,16 @@ public:
 
     // Only a panel that scrolls whole moves its buttons; a text that scrolls alone moves only
     // its own drawing.
-    // Escape answers a panel of one button with that button, any other with its cancel button
-    // (none: the key is not taken).
+    // The panel holds the keyboard while it is shown: Return presses its preferred button,
+    // Escape answers a panel of one button with that button, any other with its cancel button;
+    // every other key (and these where the panel has no such button) goes nowhere.
     bool keyDown(Key) override;
+    bool holdsKeyboard() const override { return true; }
     std::optional<size_t> escapeButtonIndex() const;
+    // The button Return presses: the only one, or an alert's one enabled button that is not its
+    // cancel (OK, the confirming choice, a prompt's done). A sheet of several choices, or an
+    // alert of several, has none.
+    std::optional<size_t> preferredButtonIndex() const;
     // Replaces what Escape does (a panel whose cancel is no button).
     void setEscapeHandler(std::function<void()> handler) { m_escape = std::move(handler); }
 
@@ -143,6 +149,8 @@ public:
     }
     const char* className() const override { return "AlertBackdropView"; }
     bool handlesTouches() const override { return true; }
+    // From the moment it is put up (while it still fades in) the panel on it has the keys.
+    bool holdsKeyboard() const override { return true; }
     void touchesEnded(Point) override
     {
         if (onTapOutside)

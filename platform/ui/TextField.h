@@ -5,6 +5,7 @@
 #include "ui/GraphicsContext.h"
 #include "ui/View.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -47,9 +48,29 @@ public:
     bool becomeFirstResponder();
     void resignFirstResponder();
     static TextField* firstResponder();
-    // Appends typed text (UTF-8) and removes the last character (a whole UTF-8 sequence).
+    // Typed text (UTF-8) replaces the selection, or goes in at the insertion point. Line breaks
+    // become spaces: the field holds one line.
     void insertText(const std::string&);
+    // Remove the selection, or else the character before (backward) or after (forward) the
+    // insertion point: a whole UTF-8 sequence.
     void deleteBackward();
+    void deleteForward();
+    void selectAll();
+    // Inserts the general pasteboard's text; nothing when it holds none.
+    void paste();
+
+    // The insertion point and the selection, as byte offsets into the text on character
+    // boundaries; the selection runs from its anchor to the insertion point (empty when they
+    // meet). Setting the text puts the insertion point at its end.
+    size_t insertionPoint() const { return m_cursor; }
+    size_t selectionStart() const { return std::min(m_anchor, m_cursor); }
+    size_t selectionEnd() const { return std::max(m_anchor, m_cursor); }
+    bool hasSelection() const { return m_anchor != m_cursor; }
+
+    // The first responder takes the editing keys: Left and Right move by a character (or to
+    // the edge of the selection), Home and End to the ends, Backspace and Delete, select-all
+    // and paste. Others (Return, Escape) go on to the panel the field lies in.
+    bool keyDown(Key) override;
 
     bool handlesTouches() const override { return true; }
     void touchesEnded(Point) override { becomeFirstResponder(); }
@@ -61,6 +82,8 @@ private:
     Font m_font { Font::systemFont(13) };
     OptionalColor m_textColor;
     bool m_secure { false };
+    size_t m_cursor { 0 };
+    size_t m_anchor { 0 };
 };
 
 } // namespace ui

@@ -194,15 +194,27 @@ public:
     // A key pressed while the window has the focus. True when the view used it; the window
     // offers it to its shown views from the frontmost back.
     // Back and Forward are the desktop's "go back" and "go forward" commands (Alt+Left and
-    // Alt+Right, the mouse's side buttons).
+    // Alt+Right, the mouse's side buttons). The editing keys (Return and the ones after it) come
+    // only while a text field or a panel holds the keyboard: SelectAll and Paste are the
+    // desktop's Ctrl+A and Ctrl+V.
     enum class Key { Left,
         Right,
         Up,
         Down,
         Escape,
         Back,
-        Forward };
+        Forward,
+        Return,
+        Backspace,
+        Delete,
+        Home,
+        End,
+        SelectAll,
+        Paste };
     virtual bool keyDown(Key) { return false; }
+    // A view that, while it is shown, holds the keyboard: no key offered to the window passes
+    // it to the views behind it or to the web content (a panel or a sheet over the page).
+    virtual bool holdsKeyboard() const { return false; }
 
     void addGestureRecognizer(std::shared_ptr<GestureRecognizer>);
     void removeGestureRecognizer(const GestureRecognizer&);

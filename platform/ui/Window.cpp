@@ -8,6 +8,7 @@
 #include "ui/TextField.h"
 #include "ui/ViewController.h"
 
+#include <algorithm>
 #include <numbers>
 
 namespace ui {
@@ -251,10 +252,18 @@ bool Window::handleScroll(Point point, const ScrollWheelEvent& event)
     return false;
 }
 
-// Offers the key to the view's shown subtree, frontmost first.
+// Whether the view is shown for keys: a view that holds the keyboard holds it from the moment
+// it is put up, while it still fades in.
+static bool isShownForKeys(const View& view)
+{
+    return !view.isHidden() && view.isUserInteractionEnabled() && (view.alpha() >= 0.01 || view.holdsKeyboard());
+}
+
+// Offers the key to the view's shown subtree, frontmost first. A view that holds the keyboard
+// keeps every key from what lies behind it, whether anything in it used the key or not.
 static bool offerKey(View& view, View::Key key)
 {
-    if (view.isHidden() || view.alpha() < 0.01 || !view.isUserInteractionEnabled())
+    if (!isShownForKeys(view))
         return false;
     for (auto it = view.subviews().rbegin(); it != view.subviews().rend(); ++it) {
         auto child = *it;
@@ -264,7 +273,33 @@ static bool offerKey(View& view, View::Key key)
     if (view.keyDown(key))
         return true;
     auto* controller = view.viewController();
-    return controller && controller->keyDown(key);
+    return (controller && controller->keyDown(key)) || view.holdsKeyboard();
+}
+
+static bool holdsKeyboardIn(const View& view)
+{
+    if (!isShownForKeys(view))
+        return false;
+    if (view.holdsKeyboard())
+        return true;
+    return std::any_of(view.subviews().begin(), view.subviews().end(), [](auto& child) { return holdsKeyboardIn(*child); });
+}
+
+TextField* Window::editingField() const
+{
+    auto* field = TextField::firstResponder();
+    if (!field || field->window() != this)
+        return nullptr;
+    for (const View* view = field; view; view = view->superview().get()) {
+        if (!isShownForKeys(*view))
+            return nullptr;
+    }
+    return field;
+}
+
+bool Window::isKeyboardHeld() const
+{
+    return editingField() || holdsKeyboardIn(*this);
 }
 
 bool Window::handleKey(Key key)
@@ -274,20 +309,16 @@ bool Window::handleKey(Key key)
 
 bool Window::handleTextInput(const std::string& text)
 {
-    auto* field = TextField::firstResponder();
-    if (!field || field->window() != this)
-        return false;
+    auto* field = editingField();
+    if (!field)
+        return isKeyboardHeld();
     field->insertText(text);
     return true;
 }
 
 bool Window::handleBackspace()
 {
-    auto* field = TextField::firstResponder();
-    if (!field || field->window() != this)
-        return false;
-    field->deleteBackward();
-    return true;
+    return handleKey(Key::Backspace);
 }
 
 void Window::transitionToSize(Size size)

@@ -14,6 +14,7 @@ namespace ui {
 
 class GestureRecognizer;
 class ProgressOverlayView;
+class TextField;
 class ViewController;
 
 enum class TouchPhase { Began,
@@ -91,9 +92,19 @@ public:
     // then to its ancestors, until one uses it. True when one did.
     bool handleScroll(Point, const ScrollWheelEvent&);
     // A pressed key: offered to the shown views from the frontmost back until one uses it (a
-    // controller's root view offers it to its controller after its own subviews).
+    // controller's root view offers it to its controller after its own subviews; the text
+    // field being edited takes the editing keys). True when the window took it: a view used it,
+    // or a view that holds the keyboard (a panel or a sheet) lies in front of everything that
+    // could.
     bool handleKey(Key);
-    // Typed text and backspace from the host, for the focused text field. True when taken.
+    // Whether the window keeps every key from the web content now: a panel or a sheet is
+    // shown, or a text field is being edited. The host then hands it all keys (mapped to
+    // `Key` where one fits, typed text through handleTextInput) and passes none to the page.
+    bool isKeyboardHeld() const;
+    // The first responder when it lies shown in this window; null otherwise.
+    TextField* editingField() const;
+    // Typed (committed) text from the host, for the field being edited. True when taken (also
+    // when no field is edited but a panel holds the keyboard).
     bool handleTextInput(const std::string& text);
     bool handleBackspace();
 
