@@ -25,9 +25,9 @@ std::shared_ptr<KXRightMenuView> KXRightMenuView::initWithController(ui::ViewCon
 {
     const double height = ui::Screen::mainBounds().height();
     auto panel = std::make_shared<KXRightMenuView>(ui::Rect { offScreenX(height), 0, width, height });
-    // The panel keeps its distance from the right edge when the window changes size: closed it
-    // stays beyond it, open it stays on it.
-    panel->setAutoresizingMask(FlexibleLeftMargin);
+    // The panel keeps its distance from the right edge when the window changes size (closed it
+    // stays beyond it, open it stays on it) and runs the window's full height.
+    panel->setAutoresizingMask(FlexibleLeftMargin | FlexibleHeight);
     panel->buildViews(controller);
     return panel;
 }

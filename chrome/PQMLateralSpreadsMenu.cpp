@@ -11,6 +11,8 @@ std::shared_ptr<PQMLateralSpreadsMenu> PQMLateralSpreadsMenu::initWithController
 {
     const double height = ui::Screen::mainBounds().height();
     auto panel = std::make_shared<PQMLateralSpreadsMenu>(ui::Rect { -width, 0, width, height });
+    // The panel runs the window's full height, also after the window grows or shrinks.
+    panel->setAutoresizingMask(FlexibleHeight);
     panel->buildViews(controller);
     return panel;
 }

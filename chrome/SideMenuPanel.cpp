@@ -134,6 +134,7 @@ void SideMenuPanel::setContentView(std::shared_ptr<ui::View> view)
     if (!m_contentView)
         return;
     m_contentView->setFrame({ 0, 0, frame().width(), frame().height() });
+    m_contentView->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     addSubview(m_contentView);
 }
 

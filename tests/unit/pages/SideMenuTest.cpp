@@ -261,6 +261,29 @@ TEST_F(SideMenus, ClosedPanelsStayOffScreenWhateverTheWindowSize)
     }
 }
 
+// A window made taller or wider than the one the menus were made in: both menus, and the
+// tables in them, run its full height, open or closed, and the last rows can be reached.
+TEST_F(SideMenus, MenusFollowTheWindowSize)
+{
+    launch(menuConfig());
+    for (ui::Size size : { ui::Size { 700, 900 }, ui::Size { 1280, 1024 }, ui::Size { 667, 375 }, ui::Size { 375, 667 } }) {
+        m_window->transitionToSize(size);
+        m_loop->advance(0.5);
+        for (bool right : { false, true }) {
+            auto& p = panel(right);
+            const char* side = right ? "right" : "left";
+            EXPECT_EQ(p.frame().height(), size.height) << side << " closed, " << size.width << "x" << size.height;
+            EXPECT_EQ(menu(right)->frame(), ui::Rect(0, 0, right ? 200 : 230, size.height)) << side;
+            EXPECT_EQ(menu(right)->myTableView()->frameInWindow().maxY(), size.height) << side << ": its table reaches the bottom";
+            p.show();
+            m_loop->advance(0.31);
+            EXPECT_EQ(p.frame(), ui::Rect(right ? size.width - 200 : 0, 0, right ? 200 : 230, size.height)) << side << " open";
+            p.hide();
+            m_loop->advance(0.31);
+        }
+    }
+}
+
 TEST_F(SideMenus, BothTablesShowTheRowsInTheConfiguredColours)
 {
     launch(menuConfig());

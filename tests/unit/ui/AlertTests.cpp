@@ -107,6 +107,27 @@ TEST_F(Alerts, PromptAnswersWithTheFieldText)
     EXPECT_EQ(answer, std::optional<std::string>("defaul值"));
 }
 
+// The window resized while a panel is up: the dimmed layer covers all of it, the panel stays
+// in its middle, and the page under it takes the new size too.
+TEST_F(Alerts, DimmedLayerAndPageFollowTheWindowSize)
+{
+    auto alert = AlertController::make("Saved", std::nullopt, AlertController::Style::Alert);
+    alert->addAction(AlertAction::make("OK", AlertAction::Style::Cancel));
+    page->presentViewController(alert, true);
+    loop->advance(0.31);
+    for (Size size : { Size { 700, 900 }, Size { 667, 375 }, Size { 375, 667 } }) {
+        window->transitionToSize(size);
+        loop->advance(0.5);
+        EXPECT_EQ(alert->view()->frameInWindow(), Rect(0, 0, size.width, size.height)) << size.width << "x" << size.height;
+        EXPECT_EQ(page->view()->frameInWindow(), Rect(0, 0, size.width, size.height));
+        auto buttons = buttonsOf(*alert->view());
+        ASSERT_EQ(buttons.size(), 1u);
+        const Rect panel = buttons[0]->superview()->frameInWindow();
+        EXPECT_DOUBLE_EQ(panel.midX(), size.width / 2);
+        EXPECT_DOUBLE_EQ(panel.midY(), size.height / 2);
+    }
+}
+
 TEST_F(Alerts, ConfirmationPutsCancelOnTheLeft)
 {
     std::vector<bool> answers;
