@@ -25,6 +25,8 @@ GtkWindowHost::GtkWindowHost()
     gtk_window_set_resizable(GTK_WINDOW(m_toplevel.get()), TRUE);
     gtk_widget_set_app_paintable(m_toplevel, TRUE);
 
+    m_keyboard = std::make_unique<GtkKeyboardInput>(m_toplevel.get());
+
     m_overlay = gtk_overlay_new();
     gtk_container_add(GTK_CONTAINER(m_toplevel.get()), m_overlay);
     m_childPositionConnection = connectSignal(m_overlay, "get-child-position", G_CALLBACK(&GtkWindowHost::childPosition), this);
@@ -42,7 +44,10 @@ GtkWindowHost::GtkWindowHost()
         nullptr);
     // The window's focus and iconified state are the application's life cycle.
     m_activeConnection = connectSignal(m_toplevel, "notify::is-active", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
-        static_cast<GtkWindowHost*>(data)->reportWindowState();
+        auto* self = static_cast<GtkWindowHost*>(data);
+        if (!gtk_window_is_active(GTK_WINDOW(self->m_toplevel.get())))
+            self->m_keyboard->windowLostFocus();
+        self->reportWindowState();
     }),
         this);
     m_windowStateConnection = connectSignal(m_toplevel, "window-state-event", G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, gpointer data) -> gboolean {
@@ -91,6 +96,7 @@ GtkWindowHost::~GtkWindowHost()
     m_activeConnection.disconnect();
     m_windowStateConnection.disconnect();
     m_layers.clear();
+    m_keyboard.reset();
     gtk_widget_destroy(m_toplevel);
 }
 
@@ -223,6 +229,17 @@ void GtkWindowHost::syncWebViews()
         };
         auto old = m_webFrames.find(widget);
         bool moved = old == m_webFrames.end() || old->second.x != frame.x || old->second.y != frame.y || old->second.width != frame.width || old->second.height != frame.height;
+        // A page whose script waits for a panel's answer cannot draw at a new size: it keeps
+        // the size it has and shows what it last drew, and the rest of its new frame takes the
+        // colour of its corner, until the script goes on.
+        if (moved && old != m_webFrames.end() && engine->isWaitingForScriptDialog()) {
+            auto [held, added] = m_heldPages.try_emplace(widget, HeldPage { {}, cornerColour(widget, old->second) });
+            held->second.frame = placement.frame;
+            moved = false;
+            frame = old->second;
+        } else if (m_heldPages.erase(widget)) {
+            invalidateAll();
+        }
         m_webFrames[widget] = frame;
         gtk_widget_set_opacity(widget, placement.alpha);
         gtk_widget_set_visible(widget, placement.visible);
@@ -242,6 +259,7 @@ void GtkWindowHost::syncWebViews()
         if (gtk_widget_get_parent(widget) == m_overlay)
             gtk_container_remove(GTK_CONTAINER(m_overlay), widget);
         m_webFrames.erase(widget);
+        m_heldPages.erase(widget);
     }
     while (m_layers.size() > layerCount) {
         GtkWidget* layer = m_layers.back().widget;
@@ -274,6 +292,22 @@ void GtkWindowHost::syncWebViews()
     }
     m_webWidgets.assign(widgets.begin(), widgets.end());
     invalidateAll();
+}
+
+ui::Color GtkWindowHost::cornerColour(GtkWidget* widget, const GdkRectangle& frame)
+{
+    // The widget draws what the page last showed; its bottom-right pixel stands for the page.
+    auto surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+    auto cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_translate(cr, -(frame.width - 2), -(frame.height - 2));
+    gtk_widget_draw(widget, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const uint32_t pixel = *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface));
+    cairo_surface_destroy(surface);
+    return { ((pixel >> 16) & 0xff) / 255.0, ((pixel >> 8) & 0xff) / 255.0, (pixel & 0xff) / 255.0, 1 };
 }
 
 gboolean GtkWindowHost::childPosition(GtkOverlay* overlay, GtkWidget* widget, GdkRectangle* allocation, gpointer data)
@@ -349,6 +383,11 @@ void GtkWindowHost::paintLayer(GtkWidget* widget, cairo_t* cr)
         if (top)
             m_paintedRects.clear();
         ViewTreePainter::paint(context, *window(), layer, dirty, top ? &m_paintedRects : nullptr);
+        // A held page's new frame, beneath the widget that keeps its old size.
+        if (layer < static_cast<int>(m_webWidgets.size())) {
+            if (auto held = m_heldPages.find(m_webWidgets[static_cast<size_t>(layer)].get()); held != m_heldPages.end())
+                context.fillRect(held->second.frame, held->second.colour);
+        }
         if (top)
             paintStatusBar(context);
     }
@@ -465,6 +504,7 @@ bool GtkWindowHost::handlePointerEvent(GdkEvent* event)
     case GDK_SCROLL:
         return handleScrollEvent(event);
     case GDK_KEY_PRESS:
+    case GDK_KEY_RELEASE:
         return handleKeyEvent(event);
     case GDK_GRAB_BROKEN:
         if (m_pointerOwner != PointerOwner::None)
@@ -539,29 +579,7 @@ bool GtkWindowHost::handleScrollEvent(GdkEvent* event)
 
 bool GtkWindowHost::handleKeyEvent(GdkEvent* event)
 {
-    struct KeyRow {
-        guint keyval;
-        bool alt;
-        ui::View::Key key;
-    };
-    // Alt+Left and Alt+Right are the desktop's "back" and "forward", as in a browser.
-    static const KeyRow keys[] = {
-        { GDK_KEY_Left, false, ui::View::Key::Left },
-        { GDK_KEY_Right, false, ui::View::Key::Right },
-        { GDK_KEY_Up, false, ui::View::Key::Up },
-        { GDK_KEY_Down, false, ui::View::Key::Down },
-        { GDK_KEY_Escape, false, ui::View::Key::Escape },
-        { GDK_KEY_Left, true, ui::View::Key::Back },
-        { GDK_KEY_KP_Left, true, ui::View::Key::Back },
-        { GDK_KEY_Right, true, ui::View::Key::Forward },
-        { GDK_KEY_KP_Right, true, ui::View::Key::Forward },
-    };
-    const bool alt = event->key.state & GDK_MOD1_MASK;
-    for (const auto& row : keys) {
-        if (event->key.keyval == row.keyval && alt == row.alt)
-            return window()->handleKey(row.key);
-    }
-    return false;
+    return m_keyboard->handle(*window(), event->key);
 }
 
 bool GtkWindowHost::isOverChrome(ui::Point point) const

@@ -18,19 +18,22 @@
 // image or a link that would grab the pointer from the recognisers. Wheel events over
 // interactive chrome go to the window (ui::Window::handleScroll) and stop there; over a web
 // view they scroll the page unless the web view takes them as a pull beyond the page's top
-// (wk::WebView::scrollWheelOverContent). The arrow keys go to the window first
-// (ui::Window::handleKey); the ones it does not use reach the page. A web view whose content is
+// (wk::WebView::scrollWheelOverContent). Keys go to the window first (GtkKeyboardInput): all of
+// them while a panel, a sheet or a text field holds the keyboard, otherwise the arrows, Escape
+// and Alt+Left, of which the ones it does not use reach the page. A web view whose content is
 // pulled down shows its engine's widget shifted down by the pull.
 //
 // Life cycle: the window's input focus and iconified state are reported to the application
 // (ui::hostWindowStateChanged): focused is active, shown without focus inactive, iconified in
 // the background.
 #include "gtk/GObjectHandles.h"
+#include "gtk/GtkKeyboardInput.h"
 #include "ui/GraphicsContext.h"
 #include "ui/Window.h"
 
 #include <gtk/gtk.h>
 
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -90,6 +93,7 @@ private:
     void paintStatusBar(ui::GraphicsContext&);
 
     GRefPtr<GtkWidget> m_toplevel;
+    std::unique_ptr<GtkKeyboardInput> m_keyboard;
     GtkWidget* m_overlay { nullptr };
     SignalConnection m_closeConnection;
     SignalConnection m_activeConnection;
@@ -101,6 +105,14 @@ private:
     // Our own references keep a widget valid after its engine let it go, until it leaves here.
     std::vector<GRefPtr<GtkWidget>> m_webWidgets;
     std::unordered_map<GtkWidget*, GdkRectangle> m_webFrames;
+    // Web views whose page waits for a script panel's answer while their frame changed: the
+    // frame they have now (in window points) and the colour that fills it around the old one.
+    struct HeldPage {
+        ui::Rect frame;
+        ui::Color colour;
+    };
+    std::unordered_map<GtkWidget*, HeldPage> m_heldPages;
+    static ui::Color cornerColour(GtkWidget*, const GdkRectangle& frame);
     std::unordered_map<const ui::View*, ui::Rect> m_paintedRects;
     // The window shown; nothing once it is gone.
     ui::Window* window() const { return m_windowShared && m_windowRef.expired() ? nullptr : m_window; }

@@ -50,6 +50,10 @@ public:
     // The engine of a WebKit web view, when one of ours made it.
     static WebKitEngine* forWebKitView(WebKitWebView*);
     wk::WebView& owner() const { return m_owner; }
+    // True while the page's script waits for the answer to an alert, a confirmation or a
+    // prompt. The page's process draws nothing new until then: a widget resized now would show
+    // no page at all, so the window keeps it at the size it has.
+    bool isWaitingForScriptDialog() const { return m_openDialogs > 0; }
     // The header fields of this web view's last load of the address, when the address has an
     // app-handled scheme; each is handed over once.
     std::optional<wk::HTTPHeaderFields> takeSchemeLoadHeaders(const std::string& uri);
@@ -91,6 +95,7 @@ private:
     std::vector<SignalConnection> m_connections;
     std::vector<std::unique_ptr<MessageHandler>> m_messageHandlers;
     std::map<std::string, wk::HTTPHeaderFields> m_schemeLoadHeaders;
+    int m_openDialogs { 0 };
     bool m_loadedAnything { false };
     bool m_loading { false };
     bool m_committed { false };

@@ -30,8 +30,18 @@ gboolean WebKitEngine::scriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, 
     // dropped), then closed, which lets the page's script go on.
     // Closed on a later turn of the loop: the engine still uses the dialog after the signal
     // returns and forgets it once closed, so an answer given inside the signal must wait.
-    auto close = [kept = GRefPtr<WebKitScriptDialog>(dialog)] {
-        base::MainQueue::async([kept] { webkit_script_dialog_close(kept); });
+    // Once the script goes on, its page draws again: the window gives the widget the view's
+    // frame then.
+    ++self->m_openDialogs;
+    auto close = [kept = GRefPtr<WebKitScriptDialog>(dialog), self, weakOwner = self->m_owner.weak_from_this()] {
+        base::MainQueue::async([kept, self, weakOwner] {
+            webkit_script_dialog_close(kept);
+            auto owner = weakOwner.lock();
+            if (!owner)
+                return;
+            --self->m_openDialogs;
+            self->m_owner.setNeedsDisplay();
+        });
     };
     switch (type) {
     case WEBKIT_SCRIPT_DIALOG_ALERT:
