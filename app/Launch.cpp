@@ -10,7 +10,7 @@
 #include "services/UserNotifications.h"
 #include "ui/ApplicationMain.h"
 #include "ui/Device.h"
-#include "ui/Window.h"
+#include "ui/WhenKeyWindow.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -31,14 +31,10 @@ std::filesystem::path defaultBundle()
     return std::filesystem::current_path() / "resources";
 }
 
-// Runs the task once launching has made the key window.
+// Runs the task once launching has made the key window: at once if it has, else when it does.
 void deliverWhenLaunched(base::Task task)
 {
-    if (ui::Window::keyWindow()) {
-        task();
-        return;
-    }
-    base::MainQueue::after(std::chrono::duration<double>(0.05), [task = std::move(task)]() mutable { deliverWhenLaunched(std::move(task)); });
+    ui::whenKeyWindow(std::move(task));
 }
 
 // What the running app does for a later start of the same bundle.

@@ -203,6 +203,17 @@ void VHGifImageOperation::releaseDecodedFrame()
         m_gif->releaseDecodedFrames();
 }
 
+void VHGifImageOperation::setOutOfSight(bool outOfSight)
+{
+    if (outOfSight == m_outOfSight)
+        return;
+    m_outOfSight = outOfSight;
+    if (outOfSight)
+        stopTimer();
+    else if (m_gif && !m_stoppedOffScreen)
+        scheduleTimer();
+}
+
 void VHGifImageOperation::removeFromSuperview()
 {
     stopTimer();
@@ -222,7 +233,8 @@ void VHGifImageOperation::didMoveToWindow()
         m_wasInWindow = true;
         if (m_stoppedOffScreen && m_gif) {
             m_stoppedOffScreen = false;
-            scheduleTimer();
+            if (!m_outOfSight)
+                scheduleTimer();
         }
     } else if (m_wasInWindow && m_timer) {
         stopTimer();

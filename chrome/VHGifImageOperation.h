@@ -52,6 +52,8 @@ public:
     // Lets go of the decoded frame (the view is far off screen); it is decoded again when the
     // view is next drawn.
     void releaseDecodedFrame();
+    // A page scrolled out of sight (still in the window) stops ticking; back in sight it goes on.
+    void setOutOfSight(bool);
 
     void draw(ui::GraphicsContext&) const override;
 
@@ -73,4 +75,5 @@ private:
     mutable std::optional<size_t> m_contentsIndex;
     bool m_wasInWindow { false };
     bool m_stoppedOffScreen { false };
+    bool m_outOfSight { false };
 };

@@ -170,6 +170,8 @@ void VHGuidePageHUD::updatePagesOnScreen()
         if (page->isHidden() == onScreen)
             page->setHidden(!onScreen);
         if (auto gif = std::dynamic_pointer_cast<VHGifImageOperation>(page)) {
+            // A page out of sight neither ticks nor holds a frame.
+            gif->setOutOfSight(!onScreen);
             if (!onScreen)
                 gif->releaseDecodedFrame();
         } else if (auto imageView = std::dynamic_pointer_cast<ui::ImageView>(page); imageView && near != m_pageImageLoaded[i]) {

@@ -2,6 +2,9 @@
 
 #include <glib.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace gtkbackend {
 
 struct GLibRunLoop::Pending {
@@ -111,12 +114,26 @@ void GLibRunLoop::quit(int status)
 bool GLibRunLoop::runUntil(const std::function<bool()>& done, double timeout)
 {
     gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(timeout * 1e6);
-    // A ticking source wakes the blocking iteration so the deadline is seen even when idle.
-    guint tick = g_timeout_add(
-        20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-    while (!done() && g_get_monotonic_time() < deadline)
+    // Every dispatch returns from the blocking iteration and `done` is asked again, so only an
+    // otherwise idle wait needs waking: once, at the deadline, rather than by a ticking source.
+    guint wake = 0;
+    auto arm = [&] {
+        double milliseconds = std::ceil(double(deadline - g_get_monotonic_time()) / 1000) + 1;
+        wake = g_timeout_add(
+            static_cast<guint>(std::clamp(milliseconds, 1.0, double(G_MAXUINT))), [](gpointer data) -> gboolean {
+                *static_cast<guint*>(data) = 0;
+                return G_SOURCE_REMOVE;
+            },
+            &wake);
+    };
+    arm();
+    while (!done() && g_get_monotonic_time() < deadline) {
         g_main_context_iteration(nullptr, TRUE);
-    g_source_remove(tick);
+        if (!wake)
+            arm();
+    }
+    if (wake)
+        g_source_remove(wake);
     return done();
 }
 

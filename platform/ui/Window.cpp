@@ -7,6 +7,7 @@
 #include "ui/ProgressOverlay.h"
 #include "ui/TextField.h"
 #include "ui/ViewController.h"
+#include "ui/WhenKeyWindow.h"
 
 #include <algorithm>
 #include <numbers>
@@ -36,6 +37,21 @@ Window::~Window() = default;
 std::shared_ptr<Window> Window::keyWindow()
 {
     return std::static_pointer_cast<Window>(keyWindowSlot().lock());
+}
+
+static std::vector<base::Task>& tasksAwaitingKeyWindow()
+{
+    static std::vector<base::Task> tasks;
+    return tasks;
+}
+
+void whenKeyWindow(base::Task task)
+{
+    if (Window::keyWindow()) {
+        task();
+        return;
+    }
+    tasksAwaitingKeyWindow().push_back(std::move(task));
 }
 
 void Window::setRootViewController(std::shared_ptr<ViewController> controller)
@@ -76,6 +92,11 @@ void Window::makeKeyAndVisible()
         h->windowDidBecomeVisible(*this);
     if (m_rootViewController)
         m_rootViewController->endAppearance();
+    // Taken first: a task may itself wait for a key window (and finds this one).
+    auto waiting = std::move(tasksAwaitingKeyWindow());
+    tasksAwaitingKeyWindow().clear();
+    for (auto& task : waiting)
+        task();
 }
 
 EdgeInsets Window::safeAreaInsets() const

@@ -329,6 +329,32 @@ TEST_F(Guide, NothingTicksOnceDismissed)
     EXPECT_EQ(m_loop->pendingCount(), 0u);
 }
 
+TEST_F(Guide, AnAnimatedPageTicksOnlyWhileInSight)
+{
+    writeBundleFile("guide0", pngBytes());
+    writeBundleFile("guide1", makeGif(4, 4, { { 0, 5 }, { 1, 5 }, { 2, 5 } }));
+    writeBundleFile("guide2", pngBytes());
+    auto guide = show(3);
+    m_loop->runPending();
+    auto gif = std::dynamic_pointer_cast<VHGifImageOperation>(guide->pages()[1]);
+    ASSERT_NE(gif, nullptr);
+    // On the still first page nothing is armed for the animated one beside it.
+    EXPECT_FALSE(gif->isTimerRunning());
+    m_loop->advance(1);
+    EXPECT_EQ(m_loop->pendingCount(), 0u);
+
+    guide->guideScrollView()->settleOnPage(1);
+    settle();
+    EXPECT_TRUE(gif->isTimerRunning());
+    const size_t shown = gif->index();
+    m_loop->advance(0.06);
+    EXPECT_NE(gif->index(), shown);
+
+    guide->guideScrollView()->settleOnPage(0);
+    settle();
+    EXPECT_FALSE(gif->isTimerRunning());
+}
+
 TEST_F(Guide, VideoWithoutDecoderShowsTheStartButtonOverBlack)
 {
     auto guide = VHGuidePageHUD::vh_initWithFrame({ 0, 0, 375, 667 }, std::string("/nowhere/intro.mp4"));

@@ -7,6 +7,7 @@
 #include "ui/Device.h"
 #include "ui/ImageContext.h"
 #include "ui/NavigationController.h"
+#include "ui/WhenKeyWindow.h"
 #include "ui/Window.h"
 
 #include <cmath>
@@ -432,3 +433,26 @@ TEST_F(Controllers, RotationTurnsTheOverlayAndSlidesTheToolbarAway)
 }
 
 } // namespace
+
+TEST_F(Controllers, TasksWaitingForAKeyWindowArmNoTimerAndRunInOrderWhenOneIsMadeKey)
+{
+    loop->advance(5);
+    ASSERT_EQ(Window::keyWindow(), nullptr);
+    const size_t pendingBefore = loop->pendingCount();
+    std::vector<int> ran;
+    whenKeyWindow([&] { ran.push_back(1); });
+    whenKeyWindow([&] {
+        ran.push_back(2);
+        // Given while the waiting tasks run: the window is key by then.
+        whenKeyWindow([&] { ran.push_back(3); });
+    });
+    // Waiting is no poll: nothing is queued, and time passing runs nothing.
+    EXPECT_EQ(loop->pendingCount(), pendingBefore);
+    loop->advance(60);
+    EXPECT_TRUE(ran.empty());
+
+    window->makeKeyAndVisible();
+    EXPECT_EQ(ran, (std::vector<int> { 1, 2, 3 }));
+    whenKeyWindow([&] { ran.push_back(4); });
+    EXPECT_EQ(ran, (std::vector<int> { 1, 2, 3, 4 }));
+}

@@ -1,0 +1,207 @@
+#!/usr/bin/env python3
+"""Idle benchmark: how often the app's process tree wakes, and how much CPU it uses, at rest with a
+static page loaded, against a bare engine window showing the same page.
+
+The page and the bundles are the launch benchmark's (bench/launch/launch-bench.py): a static page
+of text, a style sheet and three images on 127.0.0.1, nothing moving once it has loaded. Each run
+starts the program with warm user folders (kept from a first, uncounted run, so the demo and
+example bundles show their page and not the guide pages of a first launch) or, with --folders
+fresh, empty ones; it waits for the page's onload, lets it settle for
+--settle seconds, then counts over --window seconds, for every thread of every process in the
+program's tree (UI, web and network processes): the voluntary context switches (a thread going
+to sleep and so, later, waking: the wake-ups) and the CPU time used (user + system).
+
+Runs are interleaved (the app and the bare window one after the other, who goes first alternates)
+and the medians of the rounds are printed per program, with the split by process kind and the
+median of the rounds' own ratios app / bare. A machine busy with other work spoils CPU times more
+than wake-up counts: read the wake-ups first.
+
+Usage (from the top of the repository, after scripts/build):
+    python3 bench/idle/idle-bench.py [--runs N] [--configs default,demo,example]
+        [--folders warm|fresh] [--settle S] [--window S] [--app build/siteshell] [--bare build/bench/bare-webkit-window]
+Without a DISPLAY it starts its own Xvfb.
+"""
+import argparse
+import importlib.util
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+_spec = importlib.util.spec_from_file_location("launch_bench", os.path.join(ROOT, "bench", "launch", "launch-bench.py"))
+launch = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(launch)
+
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def kind_of(pid):
+    try:
+        with open("/proc/%d/comm" % pid) as f:
+            name = f.read().strip()
+    except OSError:
+        return None
+    if name.startswith("WebKitWebProces"):
+        return "web"
+    if name.startswith("WebKitNetworkPr"):
+        return "network"
+    return "ui"
+
+
+def sample(pids):
+    """Per (pid, tid): (process kind, voluntary context switches, CPU ticks)."""
+    found = {}
+    for pid in pids:
+        kind = kind_of(pid)
+        if kind is None:
+            continue
+        try:
+            tids = os.listdir("/proc/%d/task" % pid)
+        except OSError:
+            continue
+        for tid in tids:
+            try:
+                with open("/proc/%d/task/%s/status" % (pid, tid)) as f:
+                    switches = next(int(line.split()[1]) for line in f if line.startswith("voluntary_ctxt_switches"))
+                with open("/proc/%d/task/%s/stat" % (pid, tid)) as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+                ticks = int(fields[11]) + int(fields[12])
+            except (OSError, StopIteration, ValueError, IndexError):
+                continue
+            found[(pid, tid)] = (kind, switches, ticks)
+    return found
+
+
+def difference(before, after):
+    """Wake-ups and CPU milliseconds per process kind between two samples (threads born in
+    between count from zero)."""
+    totals = {}
+    for key, (kind, switches, ticks) in after.items():
+        _, switches0, ticks0 = before.get(key, (kind, 0, 0))
+        wakes, cpu = totals.get(kind, (0, 0.0))
+        totals[kind] = (wakes + switches - switches0, cpu + (ticks - ticks0) * 1000.0 / TICKS)
+    return totals
+
+
+def run_once(server, command, env, settle, window, timeout):
+    server.onload.clear()
+    proc = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            start_new_session=True)
+    try:
+        if not server.onload.wait(timeout):
+            return None
+        time.sleep(settle)
+        before = sample(launch.tree(proc.pid))
+        time.sleep(window)
+        after = sample(launch.tree(proc.pid))
+        return difference(before, after)
+    finally:
+        try:
+            os.killpg(proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        proc.wait()
+        launch.end_strays(os.path.dirname(env["XDG_CACHE_HOME"]))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--runs", type=int, default=3, help="rounds (each runs every configuration)")
+    parser.add_argument("--configs", default="default,demo,example")
+    parser.add_argument("--folders", default="warm", choices=("warm", "fresh"))
+    parser.add_argument("--settle", type=float, default=10.0, help="seconds from onload to the count's start")
+    parser.add_argument("--window", type=float, default=15.0, help="seconds counted")
+    parser.add_argument("--app", default=os.path.join(ROOT, "build", "siteshell"))
+    parser.add_argument("--bare", default=os.path.join(ROOT, "build", "bench", "bare-webkit-window"))
+    parser.add_argument("--timeout", type=float, default=30.0)
+    args = parser.parse_args()
+    configs = args.configs.split(",")
+    for name in configs:
+        if name not in ("default", "demo", "example"):
+            parser.error("unknown configuration %s" % name)
+
+    xvfb = None
+    if not os.environ.get("DISPLAY"):
+        xvfb, display = launch.start_xvfb()
+        os.environ["DISPLAY"] = display
+    server = launch.Server()
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    url = "http://127.0.0.1:%d/page.html" % server.server_address[1]
+
+    scratch = tempfile.mkdtemp(prefix="idle-bench-")
+    try:
+        bundles = launch.make_bundles(scratch, url)
+        folders = launch.Folders(scratch)
+        results = {config: {"app": [], "bare": []} for config in configs}
+        ratios = {config: [] for config in configs}
+        loads = []
+
+        def measure(config, program):
+            command = [args.app, "--bundle", bundles[config]] if program == "app" else [args.bare, url]
+            env, root = folders.env(os.environ, program, config, args.folders)
+            try:
+                return run_once(server, command, env, args.settle, args.window, args.timeout)
+            finally:
+                folders.done(root, args.folders)
+
+        if args.folders == "warm":
+            # The first launch of each fills its folders; it is not counted.
+            for config in configs:
+                for program in ("app", "bare"):
+                    measure(config, program)
+        for i in range(args.runs):
+            loads.append(os.getloadavg()[0])
+            for index, config in enumerate(configs):
+                order = ("app", "bare") if (i + index) % 2 == 0 else ("bare", "app")
+                this_round = {}
+                for program in order:
+                    run = measure(config, program)
+                    if run is None:
+                        print("round %d, %s, %s: no onload within %.0f s" % (i + 1, config, program, args.timeout), file=sys.stderr)
+                        continue
+                    results[config][program].append(run)
+                    this_round[program] = run
+                if len(this_round) == 2:
+                    wakes = {p: sum(w for w, _ in this_round[p].values()) for p in this_round}
+                    ratios[config].append(wakes["app"] / max(wakes["bare"], 1))
+
+        print("per %.0f s at rest, %.0f s after onload, %s folders; medians of the rounds" % (args.window, args.settle, args.folders))
+        print("%-9s %-5s %5s %9s %8s   %s" % ("", "", "runs", "wake-ups", "CPU ms", "wake-ups / CPU ms by process: ui, web, network"))
+        status = 0
+        for config in configs:
+            for program in ("app", "bare"):
+                runs = results[config][program]
+                label = config if program == "app" else ""
+                if not runs:
+                    print("%-9s %-5s no run finished" % (label, program))
+                    status = 1
+                    continue
+                total_wakes = statistics.median(sum(w for w, _ in r.values()) for r in runs)
+                total_cpu = statistics.median(sum(c for _, c in r.values()) for r in runs)
+                split = ", ".join("%d / %.0f" % (statistics.median(r.get(k, (0, 0))[0] for r in runs),
+                                                 statistics.median(r.get(k, (0, 0))[1] for r in runs))
+                                  for k in ("ui", "web", "network"))
+                print("%-9s %-5s %5d %9d %8.0f   %s" % (label, program, len(runs), total_wakes, total_cpu, split))
+            if ratios[config]:
+                print("%-9s %-5s rounds' ratio of wake-ups app / bare (median of %d): %.2f" % (
+                    "", "", len(ratios[config]), statistics.median(ratios[config])))
+        print("load average (1 min) during the runs: median %.1f, from %.1f to %.1f" % (
+            statistics.median(loads), min(loads), max(loads)))
+        return status
+    finally:
+        server.shutdown()
+        shutil.rmtree(scratch, ignore_errors=True)
+        if xvfb:
+            xvfb.terminate()
+            xvfb.wait()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
