@@ -54,7 +54,7 @@ void ZBNWebViewController::decidePolicyForNavigationAction(wk::WebView&, const w
     });
     for (auto& prefix : m_needOpenPrefixs) {
         if (systemAddress) {
-            if (mayLeaveThePage(action))
+            if (mayLeaveThePage(action) && m_handOffLimiter.allows(address, action.isUserGesture))
                 application.openURL(address);
             decisionHandler(wk::NavigationActionPolicy::Cancel);
             return;
@@ -62,7 +62,7 @@ void ZBNWebViewController::decidePolicyForNavigationAction(wk::WebView&, const w
         // An app that cannot open the address leaves it to the next entry, and at the end to
         // the page.
         if (hasPrefixIgnoringCase(address, prefix) && application.canOpenURL(address)) {
-            if (!mayLeaveThePage(action)) {
+            if (!mayLeaveThePage(action) || !m_handOffLimiter.allows(address, action.isUserGesture)) {
                 decisionHandler(wk::NavigationActionPolicy::Cancel);
                 return;
             }

@@ -8,6 +8,7 @@
 #include "ui/AlertController.h"
 #include "ui/AlertPanel.h"
 #include "ui/TextView.h"
+#include "ui/UserAction.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Device.h"
 
@@ -115,6 +116,8 @@ TEST_F(Policies, SubframeWithoutGestureLaunchesNothing)
         action.targetFrame = wk::FrameInfo { false, wk::URLRequest::withURL("https://frame.test/") };
         action.isUserGesture = false;
         EXPECT_EQ(engine().decidePolicy(action), Policy::Cancel) << address;
+        // The user's click in the frame.
+        ui::noteUserAction();
         action.isUserGesture = true;
         EXPECT_EQ(engine().decidePolicy(action), Policy::Cancel) << address;
     }
