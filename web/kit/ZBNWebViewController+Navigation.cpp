@@ -11,6 +11,7 @@
 #include "ui/ProgressOverlay.h"
 #include "ui/ProgressView.h"
 #include "ui/TextField.h"
+#include "ui/TextView.h"
 #include "web/kit/ZBNWKCustomProtocol.h"
 
 #include <algorithm>
@@ -231,7 +232,8 @@ void ZBNWebViewController::runJavaScriptTextInputPanelWithPrompt(wk::WebView&, c
     auto alert = ui::AlertController::make(std::nullopt, prompt, ui::AlertController::Style::Alert);
     alert->addTextFieldWithConfigurationHandler([&defaultText](ui::TextField& field) {
         field.setTextColor(ui::Color::black());
-        field.setPlaceholder(defaultText);
+        // Only shown, never the answer: at most what a text is laid out with.
+        field.setPlaceholder(ui::textForLayout(defaultText, "prompt"));
     });
     std::weak_ptr<ui::AlertController> weakAlert = alert;
     alert->addAction(ui::AlertAction::make("确定", ui::AlertAction::Style::Default, [completion, weakAlert](ui::AlertAction&) {
