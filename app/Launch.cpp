@@ -49,6 +49,8 @@ gtkbackend::InstanceHandlers instanceHandlers()
         base::MainQueue::async([push = *envelope] { deliverWhenLaunched([push] { services::deliverNotification(push); }); });
         return std::string();
     };
+    // Another start hands over what a push file may hold, and no more.
+    handlers.maximumPushSize = commandline::maximumPushFileSize;
     handlers.openURL = [](const std::string& url) {
         base::log("incoming URL from another start: " + url);
         base::MainQueue::async([url] { deliverWhenLaunched([url] { ui::deliverIncomingURL(url); }); });

@@ -1,6 +1,5 @@
 // The page bridge's message reader on any message a page could post: the input is the
-// message's JSON text, handed to the handler of a kit web view that shows an allowed page, with
-// the main frame's token put in (so the reader goes past it) unless the input brings its own.
+// message's JSON text, posted by the main frame of a kit web view that shows an allowed page.
 // A message reaches a test target that answers with what it was given, so the answer writer
 // sees every kind of value too.
 #include "FuzzSupport.h"
@@ -36,7 +35,6 @@ struct Bridge {
     std::shared_ptr<testbackend::ManualRunLoop> loop;
     std::shared_ptr<ZBNWKWebView> webView;
     testbackend::ScriptedWebEngine* engine { nullptr };
-    std::string token;
 };
 
 Bridge& bridge()
@@ -50,11 +48,6 @@ Bridge& bridge()
         made.webView->loadRequest(wk::URLRequest::withURL("https://example.test/page"));
         made.engine = testbackend::ScriptedWebEngine::forView(*made.webView);
         made.engine->completeNavigation("https://example.test/page");
-        // The token is the last argument of the bridge's user script.
-        for (auto& script : made.engine->userScripts()) {
-            if (auto start = script.source.rfind("})('"); start != std::string::npos)
-                made.token = script.source.substr(start + 4, script.source.rfind("')") - start - 4);
-        }
         return made;
     }();
     return bridge;
@@ -69,8 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     auto body = base::json::parse(fuzzsupport::text(data, size));
     if (!body)
         return 0;
-    if (body->is_object() && !body->contains("frameToken"))
-        (*body)["frameToken"] = page.token;
     page.engine->postScriptMessage(WKCallNativeMethodMessageHandler::name, std::move(*body));
     page.loop->runPending();
     page.engine->clearEvaluatedScripts();

@@ -8,6 +8,7 @@
 #include "ui/Application.h"
 #include "ui/Device.h"
 #include "ui/ProgressOverlay.h"
+#include "wk/ScriptPanels.h"
 
 #include <algorithm>
 #include <array>
@@ -134,12 +135,13 @@ void KXWkWebViewController::runJavaScriptTextInputPanelWithPrompt(wk::WebView&, 
         return;
     }
     auto alert = ui::AlertController::make(prompt, std::string(), ui::AlertController::Style::Alert);
-    alert->addTextFieldWithConfigurationHandler([&defaultText](ui::TextField& field) { field.setText(defaultText); });
+    wk::PromptDefault given(defaultText);
+    alert->addTextFieldWithConfigurationHandler([&given](ui::TextField& field) { field.setText(given.shown()); });
     std::weak_ptr<ui::AlertController> weakAlert = alert;
-    alert->addAction(ui::AlertAction::make("完成", ui::AlertAction::Style::Default, [completion, weakAlert](ui::AlertAction&) {
+    alert->addAction(ui::AlertAction::make("完成", ui::AlertAction::Style::Default, [completion, weakAlert, given](ui::AlertAction&) {
         auto alert = weakAlert.lock();
         if (alert && !alert->textFields().empty())
-            completion(alert->textFields().front()->text());
+            completion(given.answer(alert->textFields().front()->text()));
         else
             completion(std::string());
     }));

@@ -6,6 +6,7 @@
 
 #include <gio/gio.h>
 
+#include <cstring>
 #include <memory>
 
 namespace gtkbackend {
@@ -44,7 +45,14 @@ namespace {
         if (g_strcmp0(method, "Deliver") == 0) {
             const gchar* envelope = nullptr;
             g_variant_get(parameters, "(&s)", &envelope);
-            error = channel->handlers.deliverPush ? channel->handlers.deliverPush(envelope ? envelope : "") : "pushes are not taken here";
+            // Measured where it lies in the message, before any copy is made of it.
+            std::size_t size = envelope ? std::strlen(envelope) : 0;
+            if (size > channel->handlers.maximumPushSize) {
+                error = "a push of " + std::to_string(size) + " bytes is more than " + std::to_string(channel->handlers.maximumPushSize);
+                base::log("push channel: " + error + "; it is refused");
+            } else {
+                error = channel->handlers.deliverPush ? channel->handlers.deliverPush(envelope ? envelope : "") : "pushes are not taken here";
+            }
         } else if (g_strcmp0(method, "OpenURL") == 0) {
             const gchar* url = nullptr;
             g_variant_get(parameters, "(&s)", &url);

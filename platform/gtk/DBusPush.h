@@ -15,7 +15,9 @@
 
 #include <gio/gio.h>
 
+#include <cstddef>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -27,6 +29,9 @@ std::string pushChannelBusName(const std::string& bundleIdentifier);
 // back to the sender.
 struct InstanceHandlers {
     std::function<std::string(const std::string& envelopeJson)> deliverPush;
+    // An envelope longer than this many bytes is refused unread, with one line and the reason
+    // sent back.
+    std::size_t maximumPushSize { std::numeric_limits<std::size_t>::max() };
     std::function<void(const std::string& url)> openURL;
     std::function<void()> raise;
 };

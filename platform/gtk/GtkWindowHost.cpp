@@ -9,6 +9,7 @@
 #include "ui/ApplicationMain.h"
 #include "ui/Device.h"
 #include "ui/NavigationController.h"
+#include "ui/UserAction.h"
 #include "wk/WebView.h"
 
 #include <algorithm>
@@ -439,6 +440,9 @@ void GtkWindowHost::filterEvent(GdkEvent* event, gpointer data)
     auto* self = static_cast<GtkWindowHost*>(data);
     GdkWindow* toplevel = gtk_widget_get_window(self->m_toplevel);
     bool ours = toplevel && event->any.window && gdk_window_get_effective_toplevel(event->any.window) == toplevel;
+    // What the user did lets a page hand one address to another app (ui/UserAction.h).
+    if (ours && (event->type == GDK_BUTTON_PRESS || event->type == GDK_KEY_PRESS))
+        ui::noteUserAction();
     if (ours && self->handlePointerEvent(event))
         return;
     gtk_main_do_event(event);

@@ -47,8 +47,8 @@ WebKitEngine::WebKitEngine(wk::WebView& owner, const wk::WebViewConfiguration& c
     if (auto& controller = configuration.userContentController) {
         for (auto& script : controller->userScripts())
             addUserScript(script);
-        for (auto& [name, handler] : controller->scriptMessageHandlers())
-            addScriptMessageHandler(name, handler);
+        for (auto& entry : controller->scriptMessageHandlers())
+            addScriptMessageHandler(entry.name, entry.handler, entry.source);
     }
     // Media plays inline on the desktop whatever the configuration says, and there is no
     // picture-in-picture window: both settings are kept by the configuration only.
@@ -92,7 +92,10 @@ WebKitEngine::~WebKitEngine()
     m_connections.clear();
     for (auto& handler : m_messageHandlers) {
         handler->signal.disconnect();
-        webkit_user_content_manager_unregister_script_message_handler(m_content, handler->name.c_str());
+        if (handler->source == wk::ScriptMessageSource::MainFrame)
+            webkit_user_content_manager_unregister_script_message_handler_in_world(m_content, handler->name.c_str(), mainFrameWorld);
+        else
+            webkit_user_content_manager_unregister_script_message_handler(m_content, handler->name.c_str());
     }
     if (GtkWidget* parent = gtk_widget_get_parent(widget()))
         gtk_container_remove(GTK_CONTAINER(parent), widget());

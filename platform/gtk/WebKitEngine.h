@@ -34,7 +34,8 @@ public:
     void setCustomUserAgent(const std::string&) override;
     void setAllowsBackForwardNavigationGestures(bool) override;
     void addUserScript(const wk::UserScript&) override;
-    void addScriptMessageHandler(const std::string& name, wk::ScriptMessageHandler) override;
+    void addScriptMessageHandler(const std::string& name, wk::ScriptMessageHandler, wk::ScriptMessageSource) override;
+    std::string scriptInDocument(const std::string& documentID, const std::string& script) const override;
     void evaluateJavaScript(const std::string& script, wk::ScriptCompletion) override;
     std::optional<base::Json> evaluateJavaScriptSynchronously(const std::string& script, double timeout) override;
     void stopLoading() override;
@@ -62,6 +63,7 @@ private:
     struct MessageHandler {
         std::string name;
         wk::ScriptMessageHandler handler;
+        wk::ScriptMessageSource source { wk::ScriptMessageSource::AllFrames };
         std::weak_ptr<wk::WebView> webView;
         SignalConnection signal;
     };
@@ -74,6 +76,9 @@ private:
     static GtkWidget* create(WebKitWebView*, WebKitNavigationAction*, gpointer);
     static gboolean scriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer);
     static void scriptMessageReceived(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer);
+    // The script world of the main frame's relays to handlers of the main frame only: no
+    // page script runs in it, and no other frame has a script there.
+    static constexpr const char* mainFrameWorld = "siteshell-main-frame";
     static void webProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
     static void loadingChanged(GObject*, GParamSpec*, gpointer);
 

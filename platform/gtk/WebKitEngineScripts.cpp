@@ -6,6 +6,7 @@
 #include "gtk/GLibRunLoop.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace gtkbackend {
 
@@ -79,14 +80,94 @@ static std::optional<base::Json> jsonOf(JSCValue* value)
     return base::json::parse(text.get());
 }
 
+// A handler of the main frame only lives in a script world of its own, which only the main
+// frame's relay reaches: every frame's page scripts run in the page's world, where the
+// handler's name is not registered. In the main frame the relay (page side) gives the page
+// the usual window.webkit.messageHandlers.<name>.postMessage, which hands the body's JSON
+// text, with the document's own identifier, to the relay's other half in the handler's world
+// by a DOM event; that half posts it on unless the text is over the size limit. The page of
+// the main frame may send that event itself: it is the page the handler serves anyway.
+static std::string relayEventName(const std::string& name)
+{
+    return "siteshell-message:" + name;
+}
+
+static std::string pageSideRelay(const std::string& name)
+{
+    auto quotedName = base::Json(name).dump();
+    auto quotedEvent = base::Json(relayEventName(name)).dump();
+    return "(function () {\n"
+           "    var name = " + quotedName + ", eventName = " + quotedEvent + ";\n"
+           "    var words = new Uint32Array(4);\n"
+           "    crypto.getRandomValues(words);\n"
+           "    var documentID = Array.prototype.map.call(words, function (word) { return ('0000000' + word.toString(16)).slice(-8); }).join('');\n"
+           "    var stringify = JSON.stringify, dispatch = EventTarget.prototype.dispatchEvent, Custom = CustomEvent, target = document;\n"
+           "    Object.defineProperty(window, '__siteshellDocument', { value: documentID, configurable: true });\n"
+           "    var handler = Object.freeze({ postMessage: function (body) {\n"
+           "        var text = stringify(body);\n"
+           "        dispatch.call(target, new Custom(eventName, { detail: documentID + (text === undefined ? 'null' : text) }));\n"
+           "    } });\n"
+           "    var handlers = window.webkit && window.webkit.messageHandlers;\n"
+           "    try { Object.defineProperty(handlers, name, { value: handler, enumerable: true, configurable: true }); } catch (error) { }\n"
+           "    if (!handlers || handlers[name] !== handler) {\n"
+           "        // The engine's own list of handlers takes no new entry: one in front of it answers for this one.\n"
+           "        var own = handlers ? new Proxy(handlers, { get: function (list, key) { return key === name ? handler : list[key]; } }) : { [name]: handler };\n"
+           "        Object.defineProperty(window, 'webkit', { value: Object.freeze({ messageHandlers: own }), configurable: true });\n"
+           "    }\n"
+           "})();";
+}
+
+static constexpr std::size_t documentIDLength = 32;
+
+static std::string handlerSideRelay(const std::string& name)
+{
+    auto quotedName = base::Json(name).dump();
+    auto quotedEvent = base::Json(relayEventName(name)).dump();
+    return "(function () {\n"
+           "    var name = " + quotedName + ", limit = " + std::to_string(wk::ScriptMessage::maximumBodySize) + ";\n"
+           "    document.addEventListener(" + quotedEvent + ", function (event) {\n"
+           "        var detail = event.detail;\n"
+           "        if (typeof detail !== 'string' || detail.length < " + std::to_string(documentIDLength) + ")\n"
+           "            return;\n"
+           "        var envelope = { documentID: detail.slice(0, " + std::to_string(documentIDLength) + "), size: detail.length - " + std::to_string(documentIDLength) + " };\n"
+           "        if (envelope.size <= limit)\n"
+           "            envelope.text = detail.slice(" + std::to_string(documentIDLength) + ");\n"
+           "        window.webkit.messageHandlers[name].postMessage(envelope);\n"
+           "    }, true);\n"
+           "})();";
+}
+
+std::string WebKitEngine::scriptInDocument(const std::string& documentID, const std::string& script) const
+{
+    return "if (window.__siteshellDocument === " + base::Json(documentID).dump() + ") {\n" + script + "\n}";
+}
+
 void WebKitEngine::scriptMessageReceived(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
 {
     auto* handler = static_cast<MessageHandler*>(data);
+    if (!handler->handler)
+        return;
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     G_GNUC_END_IGNORE_DEPRECATIONS
-    if (handler->handler)
-        handler->handler(wk::ScriptMessage { handler->name, jsonOf(value).value_or(base::Json()), handler->webView });
+    wk::ScriptMessage message { handler->name, base::Json(), handler->webView };
+    if (handler->source == wk::ScriptMessageSource::MainFrame) {
+        auto envelope = jsonOf(value).value_or(base::Json());
+        message.isMainFrame = true;
+        message.documentID = base::json::stringOr(base::json::member(envelope, "documentID"));
+        message.bodySize = base::json::member(envelope, "size").is_number_unsigned() ? envelope["size"].get<std::size_t>() : 0;
+        auto text = base::json::string(base::json::member(envelope, "text"));
+        message.bodyTooLarge = !text || message.bodySize > wk::ScriptMessage::maximumBodySize;
+        if (!message.bodyTooLarge)
+            message.body = base::json::parse(*text).value_or(base::Json());
+    } else if (value && !jsc_value_is_undefined(value) && !jsc_value_is_null(value)) {
+        GUniquePtr<char> text(jsc_value_to_json(value, 0));
+        message.bodySize = text ? std::strlen(text.get()) : 0;
+        message.bodyTooLarge = message.bodySize > wk::ScriptMessage::maximumBodySize;
+        if (text && !message.bodyTooLarge)
+            message.body = base::json::parse(text.get()).value_or(base::Json());
+    }
+    handler->handler(message);
 }
 
 
@@ -95,17 +176,25 @@ void WebKitEngine::addUserScript(const wk::UserScript& script)
     webkit_user_content_manager_add_script(m_content, makeUserScript(script));
 }
 
-void WebKitEngine::addScriptMessageHandler(const std::string& name, wk::ScriptMessageHandler handler)
+void WebKitEngine::addScriptMessageHandler(const std::string& name, wk::ScriptMessageHandler handler, wk::ScriptMessageSource source)
 {
     auto entry = std::make_unique<MessageHandler>();
     entry->name = name;
     entry->handler = std::move(handler);
+    entry->source = source;
     entry->webView = std::dynamic_pointer_cast<wk::WebView>(m_owner.weak_from_this().lock());
     std::string signal = "script-message-received::" + name;
     entry->signal = connectSignal(m_content, signal.c_str(), G_CALLBACK(&WebKitEngine::scriptMessageReceived), entry.get());
-    if (!webkit_user_content_manager_register_script_message_handler(m_content, name.c_str())) {
+    bool registered = source == wk::ScriptMessageSource::MainFrame
+        ? webkit_user_content_manager_register_script_message_handler_in_world(m_content, name.c_str(), mainFrameWorld)
+        : webkit_user_content_manager_register_script_message_handler(m_content, name.c_str());
+    if (!registered) {
         std::fprintf(stderr, "siteshell: script message handler \"%s\" is already registered\n", name.c_str());
         return;
+    }
+    if (source == wk::ScriptMessageSource::MainFrame) {
+        webkit_user_content_manager_add_script(m_content, adoptGRef(webkit_user_script_new_for_world(handlerSideRelay(name).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, mainFrameWorld, nullptr, nullptr)));
+        webkit_user_content_manager_add_script(m_content, adoptGRef(webkit_user_script_new(pageSideRelay(name).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)));
     }
     m_messageHandlers.push_back(std::move(entry));
 }

@@ -18,8 +18,8 @@ ScriptedWebEngine::ScriptedWebEngine(wk::WebView& owner, const wk::WebViewConfig
     , m_userScripts(configuration.userContentController ? configuration.userContentController->userScripts() : std::vector<wk::UserScript> {})
 {
     if (configuration.userContentController) {
-        for (auto& [name, handler] : configuration.userContentController->scriptMessageHandlers())
-            m_handlers[name] = handler;
+        for (auto& entry : configuration.userContentController->scriptMessageHandlers())
+            m_handlers[entry.name] = { entry.handler, entry.source };
     }
 }
 
@@ -120,6 +120,7 @@ void ScriptedWebEngine::receiveServerRedirect(const std::string& url)
 void ScriptedWebEngine::commitNavigation()
 {
     m_committed = true;
+    ++m_document;
     m_backForward.resize(static_cast<std::size_t>(m_index + 1));
     m_backForward.push_back(m_url);
     ++m_index;
@@ -167,8 +168,35 @@ void ScriptedWebEngine::setScriptResult(const std::string& script, std::optional
     m_answers[script] = { std::move(result), std::move(error) };
 }
 
-void ScriptedWebEngine::evaluateJavaScript(const std::string& script, wk::ScriptCompletion completion)
+namespace {
+
+constexpr std::string_view documentMark = "/*in document ";
+
+} // namespace
+
+std::string ScriptedWebEngine::scriptInDocument(const std::string& documentID, const std::string& script) const
 {
+    return std::string(documentMark) + documentID + "*/" + script;
+}
+
+void ScriptedWebEngine::evaluateJavaScript(const std::string& marked, wk::ScriptCompletion completion)
+{
+    // A script for one document runs only while that document is shown, as the page's own
+    // check does in a real engine.
+    std::string script = marked;
+    if (script.starts_with(documentMark)) {
+        auto end = script.find("*/");
+        bool shown = script.substr(documentMark.size(), end - documentMark.size()) == documentID();
+        script = script.substr(end + 2);
+        if (!shown) {
+            m_scriptsForGoneDocuments.push_back(script);
+            base::MainQueue::async([completion = std::move(completion)] {
+                if (completion)
+                    completion(std::nullopt, std::nullopt);
+            });
+            return;
+        }
+    }
     m_scripts.push_back(script);
     if (std::find(m_held.begin(), m_held.end(), script) != m_held.end()) {
         m_pending.push_back(std::move(completion));
@@ -221,10 +249,22 @@ std::optional<base::Json> ScriptedWebEngine::scriptedAnswer(const std::string& s
     return std::nullopt;
 }
 
-void ScriptedWebEngine::postScriptMessage(const std::string& name, base::Json body)
+void ScriptedWebEngine::postScriptMessage(const std::string& name, base::Json body, bool fromMainFrame)
 {
-    if (auto it = m_handlers.find(name); it != m_handlers.end() && it->second)
-        it->second(wk::ScriptMessage { name, std::move(body), std::dynamic_pointer_cast<wk::WebView>(m_owner.weak_from_this().lock()) });
+    auto it = m_handlers.find(name);
+    if (it == m_handlers.end() || !it->second.handler)
+        return;
+    bool mainFrameOnly = it->second.source == wk::ScriptMessageSource::MainFrame;
+    if (mainFrameOnly && !fromMainFrame)
+        return;
+    wk::ScriptMessage message { name, base::Json(), std::dynamic_pointer_cast<wk::WebView>(m_owner.weak_from_this().lock()) };
+    message.isMainFrame = mainFrameOnly;
+    message.documentID = mainFrameOnly ? documentID() : std::string();
+    message.bodySize = body.dump(-1, ' ', false, base::Json::error_handler_t::replace).size();
+    message.bodyTooLarge = message.bodySize > wk::ScriptMessage::maximumBodySize;
+    if (!message.bodyTooLarge)
+        message.body = std::move(body);
+    it->second.handler(message);
 }
 
 std::shared_ptr<ScriptedWebEngine::PanelAnswer> ScriptedWebEngine::runAlert(const std::string& message)

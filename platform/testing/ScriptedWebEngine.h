@@ -31,8 +31,9 @@ public:
     double pageZoom() const override { return m_zoom; }
     void setPageZoom(double zoom) { m_zoom = zoom; }
     void addUserScript(const wk::UserScript& script) override { m_userScripts.push_back(script); }
-    void addScriptMessageHandler(const std::string& name, wk::ScriptMessageHandler handler) override { m_handlers[name] = std::move(handler); }
+    void addScriptMessageHandler(const std::string& name, wk::ScriptMessageHandler handler, wk::ScriptMessageSource source) override { m_handlers[name] = { std::move(handler), source }; }
     void evaluateJavaScript(const std::string& script, wk::ScriptCompletion) override;
+    std::string scriptInDocument(const std::string& documentID, const std::string& script) const override;
     std::optional<base::Json> evaluateJavaScriptSynchronously(const std::string& script, double timeout) override;
     void stopLoading() override { ++m_stops; }
     void loadHTMLString(const std::string& html, const std::string& baseURL) override;
@@ -95,7 +96,13 @@ public:
     bool completePendingEvaluation(std::optional<base::Json> result, std::optional<wk::Error> error = std::nullopt);
     // Discards the pending completions without running them (this engine may go with them).
     void dropPendingEvaluations();
-    void postScriptMessage(const std::string& name, base::Json body);
+    // A message of the page's document shown now, from its main frame or another frame; a
+    // handler of the main frame only does not hear another frame.
+    void postScriptMessage(const std::string& name, base::Json body, bool fromMainFrame = true);
+    // The document shown now, as messages name it (a new one at every commit).
+    std::string documentID() const { return "document-" + std::to_string(m_document); }
+    // Scripts meant for a document that was no longer shown when they came.
+    const std::vector<std::string>& scriptsForGoneDocuments() const { return m_scriptsForGoneDocuments; }
 
     // Panels: the answer is filled when the delegate answers (or drops the completion).
     struct PanelAnswer {
@@ -130,7 +137,13 @@ private:
     std::vector<std::string> m_scripts;
     std::vector<std::string> m_synchronousScripts;
     std::vector<wk::UserScript> m_userScripts;
-    std::map<std::string, wk::ScriptMessageHandler> m_handlers;
+    struct Handler {
+        wk::ScriptMessageHandler handler;
+        wk::ScriptMessageSource source { wk::ScriptMessageSource::AllFrames };
+    };
+    std::map<std::string, Handler> m_handlers;
+    unsigned m_document { 0 };
+    std::vector<std::string> m_scriptsForGoneDocuments;
     std::map<std::string, std::pair<std::optional<base::Json>, std::optional<wk::Error>>> m_answers;
     std::vector<std::string> m_held;
     std::vector<wk::ScriptCompletion> m_pending;

@@ -3,8 +3,10 @@
 #include "ui/Application.h"
 #include "ui/GraphicsContext.h"
 #include "ui/ScrollView.h"
+#include "ui/TextView.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace ui {
 
@@ -30,10 +32,22 @@ void NavigationBar::setItem(std::shared_ptr<NavigationItem> item)
     itemChanged();
 }
 
+// The bar's title is what it draws: at most what a text is laid out with, however long the
+// page's title is. A title already cut from the same text is kept (and not logged again).
+static std::string titleToDraw(const std::string& title, const std::string& drawn)
+{
+    if (title.size() <= maximumLaidOutTextBytes)
+        return title;
+    constexpr std::string_view ellipsis = "…";
+    if (drawn.ends_with(ellipsis) && title.compare(0, drawn.size() - ellipsis.size(), drawn, 0, drawn.size() - ellipsis.size()) == 0)
+        return drawn;
+    return textForLayout(title, "NavigationBar");
+}
+
 void NavigationBar::itemChanged()
 {
     if (m_item)
-        m_title = m_item->title();
+        m_title = titleToDraw(m_item->title(), m_title);
     // Last first: each view then comes off the top of the bar's subviews.
     for (auto it = m_itemViews.rbegin(); it != m_itemViews.rend(); ++it)
         (*it)->removeFromSuperview();
@@ -62,7 +76,7 @@ void NavigationBar::setBackTitle(std::optional<std::string> title)
     m_backTitle = std::move(title);
     if (!m_backButton)
         m_backButton = std::make_shared<NavigationBackButton>();
-    m_backButton->setTitle(m_backTitle.value_or(std::string()));
+    m_backButton->setTitle(textForLayout(m_backTitle.value_or(std::string()), "NavigationBar"));
     itemChanged();
 }
 
@@ -380,7 +394,7 @@ std::shared_ptr<ViewController> NavigationController::popViewController(bool ani
 void NavigationController::titleDidChange(ViewController& controller)
 {
     if (topViewController().get() == &controller)
-        m_navigationBar->setTitle(controller.title());
+        m_navigationBar->setTitle(titleToDraw(controller.title(), m_navigationBar->title()));
 }
 
 std::vector<ViewController*> NavigationController::transitionChildren()

@@ -4,6 +4,7 @@
 #include "base/URL.h"
 #include "ui/AlertController.h"
 #include "ui/TextField.h"
+#include "ui/TextView.h"
 
 namespace wk {
 
@@ -56,17 +57,29 @@ void ScriptPanels::runPrompt(const Presenter& presenter, const std::string& host
         return;
     }
     auto& panel = shown->panel;
-    panel->addTextFieldWithConfigurationHandler([&defaultText](ui::TextField& field) { field.setText(defaultText); });
+    PromptDefault given(defaultText);
+    panel->addTextFieldWithConfigurationHandler([&given](ui::TextField& field) { field.setText(given.shown()); });
     std::weak_ptr<ui::AlertController> weakPanel = panel;
     panel->addAction(ui::AlertAction::make("Cancel", ui::AlertAction::Style::Cancel, [completion](ui::AlertAction&) { completion(std::nullopt); }));
-    panel->addAction(ui::AlertAction::make("OK", ui::AlertAction::Style::Default, [completion, weakPanel](ui::AlertAction&) {
+    panel->addAction(ui::AlertAction::make("OK", ui::AlertAction::Style::Default, [completion, weakPanel, given](ui::AlertAction&) {
         auto panel = weakPanel.lock();
         if (panel && !panel->textFields().empty())
-            completion(panel->textFields().front()->text());
+            completion(given.answer(panel->textFields().front()->text()));
         else
             completion(std::string());
     }));
     shown->presenter->presentViewController(panel, true);
+}
+
+PromptDefault::PromptDefault(const std::string& text)
+    : m_whole(std::make_shared<const std::string>(text))
+    , m_shown(ui::textForLayout(text, "prompt"))
+{
+}
+
+std::string PromptDefault::answer(const std::string& fieldText) const
+{
+    return fieldText == m_shown ? *m_whole : fieldText;
 }
 
 std::string ScriptPanels::hostOfAddress(std::string_view address)

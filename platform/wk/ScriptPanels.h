@@ -19,6 +19,21 @@ class ViewController;
 
 namespace wk {
 
+// A prompt's default text in the prompt's field. Laying text out costs time for every byte, so
+// the field shows at most ui::maximumLaidOutTextBytes of it (as a panel's message); while the
+// field still holds what it was given, the answer is the whole default text, and once the user
+// has changed it, what the field holds.
+class PromptDefault final {
+public:
+    explicit PromptDefault(const std::string& text);
+    const std::string& shown() const { return m_shown; }
+    std::string answer(const std::string& fieldText) const;
+
+private:
+    std::shared_ptr<const std::string> m_whole;
+    std::string m_shown;
+};
+
 class ScriptPanels final {
 public:
     // The controller a panel is presented by; null for none.

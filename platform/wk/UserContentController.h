@@ -2,6 +2,7 @@
 
 // The user scripts a web view runs in its pages and the handlers pages post messages to.
 #include "base/Json.h"
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,11 +21,32 @@ struct UserScript {
     bool forMainFrameOnly { true };
 };
 
+// Which frames of a page can post to a handler.
+enum class ScriptMessageSource {
+    AllFrames,
+    // Only the top-level document: the engine keeps every other frame from reaching the
+    // handler, so a message to it comes from the main frame.
+    MainFrame,
+};
+
 struct ScriptMessage {
+    // A body whose JSON text is longer than this is not read: it arrives as null with
+    // `bodyTooLarge` set, so a page cannot make the app hold a message of any size.
+    static constexpr std::size_t maximumBodySize = 4 * 1024 * 1024;
+
     std::string name;
     base::Json body;
     // The web view whose page posted the message (filled by the web view's engine).
     std::weak_ptr<WebView> webView {};
+    // Whether the engine vouches that the main frame posted it (a handler of the main frame
+    // only); false when the engine cannot tell.
+    bool isMainFrame { false };
+    // The document that posted it, as the engine names it (empty when unknown): a script given
+    // to WebView::evaluateJavaScriptInDocument with it runs only while that document is shown.
+    std::string documentID {};
+    // The length of the body's JSON text.
+    std::size_t bodySize { 0 };
+    bool bodyTooLarge { false };
 };
 using ScriptMessageHandler = std::function<void(const ScriptMessage&)>;
 
@@ -36,12 +58,20 @@ public:
 
     void addUserScript(UserScript script) { m_userScripts.push_back(std::move(script)); }
     const std::vector<UserScript>& userScripts() const { return m_userScripts; }
-    void addScriptMessageHandler(ScriptMessageHandler handler, std::string name) { m_handlers.emplace_back(std::move(name), std::move(handler)); }
-    const std::vector<std::pair<std::string, ScriptMessageHandler>>& scriptMessageHandlers() const { return m_handlers; }
+    struct Handler {
+        std::string name;
+        ScriptMessageHandler handler;
+        ScriptMessageSource source { ScriptMessageSource::AllFrames };
+    };
+    void addScriptMessageHandler(ScriptMessageHandler handler, std::string name, ScriptMessageSource source = ScriptMessageSource::AllFrames)
+    {
+        m_handlers.push_back(Handler { std::move(name), std::move(handler), source });
+    }
+    const std::vector<Handler>& scriptMessageHandlers() const { return m_handlers; }
 
 private:
     std::vector<UserScript> m_userScripts;
-    std::vector<std::pair<std::string, ScriptMessageHandler>> m_handlers;
+    std::vector<Handler> m_handlers;
 };
 
 } // namespace wk

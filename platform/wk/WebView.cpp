@@ -534,6 +534,11 @@ void WebView::evaluateJavaScript(const std::string& script, ScriptCompletion com
     evaluationHookSlot()(*this, script, std::move(completion));
 }
 
+void WebView::evaluateJavaScriptInDocument(const std::string& documentID, const std::string& script, ScriptCompletion completion)
+{
+    evaluateJavaScript(documentID.empty() ? script : engine()->scriptInDocument(documentID, script), std::move(completion));
+}
+
 WebView::EvaluationHook WebView::exchangeEvaluationHook(EvaluationHook hook)
 {
     return std::exchange(evaluationHookSlot(), hook);

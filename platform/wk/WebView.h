@@ -54,8 +54,15 @@ public:
     virtual void setAllowsBackForwardNavigationGestures(bool) { }
     // Added after creation: the web view's own scripts (the scroll-view proxy).
     virtual void addUserScript(const UserScript&) = 0;
-    virtual void addScriptMessageHandler(const std::string& name, ScriptMessageHandler) = 0;
+    virtual void addScriptMessageHandler(const std::string& name, ScriptMessageHandler, ScriptMessageSource = ScriptMessageSource::AllFrames) = 0;
     virtual void evaluateJavaScript(const std::string& script, ScriptCompletion) = 0;
+    // The script made to run only in the document a message named (ScriptMessage::documentID):
+    // the page's side checks, when the script arrives, that it still shows that document.
+    virtual std::string scriptInDocument(const std::string& documentID, const std::string& script) const
+    {
+        (void)documentID;
+        return script;
+    }
     // Evaluates and waits for the result (the legacy view's synchronous road); nothing on
     // failure or time-out.
     virtual std::optional<base::Json> evaluateJavaScriptSynchronously(const std::string& script, double timeout) = 0;
@@ -214,6 +221,10 @@ public:
     // undefined and null) and the error. Every evaluation passes the replaceable evaluation
     // hook, which by default is the engine's own evaluation.
     void evaluateJavaScript(const std::string& script, ScriptCompletion = {});
+    // The same, run only if the page still shows the document that posted a message (its
+    // ScriptMessage::documentID; empty runs it in whatever document is shown). Decided where
+    // the script runs, so a navigation on its way cannot take the script into the next page.
+    void evaluateJavaScriptInDocument(const std::string& documentID, const std::string& script, ScriptCompletion = {});
     using EvaluationHook = void (*)(WebView&, const std::string& script, ScriptCompletion);
     // Installs a new hook and returns the one it replaces.
     static EvaluationHook exchangeEvaluationHook(EvaluationHook);

@@ -18,6 +18,10 @@
 #include "wk/WebView.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -374,6 +378,112 @@ TEST_F(KitGtk, LateAnswerReachesNoPageAfterANavigation)
     held();
     runUntil([] { return false; }, 0.5);
     EXPECT_TRUE(server.requestsFor("/report").empty()) << server.requestsFor("/report")[0].target;
+    page->close();
+}
+
+// The message shape pages are written for, posted by the page itself: the main frame's message
+// is answered; a frame of another host inside the page (a host the bridge would serve) finds no
+// handler to post to.
+TEST_F(KitGtk, MessageShapedForTheBridgeIsHeardFromTheMainFrameOnly)
+{
+    static std::vector<std::string> paid;
+    paid.clear();
+    struct PayTarget final : WKMessageHandlerTarget {
+        std::map<std::string, Action> actions() override
+        {
+            return { { "func_start:", [](WKMessageParams& params) -> WKActionResult {
+                          paid.push_back(base::json::text(params.fields.value("identifier", base::Json())));
+                          params.success({ { "paid", true } });
+                          return std::monostate {};
+                      } } };
+        }
+    };
+    ui::Runtime::registerClass("Service_Pay", [] { return std::make_shared<PayTarget>(); });
+    WKCallNativeMethodMessageHandler::allowedHosts() = { "127.0.0.1", "localhost" };
+    std::string frame = server.url("/frame");
+    frame.replace(frame.find("127.0.0.1"), 9, "localhost");
+    std::string shaped = R"(<html><body><script>
+        window.Callback = function (identifier, result, json) {
+            fetch('/report?answer=' + identifier + '&' + result + '&' + JSON.parse(json).paid);
+        };
+        window.webkit.messageHandlers.WKNativeMethodMessage.postMessage({identifier:'7', targetName:'Pay', actionName:'start'});
+    </script><iframe src="FRAME"></iframe></body></html>)";
+    shaped.replace(shaped.find("FRAME"), 5, frame);
+    server.setResponse("/shaped", HttpResponse(shaped));
+    server.setResponse("/frame", HttpResponse(R"(<html><body><script>
+        var handlers = window.webkit && window.webkit.messageHandlers;
+        var reachable = !!(handlers && handlers.WKNativeMethodMessage);
+        try { handlers.WKNativeMethodMessage.postMessage({identifier:'8', targetName:'Pay', actionName:'start'}); } catch (error) { }
+        fetch('/report?frame=' + reachable);
+    </script></body></html>)"));
+    server.setResponse("/report", HttpResponse("ok", 200, "text/plain"));
+    auto page = testsupport::KitHarnessPage::open(server.url("/shaped"));
+    ASSERT_TRUE(page->waitForLoads(1));
+    ASSERT_TRUE(server.waitForRequests("/report", 2, 20));
+    runUntil([] { return false; }, 0.3);
+    std::set<std::string> reports;
+    for (auto& request : server.requestsFor("/report"))
+        reports.insert(request.target);
+    EXPECT_EQ(reports, (std::set<std::string> { "/report?answer=7&success&true", "/report?frame=false" }));
+    EXPECT_EQ(paid, (std::vector<std::string> { "7" }));
+    EXPECT_FALSE(wasLogged("WKCallNativeMethodMessageHandler: a message that does not come from the page's main frame is ignored"));
+    page->close();
+}
+
+// A target streams answers while its page goes to another host: not one of them runs in the
+// next page, neither before the app hears of the new page nor after.
+TEST_F(KitGtk, StreamedAnswersOfAPageNeverRunInTheNextPage)
+{
+    struct Stream {
+        std::mutex lock;
+        std::function<void(const base::Json&)> progress;
+        std::atomic<bool> stop { false };
+    };
+    static Stream* stream;
+    Stream current;
+    stream = &current;
+    struct StreamTarget final : WKMessageHandlerTarget {
+        std::map<std::string, Action> actions() override
+        {
+            return { { "func_start:", [](WKMessageParams& params) -> WKActionResult {
+                          std::lock_guard guard(stream->lock);
+                          stream->progress = params.progress;
+                          return std::monostate {};
+                      } } };
+        }
+    };
+    ui::Runtime::registerClass("Service_Stream", [] { return std::make_shared<StreamTarget>(); });
+    WKCallNativeMethodMessageHandler::allowedHosts() = { "127.0.0.1", "localhost" };
+    std::string second = server.url("/second");
+    second.replace(second.find("127.0.0.1"), 9, "localhost");
+    server.setResponse("/first", HttpResponse("<html><body><script>var answers = 0; window.addEventListener('load', function () {"
+                                              "  ZBNJSBridge.call('Stream', 'start', { identifier: 's' }, function () {"
+                                              "    if (++answers == 30) location.href = '" + second + "'; });"
+                                              "});</script></body></html>"));
+    server.setResponse("/second", HttpResponse("<html><head><script>var leaks = 0;"
+                                               "JSCallBackMethodManager.addCallBack('s', function () { leaks++; });"
+                                               "var bridged = window.Callback; window.Callback = function (identifier) { if (identifier === 's') leaks++; else bridged.apply(this, arguments); };"
+                                               "setTimeout(function () { fetch('/report?leaks=' + leaks); }, 1000);"
+                                               "</script></head><body>second</body></html>"));
+    server.setResponse("/report", HttpResponse("ok", 200, "text/plain"));
+    // Answers every millisecond from a thread of their own, as a target that streams would.
+    std::thread streamer([] {
+        for (int i = 0; i < 10000 && !stream->stop; ++i) {
+            {
+                std::lock_guard guard(stream->lock);
+                if (stream->progress)
+                    stream->progress({ { "n", i } });
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    auto page = testsupport::KitHarnessPage::open(server.url("/first"));
+    bool reported = runUntil([&] { return !server.requestsFor("/report").empty(); });
+    current.stop = true;
+    streamer.join();
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(page->webView()->URL(), second);
+    EXPECT_EQ(server.requestsFor("/report")[0].target, "/report?leaks=0");
     page->close();
 }
 

@@ -148,6 +148,29 @@ TEST_F(FrameHandOffs, UserClickInAFrameHandsOff)
     EXPECT_EQ(m_page->kxWebView()->URL(), server.url("/outer.html"));
 }
 
+// One click of the user's starts a chain of script clicks on a mail link, one every 20 ms: the
+// click's own hand-off goes to the system; the chain's, which the engine still counts as the
+// user's gesture, are rationed like any script's.
+TEST_F(FrameHandOffs, ClickStartedTimerChainHandsOffOnce)
+{
+    LocalHttpServer server;
+    server.setResponse("/chain.html", HttpResponse("<!doctype html><html><head><title>chain</title></head><body style=\"margin:0\" onload=\"document.title = 'loaded'\">"
+                                                   "<a id=\"mail\" href=\"mailto:a@example.test\"></a>"
+                                                   "<div id=\"start\" style=\"position:fixed;left:0;top:0;width:100%;height:100%\"></div>"
+                                                   "<script>var clicks = 0;"
+                                                   "function next() { document.getElementById('mail').click(); if (++clicks < 40) setTimeout(next, 20); else document.title = 'done'; }"
+                                                   "document.getElementById('start').addEventListener('click', next);</script></body></html>"));
+    configure({ { "url", server.url("/chain.html") } });
+    makePage();
+    m_page->kxWebView()->loadRequest(wk::URLRequest::withURL(server.url("/chain.html")));
+    ASSERT_TRUE(runUntil([&] { return m_page->kxWebView()->title() == "loaded"; }));
+    runFor(0.5);
+    ASSERT_TRUE(testsupport::driveOwnWindow(testsupport::pointerAt({ 187, 400 }) + "click 1"));
+    ASSERT_TRUE(runUntil([&] { return m_page->kxWebView()->title() == "done"; }));
+    runFor(0.2);
+    EXPECT_EQ(m_opener->opened(), std::vector<std::string> { "mailto:a@example.test" });
+}
+
 // A panel the page's script opens, the action the test taps, and the title the script sets
 // from the answer.
 struct PanelCase {

@@ -1,19 +1,34 @@
 #include "web/kit/WKCallNativeMethodMessageHandler.h"
 
 #include "base/Log.h"
-#include "base/RandomToken.h"
 #include "base/URL.h"
 #include "web/kit/WKMessageHandlerDispatch.h"
 
-#include <cstdio>
 
-WKCallNativeMethodMessageHandler::WKCallNativeMethodMessageHandler(std::string frameToken, std::function<std::uint64_t()> currentSession, std::function<bool(const std::string&)> servesHost)
-    : m_frameToken(std::move(frameToken))
-    , m_currentSession(std::move(currentSession))
+WKCallNativeMethodMessageHandler::WKCallNativeMethodMessageHandler(std::function<std::uint64_t()> currentSession, std::function<bool(const std::string&)> servesHost)
+    : m_currentSession(std::move(currentSession))
     , m_servesHost(std::move(servesHost))
 {
     // Handlers are made on the main thread, where messages arrive.
     WKMessageHandlerHelper::noteMainThread();
+}
+
+WKCallNativeMethodMessageHandler::~WKCallNativeMethodMessageHandler()
+{
+    pageDidChange();
+}
+
+void WKCallNativeMethodMessageHandler::refuse(const std::string& reason)
+{
+    if (m_refusals++ == 0)
+        base::log("WKCallNativeMethodMessageHandler: " + reason + " is ignored");
+}
+
+void WKCallNativeMethodMessageHandler::pageDidChange()
+{
+    if (m_refusals > 1)
+        base::log("WKCallNativeMethodMessageHandler: " + std::to_string(m_refusals - 1) + " more messages of the page were ignored");
+    m_refusals = 0;
 }
 
 std::set<std::string>& WKCallNativeMethodMessageHandler::allowedHosts()
@@ -36,34 +51,33 @@ bool WKCallNativeMethodMessageHandler::isAllowedAddress(const std::string& url)
     return host && allowedHosts().contains(*host);
 }
 
-std::string WKCallNativeMethodMessageHandler::makeFrameToken()
-{
-    return base::makeRandomToken();
-}
-
 void WKCallNativeMethodMessageHandler::didReceiveScriptMessage(const wk::ScriptMessage& message)
 {
-    if (!base::json::isObject(message.body)) {
-        base::log("WKCallNativeMethodMessageHandler: a message that is no JSON object is ignored");
+    auto webView = message.webView.lock();
+    if (!webView)
+        return;
+    if (!message.isMainFrame) {
+        refuse("a message that does not come from the page's main frame");
         return;
     }
-    auto webView = message.webView.lock();
-    auto token = base::json::string(base::json::member(message.body, "frameToken"));
-    if (!webView || !token || m_frameToken.empty() || *token != m_frameToken) {
-        base::log("WKCallNativeMethodMessageHandler: a message that does not come from the page's main frame is ignored");
+    if (message.bodyTooLarge) {
+        refuse("a message of " + std::to_string(message.bodySize) + " characters (more than " + std::to_string(wk::ScriptMessage::maximumBodySize) + ")");
+        return;
+    }
+    if (!base::json::isObject(message.body)) {
+        refuse("a message that is no JSON object");
         return;
     }
     auto host = webHostOf(webView->URL());
     if (!host || !(allowedHosts().contains(*host) || (m_servesHost && m_servesHost(*host)))) {
-        base::log("WKCallNativeMethodMessageHandler: a message from a page whose address is not allowed is ignored");
+        refuse("a message from a page whose address is not allowed");
         return;
     }
 
     WKMessageParams params;
     params.fields = message.body;
-    params.fields.erase("frameToken");
     base::Json identifier = base::json::member(message.body, "identifier");
-    WKMessageHandlerHelper::Origin origin { webView, m_currentSession ? m_currentSession() : 0, m_currentSession };
+    WKMessageHandlerHelper::Origin origin { .webView = webView, .session = m_currentSession ? m_currentSession() : 0, .currentSession = m_currentSession, .documentID = message.documentID };
     auto answer = [identifier, origin](const char* kind) {
         return [identifier, origin, kind](const base::Json& resultData) {
             WKMessageHandlerHelper::callbackWithResult(kind, resultData, identifier, origin);

@@ -2,9 +2,9 @@
 
 // The page bridge's script-message handler ("WKNativeMethodMessage"): a page's message names a
 // target and an action; the handler adds three answer callbacks and hands the call to the
-// dispatcher. It takes a message only from the main frame of its own web view (the message
-// carries the frame's token, which only the main frame's bridge script holds) while that web
-// view shows a page of an allowed host over http or https.
+// dispatcher. It hears only the main frame of its own web view (the engine keeps other frames
+// from reaching it and says which frame posted) while that web view shows a page of an
+// allowed host over http or https. Every answer is tied to the document that asked.
 #include "web/kit/WKMessageHandlerHelper.h"
 #include "wk/WebView.h"
 
@@ -18,14 +18,16 @@ class WKCallNativeMethodMessageHandler {
 public:
     static constexpr const char* name = "WKNativeMethodMessage";
 
-    // `frameToken`: what the main frame's bridge puts in every message as "frameToken".
     // `currentSession`: names what the web view shows now; answers given for another session
     // are dropped (none: answers always go).
     // `servesHost`: whether the web view's own hosts include the page's (none: only the
     // app-wide hosts are served).
-    WKCallNativeMethodMessageHandler(std::string frameToken, std::function<std::uint64_t()> currentSession = {}, std::function<bool(const std::string& host)> servesHost = {});
+    explicit WKCallNativeMethodMessageHandler(std::function<std::uint64_t()> currentSession = {}, std::function<bool(const std::string& host)> servesHost = {});
+    ~WKCallNativeMethodMessageHandler();
 
     void didReceiveScriptMessage(const wk::ScriptMessage&);
+    // The web view shows another page: refusals are counted afresh.
+    void pageDidChange();
 
     // Hosts whose pages may call native code through the bridge in every kit web view (each
     // web view adds its own, ZBNWKWebView::bridgeHosts()).
@@ -34,11 +36,13 @@ public:
     // The host (lower case) of an http or https address.
     static std::optional<std::string> webHostOf(const std::string& url);
 
-    // A fresh random token for a web view's main frame.
-    static std::string makeFrameToken();
-
 private:
-    std::string m_frameToken;
+    // The first refusal of a page is logged with its reason; the others of the same page are
+    // counted, and their number is logged once the page is gone. A page that posts in a loop
+    // cannot fill the log.
+    void refuse(const std::string& reason);
+
     std::function<std::uint64_t()> m_currentSession;
     std::function<bool(const std::string&)> m_servesHost;
+    unsigned m_refusals { 0 };
 };

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -74,10 +75,11 @@ void WKMessageHandlerHelper::callbackWithResult(const std::string& result, const
         if (!webView)
             return;
         if (origin.currentSession && origin.currentSession() != origin.session) {
-            base::log("WKMessageHandlerHelper: an answer for a page the web view no longer shows is dropped");
+            if (!std::exchange(*origin.droppedLogged, true))
+                base::log("WKMessageHandlerHelper: an answer for a page the web view no longer shows is dropped");
             return;
         }
-        webView->evaluateJavaScript(script);
+        webView->evaluateJavaScriptInDocument(origin.documentID, script);
     };
     if (std::this_thread::get_id() == mainThread().load())
         evaluate();

@@ -13,12 +13,18 @@
 #include <string>
 
 struct WKMessageHandlerHelper {
-    // Where an answer goes: the web view, and the page session the call came from. An answer
-    // for a web view that has gone, or that shows another session by now, is dropped.
+    // Where an answer goes: the web view, the page session the call came from and the document
+    // that posted it. An answer for a web view that has gone, or that shows another session by
+    // now, is dropped here; one that reaches the page after its document has gone (the next
+    // page committed in the page's process before the app heard of it) is dropped there.
     struct Origin {
         std::weak_ptr<wk::WebView> webView;
         std::uint64_t session { 0 };
         std::function<std::uint64_t()> currentSession;
+        std::string documentID {};
+        // Set once a dropped answer of the call has been logged: a call that streams answers
+        // gets one line, not one per answer.
+        std::shared_ptr<bool> droppedLogged { std::make_shared<bool>(false) };
     };
 
     static void callbackWithResult(const std::string& result, const base::Json& resultData, const base::Json& identifier, const Origin&);

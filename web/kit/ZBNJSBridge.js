@@ -1,5 +1,4 @@
-// The page side of the kit's page bridge. The app wraps this text in a function of the main
-// frame's token, which every message carries.
+// The page side of the kit's page bridge, in the main frame of every page of a kit web view.
 //
 //     ZBNJSBridge.call('Echo', 'ping', { text: 'hi' }, function (result, data) { ... });
 //
@@ -36,7 +35,6 @@ if (!window.JSCallBackMethodManager) {
             message.identifier = identifier;
             message.targetName = targetName;
             message.actionName = actionName;
-            message.frameToken = frameToken;
             if (callback)
                 callbacks[identifier] = callback;
             window.webkit.messageHandlers.WKNativeMethodMessage.postMessage(message);

@@ -68,15 +68,14 @@ void ZBNWKWebView::config()
         return;
     setBackgroundColor(ui::Color::clear());
     scrollView()->setBackgroundColor(ui::Color::clear());
-    // The bridge goes to the main frame only, wrapped with the frame's token: a message from
-    // any other frame cannot carry it.
-    auto frameToken = WKCallNativeMethodMessageHandler::makeFrameToken();
+    // The bridge goes to the main frame only, and its handler hears the main frame only (the
+    // engine keeps every other frame from reaching it): a frame of another site inside an
+    // allowed page cannot call native code.
     auto& content = *configuration().userContentController;
-    content.addUserScript(wk::UserScript { "(function (frameToken) {\n" + std::string(bridgeScript()) + "\n})('" + frameToken + "');",
-        wk::UserScript::InjectionTime::AtDocumentStart, true });
+    content.addUserScript(wk::UserScript { "(function () {\n" + std::string(bridgeScript()) + "\n})();", wk::UserScript::InjectionTime::AtDocumentStart, true });
     std::weak_ptr<ZBNWKWebView> weakSelf = std::static_pointer_cast<ZBNWKWebView>(shared_from_this());
     m_messageHandler = std::make_shared<WKCallNativeMethodMessageHandler>(
-        frameToken, [weakSelf]() -> std::uint64_t {
+        [weakSelf]() -> std::uint64_t {
             auto self = weakSelf.lock();
             return self ? self->pageSession() : 0;
         },
@@ -89,7 +88,7 @@ void ZBNWKWebView::config()
         if (auto alive = handler.lock())
             alive->didReceiveScriptMessage(message);
     },
-        WKCallNativeMethodMessageHandler::name);
+        WKCallNativeMethodMessageHandler::name, wk::ScriptMessageSource::MainFrame);
     // Inline playback and playback without a gesture: the desktop engine plays media inline;
     // the configuration keeps what the kit asks for.
     const_cast<wk::WebViewConfiguration&>(configuration()).allowsInlineMediaPlayback = true;
@@ -138,6 +137,8 @@ void ZBNWKWebView::webViewEndReuse()
 void ZBNWKWebView::didCommitPage()
 {
     ++m_pageSession;
+    if (m_messageHandler)
+        m_messageHandler->pageDidChange();
     if (std::exchange(m_historyToClear, false))
         WKWebView_ClearWebCache::clearBrowseHistory(*this);
 }

@@ -11,6 +11,7 @@
 #include "ui/ProgressOverlay.h"
 #include "ui/ProgressView.h"
 #include "ui/TextField.h"
+#include "ui/TextView.h"
 #include "web/kit/ZBNWKCustomProtocol.h"
 
 #include <algorithm>
@@ -54,7 +55,7 @@ void ZBNWebViewController::decidePolicyForNavigationAction(wk::WebView&, const w
     });
     for (auto& prefix : m_needOpenPrefixs) {
         if (systemAddress) {
-            if (mayLeaveThePage(action))
+            if (mayLeaveThePage(action) && m_handOffLimiter.allows(address, action.isUserGesture))
                 application.openURL(address);
             decisionHandler(wk::NavigationActionPolicy::Cancel);
             return;
@@ -62,7 +63,7 @@ void ZBNWebViewController::decidePolicyForNavigationAction(wk::WebView&, const w
         // An app that cannot open the address leaves it to the next entry, and at the end to
         // the page.
         if (hasPrefixIgnoringCase(address, prefix) && application.canOpenURL(address)) {
-            if (!mayLeaveThePage(action)) {
+            if (!mayLeaveThePage(action) || !m_handOffLimiter.allows(address, action.isUserGesture)) {
                 decisionHandler(wk::NavigationActionPolicy::Cancel);
                 return;
             }
@@ -231,7 +232,8 @@ void ZBNWebViewController::runJavaScriptTextInputPanelWithPrompt(wk::WebView&, c
     auto alert = ui::AlertController::make(std::nullopt, prompt, ui::AlertController::Style::Alert);
     alert->addTextFieldWithConfigurationHandler([&defaultText](ui::TextField& field) {
         field.setTextColor(ui::Color::black());
-        field.setPlaceholder(defaultText);
+        // Only shown, never the answer: at most what a text is laid out with.
+        field.setPlaceholder(ui::textForLayout(defaultText, "prompt"));
     });
     std::weak_ptr<ui::AlertController> weakAlert = alert;
     alert->addAction(ui::AlertAction::make("确定", ui::AlertAction::Style::Default, [completion, weakAlert](ui::AlertAction&) {

@@ -19,6 +19,7 @@
 #include "ui/GestureRecognizer.h"
 #include "ui/ViewController.h"
 #include "web/KXActionVocabulary.h"
+#include "web/KXHandOffLimiter.h"
 #include "web/KXPageChrome.h"
 #include "web/kit/ZBNWKWebView.h"
 #include "web/kit/ZBNWebViewControllerInterceptURLProtocol.h"
@@ -311,6 +312,7 @@ private:
     std::weak_ptr<ZBNWebViewControllerDelegate> m_delegate;
     std::shared_ptr<ui::ProgressView> m_progressView;
     std::vector<std::string> m_needOpenPrefixs;
+    KXHandOffLimiter m_handOffLimiter;
     bool m_requestLoading { false };
     bool m_homeLoadWaiting { false };
     std::vector<std::function<void()>> m_stepsAfterRequest;

@@ -8,6 +8,7 @@
 #include "ui/AlertController.h"
 #include "ui/AlertPanel.h"
 #include "ui/TextView.h"
+#include "ui/UserAction.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Device.h"
 
@@ -115,6 +116,8 @@ TEST_F(Policies, SubframeWithoutGestureLaunchesNothing)
         action.targetFrame = wk::FrameInfo { false, wk::URLRequest::withURL("https://frame.test/") };
         action.isUserGesture = false;
         EXPECT_EQ(engine().decidePolicy(action), Policy::Cancel) << address;
+        // The user's click in the frame.
+        ui::noteUserAction();
         action.isUserGesture = true;
         EXPECT_EQ(engine().decidePolicy(action), Policy::Cancel) << address;
     }
@@ -296,6 +299,52 @@ TEST_F(Panels, AMegabyteOfTextKeepsTheButtonsInReachAndEscapeAnswers)
         EXPECT_EQ(m_page->presentedViewController(), nullptr);
     }
 }
+
+// A prompt's default text by its size: the field shows at most what a text is laid out with;
+// the answer is the whole text when the user leaves the field as it was, and what the user
+// made of it otherwise.
+struct PromptSizeCase {
+    const char* name;
+    size_t size;
+    bool cut;
+};
+
+class PromptDefaultSizes : public PageTest, public testing::WithParamInterface<PromptSizeCase> {
+protected:
+    void SetUp() override
+    {
+        PageTest::SetUp();
+        makePage();
+    }
+};
+
+TEST_P(PromptDefaultSizes, FieldShowsTheCapAndTheAnswerKeepsTheWhole)
+{
+    const std::string text = "默认" + std::string(GetParam().size - std::string("默认").size(), 'x');
+    for (bool edited : { false, true }) {
+        SCOPED_TRACE(edited ? "edited" : "left as it was");
+        auto answer = engine().runPrompt("Name?", text);
+        auto alert = std::dynamic_pointer_cast<ui::AlertController>(m_page->presentedViewController());
+        ASSERT_NE(alert, nullptr);
+        ASSERT_EQ(alert->textFields().size(), 1u);
+        auto& field = *alert->textFields()[0];
+        if (GetParam().cut) {
+            EXPECT_LE(field.text().size(), ui::maximumLaidOutTextBytes + 3);
+            EXPECT_TRUE(field.text().ends_with("…"));
+        } else {
+            EXPECT_EQ(field.text(), text);
+        }
+        if (edited)
+            field.setText(field.text() + "!");
+        std::string expected = edited ? field.text() : text;
+        ASSERT_TRUE(alert->performActionAtIndex(0));
+        EXPECT_EQ(answer->text, expected);
+        m_loop->advance(0.5);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PromptDefaultSizes, testing::Values(PromptSizeCase { "Short", 12, false }, PromptSizeCase { "AtTheCap", ui::maximumLaidOutTextBytes, false }, PromptSizeCase { "OneOver", ui::maximumLaidOutTextBytes + 1, true }, PromptSizeCase { "TenMegabytes", 10u << 20, true }),
+    [](const testing::TestParamInfo<PromptSizeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Panels, PromptWithoutDefaultAnswersEmptyText)
 {

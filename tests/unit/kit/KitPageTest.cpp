@@ -2,6 +2,7 @@
 // the navigation policy, load events to its delegate, the progress bar and the title, the
 // script panels, and giving the web view back.
 #include "KitPageFixture.h"
+#include "common/HandOffSteps.h"
 #include "ui/AlertController.h"
 #include "ui/ProgressView.h"
 #include "ui/TextField.h"
@@ -379,6 +380,16 @@ INSTANTIATE_TEST_SUITE_P(Requesters, KitPageFrames,
         FrameCase { "FrameClickDeclaredScheme", "abc://x", false, true, true },
         FrameCase { "MainFrameTel", "tel:123", true, false, true }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The kit page rations hand-offs as the other pages do.
+TEST_F(KitPageTest, HandOffsAreRationedAndAClickAllowsOne)
+{
+    auto& page = openKitPage({});
+    page.setNeedOpenPrefixs(declared);
+    m_opener->setHandledSchemes({ "tel", "mailto", "abc" });
+    testsupport::expectHandOffs(*m_loop, *m_opener, testsupport::rationedHandOffs,
+        [this](const wk::NavigationAction& action) { EXPECT_EQ(kitEngine().decidePolicy(action), wk::NavigationActionPolicy::Cancel); });
+}
 
 // --- Load events -----------------------------------------------------------------------------
 

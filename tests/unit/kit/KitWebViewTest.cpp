@@ -92,7 +92,7 @@ TEST_F(KitWebView, CarriesTheBridgeInItsMainFrame)
     webView->loadRequest(wk::URLRequest::withURL("https://example.test/"));
     auto* engine = ScriptedWebEngine::forView(*webView);
     auto bridge = std::find_if(engine->userScripts().begin(), engine->userScripts().end(),
-        [](auto& script) { return script.source.rfind("(function (frameToken)", 0) == 0; });
+        [](auto& script) { return script.source.find("window.ZBNJSBridge") != std::string::npos; });
     ASSERT_NE(bridge, engine->userScripts().end());
     EXPECT_EQ(bridge->injectionTime, wk::UserScript::InjectionTime::AtDocumentStart);
     EXPECT_TRUE(bridge->forMainFrameOnly);

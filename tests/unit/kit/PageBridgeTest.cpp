@@ -1,5 +1,6 @@
 // The page bridge: messages from a kit web view's page reach registered targets by name, and
 // answers come back to the page as one window.Callback call each.
+#include "common/CapturedLog.h"
 #include "testing/ScriptedWebEngine.h"
 #include "testing/TestBackend.h"
 #include "ui/Runtime.h"
@@ -53,9 +54,10 @@ void registerEcho()
 
 struct MessageCase {
     const char* name;
-    base::Json body; // "TOKEN" stands for the main frame's token
+    base::Json body;
     size_t received; // calls that reach the target
     std::vector<std::string> answers; // scripts evaluated in the page
+    bool fromMainFrame { true };
 };
 
 class PageBridgeFixture {
@@ -71,17 +73,6 @@ protected:
         webView->loadRequest(wk::URLRequest::withURL("https://example.test/page"));
         engine = ScriptedWebEngine::forView(*webView);
         engine->completeNavigation("https://example.test/page");
-        for (auto& script : engine->userScripts()) {
-            if (auto start = script.source.rfind("})('"); start != std::string::npos)
-                token = script.source.substr(start + 4, script.source.rfind("')") - start - 4);
-        }
-    }
-
-    base::Json withToken(base::Json body) const
-    {
-        if (body.is_object() && body.value("frameToken", "") == "TOKEN")
-            body["frameToken"] = token;
-        return body;
     }
 
     std::vector<std::string> answers() const
@@ -97,26 +88,25 @@ protected:
     std::shared_ptr<testbackend::ManualRunLoop> m_loop;
     std::shared_ptr<ZBNWKWebView> webView;
     ScriptedWebEngine* engine { nullptr };
-    std::string token;
+    testsupport::CapturedLog logged;
 };
 
 class PageBridgeMessages : public PageBridgeFixture, public testing::TestWithParam<MessageCase> { };
 
 TEST_P(PageBridgeMessages, ReachRegisteredTargetsAndAnswerOnce)
 {
-    ASSERT_FALSE(token.empty());
-    engine->postScriptMessage("WKNativeMethodMessage", withToken(GetParam().body));
+    engine->postScriptMessage("WKNativeMethodMessage", GetParam().body, GetParam().fromMainFrame);
     m_loop->runPending();
     EXPECT_EQ(EchoService::received.size(), GetParam().received);
     EXPECT_EQ(answers(), GetParam().answers);
 }
 
-base::Json message(base::Json identifier, std::string target, std::string action, std::string frameToken = "TOKEN")
+base::Json message(base::Json identifier, std::string target, std::string action)
 {
-    return { { "identifier", identifier }, { "targetName", target }, { "actionName", action }, { "text", "hi" }, { "frameToken", frameToken } };
+    return { { "identifier", identifier }, { "targetName", target }, { "actionName", action }, { "text", "hi" } };
 }
 
-INSTANTIATE_TEST_SUITE_P(Messages, PageBridgeMessages, testing::Values(MessageCase { "RegisteredTarget", message("7", "Echo", "ping"), 1, { R"(window.Callback("7", "success", "{\"echo\":\"hi\",\"result\":\"success\"}"))" } }, MessageCase { "NumberIdentifier", message(7, "Echo", "ping"), 1, { R"(window.Callback("7", "success", "{\"echo\":\"hi\",\"result\":\"success\"}"))" } }, MessageCase { "IdentifierHoldingQuotes", message("a'); alert(1); ('\"", "Echo", "ping"), 1, { R"(window.Callback("a'); alert(1); ('\"", "success", "{\"echo\":\"hi\",\"result\":\"success\"}"))" } }, MessageCase { "UnknownTarget", message("1", "Nobody", "ping"), 0, {} }, MessageCase { "UnknownAction", message("1", "Echo", "nothing"), 0, {} }, MessageCase { "RuntimeClassThatIsNoTarget", message("1", "../Echo", "ping"), 0, {} }, MessageCase { "BadActionName", message("1", "Echo", "ping:"), 0, {} }, MessageCase { "EmptyActionName", message("1", "Echo", ""), 0, {} }, MessageCase { "BodyIsNoObject", base::Json::array({ "Echo", "ping" }), 0, {} }, MessageCase { "BodyIsText", base::Json("Echo.ping"), 0, {} }, MessageCase { "ResultCannotBeSerialised", message("3", "Echo", "bad"), 0, {} }, MessageCase { "NotFromTheMainFrame", message("1", "Echo", "ping", "guessed"), 0, {} }, MessageCase { "NoFrameToken", { { "identifier", "1" }, { "targetName", "Echo" }, { "actionName", "ping" } }, 0, {} }, MessageCase { "NullIdentifier", message(nullptr, "Echo", "ping"), 1, { R"(window.Callback("", "success", "{\"echo\":\"hi\",\"result\":\"success\"}"))" } }, MessageCase { "NoIdentifier", { { "targetName", "Echo" }, { "actionName", "ping" }, { "text", "hi" }, { "frameToken", "TOKEN" } }, 1, { R"(window.Callback("", "success", "{\"echo\":\"hi\",\"result\":\"success\"}"))" } }, MessageCase { "ArrayIdentifier", message({ 1, "a" }, "Echo", "ping"), 1, { R"(window.Callback("[1,\"a\"]", "success", "{\"echo\":\"hi\",\"result\":\"success\"}"))" } }, MessageCase { "TargetNameIsNoText", { { "identifier", "1" }, { "targetName", 1 }, { "actionName", "ping" }, { "frameToken", "TOKEN" } }, 0, {} }, MessageCase { "ActionNameIsNoText", { { "identifier", "1" }, { "targetName", "Echo" }, { "actionName", nullptr }, { "frameToken", "TOKEN" } }, 0, {} }),
+INSTANTIATE_TEST_SUITE_P(Messages, PageBridgeMessages, testing::Values(MessageCase { "RegisteredTarget", message("7", "Echo", "ping"), 1, { R"(window.Callback("7", "success", "{\"echo\":\"hi\",\"result\":\"success\"}"))" } }, MessageCase { "NumberIdentifier", message(7, "Echo", "ping"), 1, { R"(window.Callback("7", "success", "{\"echo\":\"hi\",\"result\":\"success\"}"))" } }, MessageCase { "IdentifierHoldingQuotes", message("a'); alert(1); ('\"", "Echo", "ping"), 1, { R"(window.Callback("a'); alert(1); ('\"", "success", "{\"echo\":\"hi\",\"result\":\"success\"}"))" } }, MessageCase { "UnknownTarget", message("1", "Nobody", "ping"), 0, {} }, MessageCase { "UnknownAction", message("1", "Echo", "nothing"), 0, {} }, MessageCase { "RuntimeClassThatIsNoTarget", message("1", "../Echo", "ping"), 0, {} }, MessageCase { "BadActionName", message("1", "Echo", "ping:"), 0, {} }, MessageCase { "EmptyActionName", message("1", "Echo", ""), 0, {} }, MessageCase { "BodyIsNoObject", base::Json::array({ "Echo", "ping" }), 0, {} }, MessageCase { "BodyIsText", base::Json("Echo.ping"), 0, {} }, MessageCase { "ResultCannotBeSerialised", message("3", "Echo", "bad"), 0, {} }, MessageCase { "NotFromTheMainFrame", message("1", "Echo", "ping"), 0, {}, false }, MessageCase { "ShapePagesAreWrittenFor", { { "identifier", "7" }, { "targetName", "Echo" }, { "actionName", "ping" } }, 1, { R"(window.Callback("7", "success", "{\"echo\":null,\"result\":\"success\"}"))" } }, MessageCase { "NullIdentifier", message(nullptr, "Echo", "ping"), 1, { R"(window.Callback("", "success", "{\"echo\":\"hi\",\"result\":\"success\"}"))" } }, MessageCase { "NoIdentifier", { { "targetName", "Echo" }, { "actionName", "ping" }, { "text", "hi" } }, 1, { R"(window.Callback("", "success", "{\"echo\":\"hi\",\"result\":\"success\"}"))" } }, MessageCase { "ArrayIdentifier", message({ 1, "a" }, "Echo", "ping"), 1, { R"(window.Callback("[1,\"a\"]", "success", "{\"echo\":\"hi\",\"result\":\"success\"}"))" } }, MessageCase { "TargetNameIsNoText", { { "identifier", "1" }, { "targetName", 1 }, { "actionName", "ping" } }, 0, {} }, MessageCase { "ActionNameIsNoText", { { "identifier", "1" }, { "targetName", "Echo" }, { "actionName", nullptr } }, 0, {} }),
     [](const testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
 
 class PageBridge : public PageBridgeFixture, public testing::Test { };
@@ -124,20 +114,8 @@ class PageBridge : public PageBridgeFixture, public testing::Test { };
 TEST_F(PageBridge, PageOfAnAddressNotAllowedIsNotHeard)
 {
     engine->completeNavigation("https://elsewhere.test/page");
-    engine->postScriptMessage("WKNativeMethodMessage", withToken(message("1", "Echo", "ping")));
+    engine->postScriptMessage("WKNativeMethodMessage", message("1", "Echo", "ping"));
     EXPECT_TRUE(EchoService::received.empty());
-}
-
-TEST_F(PageBridge, FrameTokenThatIsNoTextIsNotHeard)
-{
-    for (base::Json token : { base::Json(1), base::Json(nullptr), base::Json::array({ "TOKEN" }) }) {
-        auto body = message("1", "Echo", "ping");
-        body["frameToken"] = token;
-        engine->postScriptMessage("WKNativeMethodMessage", body);
-    }
-    m_loop->runPending();
-    EXPECT_TRUE(EchoService::received.empty());
-    EXPECT_TRUE(answers().empty());
 }
 
 TEST_F(PageBridge, ActionGetsTheFieldsCallbacksAndOrigin)
@@ -152,16 +130,14 @@ TEST_F(PageBridge, ActionGetsTheFieldsCallbacksAndOrigin)
     ASSERT_TRUE(std::holds_alternative<base::Json>(result));
     EXPECT_EQ(std::get<base::Json>(result), base::Json(1)); // a BOOL YES answers the number 1
 
-    engine->postScriptMessage("WKNativeMethodMessage", withToken(message("7", "Echo", "ping")));
+    engine->postScriptMessage("WKNativeMethodMessage", message("7", "Echo", "ping"));
     ASSERT_EQ(EchoService::received.size(), 3u);
-    auto& last = EchoService::received.back();
-    EXPECT_FALSE(last.contains("frameToken"));
-    EXPECT_EQ(last.value("text", ""), "hi");
+    EXPECT_EQ(EchoService::received.back(), message("7", "Echo", "ping"));
 }
 
 TEST_F(PageBridge, LateAnswerAfterTheViewWasGivenBackIsDropped)
 {
-    engine->postScriptMessage("WKNativeMethodMessage", withToken(message("9", "Echo", "later")));
+    engine->postScriptMessage("WKNativeMethodMessage", message("9", "Echo", "later"));
     ASSERT_TRUE(EchoService::later);
     webView->webViewEndReuse();
     webView->webViewWillReuse();
@@ -173,12 +149,70 @@ TEST_F(PageBridge, LateAnswerAfterTheViewWasGivenBackIsDropped)
 
 TEST_F(PageBridge, AnswerFromAnotherThreadArrivesOnTheMainQueue)
 {
-    engine->postScriptMessage("WKNativeMethodMessage", withToken(message("5", "Echo", "later")));
+    engine->postScriptMessage("WKNativeMethodMessage", message("5", "Echo", "later"));
     ASSERT_TRUE(EchoService::later);
     std::thread([] { EchoService::later({ { "n", 1 } }); }).join();
     EXPECT_TRUE(answers().empty());
     m_loop->runPending();
     EXPECT_EQ(answers(), (std::vector<std::string> { R"(window.Callback("5", "success", "{\"n\":1,\"result\":\"success\"}"))" }));
+}
+
+// An answer is tied to the document that asked: one that arrives once the page shows another
+// document (the next page committed before the app heard of it) runs nowhere.
+TEST_F(PageBridge, AnswerForADocumentNoLongerShownRunsNowhere)
+{
+    engine->postScriptMessage("WKNativeMethodMessage", message("9", "Echo", "later"));
+    ASSERT_TRUE(EchoService::later);
+    auto asked = engine->documentID();
+    EchoService::later({ { "n", 1 } });
+    WKMessageHandlerHelper::callbackWithResult("progress", { { "n", 2 } }, "9", { .webView = webView, .session = 0, .currentSession = {}, .documentID = asked });
+    engine->commitNavigation();
+    ASSERT_NE(engine->documentID(), asked);
+    WKMessageHandlerHelper::callbackWithResult("progress", { { "n", 3 } }, "9", { .webView = webView, .session = 0, .currentSession = {}, .documentID = asked });
+    m_loop->runPending();
+    EXPECT_EQ(answers(), (std::vector<std::string> { R"(window.Callback("9", "success", "{\"n\":1,\"result\":\"success\"}"))", R"(window.Callback("9", "progress", "{\"n\":2,\"result\":\"progress\"}"))" }));
+    EXPECT_EQ(engine->scriptsForGoneDocuments(), (std::vector<std::string> { R"(window.Callback("9", "progress", "{\"n\":3,\"result\":\"progress\"}"))" }));
+}
+
+// Messages by the size of their JSON text: up to the limit they are read, beyond it they are
+// refused unread with one line that gives the size.
+struct SizeCase {
+    const char* name;
+    std::size_t size;
+    bool received;
+};
+
+class PageBridgeSizes : public PageBridgeFixture, public testing::TestWithParam<SizeCase> { };
+
+TEST_P(PageBridgeSizes, OverTheLimitAreRefusedWithOneLine)
+{
+    auto body = message("1", "Echo", "ping");
+    auto frame = body.dump().size() - std::string("hi").size();
+    body["text"] = std::string(GetParam().size - frame, 'x');
+    ASSERT_EQ(body.dump().size(), GetParam().size);
+    engine->postScriptMessage("WKNativeMethodMessage", body);
+    EXPECT_EQ(EchoService::received.size(), GetParam().received ? 1u : 0u);
+    EXPECT_EQ(logged.has("WKCallNativeMethodMessageHandler: a message of " + std::to_string(GetParam().size) + " characters (more than 4194304) is ignored"), !GetParam().received);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PageBridgeSizes, testing::Values(SizeCase { "Small", 100, true }, SizeCase { "AtTheLimit", wk::ScriptMessage::maximumBodySize, true }, SizeCase { "OneOver", wk::ScriptMessage::maximumBodySize + 1, false }, SizeCase { "TwiceTheLimit", 2 * wk::ScriptMessage::maximumBodySize, false }),
+    [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
+
+// A page that posts refused messages in a loop gets one line with the reason, and one with the
+// count of the rest once it is gone.
+TEST_F(PageBridge, RefusalsAreLoggedOncePerPageWithTheirCount)
+{
+    engine->completeNavigation("https://elsewhere.test/page");
+    for (int i = 0; i < 1000; ++i)
+        engine->postScriptMessage("WKNativeMethodMessage", message("1", "Echo", "ping"));
+    engine->postScriptMessage("WKNativeMethodMessage", base::Json("text"));
+    EXPECT_EQ(logged.countMentioning("a message from a page whose address is not allowed"), 1u);
+    EXPECT_FALSE(logged.has("WKCallNativeMethodMessageHandler: a message that is no JSON object is ignored"));
+    engine->completeNavigation("https://elsewhere.test/next");
+    EXPECT_TRUE(logged.has("WKCallNativeMethodMessageHandler: 1000 more messages of the page were ignored"));
+    engine->postScriptMessage("WKNativeMethodMessage", base::Json("text"));
+    EXPECT_TRUE(logged.has("WKCallNativeMethodMessageHandler: a message that is no JSON object is ignored"));
+    EXPECT_TRUE(EchoService::received.empty());
 }
 
 TEST(InterceptURL, QueryItemsBecomeParameters)

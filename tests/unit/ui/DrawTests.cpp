@@ -359,6 +359,26 @@ TEST_F(TextDrawing, TextViewWrapsAtItsWidthAndLineFeeds)
     EXPECT_EQ(context.texts(), (std::vector<std::string> { "abcde", "fghij" }));
 }
 
+// A page's title of any size: the bar draws at most the cap of it.
+TEST_F(UiTest, NavigationBarDrawsAtMostTheCapOfItsTitle)
+{
+    auto window = Window::make({ 0, 0, 375, 667 });
+    auto page = std::make_shared<ViewController>();
+    auto navigation = NavigationController::make(page);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    for (size_t size : { size_t { 5 }, maximumLaidOutTextBytes, maximumLaidOutTextBytes + 1, size_t { 4u << 20 } }) {
+        SCOPED_TRACE(size);
+        const std::string title(size, 't');
+        page->setTitle(title);
+        const std::string shown = size <= maximumLaidOutTextBytes ? title : title.substr(0, maximumLaidOutTextBytes) + "…";
+        EXPECT_EQ(navigation->navigationBar()->title(), shown);
+        uitest::RecordingContext context;
+        navigation->navigationBar()->drawHierarchy(context);
+        EXPECT_NE(context.findText(shown), nullptr);
+    }
+}
+
 // A megabyte of text (a push message, say) is laid out only up to the cap, once per width,
 // however often the view is drawn; the full length goes to the log.
 TEST_F(UiTest, TextViewLaysOutALongTextOnlyUpToTheCapAndOnce)
