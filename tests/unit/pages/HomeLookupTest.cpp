@@ -157,7 +157,7 @@ TEST_P(HomeLookupAnswer, IsTakenOnlyWithAHost)
     m_page->startUpLoad();
     m_loop->advance(0.5);
     auto stored = base::UserDefaults::standardUserDefaults().objectForKey("KXRealURL");
-    const bool refusedLine = log.has("real address refused: not an http or https address");
+    const bool refusedLine = log.has(std::string("real address lookup: ") + lookup + " gave no address: the answer is not an http or https address");
     if (GetParam().taken) {
         EXPECT_EQ(newLoads(), std::vector<std::string> { answer });
         EXPECT_EQ(stored, base::Json(answer));
