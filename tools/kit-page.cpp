@@ -77,10 +77,19 @@ bool applyCookieStorage(std::string_view, commandline::LaunchOptions&, std::stri
     return true;
 }
 
-// The address: a scheme, a colon and something after it, with no white space.
+bool hasSchemeIgnoringCase(std::string_view url, std::string_view scheme)
+{
+    return url.size() > scheme.size() && url[scheme.size()] == ':'
+        && std::equal(scheme.begin(), scheme.end(), url.begin(), [](char a, char b) {
+               return a == std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+// The address: a scheme, a colon and something after it, with no white space. A script
+// address is no page to show: it is refused as an address without a scheme is.
 bool applyURL(std::string_view value, commandline::LaunchOptions&)
 {
-    if (!kitPage().url.empty() || !commandline::isURLWithScheme(value))
+    if (!kitPage().url.empty() || !commandline::isURLWithScheme(value) || hasSchemeIgnoringCase(value, "javascript"))
         return false;
     if (std::any_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; }))
         return false;
@@ -90,7 +99,13 @@ bool applyURL(std::string_view value, commandline::LaunchOptions&)
 
 std::string checkOptions()
 {
-    return kitPage().url.empty() ? "a URL is needed" : std::string();
+    const auto& options = kitPage();
+    if (options.url.empty())
+        return "a URL is needed";
+    // Only a web address takes a POST; the page would find no way to send it.
+    if (options.postBody && !hasSchemeIgnoringCase(options.url, "http") && !hasSchemeIgnoringCase(options.url, "https"))
+        return "--post needs an http or https URL, not \"" + options.url + "\"";
+    return {};
 }
 
 const std::vector<commandline::Option>& optionTable()

@@ -43,6 +43,28 @@ std::optional<std::string> storedRealAddress()
     return value.get<std::string>();
 }
 
+// One line for a lookup that gave no address to load, naming the address asked and why, as a
+// page's failed load is named: the user sees only a passing message, then an empty page.
+void logLookupFailure(const std::string& reason)
+{
+    base::log("real address lookup: " + configuredAddress() + " gave no address: " + reason);
+}
+
+std::string lookupFailureReason(const base::HTTPError& error)
+{
+    if (error.kind == base::HTTPError::Kind::Status)
+        return "status " + std::to_string(error.statusCode);
+    return error.message.empty() ? std::string("no answer") : error.message;
+}
+
+// Why an answer's text is no address to load.
+std::string answerFault(const base::HttpClient::Body& body, const std::string& text)
+{
+    if (body.empty())
+        return "the answer is empty";
+    return text.empty() ? "the answer is not UTF-8 text" : "the answer is not an http or https address";
+}
+
 void showLookupFailure()
 {
     ui::ProgressOverlay::showErrorWithStatus("获取失败,请点击刷新重试");
@@ -134,11 +156,13 @@ void KXPageChrome::requestGetWebViewRealURLString()
                 return;
             std::string text = bodyText(body);
             if (!text.empty() && !isWebAddress(text)) {
-                base::log("real address refused: not an http or https address");
+                logLookupFailure(answerFault(body, text));
                 showLookupFailure();
                 return;
             }
-            if (!text.empty()) {
+            if (text.empty())
+                logLookupFailure(answerFault(body, text));
+            else {
                 chrome->setKxWebViewRealURL(text);
                 auto& defaults = base::UserDefaults::standardUserDefaults();
                 defaults.setObject(text, realURLKey);
@@ -146,7 +170,10 @@ void KXPageChrome::requestGetWebViewRealURLString()
             }
             chrome->kxWebViewStartLoadRealURLWith(text);
         },
-        [](const base::HTTPError&) { showLookupFailure(); });
+        [](const base::HTTPError& error) {
+            logLookupFailure(lookupFailureReason(error));
+            showLookupFailure();
+        });
 }
 
 void KXPageChrome::getRealURLString()
@@ -156,15 +183,17 @@ void KXPageChrome::getRealURLString()
         configuredAddress(),
         [weakChrome](const base::HTTPURLResponse&, const base::HttpClient::Body& body) {
             std::string text = bodyText(body);
-            if (!isWebAddress(text))
+            if (!isWebAddress(text)) {
+                logLookupFailure(answerFault(body, text));
                 return;
+            }
             if (auto chrome = weakChrome.lock())
                 chrome->setKxWebViewRealURL(text);
             auto& defaults = base::UserDefaults::standardUserDefaults();
             defaults.setObject(text, realURLKey);
             defaults.synchronize();
         },
-        [](const base::HTTPError&) {});
+        [](const base::HTTPError& error) { logLookupFailure(lookupFailureReason(error)); });
 }
 
 void KXPageChrome::kxWebViewStartLoadRealURLWith(const std::string& address)

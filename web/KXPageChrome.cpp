@@ -244,8 +244,20 @@ void KXPageChrome::showGuidePages()
     if (!navigation)
         return;
     navigation->view()->addSubview(guide);
-    if (m_differences.pinGuideToNavigationEdges)
+    if (!m_differences.pinGuideToNavigationEdges)
+        return;
+    // Pins place the untransformed box. A guide turned a quarter for landscape keeps its
+    // portrait shape, pinned to the centre, so that once turned it covers the navigation view
+    // as the edges would; an upright guide is pinned to the edges themselves.
+    if (guide->transform().isIdentity()) {
         guide->makeConstraints([](ui::ConstraintMaker& make) { make.edges().equalToSuperview(); });
+        return;
+    }
+    guide->makeConstraints([size = frame.size](ui::ConstraintMaker& make) {
+        make.centerX().centerY().equalToSuperview();
+        make.width().equalTo(size.width);
+        make.height().equalTo(size.height);
+    });
 }
 
 void KXPageChrome::keepOverlaysCentred()

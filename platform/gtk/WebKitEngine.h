@@ -85,6 +85,7 @@ private:
     wk::NavigationAction navigationAction(WebKitNavigationAction*, bool newWindow) const;
     void reportLoadEvent(WebKitLoadEvent);
     void reportLoadFailure(const GError*, const char* uri, bool triedForAnotherApp = false);
+    bool engineRefusedStartedAddress() const;
     void releaseHeldStart();
     void recoverDroppedLoad();
     void rememberIssuedLoad(std::function<void()>);
@@ -105,6 +106,8 @@ private:
     bool m_loading { false };
     bool m_committed { false };
     bool m_failed { false };
+    // The address the current load started for, as the engine gave it.
+    std::string m_startedURI;
     // The app's last load until it commits or fails, issued again when the engine drops it.
     static constexpr int maximumLoadRetries = 2;
     std::function<void()> m_issuedLoad;

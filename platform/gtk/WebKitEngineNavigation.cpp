@@ -12,13 +12,18 @@
 
 namespace gtkbackend {
 
+static std::string webkitURI(WebKitWebView* view)
+{
+    const char* uri = webkit_web_view_get_uri(view);
+    return uri ? uri : "";
+}
+
 wk::Error WebKitEngine::makeError(const GError* error, const char* failingURI)
 {
     wk::Error made { error->code, g_quark_to_string(error->domain), error->message ? error->message : "" };
     made.failingURL = failingURI ? failingURI : "";
-    // Stopped, or ended by a policy answer: nothing failed.
-    made.cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)
-        || g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+    // A stopped load is told apart from a failed one by its domain and code, when the web view
+    // hands the error on (wk::Error::platformError).
     return made;
 }
 
@@ -146,6 +151,7 @@ void WebKitEngine::reportLoadEvent(WebKitLoadEvent event)
 {
     switch (event) {
     case WEBKIT_LOAD_STARTED:
+        m_startedURI = webkitURI(m_webView);
         m_loading = true;
         m_processEndReported = false;
         m_committed = false;
@@ -156,6 +162,14 @@ void WebKitEngine::reportLoadEvent(WebKitLoadEvent event)
         wk::WebView::Client::didReceiveServerRedirect(m_owner);
         break;
     case WEBKIT_LOAD_COMMITTED:
+        if (engineRefusedStartedAddress()) {
+            // The engine shows an empty page in place of an address it will not load (a port
+            // it blocks) and says nothing else: the load failed, and the page hears so.
+            GUniquePtr<GError> refused(g_error_new_literal(WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT,
+                "Not allowed to use restricted network port"));
+            reportLoadFailure(refused.get(), m_startedURI.c_str());
+            break;
+        }
         m_committed = true;
         m_issuedLoad = nullptr;
         wk::WebView::Client::didCommitNavigation(m_owner);
@@ -210,6 +224,16 @@ void WebKitEngine::reportLoadFailure(const GError* error, const char* uri, bool 
         wk::WebView::Client::didFailNavigation(m_owner, failure);
     else
         wk::WebView::Client::didFailProvisionalNavigation(m_owner, failure);
+}
+
+// A load started for a web address that commits the engine's empty page was refused by the
+// engine before any request went out.
+bool WebKitEngine::engineRefusedStartedAddress() const
+{
+    if (webkitURI(m_webView) != "about:blank")
+        return false;
+    const char* scheme = g_uri_peek_scheme(m_startedURI.c_str());
+    return scheme && (std::string_view(scheme) == "http" || std::string_view(scheme) == "https");
 }
 
 void WebKitEngine::loadingChanged(GObject*, GParamSpec*, gpointer data)

@@ -372,19 +372,28 @@ void SafariViewController::pageDidStartLoading()
 void SafariViewController::pageDidEndLoading()
 {
     m_progressView->setHidden(true);
+    m_failedAddress.clear();
+    updateControls();
 }
 
 void SafariViewController::pageDidFailLoading(const Error& error)
 {
     m_progressView->setHidden(true);
     // A load stopped on purpose (a newer load, an address handed to another app) failed nothing.
-    if (error.cancelled || (error.domain == "NSURLErrorDomain" && error.code == -999))
+    if (error.cancelled)
         return;
     std::string address = error.failingURL.empty() ? m_webView->URL() : error.failingURL;
     if (address.empty() || address == "about:blank")
         address = m_url;
     m_failureView->setText("Cannot Open the Page\n\n" + address + "\n\n" + (error.description.empty() ? "error " + std::to_string(error.code) : error.description));
     m_failureView->setHidden(false);
+    m_failedAddress = address;
+    updateControls();
+}
+
+bool SafariViewController::failureCoversAPage() const
+{
+    return !m_failureView->isHidden() && m_webView && isLoadableAddress(m_webView->URL());
 }
 
 void SafariViewController::viewDidLoad()
@@ -440,13 +449,14 @@ void SafariViewController::updateControls()
     if (!m_webView)
         return;
     m_doneItem->barView()->setHidden(isRootView());
-    std::string shown = m_webView->URL();
+    // While a failure shows, the bar names the address that failed, not the page behind it.
+    std::string shown = m_failureView->isHidden() || m_failedAddress.empty() ? m_webView->URL() : m_failedAddress;
     if (shown.empty() || shown == "about:blank")
         shown = isLoadableAddress(m_url) ? m_url : std::string();
     const std::string host = hostOfAddress(shown);
     if (m_hostLabel->text() != host)
         m_hostLabel->setText(host);
-    m_backItem->setEnabled(m_webView->canGoBack());
+    m_backItem->setEnabled(m_webView->canGoBack() || failureCoversAPage());
     m_forwardItem->setEnabled(m_webView->canGoForward());
     const bool hasAddress = !host.empty();
     m_shareItem->setEnabled(hasAddress);
@@ -466,13 +476,30 @@ void SafariViewController::doneItemClicked(Object*)
 
 void SafariViewController::reloadItemClicked(Object*)
 {
-    if (m_webView && isLoadableAddress(m_webView->URL().empty() ? m_url : m_webView->URL()))
+    if (!m_webView)
+        return;
+    // After a failure the page behind it is not what the user asked for: the failed address
+    // is tried again.
+    if (!m_failureView->isHidden() && isLoadableAddress(m_failedAddress)) {
+        m_webView->loadRequest(URLRequest::withURL(m_failedAddress));
+        return;
+    }
+    if (isLoadableAddress(m_webView->URL().empty() ? m_url : m_webView->URL()))
         m_webView->reload();
 }
 
 void SafariViewController::backItemClicked(Object*)
 {
-    if (m_webView && m_webView->canGoBack())
+    if (!m_webView)
+        return;
+    // The failed load never replaced the page before it: going back is taking the failure away.
+    if (failureCoversAPage()) {
+        m_failureView->setHidden(true);
+        m_failedAddress.clear();
+        updateControls();
+        return;
+    }
+    if (m_webView->canGoBack())
         m_webView->goBack();
 }
 

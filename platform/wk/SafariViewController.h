@@ -97,6 +97,8 @@ public:
 
 private:
     void updateControls();
+    // The failure shows over a page the web view still holds from before: Back returns to it.
+    bool failureCoversAPage() const;
     // Whether the browser is the root of its navigation stack and not presented: there is
     // nothing to be done with, so "Done" hides.
     bool isRootView() const;
@@ -115,6 +117,8 @@ private:
     std::shared_ptr<ui::BarButtonItem> m_openInBrowserItem;
     std::shared_ptr<ui::ProgressView> m_progressView;
     std::shared_ptr<ui::TextView> m_failureView;
+    // The address whose load failed while the failure shows; Reload tries it again.
+    std::string m_failedAddress;
     std::vector<std::size_t> m_observations;
     // The web view holds its delegates (one object) weakly.
     std::shared_ptr<UIDelegate> m_uiDelegate;

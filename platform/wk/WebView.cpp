@@ -616,24 +616,26 @@ void WebView::Client::didFinishNavigation(WebView& view)
 // The log line of a failed load: a page that stays blank says why.
 static void logLoadFailure(const WebView& view, const Error& error)
 {
-    if (error.cancelled || (error.domain == "NSURLErrorDomain" && error.code == -999))
+    if (error.cancelled)
         return;
     const std::string& address = error.failingURL.empty() ? view.URL() : error.failingURL;
     base::log("web view: " + (address.empty() ? std::string("a page") : address) + " did not load: "
         + (error.description.empty() ? "error " + std::to_string(error.code) : error.description));
 }
 
-void WebView::Client::didFailProvisionalNavigation(WebView& view, const Error& error)
+void WebView::Client::didFailProvisionalNavigation(WebView& view, const Error& engineError)
 {
     auto keep = protect(view);
+    const Error error = Error::platformError(engineError);
     logLoadFailure(view, error);
     if (auto delegate = view.navigationDelegate())
         delegate->didFailProvisionalNavigation(view, view.m_navigation, error);
 }
 
-void WebView::Client::didFailNavigation(WebView& view, const Error& error)
+void WebView::Client::didFailNavigation(WebView& view, const Error& engineError)
 {
     auto keep = protect(view);
+    const Error error = Error::platformError(engineError);
     logLoadFailure(view, error);
     if (auto delegate = view.navigationDelegate())
         delegate->didFailNavigation(view, view.m_navigation, error);

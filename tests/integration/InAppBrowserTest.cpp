@@ -141,3 +141,56 @@ TEST_F(InAppBrowserTest, LinksReloadAndShareAnswerClicks)
     EXPECT_GT(dimmed.g, 20) << "the page is not shown under the sheet: " << dimmed;
     EXPECT_GT(sheet.darkPixels(0, 300, 375, 667), 50) << "no sheet with its activities";
 }
+
+// After a link to a site that is down, Back returns to the page before the failure and Reload
+// tries the failed address again, not the page behind the failure.
+TEST_F(InAppBrowserTest, AfterAFailureBackReturnsAndReloadTriesTheFailedAddress)
+{
+    std::string down;
+    {
+        LocalHttpServer gone;
+        down = gone.url("/gone.html");
+    }
+    LocalHttpServer server;
+    server.setResponse("/index.html", HttpResponse("<html><head><title>shop</title></head><body style=\"margin:0;background:#3cb371\">"
+                                                   "<a href=\"" + down + "\" style=\"position:fixed;left:0;top:0;width:100%;height:100%;display:block\">next</a>"
+                                                   "</body></html>"));
+    writeConfig({ { "url", server.url("/index.html") }, { "webViewType", 1 }, { "name", "Shop" }, { "supportActionBar", true } });
+
+    testsupport::RunningProgram app({ SITESHELL_BINARY, "--bundle", (m_root / "bundle").string(), "--ios", "9.0" },
+        { { "XDG_CONFIG_HOME", (m_root / "config").string() }, { "XDG_CACHE_HOME", (m_root / "cache").string() } }, m_root / "app.txt");
+    const std::string shot = (m_root / "shot.png").string();
+    auto pageShows = [](const Screenshot& picture) { return std::abs(picture.at(187, 400).g - pageGreen.g) < 10 && picture.at(187, 400).r < 100; };
+    auto failureShows = [](const Screenshot& picture) { return picture.at(187, 400) == Rgb { 255, 255, 255 }; };
+    auto failures = [&] {
+        const std::string log = app.log();
+        const std::string line = "web view: " + down + " did not load";
+        size_t count = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            ++count;
+        return count;
+    };
+    auto waitForFailures = [&](size_t count) {
+        for (int tries = 0; tries < 150 && failures() < count; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return failures() >= count;
+    };
+    auto click = [&](double x, double y) { return testsupport::driveWindowOf(app.pid(), testsupport::pointerAt({ x, y }) + "click 1"); };
+
+    ASSERT_TRUE(testsupport::waitForPictureOfProcess(app.pid(), shot, pageShows)) << app.log();
+    ASSERT_TRUE(click(187, 300));
+    ASSERT_TRUE(waitForFailures(1)) << app.log();
+    ASSERT_TRUE(testsupport::waitForPictureOfProcess(app.pid(), shot, failureShows, 10)) << "the failure shows";
+
+    // Back, at the left of the tool bar.
+    ASSERT_TRUE(click(24, 645));
+    EXPECT_TRUE(testsupport::waitForPictureOfProcess(app.pid(), shot, pageShows, 10)) << "Back returns to the page before";
+
+    ASSERT_TRUE(click(187, 300));
+    ASSERT_TRUE(waitForFailures(2)) << app.log();
+    ASSERT_TRUE(testsupport::waitForPictureOfProcess(app.pid(), shot, failureShows, 10));
+    // Reload, at the right of the browser's bar.
+    ASSERT_TRUE(click(348, 86));
+    EXPECT_TRUE(waitForFailures(3)) << "Reload tries the failed address\n" << app.log();
+    EXPECT_EQ(server.requestsFor("/index.html").size(), 1u) << "the page behind the failure is not loaded again";
+}

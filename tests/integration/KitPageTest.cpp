@@ -6,10 +6,14 @@
 #include "support/GtkTestLoop.h"
 #include "support/KitHarness.h"
 #include "support/LocalHttpServer.h"
+#include "support/Png.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramRun.h"
+#include "support/RunningProgram.h"
 #include "support/Screenshot.h"
+#include "support/WindowGrab.h"
 #include "ui/AlertController.h"
+#include "ui/ProgressView.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -67,14 +71,81 @@ TEST_F(KitPageProgram, TheFirstRequestCarriesTheCookies)
     EXPECT_EQ(own.front().header("Cookie"), "a=1");
 }
 
+// With the stored cookies or without, the POST keeps its method and body on the wire.
 TEST_F(KitPageProgram, APostReachesTheSiteOnceWithItsBody)
 {
     writeConfig({ { "name", "Kit" } });
-    ASSERT_EQ(runKitPage({ "--post", "a=1&b=2", m_server.url("/form") }), 0) << errors();
-    auto form = m_server.requestsFor("/form");
-    ASSERT_EQ(form.size(), 1u) << errors();
-    EXPECT_EQ(form.front().method, "POST");
-    EXPECT_EQ(form.front().body, "a=1&b=2");
+    for (bool cookieStorage : { false, true }) {
+        SCOPED_TRACE(cookieStorage ? "with the cookie storage" : "without the cookie storage");
+        m_server.setResponse(cookieStorage ? "/stored-form" : "/form", HttpResponse("<html><head><title>posted</title></head><body>posted</body></html>"));
+        const std::string address = m_server.url(cookieStorage ? "/stored-form" : "/form");
+        std::vector<std::string> arguments { "--post", "z=9" };
+        if (cookieStorage)
+            arguments.push_back("--cookie-storage");
+        arguments.push_back(address);
+        ASSERT_EQ(runKitPage(arguments), 0) << errors();
+        auto form = m_server.requestsFor(cookieStorage ? "/stored-form" : "/form");
+        ASSERT_EQ(form.size(), 1u) << errors();
+        EXPECT_EQ(form.front().method, "POST");
+        EXPECT_EQ(form.front().body, "z=9");
+    }
+}
+
+// Without a navigation bar the bar lies over the top of the page while the page loads.
+TEST_F(KitPageProgram, TheProgressBarShowsWithoutANavigationBar)
+{
+    writeConfig({ { "name", "Kit" }, { "supportActionBar", false }, { "loadingAnimationType", 1 }, { "loadingAnimationColor", "#FF0000" },
+        // The page stays on its own request while a real address that nothing gives is looked up.
+        { "isLoadRealAddressByUrl", true } });
+    m_server.setResponse("/home", HttpResponse("", 404, "text/plain"));
+    m_server.setResponse("/slow", HttpResponse(whitePage).delayedBy(30));
+    testsupport::RunningProgram app({ KIT_PAGE_BINARY, "--bundle", (m_root / "bundle").string(), m_server.url("/slow") },
+        { { "XDG_CONFIG_HOME", (m_root / "config").string() }, { "XDG_CACHE_HOME", (m_root / "cache").string() } }, m_root / "app.txt");
+    const bool seen = testsupport::waitForPictureOfProcess(app.pid(), (m_root / "shot.png").string(), [&](const Screenshot& shot) {
+        const double scale = shot.width() / 375.0;
+        int bar = 0;
+        for (int y = 0; y < static_cast<int>(70 * scale); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const Rgb c = shot.at(x, y);
+                bar += c.r > 200 && c.g < 60 && c.b < 60;
+            }
+        }
+        return bar > 10 * scale;
+    }, 20);
+    EXPECT_TRUE(seen) << "no progress bar at the top of the page\n" << app.log();
+    EXPECT_TRUE(m_server.waitForRequests("/slow", 1, 20)) << "the page was still waiting for its site";
+}
+
+// An address on a port the engine will not use ends as a failed load, named in the log.
+TEST_F(KitPageProgram, AnAddressTheEngineRefusesEndsAsAFailure)
+{
+    writeConfig({ { "name", "Kit" }, { "loadingAnimationType", 1 }, { "isLoadRealAddressByUrl", true } });
+    m_server.setResponse("/home", HttpResponse("", 404, "text/plain"));
+    ASSERT_EQ(runKitPage({ "http://127.0.0.1:6000/" }), 0) << errors();
+    EXPECT_NE(errors().find("web view: http://127.0.0.1:6000/ did not load: "), std::string::npos) << errors();
+    EXPECT_NE(errors().find("kit-page: load failed: "), std::string::npos) << errors();
+}
+
+// Launched in landscape, the guide is built portrait-shaped and turned, and covers the window.
+TEST_F(KitPageProgram, TheGuideCoversTheScreenInLandscape)
+{
+    writeConfig({ { "name", "Kit" }, { "guide", 1 }, { "supportActionBar", true } });
+    testsupport::writeFile(m_root / "bundle" / "guide0@2x.png", testsupport::bilevelPng(750, 1334));
+    ASSERT_EQ(runKitPage({ "--screen", "667x375", m_server.url("/own") }), 0) << errors();
+    Screenshot shot((m_root / "shot.png").string());
+    ASSERT_TRUE(shot.valid());
+    ASSERT_GT(shot.width(), shot.height());
+    const double scale = shot.width() / 667.0;
+    int guide = 0;
+    int all = 0;
+    for (int y = static_cast<int>(20 * scale); y < shot.height(); y += 3) {
+        for (int x = 0; x < shot.width(); x += 3) {
+            const Rgb c = shot.at(x, y);
+            guide += c.r < 40 && c.g < 40 && c.b < 40;
+            ++all;
+        }
+    }
+    EXPECT_GT(guide, all * 9 / 10) << "the black guide covers " << guide * 100 / all << "% below the status bar";
 }
 
 TEST_F(KitPageProgram, ShowsTheConfiguredChrome)
@@ -135,6 +206,10 @@ TEST_F(KitPageProgram, RefusesABadCommandLine)
         { { "no-scheme" }, "kit-page: bad argument \"no-scheme\"" },
         { { "--open-url", "wx1://x", "http://127.0.0.1/" }, "kit-page: unknown option --open-url" },
         { { "--screen", "wide", "http://127.0.0.1/" }, "kit-page: --screen: bad value \"wide\"" },
+        { { "javascript:alert(1)" }, "kit-page: bad argument \"javascript:alert(1)\"" },
+        { { "JavaScript:void(0)" }, "kit-page: bad argument \"JavaScript:void(0)\"" },
+        { { "--post", "z=9", "file:///tmp/form" }, "kit-page: --post needs an http or https URL, not \"file:///tmp/form\"" },
+        { { "--post", "z=9", "kwebkit://reuse-webView" }, "kit-page: --post needs an http or https URL, not \"kwebkit://reuse-webView\"" },
     };
     for (const auto& refusal : refusals) {
         auto run = testsupport::runCommand(KIT_PAGE_BINARY, refusal.arguments, true);
@@ -172,6 +247,29 @@ TEST_F(KitPageInWindow, AScriptAlertIsUntitledWithOk)
     EXPECT_EQ(alert->actions().front()->title(), "确定");
     alert->performActionAtIndex(0);
     EXPECT_TRUE(testsupport::runUntil([&] { return harness->webView()->title() == "answered"; }));
+    harness->close();
+}
+
+// Stopped by the page while it waits for the site, the load ends with the engine's own word
+// for a cancelled load: the page hears the platform's cancel code, and its delegate and its
+// bar hear of no failure.
+TEST_F(KitPageInWindow, AStoppedLoadIsNoFailure)
+{
+    struct FailureRecorder final : ZBNWebViewControllerDelegate {
+        void didFailLoadWithError(ZBNWebViewController&, const wk::Error& error) override { codes.push_back(error.code); }
+        std::vector<int> codes;
+    };
+    server.setResponse("/slow", HttpResponse("<html><body>late</body></html>").delayedBy(20));
+    auto harness = testsupport::KitHarnessPage::open(server.url("/slow"));
+    auto recorder = std::make_shared<FailureRecorder>();
+    harness->page()->setDelegate(recorder);
+    ASSERT_TRUE(testsupport::runUntil([&] { return !server.requestsFor("/slow").empty(); }, 30));
+    harness->page()->stopLoading();
+    ASSERT_TRUE(harness->waitForLoads(1));
+    EXPECT_EQ(harness->failedLoads(), 1);
+    EXPECT_EQ(harness->lastErrorCode(), wk::Error::cancelledCode) << harness->lastError();
+    EXPECT_TRUE(recorder->codes.empty());
+    EXPECT_NE(harness->page()->progressView()->progress(), ZBNWebViewController::failedLoadProgress);
     harness->close();
 }
 

@@ -90,6 +90,7 @@ void ZBNWebViewController::interceptRequestWithNavigationAction(const wk::Naviga
 
 void ZBNWebViewController::didStartProvisionalNavigation(wk::WebView&, const wk::Navigation&)
 {
+    m_loadFailed = false;
     didStartLoad();
     if (KXConfig::sharedInstance().isSpinLoadingType()) {
         ui::ProgressOverlay::show();
@@ -170,6 +171,7 @@ void ZBNWebViewController::didFailLoadWithError(const wk::Error& error)
     if (auto observer = delegate())
         observer->didFailLoadWithError(*this, error);
     progressView()->setProgress(failedLoadProgress, true);
+    m_loadFailed = true;
 }
 
 ui::ViewController* ZBNWebViewController::viewController() const

@@ -270,6 +270,8 @@ void ZBNWebViewController::viewWillLayoutSubviews()
 {
     ui::ViewController::viewWillLayoutSubviews();
     m_chrome->keepOverlaysCentred();
+    if (m_progressView && m_progressView->superview())
+        placeProgressView();
 }
 
 void ZBNWebViewController::viewWillTransitionToSize(ui::Size size, ui::TransitionCoordinator& coordinator)
@@ -379,7 +381,12 @@ void ZBNWebViewController::loadURLRequest(wk::URLRequest request)
                 request.setValue(present && !present->empty() ? *present + "; " + stored : stored, "Cookie");
             }
         }
-        m_webView->zbn_loadRequest(request);
+        // Loaded directly, a POST keeps its method and body: the engine sends neither with a
+        // load, so the POST goes by the "post" scheme with its headers, the cookies included.
+        if (request.HTTPMethod == "POST")
+            loadPostRequest(request);
+        else
+            m_webView->zbn_loadRequest(request);
         return;
     }
 
@@ -433,6 +440,23 @@ void ZBNWebViewController::updateFrameOfProgressView()
     progressView()->setFrame({ 0, y, bar->frame().width(), progressBarHeight });
 }
 
+// In the navigation bar while it shows, else over the web view. The engine reports the first
+// progress inside the first load, before the page has hidden a navigation bar it does not want,
+// and may report nothing more while the site is silent: the place is checked at every report
+// and at every layout of a page whose bar has been placed.
+void ZBNWebViewController::placeProgressView()
+{
+    auto* navigation = navigationController();
+    if (!navigation || !m_showProgressView || !m_webView)
+        return;
+    auto bar = progressView();
+    ui::View* place = navigation->isNavigationBarHidden() ? static_cast<ui::View*>(m_webView.get()) : navigation->navigationBar().get();
+    if (bar->superview().get() == place)
+        return;
+    updateFrameOfProgressView();
+    place->addSubview(bar);
+}
+
 void ZBNWebViewController::observeValueForKeyPath(const std::string& keyPath, const base::Json& newValue)
 {
     if (keyPath == "title") {
@@ -443,15 +467,11 @@ void ZBNWebViewController::observeValueForKeyPath(const std::string& keyPath, co
     if (keyPath != "estimatedProgress" || !m_webView)
         return;
 
-    auto* navigation = navigationController();
+    // A failed load leaves the bar where the failure put it, whatever the engine still reports.
+    if (m_loadFailed)
+        return;
     auto bar = progressView();
-    if (navigation && bar->superview() != navigation->navigationBar() && m_showProgressView) {
-        updateFrameOfProgressView();
-        if (!navigation->isNavigationBarHidden())
-            navigation->navigationBar()->addSubview(bar);
-        else
-            m_webView->addSubview(bar);
-    }
+    placeProgressView();
     const float value = newValue.is_number() ? newValue.get<float>() : static_cast<float>(m_webView->estimatedProgress());
     bar->setProgress(value, value >= bar->progress());
     bar->setProgress(static_cast<float>(m_webView->estimatedProgress()), false);

@@ -209,6 +209,8 @@ public:
     void setupWebView() { }
 
     void updateFrameOfProgressView();
+    // Puts the bar where the navigation bar's state wants it now.
+    void placeProgressView();
     void updateTitleOfWebVC();
     virtual void updateNavigationItems();
     void deviceOrientationChanged(const base::Notification&);
@@ -272,7 +274,7 @@ public:
     static constexpr int containerTag = 1000;
     static constexpr double progressBarHeight = 2;
     static constexpr float failedLoadProgress = 0.9f;
-    static constexpr int cancelledErrorCode = -999;
+    static constexpr int cancelledErrorCode = wk::Error::cancelledCode;
     static constexpr const char* orientationNotification = "UIDeviceOrientationDidChangeNotification";
     // The reserves of the container: above it the navigation bar, below it the tool bar.
     static double topReserve();
@@ -313,6 +315,8 @@ private:
     std::shared_ptr<ui::ProgressView> m_progressView;
     std::vector<std::string> m_needOpenPrefixs;
     KXHandOffLimiter m_handOffLimiter;
+    // The current load failed: the engine's later progress reports do not move the bar.
+    bool m_loadFailed { false };
     bool m_requestLoading { false };
     bool m_homeLoadWaiting { false };
     std::vector<std::function<void()>> m_stepsAfterRequest;

@@ -55,14 +55,17 @@ public:
             return;
         ++m_failed;
         m_lastError = error.description;
+        m_lastErrorCode = error.code;
     }
     void didFailNavigation(wk::WebView&, const wk::Navigation&, const wk::Error& error) override
     {
         ++m_failed;
         m_lastError = error.description;
+        m_lastErrorCode = error.code;
     }
-    // The description of the last failed load.
+    // The description and the code of the last failed load.
     const std::string& lastError() const { return m_lastError; }
+    int lastErrorCode() const { return m_lastErrorCode; }
 
     // The configuration the harness gives its pages.
     static base::Json configuration();
@@ -77,6 +80,7 @@ private:
     int m_finished { 0 };
     int m_failed { 0 };
     std::string m_lastError;
+    int m_lastErrorCode { 0 };
 };
 
 } // namespace testsupport

@@ -250,14 +250,30 @@ TEST_F(KitPageTest, APostTravelsAsAPostSchemeRequestUnlessTheCookieStorageIsUsed
     EXPECT_EQ(rebuilt->url, "https://kit.test/form");
     EXPECT_EQ(rebuilt->HTTPBody, postRequest().HTTPBody);
 
+    // With the cookie storage the POST keeps its method and body too, and takes the stored
+    // cookies of the host along.
+    auto& storage = base::HTTPCookieStorage::sharedHTTPCookieStorage();
+    for (auto& present : storage.cookies())
+        storage.deleteCookie(present);
+    base::HTTPCookie stored;
+    stored.name = "s";
+    stored.value = "2";
+    stored.domain = "kit.test";
+    stored.path = "/";
+    storage.setCookie(stored);
     auto direct = ZBNWebViewController::initWithURLRequest(postRequest());
     direct->setUseCookieStorage(true);
     auto& webView = *direct->webView();
     direct->loadURLRequest(*direct->request());
+    storage.deleteCookie(stored);
     auto* engine = testbackend::ScriptedWebEngine::forView(webView);
     ASSERT_TRUE(engine && !engine->loads().empty());
-    EXPECT_EQ(engine->loads().back().request.url, "https://kit.test/form");
-    EXPECT_EQ(engine->loads().back().request.HTTPMethod, "POST");
+    EXPECT_EQ(engine->loads().back().request.url, "post://kit.test/form");
+    auto withCookies = ZBNWKCustomProtocol::rebuiltRequest(engine->loads().back().request);
+    ASSERT_TRUE(withCookies);
+    EXPECT_EQ(withCookies->HTTPMethod, "POST");
+    EXPECT_EQ(withCookies->HTTPBody, postRequest().HTTPBody);
+    EXPECT_EQ(withCookies->valueForHTTPHeaderField("Cookie"), "s=2");
 }
 
 TEST_F(KitPageTest, APostWithoutASchemeIsNotSentAndTheDelegateHearsOfIt)
@@ -404,6 +420,10 @@ TEST_F(KitPageTest, LoadEventsReachTheDelegateAndCancelledStartsAreSilent)
     EXPECT_TRUE(ui::Application::shared().isNetworkActivityIndicatorVisible());
     engine.failNavigation({ -999, "NSURLErrorDomain", "cancelled" });
     EXPECT_EQ(page.progressView()->progress(), 0.0f) << "a cancelled start leaves the bar";
+    // The engine's own word for a load replaced by another.
+    engine.startProvisionalNavigation("https://kit.test/a2");
+    engine.failNavigation({ 302, "WebKitNetworkError", "Load request cancelled" });
+    EXPECT_EQ(page.progressView()->progress(), 0.0f) << "a start the engine cancelled leaves the bar";
 
     engine.startProvisionalNavigation("https://kit.test/b");
     engine.commitNavigation();
@@ -416,7 +436,7 @@ TEST_F(KitPageTest, LoadEventsReachTheDelegateAndCancelledStartsAreSilent)
     engine.startProvisionalNavigation("https://kit.test/d");
     engine.failNavigation({ -1003, "NSURLErrorDomain", "no host" });
 
-    EXPECT_EQ(delegate->events, (std::vector<std::string> { "start", "start", "fail -999", "start", "finish", "start", "fail -1003" }));
+    EXPECT_EQ(delegate->events, (std::vector<std::string> { "start", "start", "start", "fail -999", "start", "finish", "start", "fail -1003" }));
 
     page.goBack();
     page.forward();
@@ -465,6 +485,53 @@ TEST_F(KitPageTest, TheBarFollowsTheProgressAndHidesItselfAtTheEnd)
     EXPECT_EQ(bar->progress(), 0.0f);
     EXPECT_EQ(bar->alpha(), 1.0);
     EXPECT_EQ(bar->trackTintColor(), ui::Color::clear());
+}
+
+TEST_F(KitPageTest, AFailedLoadLeavesTheBarAtNineTenthsWhateverTheEngineReportsAfter)
+{
+    auto& page = openKitPage({ { "loadingAnimationType", 1 }, { "supportActionBar", true } });
+    auto& engine = kitEngine();
+    engine.startProvisionalNavigation("https://kit.test/a");
+    engine.setEstimatedProgress(0.3);
+    engine.failNavigation({ -1004, "NSURLErrorDomain", "could not connect" });
+    auto bar = page.progressView();
+    EXPECT_EQ(bar->progress(), 0.9f);
+    // The engine ends its own count after the failure.
+    engine.setEstimatedProgress(1.0);
+    m_loop->advance(1.0);
+    m_loop->runPending();
+    EXPECT_EQ(bar->progress(), 0.9f);
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_EQ(bar->alpha(), 1.0);
+
+    // The next load moves it again.
+    engine.startProvisionalNavigation("https://kit.test/b");
+    engine.setEstimatedProgress(0.2);
+    EXPECT_EQ(bar->progress(), 0.2f);
+}
+
+// The engine may report the first progress while the page is still being built, before it
+// hides the navigation bar: the bar follows the navigation bar's state at every report.
+TEST_F(KitPageTest, TheBarGoesOverTheWebViewOnceTheNavigationBarIsHidden)
+{
+    auto& page = openKitPage({ { "loadingAnimationType", 1 }, { "supportActionBar", true } });
+    auto& engine = kitEngine();
+    engine.startProvisionalNavigation("https://kit.test/a");
+    engine.setEstimatedProgress(0.1);
+    auto bar = page.progressView();
+    ASSERT_EQ(bar->superview(), m_kitNavigation->navigationBar());
+    // The site is silent: no further report comes, the next layout moves the bar.
+    m_kitNavigation->setNavigationBarHidden(true);
+    page.view()->setNeedsLayout();
+    m_kitWindow->layoutIfNeeded();
+    EXPECT_EQ(bar->superview(), page.webView());
+    EXPECT_EQ(bar->center().y, 1.0) << "at the top of the web view";
+    EXPECT_EQ(bar->bounds().size.width, m_kitNavigation->navigationBar()->frame().width());
+    engine.setEstimatedProgress(0.4);
+    EXPECT_EQ(bar->superview(), page.webView());
+    m_kitNavigation->setNavigationBarHidden(false);
+    engine.setEstimatedProgress(0.6);
+    EXPECT_EQ(bar->superview(), m_kitNavigation->navigationBar());
 }
 
 TEST_F(KitPageTest, CanGoBackTurnsThePopSwipeOff)

@@ -32,6 +32,7 @@ struct HomeCase {
     bool expectSpinner;
     const char* expectError; // error text shown, null: none
     double answerAt { 0 }; // seconds until the answer (or the time-out) arrives
+    const char* expectLogged { nullptr }; // why the lookup gave no address, as logged; null: no line
 };
 
 HttpReply text(std::string body, std::string type = "text/plain") { return HttpReply::text(std::move(body), std::move(type)); }
@@ -44,22 +45,22 @@ const HomeCase homeCases[] = {
     { "first_launch_fetches", true, std::nullopt, text(fresh), 0, false, fresh, fresh, 1, true, nullptr },
     { "line_break_kept", true, std::nullopt, text(fresh + "\n"), 0, false, fresh + "\n", fresh + "\n", 1, true, nullptr },
     { "progress_type_no_spinner", true, std::nullopt, text(fresh, "text/html; charset=utf-8"), 1, false, fresh, fresh, 1, false, nullptr },
-    { "empty_body", true, std::nullopt, text(""), 0, false, std::nullopt, std::nullopt, 1, true, "请求服务器失败" },
-    { "bad_status", true, std::nullopt, HttpReply::text(fresh, "text/plain", 500), 0, false, std::nullopt, std::nullopt, 1, true, "获取失败,请点击刷新重试" },
-    { "bad_content_type", true, std::nullopt, text(fresh, "image/png"), 0, false, std::nullopt, std::nullopt, 1, true, "获取失败,请点击刷新重试" },
-    { "bytes_no_utf8", true, std::nullopt, text("https://site.test/\xff"), 0, false, std::nullopt, std::nullopt, 1, true, "请求服务器失败" },
-    { "failure_keeps_stored_on_refresh", true, stored, HttpReply::text(fresh, "text/plain", 404), 0, false, stored, stored, 1, false, nullptr },
+    { "empty_body", true, std::nullopt, text(""), 0, false, std::nullopt, std::nullopt, 1, true, "请求服务器失败", 0, "the answer is empty" },
+    { "bad_status", true, std::nullopt, HttpReply::text(fresh, "text/plain", 500), 0, false, std::nullopt, std::nullopt, 1, true, "获取失败,请点击刷新重试", 0, "status 500" },
+    { "bad_content_type", true, std::nullopt, text(fresh, "image/png"), 0, false, std::nullopt, std::nullopt, 1, true, "获取失败,请点击刷新重试", 0, "unacceptable content type \"image/png\"" },
+    { "bytes_no_utf8", true, std::nullopt, text("https://site.test/\xff"), 0, false, std::nullopt, std::nullopt, 1, true, "请求服务器失败", 0, "the answer is not UTF-8 text" },
+    { "failure_keeps_stored_on_refresh", true, stored, HttpReply::text(fresh, "text/plain", 404), 0, false, stored, stored, 1, false, nullptr, 0, "status 404" },
     { "home_with_stored_no_fetch", true, stored, text(fresh), 0, true, stored, stored, 0, false, nullptr },
     { "home_without_stored_fetches", true, std::nullopt, text(fresh), 0, true, fresh, fresh, 1, true, nullptr },
     { "home_off_loads_url", false, stored, text(fresh), 0, true, home, stored, 0, false, nullptr },
-    { "file_answer_refused", true, std::nullopt, text("file:///etc/hostname"), 0, false, std::nullopt, std::nullopt, 1, true, "获取失败,请点击刷新重试" },
-    { "script_answer_refused", true, std::nullopt, text("data:text/html,<script>document.title='run'</script>"), 0, false, std::nullopt, std::nullopt, 1, true, "获取失败,请点击刷新重试" },
-    { "refresh_keeps_stored_over_file", true, stored, text("file:///etc/hostname"), 0, false, stored, stored, 1, false, nullptr },
+    { "file_answer_refused", true, std::nullopt, text("file:///etc/hostname"), 0, false, std::nullopt, std::nullopt, 1, true, "获取失败,请点击刷新重试", 0, "the answer is not an http or https address" },
+    { "script_answer_refused", true, std::nullopt, text("data:text/html,<script>document.title='run'</script>"), 0, false, std::nullopt, std::nullopt, 1, true, "获取失败,请点击刷新重试", 0, "the answer is not an http or https address" },
+    { "refresh_keeps_stored_over_file", true, stored, text("file:///etc/hostname"), 0, false, stored, stored, 1, false, nullptr, 0, "the answer is not an http or https address" },
     { "stored_file_is_no_address", true, "file:///etc/hostname", text(fresh), 0, false, fresh, fresh, 1, true, nullptr },
     { "late_answer_still_loads", true, std::nullopt, text(fresh).after(45), 0, false, fresh, fresh, 1, true, nullptr, 45 },
-    { "network_failure", true, std::nullopt, HttpReply::failure(base::HTTPError::Kind::Network), 0, false, std::nullopt, std::nullopt, 1, true, "获取失败,请点击刷新重试" },
-    { "no_answer_times_out", true, std::nullopt, HttpReply::silence(), 0, false, std::nullopt, std::nullopt, 1, true, "获取失败,请点击刷新重试", 60 },
-    { "refresh_without_answer_keeps_stored", true, stored, HttpReply::silence(), 0, false, stored, stored, 1, false, nullptr, 60 },
+    { "network_failure", true, std::nullopt, HttpReply::failure(base::HTTPError::Kind::Network), 0, false, std::nullopt, std::nullopt, 1, true, "获取失败,请点击刷新重试", 0, "scripted failure" },
+    { "no_answer_times_out", true, std::nullopt, HttpReply::silence(), 0, false, std::nullopt, std::nullopt, 1, true, "获取失败,请点击刷新重试", 60, "Operation timed out" },
+    { "refresh_without_answer_keeps_stored", true, stored, HttpReply::silence(), 0, false, stored, stored, 1, false, nullptr, 60, "Operation timed out" },
 };
 
 class HomeLookup : public actiontest::PageTest, public testing::WithParamInterface<HomeCase> {
@@ -78,6 +79,7 @@ protected:
 TEST_P(HomeLookup, LoadsStoresAndReports)
 {
     auto& c = GetParam();
+    testsupport::CapturedLog log;
     m_http->script(lookup, c.answer);
     auto& defaults = base::UserDefaults::standardUserDefaults();
     if (c.stored)
@@ -112,6 +114,15 @@ TEST_P(HomeLookup, LoadsStoresAndReports)
     EXPECT_EQ(stored, c.expectStored ? base::Json(*c.expectStored) : base::Json()) << stored.dump();
     bool learned = c.expectStored && c.expectFetches && !c.expectError && c.expectStored != c.stored;
     EXPECT_EQ(m_page->kxWebViewRealURL(), learned ? *c.expectStored : std::string());
+    std::vector<std::string> lookupLines;
+    for (auto& line : log.lines()) {
+        if (line.starts_with("real address lookup: "))
+            lookupLines.push_back(line);
+    }
+    if (c.expectLogged)
+        EXPECT_EQ(lookupLines, (std::vector<std::string> { std::string("real address lookup: ") + lookup + " gave no address: " + c.expectLogged }));
+    else
+        EXPECT_TRUE(lookupLines.empty()) << lookupLines.front();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HomeLookup, testing::ValuesIn(homeCases), testsupport::CaseName());
@@ -146,7 +157,7 @@ TEST_P(HomeLookupAnswer, IsTakenOnlyWithAHost)
     m_page->startUpLoad();
     m_loop->advance(0.5);
     auto stored = base::UserDefaults::standardUserDefaults().objectForKey("KXRealURL");
-    const bool refusedLine = log.has("real address refused: not an http or https address");
+    const bool refusedLine = log.has(std::string("real address lookup: ") + lookup + " gave no address: the answer is not an http or https address");
     if (GetParam().taken) {
         EXPECT_EQ(newLoads(), std::vector<std::string> { answer });
         EXPECT_EQ(stored, base::Json(answer));
