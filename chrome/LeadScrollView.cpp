@@ -101,7 +101,7 @@ void LeadScrollView::createScrollView()
 
 std::shared_ptr<ui::ImageView> LeadScrollView::addSubviewImage(const std::string& imageName, ui::Rect rect)
 {
-    auto imageView = ui::ImageView::make(ui::Image::imageNamed(imageName));
+    auto imageView = ui::ImageView::make();
     auto& generator = colourGenerator();
     // Modulo 255, not 256: each channel is one of 0 ... 254 out of 255.
     const double red = double(generator() % 255) / 255;
@@ -109,6 +109,9 @@ std::shared_ptr<ui::ImageView> LeadScrollView::addSubviewImage(const std::string
     const double blue = double(generator() % 255) / 255;
     imageView->setBackgroundColor(ui::Color { red, green, blue, 1 });
     imageView->setFrame(rect);
+    // A page is a screenful of picture: decoded off the main thread at the size it is drawn, and
+    // shown over its colour once it is there.
+    imageView->loadImageNamed(imageName);
     return imageView;
 }
 

@@ -10,6 +10,7 @@
 #include "services/PhotoAlbum.h"
 #include "services/QRCodeDetector.h"
 #include "ui/ActionSheet.h"
+#include "ui/Device.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/Image.h"
 #include "ui/ImageFetch.h"
@@ -69,19 +70,29 @@ std::optional<std::string> lookupScript(ui::GestureRecognizer& recognizer, wk::W
 
 } // namespace
 
+std::uint64_t KXPageChrome::beginImagePress()
+{
+    if (m_imageFetch) {
+        m_imageFetch->cancel();
+        m_imageFetch.reset();
+    }
+    return ++m_imagePress;
+}
+
 void KXPageChrome::lookUpImageAsynchronously(ui::GestureRecognizer& recognizer)
 {
     auto view = webView();
     auto script = lookupScript(recognizer, view.get());
     if (!script)
         return;
+    const std::uint64_t press = beginImagePress();
     std::weak_ptr<KXPageChrome> weakChrome = weak_from_this();
-    view->evaluateJavaScript(*script, [weakChrome](const std::optional<base::Json>& result, const std::optional<wk::Error>& error) {
+    view->evaluateJavaScript(*script, [weakChrome, press](const std::optional<base::Json>& result, const std::optional<wk::Error>& error) {
         // Only a non-empty text names an image.
         if (error || !result || !result->is_string() || result->get<std::string>().empty())
             return;
-        if (auto chrome = weakChrome.lock())
-            chrome->offerImageAt(result->get<std::string>());
+        if (auto chrome = weakChrome.lock(); chrome && chrome->m_imagePress == press)
+            chrome->offerImageAt(result->get<std::string>(), press);
     });
 }
 
@@ -92,25 +103,41 @@ void KXPageChrome::lookUpImageSynchronously(ui::GestureRecognizer& recognizer)
     auto script = lookupScript(recognizer, legacy);
     if (!script)
         return;
+    const std::uint64_t press = beginImagePress();
     const std::string address = legacy->stringByEvaluatingJavaScriptFromString(*script);
     // Only a non-empty text names an image.
-    if (!address.empty())
-        offerImageAt(address);
+    if (!address.empty() && m_imagePress == press)
+        offerImageAt(address, press);
 }
 
-void KXPageChrome::offerImageAt(const std::string& address)
+void KXPageChrome::offerImageAt(const std::string& address, std::uint64_t press)
 {
     if (m_differences.logsImageAddress)
         base::log("image url：" + address);
-    // The address comes from the page: only network and data: addresses are read, and the read
-    // is bounded in time, bytes and pixels. The options are about an image; an address without
-    // one offers nothing.
-    auto fetched = ui::ImageFetch::fetch(address);
-    if (!fetched.image) {
-        base::log("image not read: " + fetched.message);
-        return;
-    }
-    showImageOptionsWithUrl(address, fetched.image);
+    // The address comes from the page: only network and data: addresses are read, bounded in
+    // time, bytes and pixels, and never on the main thread (a slow server or a huge image would
+    // freeze the app). The image is only looked at for a code, so it is decoded no larger than
+    // the screen shows it.
+    ui::ImageFetchLimits limits;
+    const ui::Size screen = ui::Screen::mainBounds().size;
+    const double side = std::max(screen.width, screen.height);
+    limits.drawnSize = ui::Size { side, side };
+    std::weak_ptr<KXPageChrome> weakChrome = weak_from_this();
+    m_imageFetch = ui::ImageFetch::fetch(
+        address, [weakChrome, address, press](ui::ImageFetchResult fetched) {
+            auto chrome = weakChrome.lock();
+            if (!chrome || chrome->m_imagePress != press)
+                return;
+            chrome->m_imageFetch.reset();
+            if (!fetched.image && chrome->m_differences.logsImageAddress)
+                base::log("image not read: " + fetched.message);
+            // An address of a kind that is never read has nothing to save either.
+            if (fetched.status == ui::ImageFetchResult::Status::UnsupportedAddress)
+                return;
+            // Without an image there is no code to look for, but saving needs only the address.
+            chrome->showImageOptionsWithUrl(address, fetched.image);
+        },
+        limits);
 }
 
 void KXPageChrome::showImageOptionsWithUrl(const std::string& url, std::shared_ptr<ui::Image> image)

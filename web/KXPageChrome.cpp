@@ -21,6 +21,7 @@
 #include "ui/BarButtonItem.h"
 #include "ui/Device.h"
 #include "ui/GestureRecognizer.h"
+#include "ui/ImageFetch.h"
 #include "ui/LayoutConstraint.h"
 #include "ui/NavigationController.h"
 #include "ui/ProgressOverlay.h"
@@ -80,6 +81,9 @@ KXPageChrome::KXPageChrome(ui::ViewController& page, Page* hooks, Differences di
 KXPageChrome::~KXPageChrome()
 {
     base::NotificationCenter::defaultCenter().removeObserver(this);
+    // Nobody is left to show the image of a press: its transfer can end now.
+    if (m_imageFetch)
+        m_imageFetch->cancel();
 }
 
 std::shared_ptr<wk::WebView> KXPageChrome::webView() const

@@ -19,6 +19,7 @@
 #include "ui/ViewController.h"
 #include "web/KXActionVocabulary.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -30,6 +31,7 @@ namespace ui {
 class BarButtonItem;
 class GestureRecognizer;
 class Image;
+class ImageFetchTask;
 class LayoutConstraint;
 class ProgressView;
 class Toolbar;
@@ -144,7 +146,9 @@ public:
     std::string webViewCurrentURL() const;
 
     // Image long press: the two ways of finding the image under the finger, each reading the
-    // element's source in CSS pixels and then the image through the bounded fetch.
+    // element's source in CSS pixels and then the image through the bounded fetch, which never
+    // waits on the main thread. An address whose image cannot be read still gets the options
+    // that need no image.
     void lookUpImageAsynchronously(ui::GestureRecognizer&); // any web view, the answer comes later
     void lookUpImageSynchronously(ui::GestureRecognizer&); // the legacy web view only
     void showImageOptionsWithUrl(const std::string& url, std::shared_ptr<ui::Image>);
@@ -212,7 +216,10 @@ private:
     // Whether the page places and hides a tool bar: asked for and with items to show.
     static bool showsToolbar();
     void openWithSystemOrLoad(const std::string& action);
-    void offerImageAt(const std::string& address);
+    // A press that found an address: its image is read and decoded off the main thread, and the
+    // options come when it is ready. A later press supersedes it (its answer and its fetch).
+    std::uint64_t beginImagePress();
+    void offerImageAt(const std::string& address, std::uint64_t press);
 
     ui::ViewController& m_page;
     Page* m_hooks;
@@ -231,5 +238,7 @@ private:
     std::shared_ptr<VHGuidePageHUD> m_guideView;
     std::shared_ptr<KXADView> m_adView;
     std::shared_ptr<ui::GestureRecognizer> m_longPress;
+    std::uint64_t m_imagePress { 0 };
+    std::shared_ptr<ui::ImageFetchTask> m_imageFetch;
     std::string m_qrCodeString;
 };

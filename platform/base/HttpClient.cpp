@@ -188,10 +188,40 @@ HttpClient::DataOutcome HttpClient::readDataAtURL(const std::string& address, do
         return HTTPError { HTTPError::Kind::InvalidURL, 0, "unsupported address scheme" };
     if (cancelled())
         return cancelledError();
-    auto outcome = accept(HttpTransport::current()->sendSynchronously({ address, timeout, timeout, maximumBytes }), true);
+    auto outcome = accept(HttpTransport::current()->sendSynchronously({ address, timeout, timeout, maximumBytes, nullptr }), true);
     if (auto* result = std::get_if<0>(&outcome))
         return std::move(result->second);
     return std::get<HTTPError>(std::move(outcome));
+}
+
+void HttpClient::readDataAtURL(const std::string& address, double timeout, size_t maximumBytes, DataCompletion completion,
+    std::shared_ptr<const std::atomic<bool>> cancelFlag)
+{
+    auto finish = [completion = std::move(completion)](DataOutcome outcome) mutable {
+        if (completion)
+            completion(std::move(outcome));
+    };
+    auto scheme = lowercase(std::string_view(address).substr(0, address.find(':')));
+    if (scheme != "http" && scheme != "https") {
+        // A data: address may carry megabytes to decode: that is a worker's job as well.
+        GlobalQueue::async([address, timeout, maximumBytes, finish = std::move(finish)]() mutable {
+            auto outcome = std::make_shared<DataOutcome>(readDataAtURL(address, timeout, maximumBytes));
+            MainQueue::async([outcome, finish = std::move(finish)]() mutable { finish(std::move(*outcome)); });
+        });
+        return;
+    }
+    if (transfersCancelled()) {
+        MainQueue::async([finish = std::move(finish)]() mutable { finish(cancelledError()); });
+        return;
+    }
+    HttpTransfer transfer { address, timeout, timeout, maximumBytes, std::move(cancelFlag) };
+    HttpTransport::current()->send(std::move(transfer), [finish = std::move(finish)](HttpTransferOutcome outcome) mutable {
+        auto accepted = accept(std::move(outcome), true);
+        if (auto* result = std::get_if<0>(&accepted))
+            finish(std::move(result->second));
+        else
+            finish(std::get<HTTPError>(std::move(accepted)));
+    });
 }
 
 std::optional<HttpClient::Body> HttpClient::dataWithContentsOfURL(const std::string& address, double timeout, size_t maximumBytes)
@@ -217,7 +247,7 @@ void HttpClient::GET(const std::string& address, Success success, Failure failur
         MainQueue::async([finish = std::move(finish)] { finish(cancelledError()); });
         return;
     }
-    HttpTransport::current()->send({ address, m_timeoutInterval, m_connectTimeoutInterval, m_maximumBodySize },
+    HttpTransport::current()->send({ address, m_timeoutInterval, m_connectTimeoutInterval, m_maximumBodySize, nullptr },
         [finish = std::move(finish)](HttpTransferOutcome outcome) { finish(accept(std::move(outcome), false)); });
 }
 

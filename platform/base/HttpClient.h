@@ -16,6 +16,7 @@
 // responses in the shared URL cache (unless the site forbids storing them), follows redirects
 // only to http and https addresses, verifies TLS peers, gives up after its time-outs and refuses
 // bodies above its size cap.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -85,6 +86,12 @@ public:
     // The same, with the reason of a failure.
     using DataOutcome = std::variant<Body, HTTPError>;
     static DataOutcome readDataAtURL(const std::string& address, double timeout, size_t maximumBytes);
+    // The same read without waiting: the transfer runs on the transport's worker (a data:
+    // address is decoded on a worker too) and the outcome comes back on the main queue. Setting
+    // `cancelled` ends the transfer early; the completion still runs, with a Network error.
+    using DataCompletion = std::function<void(DataOutcome)>;
+    static void readDataAtURL(const std::string& address, double timeout, size_t maximumBytes, DataCompletion,
+        std::shared_ptr<const std::atomic<bool>> cancelled = nullptr);
 
     // The bytes of a data: address ("data:[type][;base64],payload", the payload percent-encoded
     // or base64), nothing when it is not one, is malformed or holds more than `maximumBytes`.

@@ -7,6 +7,7 @@
 // (status, content type), the shared URL cache and the process-wide cancellation.
 #include "base/HttpClient.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,9 @@ struct HttpTransfer {
     double timeout { HttpClient::defaultTimeoutInterval }; // the whole transfer, seconds
     double connectTimeout { HttpClient::defaultTimeoutInterval };
     size_t maximumBodySize { HttpClient::defaultMaximumBodySize };
+    // Set by the one who asked when the answer is no longer wanted: the transfer ends early
+    // (a Network error) instead of running to its time-out.
+    std::shared_ptr<const std::atomic<bool>> cancelled;
 };
 
 struct HttpTransferResult {

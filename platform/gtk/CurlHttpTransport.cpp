@@ -14,10 +14,12 @@ using namespace base;
 namespace {
 
     // libcurl calls this often during a transfer, at least once a second even while no byte
-    // arrives; a non-zero answer ends the transfer.
-    int checkCancelled(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    // arrives; a non-zero answer ends the transfer: the process is leaving, or the one who asked
+    // no longer wants the answer.
+    int checkCancelled(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
-        return HttpClient::transfersCancelled() ? 1 : 0;
+        const auto* settings = static_cast<const HttpTransfer*>(context);
+        return HttpClient::transfersCancelled() || (settings->cancelled && settings->cancelled->load()) ? 1 : 0;
     }
 
     struct Transfer {
@@ -101,7 +103,7 @@ namespace {
     HttpTransferOutcome perform(const HttpTransfer& settings)
     {
         const std::string& address = settings.url;
-        if (HttpClient::transfersCancelled())
+        if (HttpClient::transfersCancelled() || (settings.cancelled && settings.cancelled->load()))
             return HTTPError { HTTPError::Kind::Network, 0, "transfers were cancelled" };
         if (!loadLibcurl())
             return HTTPError { HTTPError::Kind::Network, 0, "libcurl cannot be loaded" };
@@ -136,6 +138,7 @@ namespace {
         libcurl().easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
         libcurl().easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
         libcurl().easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &checkCancelled);
+        libcurl().easy_setopt(curl, CURLOPT_XFERINFODATA, &settings);
         libcurl().easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         auto sent = HTTPCookieStorage::sharedHTTPCookieStorage().cookies();
         sendCookies(curl, sent);
@@ -158,6 +161,8 @@ namespace {
         };
         if (transfer.tooLarge)
             return failure(HTTPError::Kind::TooLarge, "response body larger than " + std::to_string(settings.maximumBodySize) + " bytes");
+        if (code == CURLE_ABORTED_BY_CALLBACK)
+            return failure(HTTPError::Kind::Network, "the transfer was cancelled");
         if (code == CURLE_OPERATION_TIMEDOUT)
             return failure(HTTPError::Kind::TimedOut, errorText[0] ? errorText : libcurl().easy_strerror(code));
         if (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL)

@@ -91,7 +91,12 @@ std::pair<base::HttpTransferOutcome, double> ScriptedHttpTransport::take(const b
 void ScriptedHttpTransport::send(base::HttpTransfer transfer, Completion completion)
 {
     auto [outcome, delay] = take(transfer);
-    base::RunLoop::main().post([outcome = std::move(outcome), completion = std::move(completion)]() mutable { completion(std::move(outcome)); }, delay);
+    base::RunLoop::main().post([outcome = std::move(outcome), cancelled = transfer.cancelled, completion = std::move(completion)]() mutable {
+        if (cancelled && cancelled->load())
+            outcome = HTTPError { HTTPError::Kind::Network, 0, "the transfer was cancelled" };
+        completion(std::move(outcome));
+    },
+        delay);
 }
 
 base::HttpTransferOutcome ScriptedHttpTransport::sendSynchronously(const base::HttpTransfer& transfer)

@@ -5,7 +5,8 @@
 // sooner than the request's time-out, ends in a TimedOut error when the clock reaches the
 // time-out, so a test waits out a minute by advancing the clock. A read on the calling thread
 // cannot wait for the clock: it gets its reply, or its time-out, at once. Every request is
-// recorded; an address without a script fails as a server that cannot be reached.
+// recorded; an address without a script fails as a server that cannot be reached. A transfer
+// cancelled before its reply is due ends with a Network error when the reply would have come.
 #include "base/HttpTransport.h"
 
 #include <deque>

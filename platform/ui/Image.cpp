@@ -55,6 +55,12 @@ ImageDecoder* ImageDecoder::current() { return installedDecoder().get(); }
 
 void ImageDecoder::install(std::shared_ptr<ImageDecoder> decoder) { installedDecoder() = std::move(decoder); }
 
+std::string ImageSizeLimits::refusal(int pixelWidth, int pixelHeight) const
+{
+    return "image refused: " + std::to_string(pixelWidth) + " x " + std::to_string(pixelHeight) + " pixels is above the size limit of "
+        + std::to_string(maximumSide) + " pixels a side and " + std::to_string(maximumPixels / 1'000'000) + " million pixels";
+}
+
 const ImageSizeLimits& ImageDecoder::standardLimits()
 {
     static const ImageSizeLimits limits;
@@ -164,6 +170,11 @@ std::shared_ptr<Image> Image::imageWithData(const std::vector<std::uint8_t>& dat
     return decode(data, scale, std::nullopt, "image data");
 }
 
+std::shared_ptr<Image> Image::imageWithData(const std::vector<std::uint8_t>& data, double scale, Size drawnSize)
+{
+    return decode(data, scale, drawnSize, "image data");
+}
+
 std::shared_ptr<Image> Image::decode(const std::vector<std::uint8_t>& data, double scale, std::optional<Size> drawnSize, std::string_view what)
 {
     auto* decoder = ImageDecoder::current();
@@ -172,7 +183,7 @@ std::shared_ptr<Image> Image::decode(const std::vector<std::uint8_t>& data, doub
     scale = scale > 0 ? scale : 1;
     auto size = decoder->declaredPixelSize(data);
     if (size && !ImageDecoder::standardLimits().allows(size->width, size->height)) {
-        base::log("image refused: " + std::to_string(size->width) + " x " + std::to_string(size->height) + " pixels is above the size limit");
+        base::log(ImageDecoder::standardLimits().refusal(size->width, size->height));
         return nullptr;
     }
     auto& budget = DecodedImageBudget::process();

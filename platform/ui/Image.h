@@ -53,6 +53,9 @@ public:
     // Decodes the bytes; an image whose declared size exceeds the standard limits, or whose
     // pixels would pass the decoded-image budget, is refused (and logged) before it is decoded.
     static std::shared_ptr<Image> imageWithData(const std::vector<std::uint8_t>& data, double scale = 1);
+    // The same decoded no larger than it can be drawn within `drawnSize` points at the screen's
+    // scale (the same size in points, fewer pixels).
+    static std::shared_ptr<Image> imageWithData(const std::vector<std::uint8_t>& data, double scale, Size drawnSize);
     static std::shared_ptr<Image> imageWithContentsOfFile(const std::string& path);
 
 private:
@@ -84,6 +87,8 @@ struct ImageSizeLimits {
         return pixelWidth > 0 && pixelHeight > 0 && pixelWidth <= maximumSide && pixelHeight <= maximumSide
             && static_cast<std::uint64_t>(pixelWidth) * static_cast<std::uint64_t>(pixelHeight) <= maximumPixels;
     }
+    // The line logged for an image refused for its size, naming these limits.
+    std::string refusal(int pixelWidth, int pixelHeight) const;
 };
 
 struct PixelSize {

@@ -1,6 +1,7 @@
 #include "ui/ImageSource.h"
 
 #include "base/Bundle.h"
+#include "base/Log.h"
 #include "ui/DecodedImageBudget.h"
 
 #include <gif_lib.h>
@@ -97,6 +98,9 @@ void ImageSource::scan()
     if (!gif)
         return;
     if (gif->SWidth <= 0 || gif->SHeight <= 0 || gif->SWidth > maxCanvasSide || gif->SHeight > maxCanvasSide) {
+        if (gif->SWidth > maxCanvasSide || gif->SHeight > maxCanvasSide)
+            base::log("image refused: " + std::to_string(gif->SWidth) + " x " + std::to_string(gif->SHeight) + " pixels is above the size limit of GIF images, "
+                + std::to_string(maxCanvasSide) + " pixels a side");
         DGifCloseFile(gif, &error);
         return;
     }
@@ -166,6 +170,7 @@ void ImageSource::closeDecoder()
     m_lastDisposal = DISPOSAL_UNSPECIFIED;
     m_restore.clear();
     m_restore.shrink_to_fit();
+    m_restoreReservation.reset();
 }
 
 void ImageSource::releaseDecodedFrames()
@@ -232,11 +237,17 @@ bool ImageSource::decodeNextFrame()
     } else if (m_last && m_lastDisposal == DISPOSE_PREVIOUS && m_restore.size() == canvas.size()) {
         canvas = m_restore;
     }
-    if (control.DisposalMode == DISPOSE_PREVIOUS)
+    if (control.DisposalMode == DISPOSE_PREVIOUS) {
+        // The canvas this frame is drawn on, kept to go back to: one more whole bitmap.
+        if (!m_restoreReservation && !(m_restoreReservation = DecodedImageBudget::process().reserve(width, height, "animated image frame to restore"))) {
+            m_refused = true;
+            return false;
+        }
         m_restore = canvas;
-    else {
+    } else {
         m_restore.clear();
         m_restore.shrink_to_fit();
+        m_restoreReservation.reset();
     }
 
     // Each palette index's pixel, or none for the transparent index and those past the palette.

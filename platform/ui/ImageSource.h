@@ -5,7 +5,8 @@
 // full-canvas image per frame, decoded when it is asked for. GIF is the one format read here
 // (giflib). No frame is kept: the source holds only the last frame it decoded (the canvas the
 // next one is drawn on), shared with whoever shows it, so a player that asks for the frames in
-// order holds one frame's bitmap at any time. Bytes that are no GIF, or that break before the
+// order holds one frame's bitmap at any time (and, for a frame that restores the canvas it was
+// drawn on, a copy of that canvas, counted in the decoded-image budget as a frame is). Bytes that are no GIF, or that break before the
 // first frame ends, give a source without frames; a file cut short keeps the frames read
 // before the cut.
 #include "ui/Image.h"
@@ -42,7 +43,11 @@ public:
     int loopCount() const { return m_loopCount; }
     Size canvasSize() const { return m_canvas; }
 
-    // Limits on what a file may ask for: larger canvases or more frames are cut off here.
+    // Limits on what a file may ask for. Every frame is a bitmap of the whole canvas, and a
+    // player may hold three at once (the frame shown, the next one, and the canvas kept for a
+    // frame that restores it), so a GIF's canvas is held to a smaller side than a still image's;
+    // a larger one is refused, as any GIF (still or not), with one line that names this limit.
+    // Frames past the count are cut off.
     static constexpr int maxCanvasSide = 4096;
     static constexpr size_t maxFrames = 1000;
 
@@ -73,6 +78,7 @@ private:
     int m_lastDisposal { 0 };
     int m_lastRect[4] { 0, 0, 0, 0 };
     std::vector<std::uint32_t> m_restore;
+    std::optional<DecodedImageBudget::Reservation> m_restoreReservation;
     bool m_refused { false };
 };
 

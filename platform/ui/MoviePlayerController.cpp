@@ -1,12 +1,12 @@
 #include "ui/MoviePlayerController.h"
 
 #include "base/RunLoop.h"
+#include "base/URL.h"
 #include "ui/GraphicsContext.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
-#include <string_view>
+#include <system_error>
 
 namespace ui {
 
@@ -56,41 +56,53 @@ MoviePlayerController::MoviePlayerController(std::string contentURL)
 
 MoviePlayerController::~MoviePlayerController() = default;
 
-// A movie on disk is played only from a regular file: a FIFO or a device would hold the player,
-// and with it the app, in its first read. What is wrong with it; empty when it may be played
-// (also for addresses that are no local file).
-static std::string localMovieProblem(const std::string& url)
-{
-    std::string path;
-    if (url.find("://") == std::string::npos) {
-        path = url;
-    } else if (url.rfind("file://", 0) == 0) {
-        for (size_t i = std::string_view("file://").size(); i < url.size(); ++i) {
-            if (url[i] == '%' && i + 2 < url.size() && std::isxdigit(static_cast<unsigned char>(url[i + 1])) && std::isxdigit(static_cast<unsigned char>(url[i + 2]))) {
-                path += static_cast<char>(std::stoi(url.substr(i + 1, 2), nullptr, 16));
-                i += 2;
-            } else {
-                path += url[i];
-            }
+namespace {
+
+    // Where a movie address leads: the address the backend is given, or why it may not be played.
+    struct MovieSource {
+        std::string address;
+        std::string problem;
+    };
+
+    // A movie on disk is played only from a regular file: a FIFO or a device would hold the
+    // player, and with it the app, in its first read. The address is read once by the one URL
+    // reader (a scheme in any case), the file's kind is tested where its links lead, and the
+    // backend gets that resolved path, so what it opens is what was tested. Besides files only
+    // web addresses are played; the other schemes a media framework knows (a descriptor, a
+    // device, a socket) could block or read what the app never meant to.
+    MovieSource movieSource(const std::string& address)
+    {
+        std::string path = address;
+        if (auto url = base::URL::parse(address)) {
+            if (url->isWeb())
+                return { address, {} };
+            if (url->scheme() != "file")
+                return { {}, "is no file or web address" };
+            if (!url->host().empty() && url->host() != "localhost")
+                return { {}, "is a file of another machine" };
+            auto decoded = base::URL::percentDecoded(url->path());
+            if (!decoded || decoded->empty())
+                return { {}, "names no file" };
+            path = *decoded;
         }
-    } else {
-        return {};
+        std::error_code error;
+        const auto resolved = std::filesystem::canonical(path, error);
+        if (error)
+            return { {}, error == std::errc::no_such_file_or_directory ? "does not exist" : "cannot be read (" + error.message() + ")" };
+        if (std::filesystem::status(resolved, error).type() != std::filesystem::file_type::regular)
+            return { {}, "is not a regular file" };
+        return { resolved.string(), {} };
     }
-    std::error_code error;
-    auto status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found)
-        return "does not exist";
-    if (status.type() != std::filesystem::file_type::regular)
-        return "is not a regular file";
-    return {};
-}
+
+} // namespace
 
 void MoviePlayerController::prepareToPlay()
 {
     if (m_playback || !m_failure.empty())
         return;
-    if (auto problem = localMovieProblem(m_url); !problem.empty()) {
-        fail("the movie " + m_url + " " + problem);
+    const auto source = movieSource(m_url);
+    if (!source.problem.empty()) {
+        fail("the movie " + m_url + " " + source.problem);
         return;
     }
     auto* backend = MoviePlaybackBackend::current();
@@ -117,7 +129,7 @@ void MoviePlayerController::prepareToPlay()
         if (auto self = weak.lock())
             self->fail(reason);
     };
-    m_playback = backend->prepare(m_url, std::move(callbacks));
+    m_playback = backend->prepare(source.address, std::move(callbacks));
     if (!m_playback) {
         fail("the movie cannot be opened");
         return;

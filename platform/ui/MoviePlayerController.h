@@ -46,7 +46,8 @@ public:
         std::function<void()> ended;
         std::function<void(const std::string& reason)> failed;
     };
-    // Prepares the movie at the address (a file path or a URL); nothing when it cannot start.
+    // Prepares the movie at the address (the resolved path of a regular file, or a web address);
+    // nothing when it cannot start.
     virtual std::unique_ptr<MoviePlayback> prepare(const std::string& address, Callbacks) = 0;
 
     static MoviePlaybackBackend* current();

@@ -1,7 +1,7 @@
 #pragma once
 
 // GIF files made for tests with giflib's encoder: frames of one palette colour each (red, green,
-// blue, black), so a large animated image is small on disk.
+// blue, black), over the whole canvas or a part of it, so a large animated image is small on disk.
 #include <gif_lib.h>
 
 #include <cstdint>
@@ -15,7 +15,17 @@ struct GifFrame {
     int delay;
 };
 
-inline std::vector<std::uint8_t> makeGif(int width, int height, const std::vector<GifFrame>& frames)
+// One frame of any place and disposal: a rectangle of the canvas in one palette colour, and how
+// the frame leaves the canvas for the next one (DISPOSAL_UNSPECIFIED, DISPOSE_DO_NOT,
+// DISPOSE_BACKGROUND, DISPOSE_PREVIOUS).
+struct GifPatch {
+    int colorIndex;
+    int disposal;
+    int left, top, width, height;
+    int delay { 10 };
+};
+
+inline std::vector<std::uint8_t> makePatchedGif(int width, int height, const std::vector<GifPatch>& patches)
 {
     std::vector<std::uint8_t> out;
     int error = 0;
@@ -30,19 +40,27 @@ inline std::vector<std::uint8_t> makeGif(int width, int height, const std::vecto
     ColorMapObject* map = GifMakeMapObject(4, colors);
     EGifSetGifVersion(gif, true);
     EGifPutScreenDesc(gif, width, height, 2, 0, map);
-    for (const auto& frame : frames) {
-        GraphicsControlBlock control { DISPOSAL_UNSPECIFIED, false, frame.delay, NO_TRANSPARENT_COLOR };
+    for (const auto& patch : patches) {
+        GraphicsControlBlock control { patch.disposal, false, patch.delay, NO_TRANSPARENT_COLOR };
         GifByteType extension[4];
         EGifGCBToExtension(&control, extension);
         EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
-        EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr);
-        std::vector<GifPixelType> row(size_t(width), GifPixelType(frame.colorIndex));
-        for (int y = 0; y < height; ++y)
-            EGifPutLine(gif, row.data(), width);
+        EGifPutImageDesc(gif, patch.left, patch.top, patch.width, patch.height, false, nullptr);
+        std::vector<GifPixelType> row(size_t(patch.width), GifPixelType(patch.colorIndex));
+        for (int y = 0; y < patch.height; ++y)
+            EGifPutLine(gif, row.data(), patch.width);
     }
     EGifCloseFile(gif, &error);
     GifFreeMapObject(map);
     return out;
+}
+
+inline std::vector<std::uint8_t> makeGif(int width, int height, const std::vector<GifFrame>& frames)
+{
+    std::vector<GifPatch> patches;
+    for (const auto& frame : frames)
+        patches.push_back({ frame.colorIndex, DISPOSAL_UNSPECIFIED, 0, 0, width, height, frame.delay });
+    return makePatchedGif(width, height, patches);
 }
 
 } // namespace testsupport

@@ -48,7 +48,7 @@ TEST_F(ImageFetchHttp, ReadsWithinItsBounds)
         { "/never.png", Status::TimedOut },
     };
     for (auto& c : cases) {
-        auto result = ui::ImageFetch::fetch(server.url(c.path), { .maximumBytes = 1 << 20, .timeout = 1 });
+        auto result = ui::ImageFetch::fetch(server.url(c.path), { .maximumBytes = 1 << 20, .timeout = 1, .drawnSize = {} });
         EXPECT_EQ(result.status, c.expected) << c.path << ": " << result.message;
         if (c.expected == Status::Fetched) {
             ASSERT_TRUE(result.image);

@@ -9,6 +9,8 @@
 #include "ui/DecodedImageBudget.h"
 #include "ui/ImageContext.h"
 
+#include <tuple>
+
 using namespace chrometest;
 
 namespace {
@@ -131,6 +133,84 @@ TEST_F(ChromeTest, GifFramesAreDecodedOneAtATimeAsTheyAreDueAndNoneIsKept)
     view->removeFromSuperview();
     view.reset();
     EXPECT_EQ(budget.bytesInUse(), before);
+}
+
+// Frames that cover part of the canvas and leave it in each way: kept, cleared to nothing, or
+// given back as it was before the frame. Each row is a frame: three pixels of the canvas as it
+// shows, and how many whole-canvas bitmaps the source holds in the decoded-image budget once the
+// frame is decoded (the frame, and the canvas kept for a frame that restores it).
+struct DisposalFrame {
+    testsupport::GifPatch patch;
+    std::uint32_t topLeft, middle, leftEdge; // pixels (0, 0), (5, 5), (0, 4)
+    std::uint64_t bitmapsHeld;
+};
+
+const std::uint32_t red = gifPalette[0], green = gifPalette[1], blue = gifPalette[2], black = gifPalette[3];
+
+const std::vector<DisposalFrame> disposalFrames = {
+    { { 0, DISPOSE_DO_NOT, 0, 0, 8, 8 }, red, red, red, 1 },
+    { { 1, DISPOSE_PREVIOUS, 0, 0, 4, 4 }, green, red, red, 2 },
+    { { 2, DISPOSE_BACKGROUND, 4, 4, 4, 4 }, red, blue, red, 1 },
+    { { 3, DISPOSE_PREVIOUS, 0, 4, 2, 2 }, red, 0, black, 2 },
+    { { 1, DISPOSE_DO_NOT, 6, 0, 2, 2 }, red, 0, red, 1 },
+};
+
+TEST_F(ChromeTest, GifFramesLeaveTheCanvasAsTheySayAndTheRestoreCopyIsCounted)
+{
+    std::vector<testsupport::GifPatch> patches;
+    for (const auto& frame : disposalFrames)
+        patches.push_back(frame.patch);
+    auto source = ui::ImageSource::createWithData(testsupport::makePatchedGif(8, 8, patches));
+    ASSERT_EQ(source->count(), disposalFrames.size());
+    auto& budget = ui::DecodedImageBudget::process();
+    const std::uint64_t before = budget.bytesInUse(), bitmap = 8 * 8 * 4;
+    // Twice round: the second time from the first frame again.
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < disposalFrames.size(); ++i) {
+            const auto& frame = disposalFrames[i];
+            auto image = source->imageAtIndex(i);
+            ASSERT_NE(image, nullptr) << "frame " << i;
+            EXPECT_EQ(image->pixels()[0], frame.topLeft) << "frame " << i;
+            EXPECT_EQ(image->pixels()[5 * 8 + 5], frame.middle) << "frame " << i;
+            EXPECT_EQ(image->pixels()[4 * 8 + 0], frame.leftEdge) << "frame " << i;
+            image.reset();
+            EXPECT_EQ(budget.bytesInUse(), before + frame.bitmapsHeld * bitmap) << "frame " << i;
+        }
+    }
+    source->releaseDecodedFrames();
+    EXPECT_EQ(budget.bytesInUse(), before);
+}
+
+// With room in the budget for one and a half canvases, a frame that keeps a restore copy is
+// refused (with a line), and the frames that keep none are decoded.
+TEST_F(ChromeTest, AGifRestoreCopyThatWouldPassTheBudgetIsRefused)
+{
+    const int side = 64;
+    auto& budget = ui::DecodedImageBudget::process();
+    const std::uint64_t bitmap = ui::DecodedImageBudget::bytesFor(side, side);
+    const std::uint64_t taken = budget.limit() - budget.bytesInUse() - bitmap * 3 / 2;
+    auto filler = budget.reserve(1, int(taken / 4), "room taken by the test");
+    ASSERT_TRUE(filler);
+    for (int disposal : { DISPOSE_DO_NOT, DISPOSE_BACKGROUND, DISPOSE_PREVIOUS }) {
+        auto source = ui::ImageSource::createWithData(testsupport::makePatchedGif(side, side, { { 0, disposal, 0, 0, side, side }, { 1, disposal, 0, 0, side, side } }));
+        ASSERT_EQ(source->count(), 2u);
+        auto first = source->imageAtIndex(0);
+        EXPECT_EQ(first != nullptr, disposal != DISPOSE_PREVIOUS) << "disposal " << disposal;
+    }
+    EXPECT_EQ(m_logged.countMentioning("animated image frame to restore"), 1u);
+}
+
+// A GIF whose canvas is above the GIF size limit is refused with one line that names the limit
+// the README gives.
+TEST_F(ChromeTest, AGifAboveItsSizeLimitIsRefusedWithALineNamingTheLimit)
+{
+    const int side = ui::ImageSource::maxCanvasSide;
+    for (auto [width, height, frames] : { std::tuple { side, 2, 1u }, std::tuple { side + 1, 2, 0u }, std::tuple { 2, side + 1, 0u } }) {
+        auto source = ui::ImageSource::createWithData(makeGif(width, height, { { 0, 5 } }));
+        EXPECT_EQ(source->count(), frames) << width << " x " << height;
+    }
+    EXPECT_EQ(m_logged.countMentioning("pixels is above the size limit of GIF images, 4096 pixels a side"), 2u);
+    EXPECT_EQ(m_logged.countMentioning("image refused: 4097 x 2 pixels"), 1u);
 }
 
 TEST_F(ChromeTest, NoFramesIsLoggedOnceForAllViews)

@@ -14,6 +14,9 @@
 #include "ui/MoviePlayerController.h"
 #include "ui/PageControl.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include <sys/stat.h>
 
 using namespace chrometest;
@@ -377,20 +380,87 @@ TEST_F(Guide, VideoWithoutDecoderShowsTheStartButtonOverBlack)
     EXPECT_TRUE(dismissedAfterFade(guide));
 }
 
-// A movie path that names a FIFO or a device is refused before anything opens it: opening a
-// FIFO waits for a writer, and with it the whole app.
-TEST_F(Guide, MovieThatIsNoPlainFileIsRefusedBeforeItIsOpened)
-{
-    testsupport::ScratchFolder folder("guide-movie");
-    auto fifo = folder / "intro.mp4";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& address : { fifo.string(), "file://" + fifo.string(), std::string("/dev/zero"), std::string("file:///dev/zero") }) {
-        auto guide = VHGuidePageHUD::vh_initWithFrame({ 0, 0, 375, 667 }, address);
-        auto player = guide->playerController();
-        ASSERT_NE(player, nullptr);
-        EXPECT_NE(player->failureReason().find("is not a regular file"), std::string::npos) << address << ": " << player->failureReason();
-        EXPECT_NE(guide->startButton(), nullptr);
+// Movie addresses, each spelling of a file and where its links lead: a FIFO or a device is
+// refused before anything opens it (opening a FIFO waits for a writer, and with it the whole
+// app); a regular file reaches the player by its resolved path, a web address as it is.
+struct MovieCase {
+    const char* name;
+    const char* address; // "{dir}" stands for the test's folder
+    const char* played; // the address the player is given, or nullptr
+    const char* problem; // what the refusal says, or nullptr
+};
+
+class MovieAddress : public ChromeTest, public testing::WithParamInterface<MovieCase> { };
+
+// Plays nothing: it keeps the addresses it was asked to prepare.
+class RecordingMovieBackend final : public ui::MoviePlaybackBackend {
+public:
+    struct Playback final : ui::MoviePlayback {
+        void play() override { }
+        void pause() override { }
+        void rewind() override { }
+    };
+    std::unique_ptr<ui::MoviePlayback> prepare(const std::string& address, Callbacks) override
+    {
+        prepared.push_back(address);
+        return std::make_unique<Playback>();
     }
+    std::vector<std::string> prepared;
+};
+
+TEST_P(MovieAddress, PlaysOnlyARegularFileWhereverItsLinksLead)
+{
+    const auto& c = GetParam();
+    testsupport::ScratchFolder scratch("guide-movie");
+    const auto dir = std::filesystem::canonical(scratch.path());
+    ASSERT_EQ(::mkfifo((dir / "intro.mp4").c_str(), 0600), 0);
+    std::ofstream(dir / "movie.mp4") << "not really a movie";
+    std::filesystem::create_directory(dir / "folder");
+    std::filesystem::create_symlink(dir / "intro.mp4", dir / "link-to-fifo");
+    std::filesystem::create_symlink("movie.mp4", dir / "link-to-movie");
+    std::filesystem::create_symlink("/dev/zero", dir / "link-to-device");
+    auto withFolder = [&](std::string text) {
+        if (auto at = text.find("{dir}"); at != std::string::npos)
+            text.replace(at, 5, dir.string());
+        return text;
+    };
+    auto backend = std::make_shared<RecordingMovieBackend>();
+    ui::MoviePlaybackBackend::install(backend);
+
+    auto guide = VHGuidePageHUD::vh_initWithFrame({ 0, 0, 375, 667 }, withFolder(c.address));
+    auto player = guide->playerController();
+    ASSERT_NE(player, nullptr);
+    EXPECT_NE(guide->startButton(), nullptr);
+    if (c.played) {
+        EXPECT_EQ(player->failureReason(), "");
+        EXPECT_EQ(backend->prepared, (std::vector<std::string> { withFolder(c.played) }));
+        EXPECT_TRUE(player->isPlaying());
+    } else {
+        EXPECT_TRUE(backend->prepared.empty());
+        EXPECT_NE(player->failureReason().find(c.problem), std::string::npos) << player->failureReason();
+    }
+    ui::MoviePlaybackBackend::install(nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Addresses, MovieAddress,
+    testing::Values(
+        MovieCase { "FifoPath", "{dir}/intro.mp4", nullptr, "is not a regular file" },
+        MovieCase { "FifoFileAddress", "file://{dir}/intro.mp4", nullptr, "is not a regular file" },
+        MovieCase { "FifoSchemeInCapitals", "FILE://{dir}/intro.mp4", nullptr, "is not a regular file" },
+        MovieCase { "FifoSchemeInMixedCase", "fIlE://{dir}/intro.mp4", nullptr, "is not a regular file" },
+        MovieCase { "FifoOnLocalhost", "FILE://localhost{dir}/intro.mp4", nullptr, "is not a regular file" },
+        MovieCase { "FifoPercentEncoded", "FILE://{dir}/%69ntro.mp4", nullptr, "is not a regular file" },
+        MovieCase { "LinkToTheFifo", "{dir}/link-to-fifo", nullptr, "is not a regular file" },
+        MovieCase { "LinkToTheFifoSchemeInCapitals", "FILE://{dir}/link-to-fifo", nullptr, "is not a regular file" },
+        MovieCase { "LinkToADevice", "File://{dir}/link-to-device", nullptr, "is not a regular file" },
+        MovieCase { "DeviceSchemeInCapitals", "FILE:///dev/zero", nullptr, "is not a regular file" },
+        MovieCase { "Folder", "{dir}/folder", nullptr, "is not a regular file" },
+        MovieCase { "Missing", "FILE://{dir}/missing.mp4", nullptr, "does not exist" },
+        MovieCase { "FileOfAnotherMachine", "file://elsewhere.test{dir}/movie.mp4", nullptr, "another machine" },
+        MovieCase { "DescriptorScheme", "fd://0", nullptr, "is no file or web address" },
+        MovieCase { "RegularFile", "{dir}/movie.mp4", "{dir}/movie.mp4", nullptr },
+        MovieCase { "LinkToARegularFileSchemeInCapitals", "FILE://{dir}/link-to-movie", "{dir}/movie.mp4", nullptr },
+        MovieCase { "WebAddress", "https://example.test/intro.mp4", "https://example.test/intro.mp4", nullptr }),
+    testsupport::CaseName());
 
 } // namespace

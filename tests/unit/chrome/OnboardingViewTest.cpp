@@ -59,7 +59,10 @@ TEST_F(Onboarding, BuildsTwoPagesButtonsAndDotsFromTheWindowSize)
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(pages[0]->frame(), (ui::Rect { 0, 0, 375, 667 }));
     EXPECT_EQ(pages[1]->frame(), (ui::Rect { 375, 0, 375, 667 }));
-    EXPECT_NE(pages[0]->image(), nullptr);
+    // The pages' pictures are decoded off the main thread: there once the decode has run.
+    EXPECT_EQ(pages[0]->image(), nullptr);
+    m_loop->runPending();
+    ASSERT_NE(pages[0]->image(), nullptr);
     // No "loading2" in the bundle: an empty page over its colour.
     EXPECT_EQ(pages[1]->image(), nullptr);
 

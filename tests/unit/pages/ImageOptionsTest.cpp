@@ -228,11 +228,13 @@ TEST_F(PageTest, LongPressPointIsInTheZoomedPagesPixels)
     recognizer->touchEnded({ 0, 0 });
 }
 
-// The legacy page asks synchronously, then reads the image through the bounded fetch.
+// The legacy page asks synchronously, then reads the image through the bounded fetch; bytes
+// that make no image still get the options that need none.
 struct LegacyCase {
     const char* name;
     bool image; // the source is a PNG (else a text body)
     bool sheet;
+    const char* title;
 };
 
 class LegacyLongPress : public PageTestWithParam<LegacyCase> { };
@@ -262,14 +264,119 @@ TEST_P(LegacyLongPress, AsksAndOffersTheSheetForAnImage)
     auto sheet = visibleSheet(*window);
     EXPECT_EQ(sheet != nullptr, GetParam().sheet);
     if (sheet) {
-        EXPECT_EQ(sheet->title(), "保存图片或识别二维码");
+        EXPECT_EQ(sheet->title(), GetParam().title);
     }
     recognizer->touchEnded({ 0, 0 });
     if (sheet)
         sheet->cancel();
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, LegacyLongPress, testing::Values(LegacyCase { "Image", true, true }, LegacyCase { "NoImage", false, false }),
+INSTANTIATE_TEST_SUITE_P(Sources, LegacyLongPress, testing::Values(LegacyCase { "Image", true, true, "保存图片或识别二维码" }, LegacyCase { "NoImage", false, true, "保存图片" }),
     [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+#include "testing/ScriptedHttpTransport.h"
+
+namespace {
+
+// A long press on the web page: the image under the finger is read and decoded while the main
+// loop goes on turning, and the options come once it is there; an image that cannot be read
+// gets the options that need no image, an address that is never read gets none.
+struct PressCase {
+    const char* name;
+    const char* address;
+    std::optional<testbackend::HttpReply> reply;
+    double ready; // seconds on the clock from the press to the sheet
+    const char* title; // nullptr: no sheet
+};
+
+class LongPressOnAnImage : public PageTestWithParam<PressCase> { };
+
+// Holds a press on the point of the page until the recogniser begins; the element there has
+// `source` as its source.
+void pressImage(KXWkWebViewController& page, testbackend::ManualRunLoop& loop, ui::Point point, const std::string& source)
+{
+    auto* engine = testbackend::ScriptedWebEngine::forView(*page.kxWebView());
+    engine->setScriptResult("document.elementFromPoint(" + std::to_string(point.x) + ", " + std::to_string(point.y) + ").src", Json(source));
+    auto recognizer = page.kxWebView()->gestureRecognizers().at(0);
+    recognizer->touchBegan(page.kxWebView()->convertToWindow(point));
+    loop.advance(0.5);
+    recognizer->touchEnded(page.kxWebView()->convertToWindow(point));
+    // Ready for the next press, as the window leaves it after a touch sequence.
+    recognizer->reset();
+}
+
+std::string text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+const std::string codePng = text(services::PhotoAlbum::pngData(*qrtest::image(qrtest::encode("https://example.test/pressed"), 4)));
+
+TEST_P(LongPressOnAnImage, TheOptionsComeWhenTheImageIsReadyAndTheLoopKeepsTurning)
+{
+    const auto& c = GetParam();
+    ui::ImageDecoder::install(std::make_shared<pngtest::CairoPngDecoder>());
+    auto& page = launch(Json::object({ { "supportLongPressSavePicture", true }, { "supportQRCode", true } }));
+    auto http = testbackend::ScriptedHttpTransport::install();
+    if (c.reply)
+        http->script(c.address, *c.reply);
+    int turns = 0;
+    auto heartbeat = base::Timer::scheduled(0.25, true, [&](base::Timer&) { ++turns; });
+
+    pressImage(page, *m_loop, { 30, 40 }, c.address);
+    if (c.ready > 0) {
+        // The image is on its way: no sheet yet, and everything else on the main loop runs.
+        const int before = turns;
+        m_loop->advance(c.ready - 0.01);
+        EXPECT_FALSE(visibleSheet(*m_window));
+        EXPECT_EQ(turns - before, int((c.ready - 0.01) / 0.25));
+    }
+    m_loop->advance(0.01);
+    m_loop->runPending();
+    auto sheet = visibleSheet(*m_window);
+    ASSERT_EQ(sheet != nullptr, c.title != nullptr);
+    if (sheet) {
+        EXPECT_EQ(sheet->title(), c.title);
+        EXPECT_EQ(sheet->otherTitles().front(), "保存图片到相册");
+        sheet->cancel();
+    }
+    heartbeat->invalidate();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, LongPressOnAnImage,
+    testing::Values(
+        PressCase { "SlowImageWithACode", "https://images.test/code.png", testbackend::HttpReply::text(codePng, "image/png").after(3), 3, "保存图片或识别二维码" },
+        PressCase { "NotFound", "https://images.test/gone.png", testbackend::HttpReply::text("gone", "text/html", 404).after(1), 1, "保存图片" },
+        PressCase { "BytesThatMakeNoImage", "https://images.test/words.png", testbackend::HttpReply::text("words", "image/png"), 0, "保存图片" },
+        PressCase { "NoAnswerUntilTheTimeOut", "https://images.test/silent.png", testbackend::HttpReply::silence(), 10, "保存图片" },
+        PressCase { "FileAddressIsNeverRead", "file:///etc/hostname", std::nullopt, 0, nullptr }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PageTest, ASecondPressCancelsTheFirst)
+{
+    ui::ImageDecoder::install(std::make_shared<pngtest::CairoPngDecoder>());
+    auto& page = launch(Json::object({ { "supportLongPressSavePicture", true }, { "supportQRCode", true } }));
+    auto http = testbackend::ScriptedHttpTransport::install();
+    http->script("https://images.test/slow.png", testbackend::HttpReply::text(codePng, "image/png").after(5));
+    http->script("https://images.test/plain.png", testbackend::HttpReply::text(text(services::PhotoAlbum::pngData(*qrtest::plainImage(40, 30))), "image/png").after(1));
+
+    pressImage(page, *m_loop, { 10, 10 }, "https://images.test/slow.png");
+    m_loop->advance(0.5);
+    pressImage(page, *m_loop, { 50, 60 }, "https://images.test/plain.png");
+    // The first image's transfer is told to stop.
+    auto requests = http->requests();
+    ASSERT_EQ(requests.size(), 2u);
+    ASSERT_TRUE(requests[0].cancelled);
+    EXPECT_TRUE(requests[0].cancelled->load());
+    EXPECT_FALSE(requests[1].cancelled->load());
+
+    m_loop->advance(1);
+    auto sheet = visibleSheet(*m_window);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->title(), "保存图片");
+    sheet->cancel();
+    // The first press's answer, had it come, shows nothing.
+    m_loop->advance(5);
+    EXPECT_FALSE(visibleSheet(*m_window));
+}
 
 } // namespace

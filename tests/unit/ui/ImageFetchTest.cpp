@@ -143,7 +143,7 @@ TEST_P(ImageFetchAddress, ReadsOnlyWhatItMay)
 {
     auto decoder = std::make_shared<CountingDecoder>();
     ui::ImageDecoder::install(decoder);
-    auto result = ui::ImageFetch::fetch(GetParam().address, { .maximumBytes = 4096, .timeout = 1 });
+    auto result = ui::ImageFetch::fetch(GetParam().address, { .maximumBytes = 4096, .timeout = 1, .drawnSize = {} });
     EXPECT_EQ(result.status, GetParam().expected) << result.message;
     EXPECT_EQ(result.image != nullptr, GetParam().expected == Status::Fetched);
     EXPECT_EQ(decoder->decodes, GetParam().decodes);
@@ -160,8 +160,8 @@ struct ServerCase {
 
 class ImageFetchFromServer : public testing::TestWithParam<ServerCase> { };
 
-// The fetch on a worker, its completion on the main queue; a server that never answers ends in
-// the fetch's own time-out without a wait.
+// The transfer and the decoding on workers, the completion on the main queue; a server that
+// never answers ends in the fetch's own time-out on the manual clock.
 TEST_P(ImageFetchFromServer, ReportsEachAnswer)
 {
     auto loop = testbackend::installDefaults();
@@ -171,9 +171,12 @@ TEST_P(ImageFetchFromServer, ReportsEachAnswer)
     const std::string address = "https://images.test/a.png";
     http->script(address, GetParam().reply);
     std::optional<ui::ImageFetchResult> result;
-    ui::ImageFetch::fetch(address, [&](ui::ImageFetchResult fetched) { result = std::move(fetched); }, { .maximumBytes = 4096, .timeout = 10 });
+    ui::ImageFetch::fetch(address, [&](ui::ImageFetchResult fetched) { result = std::move(fetched); }, { .maximumBytes = 4096, .timeout = 10, .drawnSize = {} });
     EXPECT_FALSE(result);
     loop->runPending();
+    // A server that never answers is given up at the time-out, on the clock.
+    if (!result)
+        loop->advance(10);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, GetParam().expected) << result->message;
     EXPECT_EQ(result->image != nullptr, GetParam().expected == Status::Fetched);
