@@ -22,7 +22,7 @@ namespace {
 
     using Key = ui::View::Key;
 
-    // Alt+Left is the desktop's "back", as in a browser; Ctrl+A and Ctrl+V select all and paste.
+    // Alt+Left and Alt+Right are the desktop's "back" and "forward", as in a browser; Ctrl+A and Ctrl+V select all and paste.
     constexpr KeyRow keyRows[] = {
         { GDK_KEY_Left, Modifier::None, Key::Left, true },
         { GDK_KEY_KP_Left, Modifier::None, Key::Left, true },
