@@ -1,7 +1,7 @@
 #include "app/AppDelegate.h"
 
-#include "app/KXConfig.h"
-#include "app/KXContentViewController.h"
+#include "config/KXConfig.h"
+#include "web/KXContentViewController.h"
 #include "app/KXLocation.h"
 #include "base/Bundle.h"
 #include "base/Log.h"
@@ -42,94 +42,121 @@ const std::string& AppDelegate::userAgentSuffix()
     return suffix;
 }
 
-bool AppDelegate::didFinishLaunchingWithOptions(ui::Application& application, const base::Json& launchOptions)
+namespace {
+
+// The crash reporter, when the bundle's property list names its application. Returns that name.
+std::string startCrashReporter()
 {
-    (void)registered;
-
-    // The window over the screen.
-    m_window = std::make_shared<ui::Window>(ui::Screen::mainBounds());
-    application.setDelegateWindow(m_window);
-
-    // The crash reporter.
     auto crashAppID = base::json::stringOr(base::Bundle::mainBundle().objectForInfoDictionaryKey(crashReporterAppIDKey));
     if (!crashAppID.empty())
         services::CrashReporter::shared().startWithAppId(crashAppID);
+    return crashAppID;
+}
 
-    // WeChat; the first use of the configuration reads the file (or ends the process).
-    auto& config = KXConfig::sharedInstance();
-    // Said once the configuration is known good: a folder that is no bundle at all ends the
-    // launch with the configuration's own line, not with one about the crash reporter.
-    if (crashAppID.empty()) {
-        if (base::Bundle::mainBundle().pathForResource("Info", "plist"))
-            base::log(std::string("crash reporter not started: no ") + crashReporterAppIDKey + " in Info.plist");
-        else
-            base::log("crash reporter not started: the bundle has no Info.plist");
-    }
+// Said once the configuration is known good: a folder that is no bundle at all ends the
+// launch with the configuration's own line, not with one about the crash reporter.
+void tellWhyNoCrashReporter()
+{
+    if (base::Bundle::mainBundle().pathForResource("Info", "plist"))
+        base::log(std::string("crash reporter not started: no ") + crashReporterAppIDKey + " in Info.plist");
+    else
+        base::log("crash reporter not started: the bundle has no Info.plist");
+}
+
+// WeChat, and QQ with no callback object.
+void registerSocialClients(const KXConfig& config)
+{
     services::WeChatClient::shared().registerApp(config.WXAppID());
-
-    // QQ, with no callback object.
     services::QQClient::shared().initWithAppId(config.QQAppID(), nullptr);
+}
 
-    // The progress overlay's style.
-    ui::ProgressOverlay::setDefaultStyle(ui::ProgressOverlay::Style::Dark);
+// Analytics, when a key is set.
+void startAnalytics(const KXConfig& config)
+{
+    if (base::json::length(config.umengAppKey()) == 0)
+        return;
+    services::AnalyticsConfiguration analytics;
+    analytics.appKey = config.umengAppKey();
+    analytics.channelId = "App Store";
+    services::Analytics::shared().startWithConfigure(analytics);
+}
 
-    // Analytics, when a key is set.
-    if (base::json::length(config.umengAppKey()) > 0) {
-        services::AnalyticsConfiguration analytics;
-        analytics.appKey = config.umengAppKey();
-        analytics.channelId = "App Store";
-        services::Analytics::shared().startWithConfigure(analytics);
-    }
+// The user agent: the engine's own, then the fixed suffix. The engine's settings hold the agent
+// its pages report in navigator.userAgent, so no throw-away web view (and no web process of its
+// own) is needed to learn it.
+void registerUserAgent()
+{
+    std::string agent = wk::WebViewEngineFactory::current().defaultUserAgent() + AppDelegate::userAgentSuffix();
+    auto& defaults = base::UserDefaults::standardUserDefaults();
+    defaults.setObject(agent, "CustomUserAgent");
+    defaults.registerDefaults({ { "UserAgent", agent } });
+    defaults.synchronize();
+}
 
-    // The user agent: the engine's own, then the fixed suffix.
-    // The engine's settings hold the agent its pages report in navigator.userAgent, so no
-    // throw-away web view (and no web process of its own) is needed to learn it.
-    {
-        std::string agent = wk::WebViewEngineFactory::current().defaultUserAgent() + userAgentSuffix();
-        auto& defaults = base::UserDefaults::standardUserDefaults();
-        defaults.setObject(agent, "CustomUserAgent");
-        defaults.registerDefaults({ { "UserAgent", agent } });
-        defaults.synchronize();
-    }
-
-    // Status-bar visibility, and the scroll views' inset adjustment.
+// Status-bar visibility and style, and the scroll views' inset adjustment.
+void setStatusBarLook(ui::Application& application, const KXConfig& config)
+{
     bool fullScreen = config.supportFullScreen();
     application.setStatusBarHidden(fullScreen);
     if ((fullScreen || config.isSupportStatusBarBackgroundExtend()) && ui::Device::systemVersionAtLeast(11))
         application.setScrollViewAppearanceInsetAdjustment(ui::ScrollViewContentInsetAdjustment::Never);
-
-    // Status-bar style.
     application.setStatusBarStyle(config.statusBarTextColorMode() ? ui::StatusBarStyle::Default : ui::StatusBarStyle::LightContent);
+}
 
-    // Push, when a key is set.
-    if (base::json::length(config.JPushAppKey()) > 0) {
-        services::PushRegistrationEntity entity;
-        entity.types = 1 | 2 | 4;
-        auto& push = services::PushServiceClient::shared();
-        push.registerForRemoteNotificationConfig(entity, this);
-        std::string advertisingIdentifier = services::AdvertisingIdentifier::shared().uuidString();
-        push.setupWithOption(launchOptions, config.JPushAppKey(), config.channel(), true, advertisingIdentifier);
-    }
+// Push, when a key is set.
+void registerForPush(const KXConfig& config, const base::Json& launchOptions, services::PushServiceDelegate* delegate)
+{
+    if (base::json::length(config.JPushAppKey()) == 0)
+        return;
+    services::PushRegistrationEntity entity;
+    entity.types = 1 | 2 | 4;
+    auto& push = services::PushServiceClient::shared();
+    push.registerForRemoteNotificationConfig(entity, delegate);
+    std::string advertisingIdentifier = services::AdvertisingIdentifier::shared().uuidString();
+    push.setupWithOption(launchOptions, config.JPushAppKey(), config.channel(), true, advertisingIdentifier);
+}
 
-    // Location, when configured.
+// The pages that load the configured home address say here what is wrong with it; the in-app
+// browser says itself what it cannot open, and an embedding program's page has its own address.
+void tellWhatIsWrongWithHome(const std::shared_ptr<ui::ViewController>& page, const KXConfig& config)
+{
+    if (!std::dynamic_pointer_cast<KXWkWebViewController>(page) && !std::dynamic_pointer_cast<KXUIWebViewController>(page))
+        return;
+    const auto& home = config.webViewURLString();
+    if (!home.is_string())
+        base::log("no home address: the configuration has no \"url\" text");
+    else if (!wk::SafariViewController::isLoadableAddress(home.get_ref<const std::string&>()))
+        base::log("home address \"" + home.get<std::string>() + "\" is not an absolute http or https address");
+}
+
+} // namespace
+
+bool AppDelegate::didFinishLaunchingWithOptions(ui::Application& application, const base::Json& launchOptions)
+{
+    (void)registered;
+
+    m_window = std::make_shared<ui::Window>(ui::Screen::mainBounds());
+    application.setDelegateWindow(m_window);
+
+    auto crashAppID = startCrashReporter();
+    // The first use of the configuration reads the file (or ends the process).
+    auto& config = KXConfig::sharedInstance();
+    if (crashAppID.empty())
+        tellWhyNoCrashReporter();
+    registerSocialClients(config);
+    ui::ProgressOverlay::setDefaultStyle(ui::ProgressOverlay::Style::Dark);
+    startAnalytics(config);
+    registerUserAgent();
+    setStatusBarLook(application, config);
+    registerForPush(config, launchOptions, this);
     if (config.isSupportLocation())
         KXLocation::sharedInstance()->startLocation();
 
-    // The root page, inside a navigation controller.
+    // The root page, inside a navigation controller; the window shows the app's own name.
     auto page = rootPage();
-    // The pages that load the configured home address say here what is wrong with it; the in-app
-    // browser says itself what it cannot open, and an embedding program's page has its own address.
-    if (std::dynamic_pointer_cast<KXWkWebViewController>(page) || std::dynamic_pointer_cast<KXUIWebViewController>(page)) {
-        const auto& home = config.webViewURLString();
-        if (!home.is_string())
-            base::log("no home address: the configuration has no \"url\" text");
-        else if (!wk::SafariViewController::isLoadableAddress(home.get_ref<const std::string&>()))
-            base::log("home address \"" + home.get<std::string>() + "\" is not an absolute http or https address");
-    }
+    tellWhatIsWrongWithHome(page, config);
     if (page)
         m_window->setRootViewController(ui::NavigationController::make(page));
-
-    // The window shows the app's own name.
     application.setName(base::json::stringOr(config.appName()));
     m_window->makeKeyAndVisible();
     return true;

@@ -1,6 +1,6 @@
 #include "app/JPushFactory.h"
 
-#include "app/KXConfig.h"
+#include "config/KXConfig.h"
 #include "app/PushFactoryRegistrar.h"
 #include "base/Log.h"
 #include "base/PropertyList.h"

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -91,14 +92,12 @@ gtkbackend::PushForward handOverToRunningInstance(const std::string& name, const
     return gtkbackend::PushForward::Delivered;
 }
 
-} // namespace
-
-int launch::main(int argc, char** argv, const Program& program)
+// Reads the command line into `launch`. Returns the exit code when the program ends here (help,
+// version, a refused word or option).
+std::optional<int> readCommandLine(int argc, char** argv, const launch::Program& program, commandline::LaunchOptions& launch)
 {
     const commandline::Program& line = program.commandLine;
     const std::string name(line.name);
-    commandline::LaunchOptions launch;
-    launch.bundle = defaultBundle();
     auto parsed = commandline::parse(std::span<const char* const>(argv + 1, argc > 0 ? argc - 1 : 0), launch, line);
     switch (parsed.outcome) {
     case commandline::Outcome::Help:
@@ -119,76 +118,76 @@ int launch::main(int argc, char** argv, const Program& program)
             return 2;
         }
     }
-
     // The default bundle is not checked by the table: it may be missing from where the
     // program was installed.
     if (!std::filesystem::is_directory(launch.bundle)) {
         std::fprintf(stderr, "%s: bundle %s: not a folder\n", name.c_str(), launch.bundle.c_str());
         return 2;
     }
-    gtkbackend::Options backend;
-    backend.screenshotPath = launch.screenshotPath;
-    // GTK gets no arguments of its own: every word of the command line is ours.
-    std::vector<char*> rest { argv[0], nullptr };
+    return std::nullopt;
+}
 
+// The device profile, the bundle and the bundle's own defaults file.
+void useBundle(const commandline::LaunchOptions& launch)
+{
     ui::Device::setCurrent(launch.profile);
     base::Bundle::setMainBundle(launch.bundle);
     std::string identifier = base::Bundle::mainBundle().bundleIdentifier();
     std::string defaultsName = identifier.empty() ? "siteshell" : identifier;
     base::UserDefaults::setStandardFile(base::UserDefaults::fileForBundleIdentifier(defaultsName),
         base::UserDefaults::earlierFileForBundleIdentifier(defaultsName));
+}
 
-    // Before anything asks for the session bus (the push hand-over, GTK, the web engine).
-    gtkbackend::shareSessionBusAddress();
-
-    // The app runs once: a start of a bundle that runs already hands its pushes and URLs to the
-    // running copy, brings its window up and ends.
-    const std::string channelName = gtkbackend::pushChannelBusName(identifier);
-    bool channelClaimed = false;
-    if (program.exportsPushChannel) {
-        // Twice at most: the running copy may end between finding its name and calling it.
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            auto claim = gtkbackend::claimInstance(channelName, instanceHandlers());
-            channelClaimed = claim == gtkbackend::InstanceClaim::Claimed;
-            if (claim != gtkbackend::InstanceClaim::RunningElsewhere)
-                break;
-            switch (handOverToRunningInstance(name, channelName, launch)) {
-            case gtkbackend::PushForward::Delivered:
-                return 0;
-            case gtkbackend::PushForward::Refused:
-                return 2;
-            case gtkbackend::PushForward::NoRunningInstance:
-                break;
-            }
-        }
-    } else if (!launch.pushes.empty()) {
-        // A program that is not the app itself hands only pushes on, when the app runs.
-        bool handedOver = false;
-        for (auto& push : launch.pushes) {
-            std::string error;
-            switch (gtkbackend::forwardPushToRunningInstance(channelName, push.toJson().dump(), error)) {
-            case gtkbackend::PushForward::Delivered:
-                handedOver = true;
-                break;
-            case gtkbackend::PushForward::Refused:
-                std::fprintf(stderr, "%s: the running app refused the push: %s\n", name.c_str(), error.c_str());
-                return 2;
-            case gtkbackend::PushForward::NoRunningInstance:
-                break;
-            }
-        }
-        if (handedOver) {
-            std::fprintf(stderr, "%s: push handed to the running app\n", name.c_str());
+// The app runs once: a start of a bundle that runs already hands its pushes and URLs to the
+// running copy, brings its window up and ends (the exit code is returned). `claimed` tells
+// whether this start now owns the push channel.
+std::optional<int> claimOrHandOver(const std::string& name, const std::string& channelName, const commandline::LaunchOptions& launch, bool& claimed)
+{
+    // Twice at most: the running copy may end between finding its name and calling it.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto claim = gtkbackend::claimInstance(channelName, instanceHandlers());
+        claimed = claim == gtkbackend::InstanceClaim::Claimed;
+        if (claim != gtkbackend::InstanceClaim::RunningElsewhere)
+            break;
+        switch (handOverToRunningInstance(name, channelName, launch)) {
+        case gtkbackend::PushForward::Delivered:
             return 0;
+        case gtkbackend::PushForward::Refused:
+            return 2;
+        case gtkbackend::PushForward::NoRunningInstance:
+            break;
         }
     }
+    return std::nullopt;
+}
 
-    int restCount = 1;
-    char** restArgs = rest.data();
-    if (!gtkbackend::install(restCount, restArgs, backend)) {
-        std::fprintf(stderr, "%s: cannot open a display (run under xvfb-run, or set DISPLAY)\n", name.c_str());
-        return 2;
+// A program that is not the app itself hands only pushes on, when the app runs; it ends once
+// they are handed over.
+std::optional<int> handPushesOn(const std::string& name, const std::string& channelName, const commandline::LaunchOptions& launch)
+{
+    bool handedOver = false;
+    for (auto& push : launch.pushes) {
+        std::string error;
+        switch (gtkbackend::forwardPushToRunningInstance(channelName, push.toJson().dump(), error)) {
+        case gtkbackend::PushForward::Delivered:
+            handedOver = true;
+            break;
+        case gtkbackend::PushForward::Refused:
+            std::fprintf(stderr, "%s: the running app refused the push: %s\n", name.c_str(), error.c_str());
+            return 2;
+        case gtkbackend::PushForward::NoRunningInstance:
+            break;
+        }
     }
+    if (!handedOver)
+        return std::nullopt;
+    std::fprintf(stderr, "%s: push handed to the running app\n", name.c_str());
+    return 0;
+}
+
+// What the command line brought in arrives after the launch, as it would from other apps.
+void queueLaunchInput(const commandline::LaunchOptions& launch, bool channelClaimed, const std::string& channelName)
+{
     // An incoming URL arrives after the launch, as when another app opens this one with a URL.
     // ApplicationMain queues the launch behind this task, which in turn queues the delivery, so
     // the delivery runs once launching has finished.
@@ -201,5 +200,37 @@ int launch::main(int argc, char** argv, const Program& program)
     // Told once launched: a bundle that cannot be used ends before, with its one line.
     if (channelClaimed)
         deliverWhenLaunched([channelName] { base::log("push channel ready on " + channelName); });
+}
+
+} // namespace
+
+int launch::main(int argc, char** argv, const Program& program)
+{
+    const std::string name(program.commandLine.name);
+    commandline::LaunchOptions launch;
+    launch.bundle = defaultBundle();
+    if (auto ended = readCommandLine(argc, argv, program, launch))
+        return *ended;
+    useBundle(launch);
+    // Before anything asks for the session bus (the push hand-over, GTK, the web engine).
+    gtkbackend::shareSessionBusAddress();
+
+    const std::string channelName = gtkbackend::pushChannelBusName(base::Bundle::mainBundle().bundleIdentifier());
+    bool channelClaimed = false;
+    if (auto ended = program.exportsPushChannel ? claimOrHandOver(name, channelName, launch, channelClaimed)
+                                                : (launch.pushes.empty() ? std::nullopt : handPushesOn(name, channelName, launch)))
+        return *ended;
+
+    gtkbackend::Options backend;
+    backend.screenshotPath = launch.screenshotPath;
+    // GTK gets no arguments of its own: every word of the command line is ours.
+    std::vector<char*> rest { argv[0], nullptr };
+    int restCount = 1;
+    char** restArgs = rest.data();
+    if (!gtkbackend::install(restCount, restArgs, backend)) {
+        std::fprintf(stderr, "%s: cannot open a display (run under xvfb-run, or set DISPLAY)\n", name.c_str());
+        return 2;
+    }
+    queueLaunchInput(launch, channelClaimed, channelName);
     return ui::ApplicationMain(restCount, restArgs, "", program.delegateClassName);
 }

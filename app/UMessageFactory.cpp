@@ -1,6 +1,6 @@
 #include "app/UMessageFactory.h"
 
-#include "app/KXConfig.h"
+#include "config/KXConfig.h"
 #include "app/PushFactoryRegistrar.h"
 #include "services/UMessage.h"
 #include "ui/Application.h"

@@ -1,8 +1,8 @@
 // Reading the configuration: the packed form (filler dropped, hexadecimal pairs decoded, JSON
 // parsed, properties filled) against plain JSON, on the demo bundle's file and on a larger
 // file with many menu and side-bar items.
-#include "app/KXConfig.h"
-#include "app/KXTools.h"
+#include "config/KXConfig.h"
+#include "config/KXTools.h"
 #include "base/Bundle.h"
 #include "base/Log.h"
 

@@ -1,6 +1,6 @@
 #include "chrome/KXADView.h"
 
-#include "app/KXConfig.h"
+#include "config/KXConfig.h"
 #include "base/RunLoop.h"
 #include "ui/Button.h"
 #include "ui/Device.h"

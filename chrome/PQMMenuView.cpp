@@ -1,7 +1,7 @@
 #include "chrome/PQMMenuView.h"
 
-#include "app/HexColor.h"
-#include "app/KXConfig.h"
+#include "config/HexColor.h"
+#include "config/KXConfig.h"
 #include "base/Log.h"
 #include "ui/Image.h"
 

@@ -1,6 +1,6 @@
 #include "chrome/UIButton+ImageTitleStyle.h"
 
-#include "app/KXTools.h"
+#include "config/KXTools.h"
 
 #include <array>
 

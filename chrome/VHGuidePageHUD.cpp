@@ -1,7 +1,7 @@
 #include "chrome/VHGuidePageHUD.h"
 
-#include "app/HexColor.h"
-#include "app/KXConfig.h"
+#include "config/HexColor.h"
+#include "config/KXConfig.h"
 #include "base/Bundle.h"
 #include "base/Log.h"
 #include "base/RunLoop.h"

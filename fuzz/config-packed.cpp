@@ -2,8 +2,8 @@
 // input's last byte, when a letter or digit, is the filler), so the fuzzer's text reaches the
 // JSON reader through the packed form's decoding.
 #include "FuzzSupport.h"
-#include "app/KXConfig.h"
-#include "app/KXTools.h"
+#include "config/KXConfig.h"
+#include "config/KXTools.h"
 
 #include <cctype>
 

@@ -1,6 +1,6 @@
 // The configuration reader on any bytes: the packed attempt, then plain JSON, then the keys.
 #include "FuzzSupport.h"
-#include "app/KXConfig.h"
+#include "config/KXConfig.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {

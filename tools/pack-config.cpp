@@ -4,8 +4,8 @@
 //
 //     pack-config config.json config.packed.json
 //     pack-config config.json > config.packed.json
-#include "app/KXConfig.h"
-#include "app/KXTools.h"
+#include "config/KXConfig.h"
+#include "config/KXTools.h"
 #include "base/Bundle.h"
 #include "base/Json.h"
 #include "base/Log.h"

@@ -3,8 +3,8 @@
 // so bar items and tool-bar buttons reach them; the side-menu rows are dispatched here.
 #include "web/KXPageChrome.h"
 
-#include "app/KXConfig.h"
-#include "app/KXShareConfig.h"
+#include "config/KXConfig.h"
+#include "config/KXShareConfig.h"
 #include "base/HTTPCookieStorage.h"
 #include "base/Log.h"
 #include "base/URLCache.h"

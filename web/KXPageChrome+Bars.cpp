@@ -2,9 +2,9 @@
 // the side-menu buttons and the two items built on request.
 #include "web/KXPageChrome.h"
 
-#include "app/HexColor.h"
-#include "app/KXConfig.h"
-#include "app/KXTools.h"
+#include "config/HexColor.h"
+#include "config/KXConfig.h"
+#include "config/KXTools.h"
 #include "base/Log.h"
 #include "chrome/KXRightMenuView.h"
 #include "chrome/KXToolBarButton.h"

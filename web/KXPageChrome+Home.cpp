@@ -3,7 +3,7 @@
 // kept in the user defaults under "KXRealURL" for later launches.
 #include "web/KXPageChrome.h"
 
-#include "app/KXConfig.h"
+#include "config/KXConfig.h"
 #include "base/HttpClient.h"
 #include "base/Log.h"
 #include "base/URL.h"

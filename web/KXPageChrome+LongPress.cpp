@@ -3,7 +3,7 @@
 // a light-grey band, the download-and-save into the photo album and its result message.
 #include "web/KXPageChrome.h"
 
-#include "app/KXConfig.h"
+#include "config/KXConfig.h"
 #include "base/Log.h"
 #include "base/RunLoop.h"
 #include "chrome/UIImage+InsetEdge.h"

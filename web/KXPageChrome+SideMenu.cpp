@@ -3,7 +3,7 @@
 // action after it was told to close.
 #include "web/KXPageChrome.h"
 
-#include "app/KXConfig.h"
+#include "config/KXConfig.h"
 #include "chrome/KXRightMenuView.h"
 #include "chrome/PQMLateralSpreadsMenu.h"
 #include "chrome/PQMMenuView.h"

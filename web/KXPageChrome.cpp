@@ -4,10 +4,10 @@
 // push observers, and the external-link prefix list.
 #include "web/KXPageChrome.h"
 
-#include "app/HexColor.h"
-#include "app/KXConfig.h"
-#include "app/KXContentViewController.h"
-#include "app/KXTools.h"
+#include "config/HexColor.h"
+#include "config/KXConfig.h"
+#include "web/KXContentViewController.h"
+#include "config/KXTools.h"
 #include "base/Bundle.h"
 #include "base/RunLoop.h"
 #include "base/UserDefaults.h"

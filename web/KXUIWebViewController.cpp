@@ -2,7 +2,7 @@
 // progress bar, the link policy and the long-press lookup.
 #include "web/KXUIWebViewController.h"
 
-#include "app/KXConfig.h"
+#include "config/KXConfig.h"
 #include "ui/Application.h"
 #include "ui/Device.h"
 #include "ui/ProgressOverlay.h"

@@ -3,7 +3,7 @@
 // asynchronous image lookup of a long press.
 #include "web/KXWkWebViewController.h"
 
-#include "app/KXConfig.h"
+#include "config/KXConfig.h"
 #include "base/Log.h"
 #include "base/UserDefaults.h"
 #include "ui/Device.h"

@@ -11,7 +11,7 @@
 // process shared by every web view) and one web process per web view. Each round serves one
 // small page from a loopback server; the two kinds alternate so the machine's load falls on
 // both alike. Prints the median of each and the ratio cold / pooled.
-#include "app/KXConfig.h"
+#include "config/KXConfig.h"
 #include "base/Bundle.h"
 #include "base/Log.h"
 #include "gtk/GtkBackend.h"

@@ -1,6 +1,6 @@
 // A bundle whose configuration cannot be used ends the real program before any page shows:
 // failure status 2 and one line on stderr that names the bundle and the fault.
-#include "app/KXTools.h"
+#include "config/KXTools.h"
 #include "common/CaseName.h"
 #include "support/ProgramFixture.h"
 

@@ -10,7 +10,7 @@
 #include "support/RecordingOpener.h"
 #include "support/Xdotool.h"
 
-#include "app/KXConfig.h"
+#include "config/KXConfig.h"
 #include "base/Bundle.h"
 #include "base/RunLoop.h"
 #include "gtk/GioURLOpener.h"

@@ -1,6 +1,6 @@
 // The command that writes packed configuration files: packs an object, refuses everything else
 // and then writes nothing.
-#include "app/KXTools.h"
+#include "config/KXTools.h"
 #include "base/Bundle.h"
 #include "base/Json.h"
 #include "common/ScratchFolder.h"

@@ -3,7 +3,7 @@
 // A fresh test backend for each case: manual clock, recording URL opener, settable
 // reachability, no shared reachability manager, an empty overlay; and a configuration of the
 // case's keys. Fixtures that build more on it set it up first and tear it down last.
-#include "app/KXConfig.h"
+#include "config/KXConfig.h"
 #include "services/Reachability.h"
 #include "testing/RecordingURLOpener.h"
 #include "testing/SettableReachability.h"

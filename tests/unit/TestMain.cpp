@@ -5,7 +5,7 @@
 // the launch state of the process-wide objects: a fresh run loop and engine, the application
 // and its status bar, the progress overlay, the device and screen, the configuration, the main
 // bundle, the user defaults and user folders, the photo album, reachability and the service record.
-#include "app/KXConfig.h"
+#include "config/KXConfig.h"
 #include "base/Bundle.h"
 #include "base/UserDefaults.h"
 #include "services/PhotoAlbum.h"

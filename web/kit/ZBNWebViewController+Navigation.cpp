@@ -3,7 +3,7 @@
 // handler and every panel completion is answered exactly once.
 #include "web/kit/ZBNWebViewController.h"
 
-#include "app/KXConfig.h"
+#include "config/KXConfig.h"
 #include "base/RunLoop.h"
 #include "ui/AlertController.h"
 #include "ui/Application.h"

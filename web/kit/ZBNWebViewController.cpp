@@ -2,9 +2,9 @@
 // first load, the progress bar and the title, navigation and teardown.
 #include "web/kit/ZBNWebViewController.h"
 
-#include "app/HexColor.h"
-#include "app/KXConfig.h"
-#include "app/KXTools.h"
+#include "config/HexColor.h"
+#include "config/KXConfig.h"
+#include "config/KXTools.h"
 #include "base/Log.h"
 #include "base/RunLoop.h"
 #include "ui/Application.h"

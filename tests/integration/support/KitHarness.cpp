@@ -1,7 +1,7 @@
 #include "KitHarness.h"
 
 #include "GtkTestLoop.h"
-#include "app/KXConfig.h"
+#include "config/KXConfig.h"
 #include "base/UserDefaults.h"
 #include "gtk/GtkWindowHost.h"
 #include "ui/Device.h"

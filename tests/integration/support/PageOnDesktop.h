@@ -3,7 +3,7 @@
 // The test page shared by the integration tests of the page: the WebKit page on the desktop
 // backend, in a navigation controller in a window, with the GLib run loop, the GTK host and
 // WebKitGTK, a bundle of the repository's resources and a configuration of the case's keys.
-#include "app/KXConfig.h"
+#include "config/KXConfig.h"
 #include "base/Bundle.h"
 #include "base/RunLoop.h"
 #include "GtkTestLoop.h"

@@ -1,7 +1,7 @@
 // The demo bundle's packed configuration reads back equal to the plain one (the command that
 // writes packed files is run by the integration tests).
-#include "app/KXConfig.h"
-#include "app/KXTools.h"
+#include "config/KXConfig.h"
+#include "config/KXTools.h"
 #include "base/Bundle.h"
 
 #include <cstdlib>

@@ -32,7 +32,7 @@ const std::map<std::string, Kind>& codeKeys()
 #define KX_BOOL(key, name, setter) all.emplace(key, Kind::Boolean);
 #define KX_INT(key, name, setter) all.emplace(key, Kind::Integer);
 #define KX_ARRAY(key, name, setter) all.emplace(key, Kind::Array);
-#include "app/KXConfigKeys.def"
+#include "config/KXConfigKeys.def"
 #undef KX_STRING
 #undef KX_BOOL
 #undef KX_INT

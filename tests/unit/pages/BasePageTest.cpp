@@ -4,7 +4,7 @@
 #include "PageFixture.h"
 #include "common/CaseName.h"
 
-#include "app/KXContentViewController.h"
+#include "web/KXContentViewController.h"
 #include "base/NotificationCenter.h"
 #include "chrome/KXADView.h"
 #include "chrome/KXRightMenuView.h"

@@ -7,8 +7,8 @@
 #include "common/PageInWindow.h"
 #include "common/ScratchFolder.h"
 
-#include "app/KXContentViewController.h"
-#include "app/KXTools.h"
+#include "web/KXContentViewController.h"
+#include "config/KXTools.h"
 #include "base/UserDefaults.h"
 #include "chrome/KXRightMenuView.h"
 #include "chrome/PQMLateralSpreadsMenu.h"

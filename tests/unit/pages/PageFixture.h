@@ -2,7 +2,7 @@
 
 // A WebKit-style root page inside a navigation controller and a window on the test backend,
 // with its own bundle (the demo property list and icons), user defaults and reachability.
-#include "app/KXConfig.h"
+#include "config/KXConfig.h"
 #include "common/PageInWindow.h"
 #include "common/ScratchFolder.h"
 #include "base/Bundle.h"

@@ -3,7 +3,7 @@
 #include "SvcFixture.h"
 #include "common/CaseName.h"
 
-#include "app/KXShareConfig.h"
+#include "config/KXShareConfig.h"
 
 #include <string>
 #include <vector>

@@ -5,7 +5,7 @@
 #include "SvcFixture.h"
 
 #include "app/AppDelegate.h"
-#include "app/KXContentViewController.h"
+#include "web/KXContentViewController.h"
 #include "base/Log.h"
 #include "services/Clients.h"
 #include "services/UserNotifications.h"

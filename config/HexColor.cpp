@@ -1,4 +1,4 @@
-#include "app/HexColor.h"
+#include "config/HexColor.h"
 
 #include <algorithm>
 #include <cctype>

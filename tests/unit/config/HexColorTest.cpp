@@ -1,5 +1,5 @@
 // Colour texts of the configuration.
-#include "app/HexColor.h"
+#include "config/HexColor.h"
 #include "common/CaseName.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "app/KXContentViewController.h"
+#include "web/KXContentViewController.h"
 
-#include "app/HexColor.h"
-#include "app/KXConfig.h"
-#include "app/KXTools.h"
+#include "config/HexColor.h"
+#include "config/KXConfig.h"
+#include "config/KXTools.h"
 #include "base/Log.h"
 #include "ui/Application.h"
 #include "ui/NavigationController.h"

@@ -1,4 +1,4 @@
-#include "app/KXTools.h"
+#include "config/KXTools.h"
 
 #include "base/UTF8.h"
 

@@ -49,7 +49,7 @@ public:
 #define KX_INT(key, name, setter)         \
     int name() const { return m_##name; } \
     void setter(int v) { m_##name = v; }
-#include "app/KXConfigKeys.def"
+#include "config/KXConfigKeys.def"
 #undef KX_STRING
 #undef KX_ARRAY
 #undef KX_BOOL
@@ -78,7 +78,7 @@ private:
 #define KX_ARRAY(key, name, setter) base::Json m_##name;
 #define KX_BOOL(key, name, setter) bool m_##name { false };
 #define KX_INT(key, name, setter) int m_##name { 0 };
-#include "app/KXConfigKeys.def"
+#include "config/KXConfigKeys.def"
 #undef KX_STRING
 #undef KX_ARRAY
 #undef KX_BOOL

@@ -1,7 +1,7 @@
-#include "app/KXConfig.h"
+#include "config/KXConfig.h"
 
-#include "app/HexColor.h"
-#include "app/KXTools.h"
+#include "config/HexColor.h"
+#include "config/KXTools.h"
 #include "base/Bundle.h"
 #include "base/Log.h"
 #include "base/UTF8.h"
@@ -131,7 +131,7 @@ KXConfig KXConfig::fromObject(const base::Json& object)
 #define KX_ARRAY(key, name, setter) KX_STRING(key, name, setter)
 #define KX_BOOL(key, name, setter) config.m_##name = boolValue(member(object, key));
 #define KX_INT(key, name, setter) config.m_##name = intValue(member(object, key));
-#include "app/KXConfigKeys.def"
+#include "config/KXConfigKeys.def"
 #undef KX_STRING
 #undef KX_ARRAY
 #undef KX_BOOL

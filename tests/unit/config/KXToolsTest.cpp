@@ -1,7 +1,7 @@
 // The packed form of the configuration (reading and writing steps) and the device test.
-#include "app/KXConfig.h"
+#include "config/KXConfig.h"
 #include "common/CaseName.h"
-#include "app/KXTools.h"
+#include "config/KXTools.h"
 #include "ui/Application.h"
 #include "ui/Device.h"
 #include "ui/Window.h"

@@ -1,6 +1,6 @@
-#include "app/KXShareConfig.h"
+#include "config/KXShareConfig.h"
 
-#include "app/KXConfig.h"
+#include "config/KXConfig.h"
 #include "services/Social.h"
 #include "ui/ProgressOverlay.h"
 #include "ui/URLOpener.h"

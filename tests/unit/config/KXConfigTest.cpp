@@ -3,9 +3,9 @@
 // of one object give the same configuration.
 #include "common/ScratchFolder.h"
 #include "common/CapturedLog.h"
-#include "app/KXConfig.h"
+#include "config/KXConfig.h"
 #include "common/CaseName.h"
-#include "app/KXTools.h"
+#include "config/KXTools.h"
 #include "base/Bundle.h"
 #include "base/Log.h"
 
