@@ -176,30 +176,105 @@ void VHGifImageOperation::play()
         std::call_once(logged, [] { base::log("[VHGifImageOperation]:请检测网络或者http协议"); });
         return;
     }
-    // The frame is decoded when it is drawn: a page that is not drawn decodes nothing.
-    m_shownIndex = m_index;
-    m_index = (m_index + 1) % m_count;
+    const size_t due = m_index;
+    if (m_ahead && m_aheadIndex == due) {
+        show(due, std::move(m_ahead));
+        m_index = (due + 1) % m_count;
+        decode(m_index);
+        return;
+    }
+    if (!m_contents) {
+        // Nothing drawn yet, or let go: the frame is decoded when the view is drawn, so a page
+        // that is not drawn decodes nothing.
+        m_shownIndex = due;
+        m_index = (due + 1) % m_count;
+        setNeedsDisplay();
+        return;
+    }
+    // Its frame is not ready: the one on screen stays until it is.
+    m_late = true;
+    decode(due);
+}
+
+void VHGifImageOperation::show(size_t index, std::shared_ptr<ui::Image> image)
+{
+    // The frame before goes as this one takes its place.
+    m_contents.reset();
+    m_contents = std::move(image);
+    m_contentsIndex = index;
+    m_shownIndex = index;
     setNeedsDisplay();
+}
+
+void VHGifImageOperation::decode(size_t index) const
+{
+    if (m_decoding) {
+        if (m_decodingIndex != index)
+            m_wanted = index;
+        return;
+    }
+    m_decoding = true;
+    m_decodingIndex = index;
+    m_wanted.reset();
+    auto* self = const_cast<VHGifImageOperation*>(this);
+    std::weak_ptr<VHGifImageOperation> weakView = std::static_pointer_cast<VHGifImageOperation>(self->weak_from_this().lock());
+    base::GlobalQueue::async([weakView, source = m_gif, index, generation = m_generation] {
+        auto image = source->imageAtIndex(index);
+        base::MainQueue::async([weakView, index, image = std::move(image), generation]() mutable {
+            if (auto view = weakView.lock())
+                view->frameDecoded(index, std::move(image), generation);
+        });
+    });
+}
+
+void VHGifImageOperation::frameDecoded(size_t index, std::shared_ptr<ui::Image> image, std::uint64_t generation)
+{
+    m_decoding = false;
+    if (m_releaseWhenDecoded) {
+        m_releaseWhenDecoded = false;
+        m_gif->releaseDecodedFrames();
+    }
+    if (generation == m_generation && image) {
+        if (m_shownIndex == index && m_contentsIndex != index) {
+            // The frame due on screen: the first one, or one drawn again after it was let go.
+            show(index, std::move(image));
+            if (isTimerRunning())
+                decode(m_index);
+        } else if (index == m_index) {
+            m_ahead = std::move(image);
+            m_aheadIndex = index;
+            if (m_late) {
+                // Its tick has passed: it shows now.
+                m_late = false;
+                play();
+            }
+        }
+    }
+    if (auto wanted = m_wanted; wanted && m_gif) {
+        m_wanted.reset();
+        if (!(m_ahead && m_aheadIndex == *wanted) && m_contentsIndex != wanted)
+            decode(*wanted);
+    }
 }
 
 std::shared_ptr<ui::Image> VHGifImageOperation::currentImage() const
 {
-    if (!m_gif || !m_shownIndex)
-        return nullptr;
-    if (m_contentsIndex != m_shownIndex) {
-        // The frame before goes as this one is drawn over it.
-        m_contents.reset();
-        m_contents = m_gif->imageAtIndex(*m_shownIndex);
-        m_contentsIndex = m_shownIndex;
-    }
     return m_contents;
 }
 
 void VHGifImageOperation::releaseDecodedFrame()
 {
+    ++m_generation;
     m_contents.reset();
     m_contentsIndex.reset();
-    if (m_gif)
+    m_ahead.reset();
+    m_wanted.reset();
+    m_late = false;
+    // A decoding under way holds the decoder: its state goes when that decoding comes back,
+    // so the main thread never waits for a worker.
+    if (m_decoding)
+        m_releaseWhenDecoded = true;
+    else if (m_gif)
         m_gif->releaseDecodedFrames();
 }
 
@@ -244,6 +319,8 @@ void VHGifImageOperation::didMoveToWindow()
 
 void VHGifImageOperation::draw(ui::GraphicsContext& context) const
 {
-    if (auto frame = currentImage())
-        context.drawImage(*frame, bounds());
+    if (m_contents)
+        context.drawImage(*m_contents, bounds());
+    else if (m_gif && m_shownIndex)
+        decode(*m_shownIndex);
 }

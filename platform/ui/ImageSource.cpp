@@ -175,12 +175,14 @@ void ImageSource::closeDecoder()
 
 void ImageSource::releaseDecodedFrames()
 {
+    std::lock_guard lock(m_decoderMutex);
     closeDecoder();
     m_refused = false;
 }
 
 std::shared_ptr<Image> ImageSource::imageAtIndex(size_t index)
 {
+    std::lock_guard lock(m_decoderMutex);
     // A frame the budget refused stays absent (and unlogged) until the frames are let go.
     if (index >= count() || m_refused)
         return nullptr;

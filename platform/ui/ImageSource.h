@@ -8,11 +8,13 @@
 // order holds one frame's bitmap at any time (and, for a frame that restores the canvas it was
 // drawn on, a copy of that canvas, counted in the decoded-image budget as a frame is). Bytes that are no GIF, or that break before the
 // first frame ends, give a source without frames; a file cut short keeps the frames read
-// before the cut.
+// before the cut. A player may decode on a worker thread: the decoder's state is locked while a
+// frame is decoded or let go, and a frame once handed out is never written again.
 #include "ui/Image.h"
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +62,8 @@ private:
 
     std::vector<std::uint8_t> m_bytes;
     std::vector<double> m_delays;
+    // Guards the decoder's state below (the scan's results above never change).
+    std::mutex m_decoderMutex;
     Size m_canvas;
     int m_loopCount { 0 };
 

@@ -1,6 +1,6 @@
 // The GIF view and the image-type tests: decoding fixture files (frames, their order and
 // delays, files cut short, files that are no GIF), playing at 0.06 s a frame whatever the file
-// says with one frame decoded at a time and none kept, the timer that stops when the view
+// says with each frame decoded by a background task a frame ahead and none kept past it, the timer that stops when the view
 // leaves its window, and the once-only diagnostic.
 #include "ChromeFixture.h"
 #include "common/CaseName.h"
@@ -70,7 +70,10 @@ TEST_P(GifDecoding, FramesInFileOrderPlayedEverySixHundredths)
     auto view = VHGifImageOperation::initWithFrame(ui::Rect { 0, 0, 100, 100 }, c.bytes);
     m_window->addSubview(view);
     EXPECT_EQ(view->isTimerRunning(), c.ticks);
-    // The first frame is there at once; then one frame every 0.06 s, round and round.
+    // The first frame is there once the view is drawn and its decoding has come back; then one
+    // frame every 0.06 s, round and round.
+    ui::ImageContext({ 100, 100 }, false, 1).renderView(*view);
+    m_loop->runPending();
     for (size_t tick = 0; tick < 7; ++tick) {
         if (c.framePixels.empty()) {
             EXPECT_EQ(view->currentImage(), nullptr);
@@ -86,7 +89,7 @@ TEST_P(GifDecoding, FramesInFileOrderPlayedEverySixHundredths)
 
 INSTANTIATE_TEST_SUITE_P(Files, GifDecoding, testing::ValuesIn(gifCases()), testsupport::CaseName());
 
-TEST_F(ChromeTest, GifFramesAreDecodedOneAtATimeAsTheyAreDueAndNoneIsKept)
+TEST_F(ChromeTest, GifFramesAreDecodedInTheBackgroundAFrameAheadAndNoneIsKeptPastIt)
 {
     // Eight frames of 64 x 64; the file's own delays do not change the player's pace.
     std::vector<GifFrame> frames;
@@ -95,6 +98,11 @@ TEST_F(ChromeTest, GifFramesAreDecodedOneAtATimeAsTheyAreDueAndNoneIsKept)
     const std::uint64_t frameBytes = 64 * 64 * 4;
     auto& budget = ui::DecodedImageBudget::process();
     const std::uint64_t before = budget.bytesInUse();
+    auto render = [](VHGifImageOperation& view) {
+        ui::ImageContext context({ 64, 64 }, false, 1);
+        context.renderView(view);
+        return context.image();
+    };
 
     // Made, the view has decoded nothing: the delays come from a scan of the records.
     auto source = ui::ImageSource::createWithData(makeGif(64, 64, frames));
@@ -104,35 +112,69 @@ TEST_F(ChromeTest, GifFramesAreDecodedOneAtATimeAsTheyAreDueAndNoneIsKept)
     auto view = VHGifImageOperation::initWithFrame(ui::Rect { 0, 0, 64, 64 }, makeGif(64, 64, frames));
     m_window->addSubview(view);
     EXPECT_EQ(budget.bytesInUse(), before);
+    // Drawn, it asks for its first frame and draws nothing yet: the decoding is a task of its
+    // own, never part of the drawing.
+    EXPECT_EQ(render(*view)->pixels()[64 * 32 + 32], 0u);
+    EXPECT_EQ(view->currentImage(), nullptr);
+    EXPECT_EQ(budget.bytesInUse(), before);
+    m_loop->runPending();
+    ASSERT_NE(view->currentImage(), nullptr);
 
     std::weak_ptr<ui::Image> previous;
     for (size_t tick = 0; tick < 20; ++tick) {
-        // Drawing the view decodes the frame that is due, and only it.
-        ui::ImageContext context({ 64, 64 }, false, 1);
-        context.renderView(*view);
-        auto image = context.image();
-        ASSERT_NE(image, nullptr);
-        EXPECT_EQ(image->pixels()[64 * 32 + 32], gifPalette[tick % 8 % 4]) << "tick " << tick;
+        // The tick swapped in the frame decoded ahead, and the next one is decoded after it.
+        EXPECT_EQ(render(*view)->pixels()[64 * 32 + 32], gifPalette[tick % 8 % 4]) << "tick " << tick;
         EXPECT_EQ(view->currentImage()->pixels().front(), gifPalette[tick % 8 % 4]) << "tick " << tick;
-        image.reset();
-        // One frame's bitmap is alive: the one before has gone.
-        EXPECT_EQ(budget.bytesInUse(), before + frameBytes) << "tick " << tick;
+        m_loop->runPending();
+        EXPECT_EQ(view->aheadIndex(), (tick + 1) % 8) << "tick " << tick;
+        // Two bitmaps are alive, the frame on screen and the next; the one before has gone.
+        EXPECT_EQ(budget.bytesInUse(), before + 2 * frameBytes) << "tick " << tick;
         EXPECT_TRUE(previous.expired()) << "tick " << tick;
         previous = view->currentImage();
         m_loop->advance(0.06);
     }
 
-    // Not drawn, the view decodes nothing as it ticks; let go, it holds no frame at all.
+    // Let go, it holds no frame at all, and not drawn it decodes nothing as it ticks.
     view->releaseDecodedFrame();
     EXPECT_EQ(budget.bytesInUse(), before);
     m_loop->advance(0.6);
     EXPECT_EQ(budget.bytesInUse(), before);
-    // Asked for, the frame due now is decoded (from the first frame on).
+    // Drawn again, the frame due now is decoded (from the first frame on), then the next.
+    render(*view);
+    m_loop->runPending();
+    ASSERT_NE(view->currentImage(), nullptr);
     EXPECT_EQ(view->currentImage()->pixels().front(), gifPalette[(view->index() + 7) % 8 % 4]);
-    EXPECT_EQ(budget.bytesInUse(), before + frameBytes);
+    EXPECT_EQ(budget.bytesInUse(), before + 2 * frameBytes);
     view->removeFromSuperview();
     view.reset();
+    m_loop->runPending();
     EXPECT_EQ(budget.bytesInUse(), before);
+}
+
+// A frame whose decoding has not come back by its tick: the frame on screen stays, nothing is
+// decoded on the spot, and the late frame shows as soon as it is ready; the pace goes on from it.
+TEST_F(ChromeTest, AGifFrameLateForItsTickShowsWhenReadyWithoutDecodingOnTheTick)
+{
+    auto& budget = ui::DecodedImageBudget::process();
+    const std::uint64_t before = budget.bytesInUse(), frameBytes = 4 * 3 * 4;
+    auto view = VHGifImageOperation::initWithFrame(ui::Rect { 0, 0, 4, 3 }, threeFrames);
+    m_window->addSubview(view);
+    ui::ImageContext({ 4, 3 }, false, 1).renderView(*view);
+    m_loop->runPending();
+    ASSERT_NE(view->currentImage(), nullptr);
+    // Two ticks in a row, the second before the decoding the first asked for has come back:
+    // the second finds nothing ready and decodes nothing itself.
+    EXPECT_EQ(view->aheadIndex(), 1u);
+    view->play();
+    EXPECT_EQ(view->currentImage()->pixels().front(), gifPalette[1]);
+    EXPECT_FALSE(view->aheadIndex());
+    view->play();
+    EXPECT_EQ(view->currentImage()->pixels().front(), gifPalette[1]);
+    EXPECT_EQ(budget.bytesInUse(), before + frameBytes);
+    // Its decoding comes back: the late frame shows at once, and the next is decoded ahead.
+    m_loop->runPending();
+    EXPECT_EQ(view->currentImage()->pixels().front(), gifPalette[2]);
+    EXPECT_EQ(view->aheadIndex(), 0u);
 }
 
 // Frames that cover part of the canvas and leave it in each way: kept, cleared to nothing, or
