@@ -109,7 +109,7 @@ void registerForPush(const KXConfig& config, const base::Json& launchOptions, se
     if (base::json::length(config.JPushAppKey()) == 0)
         return;
     services::PushRegistrationEntity entity;
-    entity.types = 1 | 2 | 4;
+    entity.types = services::PushRegistrationTypeBadge | services::PushRegistrationTypeSound | services::PushRegistrationTypeAlert;
     auto& push = services::PushServiceClient::shared();
     push.registerForRemoteNotificationConfig(entity, delegate);
     std::string advertisingIdentifier = services::AdvertisingIdentifier::shared().uuidString();

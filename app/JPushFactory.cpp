@@ -60,15 +60,9 @@ void JPushFactory::handleRemoteNotification(const base::Json& userInfo)
 void JPushFactory::willPresentNotification(services::UserNotificationCenter&, const services::UserNotification& notification, std::function<void(unsigned)> completionHandler)
 {
     const base::Json& userInfo = notification.request.content.userInfo;
-    // The delegate may be replaced by what it is told; keep this one for the report.
-    auto delegate = m_delegate;
-    if (notification.isRemote()) {
+    reportNotification(m_delegate, notification.isRemote(), PushArrivedInFront, userInfo, [&] {
         services::PushServiceClient::shared().handleRemoteNotification(userInfo);
-        if (delegate)
-            delegate->getRemoteNotificationAppStatues(1, userInfo);
-    } else if (delegate) {
-        delegate->getLocalNotificationAppStatues(1, userInfo);
-    }
+    });
     if (completionHandler)
         completionHandler(badgeSoundAlert);
 }
@@ -76,14 +70,9 @@ void JPushFactory::willPresentNotification(services::UserNotificationCenter&, co
 void JPushFactory::didReceiveNotificationResponse(services::UserNotificationCenter&, const services::UserNotificationResponse& response, std::function<void()> completionHandler)
 {
     const base::Json& userInfo = response.notification.request.content.userInfo;
-    auto delegate = m_delegate;
-    if (response.notification.isRemote()) {
+    reportNotification(m_delegate, response.notification.isRemote(), PushOpenedByUser, userInfo, [&] {
         services::PushServiceClient::shared().handleRemoteNotification(userInfo);
-        if (delegate)
-            delegate->getRemoteNotificationAppStatues(0, userInfo);
-    } else if (delegate) {
-        delegate->getLocalNotificationAppStatues(0, userInfo);
-    }
+    });
     if (completionHandler)
         completionHandler();
 }

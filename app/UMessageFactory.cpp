@@ -49,16 +49,11 @@ void UMessageFactory::handleRemoteNotification(const base::Json& userInfo)
 void UMessageFactory::willPresentNotification(services::UserNotificationCenter&, const services::UserNotification& notification, std::function<void(unsigned)> completionHandler)
 {
     const base::Json& userInfo = notification.request.content.userInfo;
-    auto delegate = m_delegate;
-    if (notification.isRemote()) {
+    reportNotification(m_delegate, notification.isRemote(), PushArrivedInFront, userInfo, [&] {
         auto& client = services::UMessageClient::shared();
         client.setAutoAlert(false);
         client.didReceiveRemoteNotification(userInfo);
-        if (delegate)
-            delegate->getRemoteNotificationAppStatues(1, userInfo);
-    } else if (delegate) {
-        delegate->getLocalNotificationAppStatues(1, userInfo);
-    }
+    });
     if (completionHandler)
         completionHandler(badgeSoundAlert);
 }
@@ -66,14 +61,9 @@ void UMessageFactory::willPresentNotification(services::UserNotificationCenter&,
 void UMessageFactory::didReceiveNotificationResponse(services::UserNotificationCenter&, const services::UserNotificationResponse& response, std::function<void()> completionHandler)
 {
     const base::Json& userInfo = response.notification.request.content.userInfo;
-    auto delegate = m_delegate;
-    if (response.notification.isRemote()) {
+    reportNotification(m_delegate, response.notification.isRemote(), PushOpenedByUser, userInfo, [&] {
         services::UMessageClient::shared().didReceiveRemoteNotification(userInfo);
-        if (delegate)
-            delegate->getRemoteNotificationAppStatues(0, userInfo);
-    } else if (delegate) {
-        delegate->getLocalNotificationAppStatues(0, userInfo);
-    }
+    });
     if (completionHandler)
         completionHandler();
 }

@@ -32,7 +32,7 @@ RefreshControl::~RefreshControl()
 void RefreshControl::init()
 {
     setAutoresizingMask(FlexibleWidth);
-    m_statusType = 1;
+    m_statusType = static_cast<long>(RefreshControlStatusType::TextOnly);
     setUserInteractionEnabled(false);
     std::weak_ptr<RefreshControl> weak = std::static_pointer_cast<RefreshControl>(shared_from_this());
     addHandler([weak](ui::Control& sender) {
@@ -127,9 +127,9 @@ void RefreshControl::settingFrames()
 
 void RefreshControl::settingStatusType()
 {
-    if (m_statusType == 1) {
+    if (m_statusType == static_cast<long>(RefreshControlStatusType::TextOnly)) {
         arrow()->removeFromSuperview();
-    } else if (m_statusType == 2) {
+    } else if (m_statusType == static_cast<long>(RefreshControlStatusType::ArrowOnly)) {
         m_pullToRefreshing.clear();
         m_pullReleaseToRefreshing.clear();
         m_pullRefreshing.clear();
@@ -245,7 +245,7 @@ void RefreshControl::startRefreshing(std::function<void()> completion)
         if (!scrollView)
             return;
         ui::EdgeInsets inset = scrollView->contentInset();
-        if (type == -1) {
+        if (type == static_cast<long>(RefreshControlType::Top)) {
             inset.top = record.top + threshold;
             scrollView->setContentInset(inset);
             scrollView->setContentOffset({ 0, -(record.top + threshold) });
@@ -427,7 +427,7 @@ TopRefreshControl::TopRefreshControl() = default;
 void TopRefreshControl::init()
 {
     RefreshControl::init();
-    setRefreshControlType(-1);
+    setRefreshControlType(static_cast<long>(RefreshControlType::Top));
     setPullToRefreshing("下拉刷新");
     setPullReleaseToRefreshing("松开刷新");
     setPullRefreshing("刷新中...");
@@ -437,7 +437,7 @@ void TopRefreshControl::init()
 double TopRefreshControl::properVerticalPullValue() const
 {
     auto scrollView = superScrollView();
-    if (refreshControlPullType() == 1 && scrollView)
+    if (pullsFromInset() && scrollView)
         return scrollView->contentInset().top;
     return 0;
 }
@@ -498,7 +498,7 @@ BottomRefreshControl::~BottomRefreshControl()
 void BottomRefreshControl::init()
 {
     RefreshControl::init();
-    setRefreshControlType(1);
+    setRefreshControlType(static_cast<long>(RefreshControlType::Bottom));
     setPullToRefreshing("上拉加载更多");
     setPullReleaseToRefreshing("松开加载");
     setPullRefreshing("加载中...");
@@ -544,7 +544,7 @@ double BottomRefreshControl::properVerticalPullValue() const
     const double over = scrollViewOverViewHeight();
     const ui::EdgeInsets record = scrollViewInsetRecord();
     if (over > 0)
-        return over - record.top - (refreshControlPullType() == 1 ? 0 : threshold);
+        return over - record.top - (pullsFromInset() ? 0 : threshold);
     return -record.top;
 }
 

@@ -18,6 +18,21 @@
 #include <optional>
 #include <string>
 
+// Which edge the control serves; also the factor that turns the vertical content offset into
+// the pull value. Any other value is kept and takes the bottom branches.
+enum class RefreshControlType : long { Top = -1,
+    Bottom = 1 };
+// The pull's origin: 1 takes the scroll view's top inset (the pages' choice); any other value
+// the content's top.
+enum class RefreshControlPullType : long { Normal = 0,
+    Pull = 1 };
+// What the control shows: 0 the arrow and the text (the pages' choice, also named Text), 1 the
+// text only, 2 the arrow only.
+enum class RefreshControlStatusType : long { ArrowAndText = 0,
+    TextOnly = 1,
+    ArrowOnly = 2,
+    Text = ArrowAndText };
+
 class Arrow;
 class Indicator;
 namespace ui {
@@ -117,7 +132,8 @@ protected:
     virtual void stopTiming(double growth, bool hinted, double& duration, double& delay);
     // The inset the stop goes back to, from the present one.
     virtual ui::EdgeInsets restoredInset(ui::EdgeInsets present) const;
-    bool isTop() const { return m_type == -1; }
+    bool isTop() const { return m_type == static_cast<long>(RefreshControlType::Top); }
+    bool pullsFromInset() const { return m_pullType == static_cast<long>(RefreshControlPullType::Pull); }
 
     std::weak_ptr<ui::ScrollView> m_superScrollView;
     size_t m_offsetToken { 0 };
@@ -126,7 +142,7 @@ private:
     long m_type { 0 };
     long m_pullType { 0 };
     State m_state { Hidden };
-    long m_statusType { 1 };
+    long m_statusType { static_cast<long>(RefreshControlStatusType::TextOnly) };
     std::string m_pullToRefreshing;
     std::string m_pullReleaseToRefreshing;
     std::string m_pullRefreshing;

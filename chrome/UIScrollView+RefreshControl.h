@@ -13,17 +13,6 @@
 #include <optional>
 #include <string>
 
-// The pull's origin: 1 takes the scroll view's top inset (the pages' choice); any other value
-// the content's top.
-enum class RefreshControlPullType : long { Normal = 0,
-    Pull = 1 };
-// What the control shows: 0 the arrow and the text (the pages' choice, also named Text), 1 the
-// text only, 2 the arrow only.
-enum class RefreshControlStatusType : long { ArrowAndText = 0,
-    TextOnly = 1,
-    ArrowOnly = 2,
-    Text = ArrowAndText };
-
 struct UIScrollViewRefreshControl {
     using Block = std::function<void()>;
     using TouchBlock = std::function<void(RefreshControl&)>;

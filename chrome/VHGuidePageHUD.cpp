@@ -47,8 +47,6 @@ VHGuidePageHUD::VHGuidePageHUD(ui::Rect frame)
 std::shared_ptr<VHGuidePageHUD> VHGuidePageHUD::vh_initWithFrame(ui::Rect frame, std::vector<std::string> imageNameArray, bool buttonIsHidden)
 {
     auto guide = std::make_shared<VHGuidePageHUD>(frame);
-    std::weak_ptr<VHGuidePageHUD> weakGuide = guide;
-    const double w = frame.width(), h = frame.height();
     const size_t n = imageNameArray.size();
 
     // State: the image names are kept only when the start button is hidden.
@@ -57,96 +55,117 @@ std::shared_ptr<VHGuidePageHUD> VHGuidePageHUD::vh_initWithFrame(ui::Rect frame,
         guide->m_imageArray = imageNameArray;
     guide->m_imageNames = imageNameArray;
 
-    // Paging scroll view.
+    guide->addPagingScrollView(frame, n);
+    guide->addSkipButton(frame.width());
+    for (size_t i = 0; i < n; ++i) {
+        auto page = guide->addPage(i, frame.size, imageNameArray[i]);
+        if (i + 1 == n && !buttonIsHidden)
+            guide->makeEnterPage(*page, frame.size);
+    }
+    guide->addPageDots(frame.size, n);
+
+    guide->m_pageImageLoaded.assign(n, false);
+    guide->updatePagesOnScreen();
+    return guide;
+}
+
+void VHGuidePageHUD::addPagingScrollView(ui::Rect frame, size_t pageCount)
+{
     auto scrollView = ui::ScrollView::make(frame);
     scrollView->setBackgroundColor(lightGrayColor);
-    scrollView->setContentSize({ w * double(n), h });
+    scrollView->setContentSize({ frame.width() * double(pageCount), frame.height() });
     scrollView->setBounces(false);
     scrollView->setPagingEnabled(true);
     scrollView->setShowsHorizontalScrollIndicator(false);
     scrollView->setClipsToBounds(true);
-    scrollView->setDelegate(std::static_pointer_cast<ui::ScrollViewDelegate>(guide));
-    guide->m_scrollView = scrollView;
-    guide->addSubview(scrollView);
+    scrollView->setDelegate(std::static_pointer_cast<VHGuidePageHUD>(shared_from_this()));
+    m_scrollView = scrollView;
+    addSubview(scrollView);
+}
 
-    // Skip button. Its top follows the width, as the guide's artwork expects.
+std::function<void(ui::Control&)> VHGuidePageHUD::clickHandler()
+{
+    std::weak_ptr<VHGuidePageHUD> weakGuide = std::static_pointer_cast<VHGuidePageHUD>(shared_from_this());
+    return [weakGuide](ui::Control& sender) {
+        if (auto guide = weakGuide.lock())
+            guide->buttonClick(&sender);
+    };
+}
+
+void VHGuidePageHUD::addSkipButton(double w)
+{
+    // Its top follows the width, as the guide's artwork expects.
     auto skip = ui::Button::make({ 0.8 * w - 10, 0.1 * w + 10, 50, 25 });
     skip->setTitle("跳过", ui::ControlStateNormal);
     skip->setTitleFont(ui::Font::systemFont(14));
     skip->setTitleColor(ui::Color::white(), ui::ControlStateNormal);
     skip->setBackgroundColor(grayColor);
     skip->setCornerRadius(skip->bounds().height() / 2);
-    skip->addHandler([weakGuide](ui::Control& sender) {
-        if (auto guide = weakGuide.lock())
-            guide->buttonClick(&sender);
-    },
-        ui::ControlEventTouchUpInside);
-    guide->m_skipButton = skip;
-    guide->addSubview(skip);
+    skip->addHandler(clickHandler(), ui::ControlEventTouchUpInside);
+    m_skipButton = skip;
+    addSubview(skip);
+}
 
-    // One page per image.
-    for (size_t i = 0; i < n; ++i) {
-        const ui::Rect pageFrame { w * double(i), 0, w, h };
-        const auto bytes = bundleBytes(imageNameArray[i]);
-        std::shared_ptr<ui::View> page;
-        if (VHGifImageOperation::vh_contentTypeForImageData(bytes) == "gif") {
-            page = VHGifImageOperation::initWithFrame(pageFrame, bytes);
-        } else {
-            // The named image comes when the page nears the screen. A name that finds no image
-            // leaves the page empty over the grey.
-            auto imageView = ui::ImageView::make();
-            imageView->setFrame(pageFrame);
-            page = imageView;
-        }
-        scrollView->addSubview(page);
-        guide->m_pages.push_back(page);
-
-        if (i + 1 == n && !buttonIsHidden) {
-            page->setUserInteractionEnabled(true);
-            auto& config = KXConfig::sharedInstance();
-            if (config.supportGuideEnterMainPageButton()) {
-                const ui::Color color = HexColor(config.guideEnterMainPageButtonColor());
-                auto enter = ui::Button::make({ 0.3 * w, 0.8 * h, 0.4 * w, 0.06 * h });
-                enter->setTitle("立即体验", ui::ControlStateNormal);
-                enter->setTitleColor(color, ui::ControlStateNormal);
-                enter->setBorderColor(color);
-                enter->setBorderWidth(1.5);
-                enter->setCornerRadius(8);
-                enter->setTitleFont(ui::Font::systemFont(18));
-                enter->setBackgroundImage(nullptr, ui::ControlStateNormal);
-                enter->setBackgroundColor(ui::Color::clear());
-                enter->addHandler([weakGuide](ui::Control& sender) {
-                    if (auto guide = weakGuide.lock())
-                        guide->buttonClick(&sender);
-                },
-                    ui::ControlEventTouchUpInside);
-                guide->m_enterButton = enter;
-                page->addSubview(enter);
-            }
-            auto tap = std::make_shared<ui::TapGestureRecognizer>();
-            tap->setNumberOfTapsRequired(1);
-            tap->addHandler([weakGuide](ui::GestureRecognizer& recognizer) {
-                if (recognizer.state() != ui::GestureRecognizer::State::Recognized)
-                    return;
-                if (auto guide = weakGuide.lock())
-                    guide->tapLastImageView(recognizer);
-            });
-            page->addGestureRecognizer(tap);
-        }
+std::shared_ptr<ui::View> VHGuidePageHUD::addPage(size_t index, ui::Size size, const std::string& imageName)
+{
+    const ui::Rect pageFrame { size.width * double(index), 0, size.width, size.height };
+    const auto bytes = bundleBytes(imageName);
+    std::shared_ptr<ui::View> page;
+    if (VHGifImageOperation::vh_contentTypeForImageData(bytes) == "gif") {
+        page = VHGifImageOperation::initWithFrame(pageFrame, bytes);
+    } else {
+        // The named image comes when the page nears the screen. A name that finds no image
+        // leaves the page empty over the grey.
+        auto imageView = ui::ImageView::make();
+        imageView->setFrame(pageFrame);
+        page = imageView;
     }
+    m_scrollView->addSubview(page);
+    m_pages.push_back(page);
+    return page;
+}
 
-    // Page dots.
-    auto dots = ui::PageControl::make({ 0, 0.9 * h, w, 0.1 * h });
-    dots->setNumberOfPages(long(n));
+void VHGuidePageHUD::makeEnterPage(ui::View& page, ui::Size size)
+{
+    const double w = size.width, h = size.height;
+    page.setUserInteractionEnabled(true);
+    auto& config = KXConfig::sharedInstance();
+    if (config.supportGuideEnterMainPageButton()) {
+        const ui::Color color = HexColor(config.guideEnterMainPageButtonColor());
+        auto enter = ui::Button::make({ 0.3 * w, 0.8 * h, 0.4 * w, 0.06 * h });
+        enter->setTitle("立即体验", ui::ControlStateNormal);
+        enter->setTitleColor(color, ui::ControlStateNormal);
+        enter->setBorderColor(color);
+        enter->setBorderWidth(1.5);
+        enter->setCornerRadius(8);
+        enter->setTitleFont(ui::Font::systemFont(18));
+        enter->setBackgroundImage(nullptr, ui::ControlStateNormal);
+        enter->setBackgroundColor(ui::Color::clear());
+        enter->addHandler(clickHandler(), ui::ControlEventTouchUpInside);
+        m_enterButton = enter;
+        page.addSubview(enter);
+    }
+    auto tap = std::make_shared<ui::TapGestureRecognizer>();
+    tap->setNumberOfTapsRequired(1);
+    std::weak_ptr<VHGuidePageHUD> weakGuide = std::static_pointer_cast<VHGuidePageHUD>(shared_from_this());
+    tap->addHandler([weakGuide](ui::GestureRecognizer& recognizer) {
+        if (recognizer.state() != ui::GestureRecognizer::State::Recognized)
+            return;
+        if (auto guide = weakGuide.lock())
+            guide->tapLastImageView(recognizer);
+    });
+    page.addGestureRecognizer(tap);
+}
+
+void VHGuidePageHUD::addPageDots(ui::Size size, size_t pageCount)
+{
+    auto dots = ui::PageControl::make({ 0, 0.9 * size.height, size.width, 0.1 * size.height });
+    dots->setNumberOfPages(long(pageCount));
     dots->setCurrentPage(0);
     dots->setPageIndicatorTintColor(grayColor);
     dots->setCurrentPageIndicatorTintColor(ui::Color::white());
-    guide->m_imagePageControl = dots;
-    guide->addSubview(dots);
-
-    guide->m_pageImageLoaded.assign(n, false);
-    guide->updatePagesOnScreen();
-    return guide;
+    m_imagePageControl = dots;
+    addSubview(dots);
 }
 
 void VHGuidePageHUD::scrollViewDidScroll(ui::ScrollView&)

@@ -19,6 +19,7 @@
 
 namespace ui {
 class Button;
+class Control;
 class GestureRecognizer;
 class ImageView;
 class MoviePlayerController;
@@ -70,6 +71,16 @@ public:
     bool handlesTouches() const override { return true; }
 
 private:
+    // The steps that build the guide: the paging scroll view, the skip button, one page per
+    // image, the last page's way in, the page dots.
+    void addPagingScrollView(ui::Rect frame, size_t pageCount);
+    void addSkipButton(double width);
+    std::shared_ptr<ui::View> addPage(size_t index, ui::Size, const std::string& imageName);
+    void makeEnterPage(ui::View& page, ui::Size);
+    void addPageDots(ui::Size, size_t pageCount);
+    // What a tap on the skip or enter button does.
+    std::function<void(ui::Control&)> clickHandler();
+
     // Pages are decoded as they come near the screen and let go when they are far from it;
     // only those on screen are drawn.
     void updatePagesOnScreen();

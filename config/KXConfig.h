@@ -55,14 +55,19 @@ public:
 #undef KX_BOOL
 #undef KX_INT
 
-    bool isWKWebViewType() const
-    {
-        return m_webViewType == 0;
-    }
-    bool isSafariWebViewType() const { return m_webViewType == 1; }
-    bool isUIWebViewType() const { return m_webViewType == 2; }
-    bool isSpinLoadingType() const { return m_webViewLoadingAnimationType == 0; }
-    bool isProgressLoadingType() const { return m_webViewLoadingAnimationType == 1; }
+    // The page type ("webViewType") and the loading display ("loadingAnimationType"): the
+    // file may hold any integer; one outside these names shows the WebKit page, or no loading
+    // display.
+    enum WebViewType : int { WKWebViewType = 0,
+        SafariWebViewType = 1,
+        UIWebViewType = 2 };
+    enum LoadingType : int { SpinLoadingType = 0,
+        ProgressLoadingType = 1 };
+    bool isWKWebViewType() const { return m_webViewType == WKWebViewType; }
+    bool isSafariWebViewType() const { return m_webViewType == SafariWebViewType; }
+    bool isUIWebViewType() const { return m_webViewType == UIWebViewType; }
+    bool isSpinLoadingType() const { return m_webViewLoadingAnimationType == SpinLoadingType; }
+    bool isProgressLoadingType() const { return m_webViewLoadingAnimationType == ProgressLoadingType; }
 
     // Rules derived from more than one key, read alike by every page.
     // The title of a page: "titleBarText" when it is a text (an empty one too), else the

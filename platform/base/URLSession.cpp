@@ -20,7 +20,7 @@ namespace {
             {
                 GlobalQueue::async([task = shared_from_this()] {
                     if (auto completion = std::exchange(task->m_completion, nullptr))
-                        completion(std::nullopt, {}, URLSessionError { -1004, "no URL session installed" });
+                        completion(std::nullopt, {}, URLSessionError { URLSessionError::cannotConnectToHost, "no URL session installed" });
                 });
             }
             void cancel() override { }

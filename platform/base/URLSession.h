@@ -41,7 +41,13 @@ struct URLSessionResponse {
 };
 
 struct URLSessionError {
-    int code { 0 }; // the platform's URL error codes: -999 cancelled, -1002 unsupported URL, ...
+    // The platform's URL error codes, as a load's error reports them.
+    enum Code : int { unknown = -1,
+        cancelled = -999,
+        timedOut = -1001,
+        unsupportedURL = -1002,
+        cannotConnectToHost = -1004 };
+    int code { 0 };
     std::string message;
 };
 

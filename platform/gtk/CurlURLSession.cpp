@@ -76,12 +76,12 @@ namespace {
         {
             std::optional<URLSessionError> error;
             if (!loadLibcurl()) {
-                finish(URLSessionError { -1, "libcurl cannot be loaded" });
+                finish(URLSessionError { URLSessionError::unknown, "libcurl cannot be loaded" });
                 return;
             }
             CURL* curl = libcurl().easy_init();
             if (!curl) {
-                finish(URLSessionError { -1, "no transfer available" });
+                finish(URLSessionError { URLSessionError::unknown, "no transfer available" });
                 return;
             }
             char errorText[CURL_ERROR_SIZE] = {};
@@ -143,13 +143,13 @@ namespace {
                 if (m_request.cookies)
                     readCookieJar(curl);
             } else if (result == CURLE_ABORTED_BY_CALLBACK || m_cancelled) {
-                error = URLSessionError { -999, "cancelled" };
+                error = URLSessionError { URLSessionError::cancelled, "cancelled" };
             } else if (result == CURLE_UNSUPPORTED_PROTOCOL || result == CURLE_URL_MALFORMAT) {
-                error = URLSessionError { -1002, "unsupported URL" };
+                error = URLSessionError { URLSessionError::unsupportedURL, "unsupported URL" };
             } else if (result == CURLE_OPERATION_TIMEDOUT) {
-                error = URLSessionError { -1001, "the request timed out" };
+                error = URLSessionError { URLSessionError::timedOut, "the request timed out" };
             } else {
-                error = URLSessionError { -1004, errorText[0] ? errorText : libcurl().easy_strerror(result) };
+                error = URLSessionError { URLSessionError::cannotConnectToHost, errorText[0] ? errorText : libcurl().easy_strerror(result) };
             }
             libcurl().slist_free_all(headers);
             libcurl().easy_cleanup(curl);

@@ -14,22 +14,22 @@ struct GLibRunLoop::Pending {
 };
 
 GLibRunLoop::GLibRunLoop()
-    : m_loop(g_main_loop_new(nullptr, FALSE))
+    : m_loop(adoptGRef(g_main_loop_new(nullptr, FALSE)))
     , m_start(g_get_monotonic_time())
 {
-    m_pool = g_thread_pool_new([](gpointer data, gpointer) {
+    m_pool.reset(g_thread_pool_new([](gpointer data, gpointer) {
         auto* task = static_cast<base::Task*>(data);
         (*task)();
         delete task;
     },
-        nullptr, 4, FALSE, nullptr);
+        nullptr, 4, FALSE, nullptr));
 }
 
 GLibRunLoop::~GLibRunLoop()
 {
     // Workers finish first (they may still post here), then every task still waiting goes:
     // its source would otherwise fire later on the default context with this loop gone.
-    g_thread_pool_free(static_cast<GThreadPool*>(m_pool), FALSE, TRUE);
+    m_pool.reset();
     std::map<base::TaskId, unsigned> sources;
     {
         std::lock_guard lock(m_mutex);
@@ -39,7 +39,6 @@ GLibRunLoop::~GLibRunLoop()
         if (GSource* source = g_main_context_find_source_by_id(g_main_context_default(), sourceId))
             g_source_destroy(source);
     }
-    g_main_loop_unref(static_cast<GMainLoop*>(m_loop));
 }
 
 double GLibRunLoop::now() const
@@ -96,19 +95,19 @@ void GLibRunLoop::cancel(base::TaskId id)
 
 void GLibRunLoop::postBackground(base::Task task)
 {
-    g_thread_pool_push(static_cast<GThreadPool*>(m_pool), new base::Task(std::move(task)), nullptr);
+    g_thread_pool_push(m_pool.get(), new base::Task(std::move(task)), nullptr);
 }
 
 int GLibRunLoop::run()
 {
-    g_main_loop_run(static_cast<GMainLoop*>(m_loop));
+    g_main_loop_run(m_loop.get());
     return m_status;
 }
 
 void GLibRunLoop::quit(int status)
 {
     m_status = status;
-    g_main_loop_quit(static_cast<GMainLoop*>(m_loop));
+    g_main_loop_quit(m_loop.get());
 }
 
 bool GLibRunLoop::runUntil(const std::function<bool()>& done, double timeout)
@@ -116,15 +115,15 @@ bool GLibRunLoop::runUntil(const std::function<bool()>& done, double timeout)
     gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(timeout * 1e6);
     // Every dispatch returns from the blocking iteration and `done` is asked again, so only an
     // otherwise idle wait needs waking: once, at the deadline, rather than by a ticking source.
-    guint wake = 0;
+    GSourceHandle wake;
     auto arm = [&] {
         double milliseconds = std::ceil(double(deadline - g_get_monotonic_time()) / 1000) + 1;
-        wake = g_timeout_add(
+        wake = GSourceHandle(g_timeout_add(
             static_cast<guint>(std::clamp(milliseconds, 1.0, double(G_MAXUINT))), [](gpointer data) -> gboolean {
-                *static_cast<guint*>(data) = 0;
+                static_cast<GSourceHandle*>(data)->forget();
                 return G_SOURCE_REMOVE;
             },
-            &wake);
+            &wake));
     };
     arm();
     while (!done() && g_get_monotonic_time() < deadline) {
@@ -132,8 +131,7 @@ bool GLibRunLoop::runUntil(const std::function<bool()>& done, double timeout)
         if (!wake)
             arm();
     }
-    if (wake)
-        g_source_remove(wake);
+    wake.reset();
     return done();
 }
 

@@ -3,6 +3,7 @@
 // The application's run loop on GLib's default main context: main-queue tasks are idle or
 // timeout sources, background tasks go to a GLib thread pool.
 #include "base/RunLoop.h"
+#include "gtk/GObjectHandles.h"
 
 #include <map>
 #include <mutex>
@@ -41,8 +42,8 @@ private:
     int m_nesting { 0 };
     std::vector<std::pair<base::TaskId, base::Task>> m_held;
     base::TaskId m_nextId { 1 };
-    void* m_loop { nullptr }; // GMainLoop
-    void* m_pool { nullptr }; // GThreadPool
+    GRefPtr<GMainLoop> m_loop;
+    GUniquePtr<GThreadPool> m_pool;
     int m_status { 0 };
     long long m_start { 0 };
 };

@@ -42,6 +42,7 @@ SITESHELL_GREF_TRAITS(WebKitWebViewSessionState, webkit_web_view_session_state_r
 SITESHELL_GREF_TRAITS(WebKitUserScript, webkit_user_script_ref, webkit_user_script_unref)
 SITESHELL_GREF_TRAITS(GstCaps, gst_caps_ref, gst_caps_unref)
 SITESHELL_GREF_TRAITS(GstSample, gst_sample_ref, gst_sample_unref)
+SITESHELL_GREF_TRAITS(GMainLoop, g_main_loop_ref, g_main_loop_unref)
 
 #undef SITESHELL_GREF_TRAITS
 
@@ -135,6 +136,8 @@ SITESHELL_GPTR_DELETER(GError, g_error_free)
 SITESHELL_GPTR_DELETER(GdkEvent, gdk_event_free)
 SITESHELL_GPTR_DELETER(GstStructure, gst_structure_free)
 SITESHELL_GPTR_DELETER(SoupCookie, soup_cookie_free)
+// A pool lets its queued tasks run before it goes.
+SITESHELL_GPTR_DELETER(GThreadPool, [](GThreadPool* pool) { g_thread_pool_free(pool, FALSE, TRUE); })
 
 #undef SITESHELL_GPTR_DELETER
 
@@ -168,6 +171,50 @@ public:
 
 private:
     T* m_pointer { nullptr };
+};
+
+// A source on the default main context (a timeout, an idle callback, a bus watch) owned by its
+// id: destroyed when the handle goes or takes another. A callback that ends its own source
+// (returns G_SOURCE_REMOVE) calls forget() first, so the id is not destroyed twice.
+//
+//     m_clock = GSourceHandle(g_timeout_add_seconds(60, &tick, this));
+//     // in tick: self->m_clock.forget(); return G_SOURCE_REMOVE;
+class GSourceHandle {
+public:
+    GSourceHandle() = default;
+    explicit GSourceHandle(guint id)
+        : m_id(id)
+    {
+    }
+    GSourceHandle(GSourceHandle&& other) noexcept
+        : m_id(std::exchange(other.m_id, 0))
+    {
+    }
+    GSourceHandle& operator=(GSourceHandle&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_id = std::exchange(other.m_id, 0);
+        }
+        return *this;
+    }
+    GSourceHandle(const GSourceHandle&) = delete;
+    GSourceHandle& operator=(const GSourceHandle&) = delete;
+    ~GSourceHandle() { reset(); }
+
+    explicit operator bool() const { return m_id; }
+    guint id() const { return m_id; }
+    void forget() { m_id = 0; }
+    void reset()
+    {
+        if (guint id = std::exchange(m_id, 0)) {
+            if (GSource* source = g_main_context_find_source_by_id(nullptr, id))
+                g_source_destroy(source);
+        }
+    }
+
+private:
+    guint m_id { 0 };
 };
 
 class SignalConnection {

@@ -189,7 +189,7 @@ namespace {
                 return false;
             }
             auto bus = adoptGRef(gst_pipeline_get_bus(GST_PIPELINE(m_pipeline.get())));
-            m_busWatch = gst_bus_add_watch(
+            m_busWatch = GSourceHandle(gst_bus_add_watch(
                 bus, [](GstBus*, GstMessage* message, gpointer data) -> gboolean {
                     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
                         GUniqueOutPtr<GError> error;
@@ -205,7 +205,7 @@ namespace {
                     }
                     return TRUE;
                 },
-                this);
+                this));
             return true;
         }
 
@@ -225,9 +225,7 @@ namespace {
             if (!m_pipeline)
                 return;
             gst_element_set_state(m_pipeline, GST_STATE_NULL);
-            if (m_busWatch)
-                g_source_remove(m_busWatch);
-            m_busWatch = 0;
+            m_busWatch.reset();
             m_pipeline.reset();
         }
 
@@ -325,7 +323,7 @@ namespace {
         bool m_running { false };
         services::CapturePreset m_preset { services::CapturePreset::High };
         GRefPtr<GstElement> m_pipeline;
-        unsigned m_busWatch { 0 };
+        GSourceHandle m_busWatch;
         FrameHandler m_frameHandler;
         MetadataHandler m_metadataHandler;
         ErrorHandler m_errorHandler;

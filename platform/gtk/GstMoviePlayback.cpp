@@ -34,15 +34,14 @@ namespace {
             // The pipeline takes the sinks; the fake one is never ours (it is handed over floating).
             g_object_set(m_pipeline, "video-sink", sink.get(), "audio-sink", gst_element_factory_make("fakesink", nullptr), nullptr);
             auto bus = adoptGRef(gst_element_get_bus(m_pipeline));
-            m_busWatch = gst_bus_add_watch(bus, &GstMoviePlayback::busMessage, this);
+            m_busWatch = GSourceHandle(gst_bus_add_watch(bus, &GstMoviePlayback::busMessage, this));
             gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
         }
 
         ~GstMoviePlayback() override
         {
             *m_alive = false;
-            if (m_busWatch)
-                g_source_remove(m_busWatch);
+            m_busWatch.reset();
             gst_element_set_state(m_pipeline, GST_STATE_NULL);
         }
 
@@ -125,7 +124,7 @@ namespace {
         ui::MoviePlaybackBackend::Callbacks m_callbacks;
         std::shared_ptr<bool> m_alive;
         FrameTarget* m_frameTarget { nullptr };
-        guint m_busWatch { 0 };
+        GSourceHandle m_busWatch;
     };
 
 } // namespace

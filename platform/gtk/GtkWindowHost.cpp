@@ -7,6 +7,7 @@
 #include "gtk/WebKitEngine.h"
 #include "ui/Application.h"
 #include "ui/ApplicationMain.h"
+#include "ui/CairoHandle.h"
 #include "ui/Device.h"
 #include "ui/NavigationController.h"
 #include "ui/UserAction.h"
@@ -79,12 +80,9 @@ void GtkWindowHost::observeStatusBar()
 
 GtkWindowHost::~GtkWindowHost()
 {
-    if (m_syncSource)
-        g_source_remove(m_syncSource);
-    if (m_resizeSource)
-        g_source_remove(m_resizeSource);
-    if (m_clockSource)
-        g_source_remove(m_clockSource);
+    m_syncSource.reset();
+    m_resizeSource.reset();
+    m_clockSource.reset();
     releaseContentPress();
     ui::Application::shared().setStatusBarObserver({});
     gdk_event_handler_set(
@@ -145,11 +143,9 @@ void GtkWindowHost::showApplicationIdentity()
         G_GNUC_END_IGNORE_DEPRECATIONS
     }
     if (auto icon = application.iconPath()) {
-        GError* error = nullptr;
-        if (!gtk_window_set_icon_from_file(toplevel, icon->c_str(), &error))
+        GUniqueOutPtr<GError> error;
+        if (!gtk_window_set_icon_from_file(toplevel, icon->c_str(), error.outPtr()))
             base::log(std::string("window icon: ") + (error ? error->message : icon->string()));
-        if (error)
-            g_error_free(error);
     }
 }
 
@@ -198,14 +194,14 @@ void GtkWindowHost::scheduleSync()
 {
     if (m_syncSource)
         return;
-    m_syncSource = g_idle_add_full(
+    m_syncSource = GSourceHandle(g_idle_add_full(
         G_PRIORITY_HIGH_IDLE, [](gpointer data) -> gboolean {
             auto* self = static_cast<GtkWindowHost*>(data);
-            self->m_syncSource = 0;
+            self->m_syncSource.forget();
             self->syncWebViews();
             return G_SOURCE_REMOVE;
         },
-        this, nullptr);
+        this, nullptr));
 }
 
 void GtkWindowHost::syncWebViews()
@@ -298,16 +294,16 @@ void GtkWindowHost::syncWebViews()
 ui::Color GtkWindowHost::cornerColour(GtkWidget* widget, const GdkRectangle& frame)
 {
     // The widget draws what the page last showed; its bottom-right pixel stands for the page.
-    auto surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
-    auto cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    cairo_translate(cr, -(frame.width - 2), -(frame.height - 2));
-    gtk_widget_draw(widget, cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    const uint32_t pixel = *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface));
-    cairo_surface_destroy(surface);
+    ui::CairoPtr<cairo_surface_t> surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1));
+    {
+        ui::CairoPtr<cairo_t> cr(cairo_create(surface.get()));
+        cairo_set_source_rgb(cr.get(), 1, 1, 1);
+        cairo_paint(cr.get());
+        cairo_translate(cr.get(), -(frame.width - 2), -(frame.height - 2));
+        gtk_widget_draw(widget, cr.get());
+    }
+    cairo_surface_flush(surface.get());
+    const uint32_t pixel = *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface.get()));
     return { ((pixel >> 16) & 0xff) / 255.0, ((pixel >> 8) & 0xff) / 255.0, (pixel & 0xff) / 255.0, 1 };
 }
 
@@ -338,10 +334,10 @@ void GtkWindowHost::overlayAllocated(GtkWidget*, GdkRectangle* allocation, gpoin
     self->m_pendingSize = size;
     if (self->m_resizeSource)
         return;
-    self->m_resizeSource = g_idle_add_full(
+    self->m_resizeSource = GSourceHandle(g_idle_add_full(
         G_PRIORITY_HIGH_IDLE, [](gpointer data) -> gboolean {
             auto* self = static_cast<GtkWindowHost*>(data);
-            self->m_resizeSource = 0;
+            self->m_resizeSource.forget();
             if (self->window() && self->m_pendingSize != self->window()->bounds().size) {
                 self->window()->transitionToSize(self->m_pendingSize);
                 self->syncWebViews();
@@ -349,7 +345,7 @@ void GtkWindowHost::overlayAllocated(GtkWidget*, GdkRectangle* allocation, gpoin
             }
             return G_SOURCE_REMOVE;
         },
-        self, nullptr);
+        self, nullptr));
 }
 
 gboolean GtkWindowHost::drawLayer(GtkWidget* widget, cairo_t* cr, gpointer data)
@@ -411,15 +407,15 @@ void GtkWindowHost::paintStatusBar(ui::GraphicsContext& context)
     // Redraw the strip when the minute turns.
     if (!m_clockSource) {
         int seconds = 60 - g_date_time_get_second(now);
-        m_clockSource = g_timeout_add_seconds(
+        m_clockSource = GSourceHandle(g_timeout_add_seconds(
             std::max(1, seconds), [](gpointer data) -> gboolean {
                 auto* self = static_cast<GtkWindowHost*>(data);
-                self->m_clockSource = 0;
+                self->m_clockSource.forget();
                 if (self->window())
                     self->invalidate({ 0, 0, self->window()->bounds().width(), ui::Device::current().statusBarHeight() });
                 return G_SOURCE_REMOVE;
             },
-            this);
+            this));
     }
 }
 

@@ -119,9 +119,9 @@ private:
     ui::Window* m_window { nullptr };
     std::weak_ptr<const ui::Object> m_windowRef;
     bool m_windowShared { false };
-    guint m_syncSource { 0 };
-    guint m_resizeSource { 0 };
-    guint m_clockSource { 0 };
+    GSourceHandle m_syncSource;
+    GSourceHandle m_resizeSource;
+    GSourceHandle m_clockSource;
     ui::Size m_pendingSize;
     PointerOwner m_pointerOwner { PointerOwner::None };
     // The press of the sequence the web content receives (to end it there when it is taken).

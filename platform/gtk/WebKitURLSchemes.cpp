@@ -53,7 +53,7 @@ namespace {
         ~SchemeTask() override
         {
             if (!m_ended)
-                didFailWithError(wk::Error { -1, "NSURLErrorDomain", "the request was not answered" });
+                didFailWithError(wk::Error { -1, std::string(wk::Error::urlErrorDomain), "the request was not answered" });
         }
 
         const wk::URLRequest& request() const override { return m_urlRequest; }
@@ -96,7 +96,7 @@ namespace {
         {
             if (std::exchange(m_ended, true))
                 return;
-            GUniquePtr<GError> failure(g_error_new_literal(g_quark_from_string(error.domain.empty() ? "NSURLErrorDomain" : error.domain.c_str()),
+            GUniquePtr<GError> failure(g_error_new_literal(g_quark_from_string(error.domain.empty() ? wk::Error::urlErrorDomain.data() : error.domain.c_str()),
                 error.code, error.description.c_str()));
             webkit_uri_scheme_request_finish_error(m_request, failure.get());
         }
@@ -130,7 +130,7 @@ namespace {
         auto task = std::make_shared<SchemeTask>(request);
         auto it = schemeHandlers().find(webkit_uri_scheme_request_get_scheme(request));
         if (it == schemeHandlers().end() || !it->second) {
-            task->didFailWithError(wk::Error { -1002, "NSURLErrorDomain", "unsupported URL" });
+            task->didFailWithError(wk::Error { wk::Error::unsupportedURLCode, std::string(wk::Error::urlErrorDomain), "unsupported URL" });
             return;
         }
         it->second->startURLSchemeTask(task);

@@ -38,7 +38,10 @@ public:
 
 class PushServiceDelegate;
 
-// Notification types of a push registration: badge 1, sound 2, alert 4.
+// Notification types of a push registration.
+enum PushRegistrationType : int { PushRegistrationTypeBadge = 1,
+    PushRegistrationTypeSound = 2,
+    PushRegistrationTypeAlert = 4 };
 struct PushRegistrationEntity {
     int types { 0 };
 };

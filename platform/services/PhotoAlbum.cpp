@@ -3,6 +3,7 @@
 #include "base/Bundle.h"
 #include "base/RunLoop.h"
 #include "base/UserFolders.h"
+#include "ui/CairoHandle.h"
 #include "ui/Image.h"
 
 #include <cairo.h>
@@ -109,11 +110,10 @@ std::vector<std::uint8_t> PhotoAlbum::pngData(const ui::Image& image)
     std::vector<unsigned char> copy(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y)
         std::memcpy(copy.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride), image.pixels().data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width), static_cast<std::size_t>(width) * 4);
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(copy.data(), CAIRO_FORMAT_ARGB32, width, height, stride);
+    ui::CairoPtr<cairo_surface_t> surface(cairo_image_surface_create_for_data(copy.data(), CAIRO_FORMAT_ARGB32, width, height, stride));
     std::vector<std::uint8_t> bytes;
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS || cairo_surface_write_to_png_stream(surface, appendToVector, &bytes) != CAIRO_STATUS_SUCCESS)
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS || cairo_surface_write_to_png_stream(surface.get(), appendToVector, &bytes) != CAIRO_STATUS_SUCCESS)
         bytes.clear();
-    cairo_surface_destroy(surface);
     return bytes;
 }
 

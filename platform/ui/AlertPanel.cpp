@@ -73,7 +73,19 @@ void AlertPanelView::place(Size container, double bottomInset)
     }
     m_separators.clear();
     const double width = m_sheet ? std::min(container.width - 16, 400.0) : AlertPanelView::alertWidth;
-    const double textWidth = std::max(1.0, width - 32);
+    layOutTexts(std::max(1.0, width - 32));
+    const double fieldsHeight = m_fields.empty() ? 0 : static_cast<double>(m_fields.size()) * 28 + 8;
+    m_headerHeight = m_textHeight + fieldsHeight;
+    m_textViewportHeight = 0;
+    if (m_sheet)
+        placeSheet(container, bottomInset, width);
+    else
+        placeAlert(container, width, fieldsHeight);
+    updateScrolling();
+}
+
+void AlertPanelView::layOutTexts(double textWidth)
+{
     // The texts are laid out once per size, and never more of them than a frame can afford.
     if (!m_laidOut || m_laidOutWidth != textWidth) {
         m_titleLines = hasText(m_title) ? wrapText(textForLayout(*m_title, "AlertPanelView"), titleFont(m_sheet), textWidth) : std::vector<std::string> {};
@@ -82,93 +94,95 @@ void AlertPanelView::place(Size container, double bottomInset)
         m_laidOutWidth = textWidth;
     }
     const double titleLineHeight = m_sheet ? textLineHeight : alertTitleLineHeight;
-    double header = 0;
+    double height = 0;
     if (!m_titleLines.empty() || !m_messageLines.empty()) {
-        header = m_sheet ? 14 : 20;
-        header += static_cast<double>(m_titleLines.size()) * titleLineHeight;
+        height = m_sheet ? 14 : 20;
+        height += static_cast<double>(m_titleLines.size()) * titleLineHeight;
         if (!m_titleLines.empty() && !m_messageLines.empty())
-            header += 4;
-        header += static_cast<double>(m_messageLines.size()) * textLineHeight;
-        header += m_sheet ? 14 : 20;
+            height += 4;
+        height += static_cast<double>(m_messageLines.size()) * textLineHeight;
+        height += m_sheet ? 14 : 20;
     } else if (!m_sheet) {
-        header = 20;
+        height = 20;
     }
-    m_textHeight = header;
-    const double fieldsHeight = m_fields.empty() ? 0 : static_cast<double>(m_fields.size()) * 28 + 8;
-    header += fieldsHeight;
-    m_headerHeight = header;
-    m_textViewportHeight = 0;
+    m_textHeight = height;
+}
 
-    double frameY = 0;
-    if (!m_sheet) {
-        m_sideBySide = m_buttons.size() == 2;
-        double buttonsHeight = m_sideBySide ? alertButtonHeight : static_cast<double>(m_buttons.size()) * alertButtonHeight;
-        m_contentHeight = header + buttonsHeight;
-        const double room = std::max(alertButtonHeight, container.height - 2 * edgeMargin);
-        // A text too long for the room scrolls on its own above the fields and buttons, which
-        // stay where they can be reached; only when even they do not fit does all of it scroll.
-        const double controlsHeight = fieldsHeight + buttonsHeight;
-        if (m_contentHeight > room && room - controlsHeight >= minimumTextViewportHeight)
-            m_textViewportHeight = room - controlsHeight;
-        if (m_textViewportHeight > 0)
-            header = m_textViewportHeight + fieldsHeight;
-        double fieldsTop = header - fieldsHeight;
-        for (size_t i = 0; i < m_fields.size(); ++i)
-            m_fields[i]->setFrame({ 16, fieldsTop + static_cast<double>(i) * 28, width - 32, 24 });
-        if (m_sideBySide) {
-            // The cancel button takes the left side.
-            size_t left = m_buttons[1]->spec().style == AlertAction::Style::Cancel ? 1 : 0;
-            m_buttons[left]->setFrame({ 0, header, width / 2, alertButtonHeight });
-            m_buttons[1 - left]->setFrame({ width / 2, header, width / 2, alertButtonHeight });
-            m_separators.push_back({ 0, header, width, 0.5 });
-            m_separators.push_back({ width / 2, header, 0.5, alertButtonHeight });
-        } else {
-            // A cancel button goes to the bottom of the column.
-            std::vector<size_t> order;
-            for (size_t i = 0; i < m_buttons.size(); ++i) {
-                if (m_buttons[i]->spec().style != AlertAction::Style::Cancel)
-                    order.push_back(i);
-            }
-            for (size_t i = 0; i < m_buttons.size(); ++i) {
-                if (m_buttons[i]->spec().style == AlertAction::Style::Cancel)
-                    order.push_back(i);
-            }
-            double y = header;
-            for (size_t index : order) {
-                m_buttons[index]->setFrame({ 0, y, width, alertButtonHeight });
-                m_separators.push_back({ 0, y, width, 0.5 });
-                y += alertButtonHeight;
-            }
-        }
-        const double height = std::min(m_contentHeight, room);
-        setFrame({ (container.width - width) / 2, (container.height - height) / 2, width, height });
+void AlertPanelView::placeAlert(Size container, double width, double fieldsHeight)
+{
+    double header = m_headerHeight;
+    m_sideBySide = m_buttons.size() == 2;
+    double buttonsHeight = m_sideBySide ? alertButtonHeight : static_cast<double>(m_buttons.size()) * alertButtonHeight;
+    m_contentHeight = header + buttonsHeight;
+    const double room = std::max(alertButtonHeight, container.height - 2 * edgeMargin);
+    // A text too long for the room scrolls on its own above the fields and buttons, which
+    // stay where they can be reached; only when even they do not fit does all of it scroll.
+    const double controlsHeight = fieldsHeight + buttonsHeight;
+    if (m_contentHeight > room && room - controlsHeight >= minimumTextViewportHeight)
+        m_textViewportHeight = room - controlsHeight;
+    if (m_textViewportHeight > 0)
+        header = m_textViewportHeight + fieldsHeight;
+    double fieldsTop = header - fieldsHeight;
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        m_fields[i]->setFrame({ 16, fieldsTop + static_cast<double>(i) * 28, width - 32, 24 });
+    if (m_sideBySide) {
+        // The cancel button takes the left side.
+        size_t left = m_buttons[1]->spec().style == AlertAction::Style::Cancel ? 1 : 0;
+        m_buttons[left]->setFrame({ 0, header, width / 2, alertButtonHeight });
+        m_buttons[1 - left]->setFrame({ width / 2, header, width / 2, alertButtonHeight });
+        m_separators.push_back({ 0, header, width, 0.5 });
+        m_separators.push_back({ width / 2, header, 0.5, alertButtonHeight });
     } else {
-        std::vector<size_t> main, cancel;
-        for (size_t i = 0; i < m_buttons.size(); ++i)
-            (m_buttons[i]->spec().style == AlertAction::Style::Cancel ? cancel : main).push_back(i);
+        // A cancel button goes to the bottom of the column.
+        std::vector<size_t> order;
+        for (size_t i = 0; i < m_buttons.size(); ++i) {
+            if (m_buttons[i]->spec().style != AlertAction::Style::Cancel)
+                order.push_back(i);
+        }
+        for (size_t i = 0; i < m_buttons.size(); ++i) {
+            if (m_buttons[i]->spec().style == AlertAction::Style::Cancel)
+                order.push_back(i);
+        }
         double y = header;
-        for (size_t index : main) {
-            if (y > 0)
-                m_separators.push_back({ 0, y, width, 0.5 });
+        for (size_t index : order) {
+            m_buttons[index]->setFrame({ 0, y, width, alertButtonHeight });
+            m_separators.push_back({ 0, y, width, 0.5 });
+            y += alertButtonHeight;
+        }
+    }
+    const double height = std::min(m_contentHeight, room);
+    setFrame({ (container.width - width) / 2, (container.height - height) / 2, width, height });
+}
+
+void AlertPanelView::placeSheet(Size container, double bottomInset, double width)
+{
+    std::vector<size_t> main, cancel;
+    for (size_t i = 0; i < m_buttons.size(); ++i)
+        (m_buttons[i]->spec().style == AlertAction::Style::Cancel ? cancel : main).push_back(i);
+    double y = m_headerHeight;
+    for (size_t index : main) {
+        if (y > 0)
+            m_separators.push_back({ 0, y, width, 0.5 });
+        m_buttons[index]->setFrame({ 0, y, width, sheetButtonHeight });
+        y += sheetButtonHeight;
+    }
+    m_mainGroupHeight = y;
+    if (!cancel.empty()) {
+        y += 8;
+        for (size_t index : cancel) {
             m_buttons[index]->setFrame({ 0, y, width, sheetButtonHeight });
             y += sheetButtonHeight;
         }
-        m_mainGroupHeight = y;
-        if (!cancel.empty()) {
-            y += 8;
-            for (size_t index : cancel) {
-                m_buttons[index]->setFrame({ 0, y, width, sheetButtonHeight });
-                y += sheetButtonHeight;
-            }
-        }
-        m_contentHeight = y;
-        const double top = Application::shared().statusBarFrameHeight() + edgeMargin;
-        const double room = std::max(sheetButtonHeight, container.height - bottomInset - 8 - top);
-        const double height = std::min(m_contentHeight, room);
-        frameY = container.height - bottomInset - 8 - height;
-        setFrame({ (container.width - width) / 2, frameY, width, height });
     }
+    m_contentHeight = y;
+    const double top = Application::shared().statusBarFrameHeight() + edgeMargin;
+    const double room = std::max(sheetButtonHeight, container.height - bottomInset - 8 - top);
+    const double height = std::min(m_contentHeight, room);
+    setFrame({ (container.width - width) / 2, container.height - bottomInset - 8 - height, width, height });
+}
 
+void AlertPanelView::updateScrolling()
+{
     // Taller than its room: the content scrolls inside the panel.
     const bool scrolls = isScrollable();
     setClipsToBounds(scrolls);

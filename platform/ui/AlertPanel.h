@@ -114,6 +114,14 @@ public:
     static constexpr double wheelStep = 40;
 
 private:
+    // The title's and message's lines for a text width, and the height they take (m_textHeight).
+    void layOutTexts(double textWidth);
+    // An alert in the container's middle; a sheet at its bottom, above the bottom inset.
+    void placeAlert(Size container, double width, double fieldsHeight);
+    void placeSheet(Size container, double bottomInset, double width);
+    // A panel taller than its room scrolls by dragging (and the wheel).
+    void updateScrolling();
+
     bool m_sheet;
     std::optional<std::string> m_title;
     std::optional<std::string> m_message;

@@ -1,5 +1,6 @@
 #include "ui/CairoPainter.h"
 
+#include "ui/CairoHandle.h"
 #include "ui/Image.h"
 
 #include <cairo.h>
@@ -215,26 +216,24 @@ void CairoPainter::drawImage(const Image& image, Rect rect, const OptionalColor&
         return;
     // The surface only borrows the pixels; a source is never written through.
     auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image.pixels().data()));
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, image.pixelWidth(), image.pixelHeight(), stride);
+    CairoPtr<cairo_surface_t> surface(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, image.pixelWidth(), image.pixelHeight(), stride));
     cairo_save(m_cr);
     cairo_rectangle(m_cr, rect.x(), rect.y(), rect.width(), rect.height());
     cairo_clip(m_cr);
     cairo_translate(m_cr, rect.x(), rect.y());
     cairo_scale(m_cr, rect.width() / image.pixelWidth(), rect.height() / image.pixelHeight());
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    CairoPtr<cairo_pattern_t> pattern(cairo_pattern_create_for_surface(surface.get()));
+    cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
     // Pixel for pixel when the sizes match, so copies stay exact.
-    cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+    cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_GOOD);
     if (tint) {
         setColor(*tint);
-        cairo_mask(m_cr, pattern);
+        cairo_mask(m_cr, pattern.get());
     } else {
-        cairo_set_source(m_cr, pattern);
+        cairo_set_source(m_cr, pattern.get());
         cairo_paint(m_cr);
     }
-    cairo_pattern_destroy(pattern);
     cairo_restore(m_cr);
-    cairo_surface_destroy(surface);
 }
 
 } // namespace ui

@@ -24,35 +24,30 @@ ImageContext::ImageContext(Size size, bool opaque, double scale)
         return;
     m_pixelWidth = static_cast<int>(pixelWidth);
     m_pixelHeight = static_cast<int>(pixelHeight);
-    m_surface = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, m_pixelWidth, m_pixelHeight);
-    if (cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(m_surface);
-        m_surface = nullptr;
+    m_surface.reset(cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, m_pixelWidth, m_pixelHeight));
+    if (cairo_surface_status(m_surface.get()) != CAIRO_STATUS_SUCCESS) {
+        m_surface.reset();
         return;
     }
-    setCairo(cairo_create(m_surface));
+    m_context.reset(cairo_create(m_surface.get()));
+    setCairo(m_context.get());
     cairo_scale(cairo(), m_scale, m_scale);
 }
 
 ImageContext::~ImageContext()
 {
-    // The bitmap goes as it is, open layers and all.
-    if (cairo_t* cr = cairo()) {
-        setCairo(nullptr);
-        cairo_destroy(cr);
-    }
-    if (m_surface)
-        cairo_surface_destroy(m_surface);
+    // The bitmap goes as it is, open layers and all (the context before its surface).
+    setCairo(nullptr);
 }
 
 std::shared_ptr<Image> ImageContext::image() const
 {
     if (!m_surface)
         return nullptr;
-    cairo_surface_flush(m_surface);
-    const unsigned char* data = cairo_image_surface_get_data(m_surface);
-    const int stride = cairo_image_surface_get_stride(m_surface);
-    const bool opaque = cairo_image_surface_get_format(m_surface) == CAIRO_FORMAT_RGB24;
+    cairo_surface_flush(m_surface.get());
+    const unsigned char* data = cairo_image_surface_get_data(m_surface.get());
+    const int stride = cairo_image_surface_get_stride(m_surface.get());
+    const bool opaque = cairo_image_surface_get_format(m_surface.get()) == CAIRO_FORMAT_RGB24;
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(m_pixelWidth) * static_cast<std::size_t>(m_pixelHeight));
     for (int y = 0; y < m_pixelHeight; ++y) {
         std::uint32_t* row = pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_pixelWidth);

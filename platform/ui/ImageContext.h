@@ -4,12 +4,11 @@
 // platform's image context. Drawn by the Cairo painter the window draws with too, so images made
 // here are the same in tests and in the application. Text is drawn with a plain face (no
 // shaping): images made here carry little text.
+#include "ui/CairoHandle.h"
 #include "ui/CairoPainter.h"
 
 #include <memory>
 #include <vector>
-
-typedef struct _cairo_surface cairo_surface_t;
 
 namespace ui {
 
@@ -39,7 +38,8 @@ private:
     double m_scale { 1 };
     int m_pixelWidth { 0 };
     int m_pixelHeight { 0 };
-    cairo_surface_t* m_surface { nullptr };
+    CairoPtr<cairo_surface_t> m_surface;
+    CairoPtr<cairo_t> m_context;
 };
 
 // Box-convolves 8-bit four-channel pixels (any channel order: each channel alone) with a square

@@ -140,73 +140,87 @@ void Window::layoutSubviews()
 
 bool Window::handlePointer(TouchPhase phase, Point point)
 {
-    if (phase == TouchPhase::Began) {
-        // A touch that never ended gives way to the new one.
-        if (!m_touchView.expired() || !m_touchRecognizers.empty())
-            handlePointer(TouchPhase::Cancelled, point);
-        View* hit = hitTest(convertFromWindow(point));
-        if (!hit)
-            return false;
-        m_touchView = std::static_pointer_cast<View>(hit->weak_from_this().lock());
-        m_touchViewCancelled = false;
-        m_touchTaken = false;
-        m_touchOverContent = false;
-        for (View* v = hit; v; v = v->superview().get()) {
-            if (v->passesPointerToContent()) {
-                m_touchOverContent = true;
-                break;
-            }
-            if (v->handlesTouches()) {
-                m_touchTaken = true;
-                break;
-            }
-        }
-        m_touchRecognizers.clear();
-        for (View* v = hit; v; v = v->superview().get()) {
-            for (auto& recognizer : v->gestureRecognizers()) {
-                if (!recognizer->isEnabled())
-                    continue;
-                if (auto delegate = recognizer->delegate(); delegate && !delegate->shouldReceiveTouch(*recognizer, Touch { hit, point }))
-                    continue;
-                m_touchRecognizers.push_back(recognizer);
-            }
-        }
-        auto recognizers = m_touchRecognizers;
-        for (auto& weak : recognizers) {
-            auto recognizer = weak.lock();
-            if (!recognizer)
-                continue;
-            recognizer->reset();
-            recognizer->setTouchObserver([this](GestureRecognizer& recognized) {
-                for (auto& otherWeak : std::vector(m_touchRecognizers)) {
-                    auto other = otherWeak.lock();
-                    if (!other || other.get() == &recognized)
-                        continue;
-                    if (!recognized.canRecognizeSimultaneouslyWith(*other))
-                        other->forceFail();
-                }
-                if (recognized.cancelsTouchesInView() && !m_touchViewCancelled) {
-                    m_touchViewCancelled = true;
-                    if (auto view = m_touchView.lock())
-                        view->touchesCancelled();
-                    // The web content has had the sequence so far: from now on it is the
-                    // recognisers' alone.
-                    if (m_touchOverContent && !m_touchTaken) {
-                        m_touchTaken = true;
-                        if (auto* h = WindowHost::current())
-                            h->pointerSequenceTakenFromContent(*this);
-                    }
-                }
-            });
-            recognizer->touchBegan(point);
-        }
-        if (auto view = m_touchView.lock(); view && !m_touchViewCancelled)
-            view->touchesBegan(view->convertFromWindow(point));
-        return m_touchTaken;
-    }
-
-    auto view = m_touchView.lock();
+    if (phase == TouchPhase::Began)
+        return beginPointerSequence(point);
     auto recognizers = m_touchRecognizers;
+    forwardPointer(phase, point, recognizers);
+    bool taken = m_touchTaken;
+    if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled)
+        endPointerSequence(recognizers);
+    return taken;
+}
+
+bool Window::beginPointerSequence(Point point)
+{
+    // A touch that never ended gives way to the new one.
+    if (!m_touchView.expired() || !m_touchRecognizers.empty())
+        handlePointer(TouchPhase::Cancelled, point);
+    View* hit = hitTest(convertFromWindow(point));
+    if (!hit)
+        return false;
+    m_touchView = std::static_pointer_cast<View>(hit->weak_from_this().lock());
+    m_touchViewCancelled = false;
+    m_touchTaken = false;
+    m_touchOverContent = false;
+    for (View* v = hit; v; v = v->superview().get()) {
+        if (v->passesPointerToContent()) {
+            m_touchOverContent = true;
+            break;
+        }
+        if (v->handlesTouches()) {
+            m_touchTaken = true;
+            break;
+        }
+    }
+    m_touchRecognizers.clear();
+    for (View* v = hit; v; v = v->superview().get()) {
+        for (auto& recognizer : v->gestureRecognizers()) {
+            if (!recognizer->isEnabled())
+                continue;
+            if (auto delegate = recognizer->delegate(); delegate && !delegate->shouldReceiveTouch(*recognizer, Touch { hit, point }))
+                continue;
+            m_touchRecognizers.push_back(recognizer);
+        }
+    }
+    auto recognizers = m_touchRecognizers;
+    for (auto& weak : recognizers) {
+        auto recognizer = weak.lock();
+        if (!recognizer)
+            continue;
+        recognizer->reset();
+        recognizer->setTouchObserver([this](GestureRecognizer& recognized) { recognizerRecognized(recognized); });
+        recognizer->touchBegan(point);
+    }
+    if (auto view = m_touchView.lock(); view && !m_touchViewCancelled)
+        view->touchesBegan(view->convertFromWindow(point));
+    return m_touchTaken;
+}
+
+void Window::recognizerRecognized(GestureRecognizer& recognized)
+{
+    for (auto& otherWeak : std::vector(m_touchRecognizers)) {
+        auto other = otherWeak.lock();
+        if (!other || other.get() == &recognized)
+            continue;
+        if (!recognized.canRecognizeSimultaneouslyWith(*other))
+            other->forceFail();
+    }
+    if (!recognized.cancelsTouchesInView() || m_touchViewCancelled)
+        return;
+    m_touchViewCancelled = true;
+    if (auto view = m_touchView.lock())
+        view->touchesCancelled();
+    // The web content has had the sequence so far: from now on it is the recognisers' alone.
+    if (m_touchOverContent && !m_touchTaken) {
+        m_touchTaken = true;
+        if (auto* h = WindowHost::current())
+            h->pointerSequenceTakenFromContent(*this);
+    }
+}
+
+void Window::forwardPointer(TouchPhase phase, Point point, const std::vector<std::weak_ptr<GestureRecognizer>>& recognizers)
+{
+    auto view = m_touchView.lock();
     for (auto& weak : recognizers) {
         auto recognizer = weak.lock();
         if (!recognizer || recognizer->state() == GestureRecognizer::State::Failed || recognizer->state() == GestureRecognizer::State::Cancelled)
@@ -223,33 +237,33 @@ bool Window::handlePointer(TouchPhase phase, Point point)
             break;
         }
     }
-    if (view && !m_touchViewCancelled) {
-        switch (phase) {
-        case TouchPhase::Moved:
-            view->touchesMoved(view->convertFromWindow(point));
-            break;
-        case TouchPhase::Ended:
-            view->touchesEnded(view->convertFromWindow(point));
-            break;
-        default:
-            view->touchesCancelled();
-            break;
+    if (!view || m_touchViewCancelled)
+        return;
+    switch (phase) {
+    case TouchPhase::Moved:
+        view->touchesMoved(view->convertFromWindow(point));
+        break;
+    case TouchPhase::Ended:
+        view->touchesEnded(view->convertFromWindow(point));
+        break;
+    default:
+        view->touchesCancelled();
+        break;
+    }
+}
+
+void Window::endPointerSequence(const std::vector<std::weak_ptr<GestureRecognizer>>& recognizers)
+{
+    for (auto& weak : recognizers) {
+        if (auto recognizer = weak.lock()) {
+            recognizer->setTouchObserver({});
+            recognizer->reset();
         }
     }
-    bool taken = m_touchTaken;
-    if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) {
-        for (auto& weak : recognizers) {
-            if (auto recognizer = weak.lock()) {
-                recognizer->setTouchObserver({});
-                recognizer->reset();
-            }
-        }
-        m_touchRecognizers.clear();
-        m_touchView.reset();
-        m_touchTaken = false;
-        m_touchOverContent = false;
-    }
-    return taken;
+    m_touchRecognizers.clear();
+    m_touchView.reset();
+    m_touchTaken = false;
+    m_touchOverContent = false;
 }
 
 bool Window::mayRecognizeMovement() const

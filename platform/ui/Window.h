@@ -123,6 +123,14 @@ protected:
     void didAddSubview(View&) override;
 
 private:
+    // A pointer sequence: its start finds the view and the recognisers under it; each later
+    // event goes to the recognisers still in play and to the view, unless a recogniser took
+    // the sequence; its end or cancel lets them go.
+    bool beginPointerSequence(Point);
+    void recognizerRecognized(GestureRecognizer&);
+    void forwardPointer(TouchPhase, Point, const std::vector<std::weak_ptr<GestureRecognizer>>&);
+    void endPointerSequence(const std::vector<std::weak_ptr<GestureRecognizer>>&);
+
     std::shared_ptr<ViewController> m_rootViewController;
     std::shared_ptr<ProgressOverlayView> m_overlay;
     bool m_key { false };

@@ -7,9 +7,11 @@
 namespace wk {
 
 struct Error {
-    // The platform's domain of URL load errors and its code of a load that was stopped.
+    // The platform's domain of URL load errors, its code of a load that was stopped and of an
+    // address no loader takes.
     static constexpr std::string_view urlErrorDomain = "NSURLErrorDomain";
     static constexpr int cancelledCode = -999;
+    static constexpr int unsupportedURLCode = -1002;
 
     int code { 0 };
     std::string domain;

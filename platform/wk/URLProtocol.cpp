@@ -107,7 +107,7 @@ namespace {
             auto& request = task->request();
             const URLProtocol::Class* protocolClass = routed.contains(schemeOf(request.url)) ? URLProtocol::classForRequest(request) : nullptr;
             if (!protocolClass) {
-                task->didFailWithError(Error { -1002, "NSURLErrorDomain", "unsupported URL" });
+                task->didFailWithError(Error { Error::unsupportedURLCode, std::string(Error::urlErrorDomain), "unsupported URL" });
                 return;
             }
             auto client = std::make_shared<TaskClient>(task);

@@ -166,7 +166,7 @@ const TreeCase kTreeCases[] = {
 
 class RenderTreeTest : public testing::TestWithParam<TreeCase> { };
 
-TEST_P(RenderTreeTest, Pixels)
+TEST_P(RenderTreeTest, EachProbedPixelShowsWhatTheViewTreeDrawsThere)
 {
     auto root = GetParam().build();
     Canvas canvas;

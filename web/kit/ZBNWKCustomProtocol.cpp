@@ -93,7 +93,7 @@ std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text)
 
 wk::Error loadError(int code, std::string description)
 {
-    return wk::Error { code, "NSURLErrorDomain", std::move(description) };
+    return wk::Error { code, std::string(wk::Error::urlErrorDomain), std::move(description) };
 }
 
 } // namespace
@@ -181,7 +181,7 @@ void ZBNWKCustomProtocol::startLoading()
     auto rebuilt = rebuiltRequest(request(), &reason);
     if (!rebuilt) {
         base::log("ZBNWKCustomProtocol: refused " + reason);
-        client()->didFailWithError(loadError(-1002, reason));
+        client()->didFailWithError(loadError(wk::Error::unsupportedURLCode, reason));
         return;
     }
     // The site's session goes with the POST: the engine's cookies for the target are read first.

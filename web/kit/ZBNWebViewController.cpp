@@ -407,7 +407,7 @@ void ZBNWebViewController::loadPostRequest(const wk::URLRequest& request)
     if (!postScheme) {
         base::log("kit page: the POST to \"" + request.url + "\" is not sent: it has no http or https address");
         m_requestLoading = false;
-        didFailLoadWithError({ -1002, "NSURLErrorDomain", "unsupported URL" });
+        didFailLoadWithError({ wk::Error::unsupportedURLCode, std::string(wk::Error::urlErrorDomain), "unsupported URL" });
         return;
     }
     m_webView->zbn_loadRequest(*postScheme);

@@ -111,7 +111,7 @@ TEST_F(BundleTest, MissingOrBrokenInfoPlistGivesAnEmptyDictionary)
     }
 }
 
-TEST(PropertyList, Parse)
+TEST(PropertyList, ReadsTheValueUnderThePlistRootAndRefusesBrokenDocuments)
 {
     EXPECT_EQ(base::parsePropertyList("<plist version=\"1.0\"><array><integer>1</integer><string>a&lt;b</string></array></plist>"),
         Json::array({ 1, "a<b" }));

@@ -108,7 +108,7 @@ TEST(IdentifierNames, EarlierFileNamesAreTheOnesWrittenBefore)
         EXPECT_EQ(base::earlierFileNameForIdentifier(identifier), name) << identifier;
 }
 
-TEST(Sha256, KnownDigests)
+TEST(Sha256, GivesThePublishedDigestsOfTheStandardTexts)
 {
     const std::pair<std::string, std::string> cases[] = {
         { "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855" },

@@ -29,7 +29,7 @@ struct InsetCase {
 
 class ImageInset : public testing::TestWithParam<InsetCase> { };
 
-TEST_P(ImageInset, SizeAndPixels)
+TEST_P(ImageInset, GrowsByTheInsetAndKeepsThePicturePixelForPixel)
 {
     for (double scale : { 1.0, 2.0 }) {
         auto source = qrtest::plainImage(static_cast<int>(100 * scale), static_cast<int>(50 * scale), blue, scale);

@@ -29,7 +29,7 @@ class HexColorCases : public testing::TestWithParam<ColorCase> { };
 
 } // namespace
 
-TEST_P(HexColorCases, Reads)
+TEST_P(HexColorCases, ReadsEachSpellingAsItsColourOrNone)
 {
     const auto& param = GetParam();
     EXPECT_EQ(HexColor(param.value), param.expected) << param.value.dump();

@@ -19,7 +19,7 @@ protected:
     std::vector<Status> m_reports;
 };
 
-TEST_F(ReachabilityMonitor, StatusValues)
+TEST_F(ReachabilityMonitor, StatusesKeepTheNumbersTheirReadersCompare)
 {
     EXPECT_EQ(static_cast<int>(Status::Unknown), -1);
     EXPECT_EQ(static_cast<int>(Status::NotReachable), 0);
