@@ -205,6 +205,37 @@ bool ImageSource::decodeNextFrame()
 {
     const int width = int(m_canvas.width), height = int(m_canvas.height);
     GraphicsControlBlock control { DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR };
+    if (!readFrameHeader(control))
+        return false;
+    // Room for the new frame's bitmap, asked for before any pixel is decoded.
+    auto reservation = DecodedImageBudget::process().reserve(width, height, "animated image frame");
+    if (!reservation) {
+        m_refused = true;
+        return false;
+    }
+    const GifImageDesc desc = m_gif->Image;
+    std::vector<std::uint32_t> canvas = canvasUnderNextFrame();
+    if (!keepCanvasToRestore(control, canvas)) {
+        m_refused = true;
+        return false;
+    }
+    if (!drawFrame(control, canvas))
+        return false;
+    // The last frame goes as the new one comes: only the one on screen is kept.
+    m_last.reset();
+    m_last = std::make_shared<Image>(width, height, 1, std::move(canvas));
+    m_last->holdReservation(std::move(*reservation));
+    m_lastDisposal = control.DisposalMode;
+    m_lastRect[0] = desc.Left;
+    m_lastRect[1] = desc.Top;
+    m_lastRect[2] = desc.Width;
+    m_lastRect[3] = desc.Height;
+    ++m_next;
+    return true;
+}
+
+bool ImageSource::readFrameHeader(GraphicsControlBlock& control)
+{
     for (;;) {
         GifRecordType type;
         if (DGifGetRecordType(m_gif, &type) == GIF_ERROR)
@@ -218,18 +249,13 @@ bool ImageSource::decodeNextFrame()
             return false;
         break;
     }
-    if (DGifGetImageDesc(m_gif) == GIF_ERROR || !validDescriptor(m_gif->Image))
-        return false;
-    // Room for the new frame's bitmap, asked for before any pixel is decoded.
-    auto reservation = DecodedImageBudget::process().reserve(width, height, "animated image frame");
-    if (!reservation) {
-        m_refused = true;
-        return false;
-    }
-    const GifImageDesc desc = m_gif->Image;
-    const ColorMapObject* colors = desc.ColorMap ? desc.ColorMap : m_gif->SColorMap;
+    return DGifGetImageDesc(m_gif) != GIF_ERROR && validDescriptor(m_gif->Image);
+}
 
-    // The new frame's bitmap: the last frame as it leaves the canvas, with this one drawn over.
+std::vector<std::uint32_t> ImageSource::canvasUnderNextFrame() const
+{
+    // The last frame as it leaves the canvas: its area cleared, or the canvas it was drawn on.
+    const int width = int(m_canvas.width), height = int(m_canvas.height);
     std::vector<std::uint32_t> canvas = m_last ? m_last->pixels() : std::vector<std::uint32_t>(size_t(width) * size_t(height), 0);
     const int* r = m_lastRect;
     if (m_last && m_lastDisposal == DISPOSE_BACKGROUND) {
@@ -239,19 +265,29 @@ bool ImageSource::decodeNextFrame()
     } else if (m_last && m_lastDisposal == DISPOSE_PREVIOUS && m_restore.size() == canvas.size()) {
         canvas = m_restore;
     }
-    if (control.DisposalMode == DISPOSE_PREVIOUS) {
-        // The canvas this frame is drawn on, kept to go back to: one more whole bitmap.
-        if (!m_restoreReservation && !(m_restoreReservation = DecodedImageBudget::process().reserve(width, height, "animated image frame to restore"))) {
-            m_refused = true;
-            return false;
-        }
-        m_restore = canvas;
-    } else {
+    return canvas;
+}
+
+bool ImageSource::keepCanvasToRestore(const GraphicsControlBlock& control, const std::vector<std::uint32_t>& canvas)
+{
+    if (control.DisposalMode != DISPOSE_PREVIOUS) {
         m_restore.clear();
         m_restore.shrink_to_fit();
         m_restoreReservation.reset();
+        return true;
     }
+    // The canvas this frame is drawn on, kept to go back to: one more whole bitmap.
+    if (!m_restoreReservation && !(m_restoreReservation = DecodedImageBudget::process().reserve(int(m_canvas.width), int(m_canvas.height), "animated image frame to restore")))
+        return false;
+    m_restore = canvas;
+    return true;
+}
 
+bool ImageSource::drawFrame(const GraphicsControlBlock& control, std::vector<std::uint32_t>& canvas)
+{
+    const int width = int(m_canvas.width), height = int(m_canvas.height);
+    const GifImageDesc desc = m_gif->Image;
+    const ColorMapObject* colors = desc.ColorMap ? desc.ColorMap : m_gif->SColorMap;
     // Each palette index's pixel, or none for the transparent index and those past the palette.
     std::uint32_t palette[256];
     bool drawn[256] = {};
@@ -287,16 +323,6 @@ bool ImageSource::decodeNextFrame()
             if (!readRow(y))
                 return false;
     }
-    // The last frame goes as the new one comes: only the one on screen is kept.
-    m_last.reset();
-    m_last = std::make_shared<Image>(width, height, 1, std::move(canvas));
-    m_last->holdReservation(std::move(*reservation));
-    m_lastDisposal = control.DisposalMode;
-    m_lastRect[0] = desc.Left;
-    m_lastRect[1] = desc.Top;
-    m_lastRect[2] = desc.Width;
-    m_lastRect[3] = desc.Height;
-    ++m_next;
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 typedef struct GifFileType GifFileType;
+typedef struct GraphicsControlBlock GraphicsControlBlock;
 
 namespace ui {
 
@@ -59,6 +60,13 @@ private:
     void closeDecoder();
     // Decodes the frame the decoder is at onto the last one; false when the file breaks.
     bool decodeNextFrame();
+    // Its steps: the extensions and descriptor before the frame's pixels; the canvas the last
+    // frame leaves; the copy kept for a frame that restores it (false when the budget refuses);
+    // the frame's rows drawn onto the canvas.
+    bool readFrameHeader(GraphicsControlBlock&);
+    std::vector<std::uint32_t> canvasUnderNextFrame() const;
+    bool keepCanvasToRestore(const GraphicsControlBlock&, const std::vector<std::uint32_t>& canvas);
+    bool drawFrame(const GraphicsControlBlock&, std::vector<std::uint32_t>& canvas);
 
     std::vector<std::uint8_t> m_bytes;
     std::vector<double> m_delays;
