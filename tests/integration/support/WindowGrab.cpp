@@ -1,5 +1,6 @@
 #include "WindowGrab.h"
 
+#include <cairo-xlib.h>
 #include <chrono>
 #include <cstdio>
 #include <gdk/gdkx.h>
@@ -26,7 +27,22 @@ bool grabWindowOfProcess(int pid, const std::string& pngPath)
     GdkWindow* window = gdk_x11_window_foreign_new_for_display(display, xid);
     if (!window)
         return false;
-    GdkPixbuf* picture = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window), gdk_window_get_height(window));
+    // The window's size now, asked of the server: GDK keeps the wrapper of a window it has met
+    // before with the size it had then, and draws no more of it than that. The window may go
+    // between the search and the grab: its errors are caught, not fatal.
+    gdk_x11_display_error_trap_push(display);
+    int width = 0, height = 0;
+    gdk_window_get_geometry(window, nullptr, nullptr, &width, &height);
+    GdkPixbuf* picture = nullptr;
+    if (width > 0 && height > 0) {
+        cairo_surface_t* surface = cairo_xlib_surface_create(GDK_DISPLAY_XDISPLAY(display), xid, gdk_x11_visual_get_xvisual(gdk_window_get_visual(window)), width, height);
+        picture = gdk_pixbuf_get_from_surface(surface, 0, 0, width, height);
+        cairo_surface_destroy(surface);
+    }
+    if (gdk_x11_display_error_trap_pop(display) && picture) {
+        g_object_unref(picture);
+        picture = nullptr;
+    }
     g_object_unref(window);
     if (!picture)
         return false;

@@ -13,7 +13,10 @@ namespace {
 
     std::string searchAndDrive(int pid, const std::string& steps)
     {
-        return "xdotool search --sync --onlyvisible --pid " + std::to_string(pid) + " '' " + steps;
+        // The empty pattern only ends the search's arguments; --all keeps the process id a
+        // condition, for without it any window whose name matches the pattern (every one) is
+        // found too, a window manager's own frames among them.
+        return "xdotool search --sync --onlyvisible --all --pid " + std::to_string(pid) + " '' " + steps;
     }
 
 } // namespace

@@ -15,7 +15,7 @@ namespace testsupport {
 // The xdotool step that moves the pointer to a point of the window ("%1" is the window found).
 std::string pointerAt(ui::Point inWindow);
 
-// Runs "xdotool search --sync --onlyvisible --pid <this process> '' <steps>"; fails when it
+// Runs "xdotool search --sync --onlyvisible --all --pid <this process> '' <steps>"; fails when it
 // does not end within the time-out or ends with another status than 0.
 testing::AssertionResult driveOwnWindow(const std::string& steps, double timeoutSeconds = 30);
 
