@@ -116,17 +116,41 @@ struct PromptCase {
 
 class TypingIntoAPrompt : public KeyboardOnDesktop, public testing::WithParamInterface<PromptCase> { };
 
+// The row of the prompt's text field: the longest run of white down a column right of the
+// middle (the panel around the field is a light grey, the page under it dimmed).
+std::optional<int> fieldRow(const Screenshot& shot)
+{
+    const int x = shot.width() / 2 + 60;
+    int best = 0, bestEnd = 0, run = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        const auto c = shot.at(x, y);
+        run = c.r >= 254 && c.g >= 254 && c.b >= 254 ? run + 1 : 0;
+        if (run > best) {
+            best = run;
+            bestEnd = y;
+        }
+    }
+    if (best < 10)
+        return std::nullopt;
+    return bestEnd - best / 2;
+}
+
+// The user clicks into the field, clears it, types with a stray character at each end and
+// takes them away again with the editing keys.
 TEST_P(TypingIntoAPrompt, AnswersTheScriptWithTheTypedText)
 {
     server.setResponse("/ask.html", HttpResponse(whitePage("", "window.onload = function () { setTimeout(function () {"
                                                                "report('/answer?v=' + encodeURIComponent(prompt('Your name?', 'def'))); }, 200); };")));
     start(GetParam().kind, "/ask.html");
-    ASSERT_TRUE(waitFor(dimmed)) << "the prompt is up\n"
-                                 << m_app->log();
+    ASSERT_TRUE(waitFor([](const Screenshot& shot) { return dimmed(shot) && fieldRow(shot); })) << "the prompt is up\n"
+                                                                                                << m_app->log();
+    const Screenshot shown((m_root / "shot.png").string());
+    click(shown.width() / 2 + 60, *fieldRow(shown));
     typeIntoApp("key --delay 50 ctrl+a BackSpace");
     // Each character xdotool has no key for is bound to a spare key just before it is pressed:
     // slowly, so the app reads the binding before the next character replaces it.
-    typeIntoApp("type --delay 250 'XYZ 你好'");
+    typeIntoApp("type --delay 250 'aXYZ 你好!'");
+    typeIntoApp("key --delay 50 Home Delete End BackSpace");
     typeIntoApp("key Return");
     ASSERT_TRUE(waitForRequests("/answer", 1)) << m_app->log();
     EXPECT_EQ(server.requestsFor("/answer")[0].target, "/answer?v=XYZ%20%E4%BD%A0%E5%A5%BD");
