@@ -17,6 +17,7 @@
 #include "ui/NavigationController.h"
 #include "ui/Toolbar.h"
 
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -28,18 +29,17 @@ constexpr ui::Size navigationBarIconSize { 1 << 16, ui::NavigationBar::height };
 constexpr ui::Size toolBarIconSize { 55, 55 };
 
 // The bundle image "AssetsBundle.bundle/<icon>", looked up among the bundle's images by name
-// (the lookup itself never leaves the bundle), decoded no larger than it is drawn. A name that
-// is no text finds nothing; a name without an image is a mistake of the bundle, said once, when
-// the bar is built.
-std::shared_ptr<ui::Image> iconImage(const base::Json& icon, ui::Size drawnSize, std::string_view bar)
+// (the lookup itself never leaves the bundle), decoded on a worker no larger than it is drawn
+// and handed to `show` when it is ready: an icon of any size never holds the main thread, and
+// the item takes its width once its icon is there. A name that is no text finds nothing; a name
+// without an image is a mistake of the bundle, said once, when the bar is built.
+void showIcon(const base::Json& icon, ui::Size drawnSize, std::string_view bar, std::function<void(std::shared_ptr<ui::Image>)> show)
 {
     auto name = base::json::stringOr(icon);
     if (name.empty())
-        return nullptr;
-    auto image = ui::Image::imageNamed("AssetsBundle.bundle/" + name, drawnSize);
-    if (!image)
+        return;
+    if (!ui::Image::imageNamed("AssetsBundle.bundle/" + name, drawnSize, std::move(show)))
         base::log(std::string(bar) + ": the icon \"" + name + "\" has no image AssetsBundle.bundle/" + name + " in the bundle; the item shows none");
-    return image;
 }
 
 constexpr std::string_view barName(ActionPlace side)
@@ -61,8 +61,12 @@ std::vector<std::shared_ptr<ui::BarButtonItem>> barItems(const ActionVocabulary<
             base::log(std::string(barName(side)) + ": the action \"" + *text + "\" is not one this bar takes; no item");
             continue;
         }
-        auto image = iconImage(base::json::member(entry, "icon"), navigationBarIconSize, barName(side));
-        items.push_back(ui::BarButtonItem::makeWithImage(image, ui::BarButtonItem::Style::Plain, page.weakFromThis(), std::string(row->selector)));
+        auto item = ui::BarButtonItem::makeWithImage(nullptr, ui::BarButtonItem::Style::Plain, page.weakFromThis(), std::string(row->selector));
+        showIcon(base::json::member(entry, "icon"), navigationBarIconSize, barName(side), [weakItem = std::weak_ptr(item)](std::shared_ptr<ui::Image> image) {
+            if (auto item = weakItem.lock())
+                item->setImage(std::move(image));
+        });
+        items.push_back(std::move(item));
     }
     return items;
 }
@@ -98,7 +102,6 @@ std::shared_ptr<ui::Toolbar> KXPageChrome::kxWebViewToolBar()
     std::vector<std::shared_ptr<ui::BarButtonItem>> items;
     for (std::size_t index = 0; index < menu.size(); ++index) {
         const base::Json& item = menu[index];
-        auto icon = iconImage(base::json::member(item, "icon"), toolBarIconSize, barName(ActionPlace::ToolBar));
         // A word of the vocabulary this bar has no handler for becomes an address to load.
         const std::string action = base::json::stringOr(base::json::member(item, "action"));
         if (action.starts_with("@") && !m_vocabulary.isSystemBrowserAction(action) && !m_vocabulary.row(action, ActionPlace::ToolBar))
@@ -108,8 +111,6 @@ std::shared_ptr<ui::Toolbar> KXPageChrome::kxWebViewToolBar()
         spec.title = base::json::stringOr(base::json::member(item, "text"));
         spec.titleColor = HexColor(config.menuTextColor());
         spec.titleFont = ui::Font::systemFont(10);
-        spec.image = icon;
-        spec.selectedImage = icon;
         spec.spacing = 2;
         spec.imagePosition = ui::Button::ImagePosition::Top;
         spec.cornerType = 0;
@@ -118,6 +119,13 @@ std::shared_ptr<ui::Toolbar> KXPageChrome::kxWebViewToolBar()
         spec.action = selStringForLink(base::json::member(item, "action"));
         // The tool-bar button stacks the icon above the text.
         auto button = ui::ButtonFactory::makeButton(spec, std::make_shared<KXToolBarButton>());
+        showIcon(base::json::member(item, "icon"), toolBarIconSize, barName(ActionPlace::ToolBar), [weakButton = std::weak_ptr(button)](std::shared_ptr<ui::Image> image) {
+            if (auto button = weakButton.lock()) {
+                button->setImage(image, ui::ControlStateNormal);
+                button->setImage(image, ui::ControlStateSelected);
+                button->setNeedsLayout();
+            }
+        });
         button->setTag(static_cast<int>(index));
         items.push_back(ui::BarButtonItem::makeWithCustomView(button));
         if (index + 1 < menu.size())

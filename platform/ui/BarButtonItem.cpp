@@ -50,8 +50,12 @@ std::shared_ptr<BarButtonItem> BarButtonItem::flexibleSpace(std::weak_ptr<Object
 
 void BarButtonItem::changed()
 {
-    if (m_itemView)
-        m_itemView->setNeedsDisplay();
+    if (!m_itemView)
+        return;
+    m_itemView->setNeedsDisplay();
+    // The item's width follows its image and title: the bar lays its items out again.
+    if (auto bar = m_itemView->superview())
+        bar->setNeedsLayout();
 }
 
 void BarButtonItem::setImage(std::shared_ptr<Image> image)

@@ -2,6 +2,7 @@
 
 #include "base/Bundle.h"
 #include "base/Log.h"
+#include "base/RunLoop.h"
 #include "ui/Device.h"
 #include "ui/ImageContext.h"
 #include "ui/ImageSource.h"
@@ -308,29 +309,75 @@ namespace {
 
 } // namespace
 
-std::shared_ptr<Image> Image::imageNamed(std::string_view name, std::optional<Size> drawnSize)
+std::vector<Image::NamedFile> Image::namedFiles(std::string_view name)
 {
+    std::vector<NamedFile> files;
     if (leavesBundle(name))
-        return nullptr;
+        return files;
     auto& bundle = base::Bundle::mainBundle();
     std::string base(name);
-    const std::string candidates[] = { base, base + ".png", base + "@2x.png", base + "@3x.png" };
-    for (auto& candidate : candidates) {
+    for (auto& candidate : { base, base + ".png", base + "@2x.png", base + "@3x.png" }) {
         auto path = bundle.pathForResource(candidate);
-        if (!path || !std::filesystem::is_regular_file(*path))
-            continue;
-        const auto key = NamedImages::key(*path, drawnSize);
-        if (auto image = namedImages().find(key))
+        if (path && std::filesystem::is_regular_file(*path))
+            files.emplace_back(*path, candidate);
+    }
+    return files;
+}
+
+std::shared_ptr<Image> Image::decodeNamedFile(const NamedFile& file, std::optional<Size> drawnSize)
+{
+    const auto& [path, candidate] = file;
+    const auto key = NamedImages::key(path, drawnSize);
+    if (auto image = namedImages().find(key))
+        return image;
+    auto bytes = base::readFile(path);
+    if (!bytes)
+        return nullptr;
+    auto image = decode(std::vector<std::uint8_t>(bytes->begin(), bytes->end()), scaleOfFileName(path), drawnSize, candidate);
+    if (image)
+        namedImages().add(key, image);
+    return image;
+}
+
+std::shared_ptr<Image> Image::imageNamed(std::string_view name, std::optional<Size> drawnSize)
+{
+    for (auto& file : namedFiles(name)) {
+        if (auto image = decodeNamedFile(file, drawnSize))
             return image;
-        auto bytes = base::readFile(*path);
-        if (!bytes)
-            continue;
-        if (auto image = decode(std::vector<std::uint8_t>(bytes->begin(), bytes->end()), scaleOfFileName(*path), drawnSize, candidate)) {
-            namedImages().add(key, image);
-            return image;
-        }
     }
     return nullptr;
+}
+
+bool Image::imageNamed(std::string_view name, Size drawnSize, std::function<void(std::shared_ptr<Image>)> ready)
+{
+    auto files = namedFiles(name);
+    if (files.empty())
+        return false;
+    const auto key = NamedImages::key(files.front().first, drawnSize);
+    if (auto image = namedImages().find(key)) {
+        ready(std::move(image));
+        return true;
+    }
+    // One decoding a name and size: the icon shown by six items is decoded once, not six times
+    // at the same time. (The waiters are the main thread's own.)
+    static auto* waiting = new std::map<NamedImages::Key, std::vector<std::function<void(std::shared_ptr<Image>)>>>;
+    auto [entry, first] = waiting->try_emplace(key);
+    entry->second.push_back(std::move(ready));
+    if (!first)
+        return true;
+    base::GlobalQueue::async([files = std::move(files), drawnSize, key]() mutable {
+        std::shared_ptr<Image> image;
+        for (auto& file : files) {
+            if ((image = decodeNamedFile(file, drawnSize)))
+                break;
+        }
+        base::MainQueue::async([image = std::move(image), key] {
+            auto node = waiting->extract(key);
+            for (auto& ready : node.mapped())
+                ready(image);
+        });
+    });
+    return true;
 }
 
 } // namespace ui

@@ -8,10 +8,13 @@
 #include "ui/Geometry.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -50,6 +53,12 @@ public:
     // The same image decoded no larger than it can be drawn within `drawnSize` points at the
     // screen's scale: the same size in points, fewer pixels. Only the scaled bitmap is kept.
     static std::shared_ptr<Image> imageNamed(std::string_view name, Size drawnSize);
+    // The same, decoded on a worker so that no image of any size holds the main thread: the
+    // bundle is searched now, and `ready` runs later on the main queue with the image (nothing
+    // when no file of the name decodes). An image of the name already decoded for that size is
+    // handed over at once. False, and `ready` never runs, when the bundle has no image of the
+    // name.
+    static bool imageNamed(std::string_view name, Size drawnSize, std::function<void(std::shared_ptr<Image>)> ready);
     // Decodes the bytes; an image whose declared size exceeds the standard limits, or whose
     // pixels would pass the decoded-image budget, is refused (and logged) before it is decoded.
     static std::shared_ptr<Image> imageWithData(const std::vector<std::uint8_t>& data, double scale = 1);
@@ -65,6 +74,11 @@ private:
     };
     static std::shared_ptr<Image> decode(const std::vector<std::uint8_t>& data, double scale, std::optional<Size> drawnSize, std::string_view what);
     static std::shared_ptr<Image> imageNamed(std::string_view name, std::optional<Size> drawnSize);
+    // The bundle's files for the name, in the order they are tried, each with the name it was
+    // found by.
+    using NamedFile = std::pair<std::filesystem::path, std::string>;
+    static std::vector<NamedFile> namedFiles(std::string_view name);
+    static std::shared_ptr<Image> decodeNamedFile(const NamedFile&, std::optional<Size> drawnSize);
 
     int m_pixelWidth;
     int m_pixelHeight;

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 using namespace ui;
 using uitest::DrawCall;
@@ -275,6 +276,86 @@ TEST_F(ImageDrawing, ImageNamedLooksUpTheBundle)
     ImageDecoder::install(nullptr);
     EXPECT_EQ(Image::imageNamed("plain"), nullptr) << "no decoder, no image";
     base::Bundle::setMainBundle(previousBundle);
+}
+
+// Icons looked up for later: the bundle is searched at once, the decoding is a background task
+// of its own (nothing is decoded by the call itself), and the image comes on the main queue;
+// one already decoded for that size comes at once.
+TEST_F(ImageDrawing, ImageNamedForLaterDecodesInTheBackgroundAndHandsTheImageOver)
+{
+    testsupport::ScratchFolder scratch("ui-later");
+    const std::filesystem::path& root = scratch.path();
+    std::ofstream(root / "home.png") << "30x30";
+    std::ofstream(root / "broken.png") << "not an image";
+    auto previousBundle = base::Bundle::mainBundle().bundlePath();
+    base::Bundle::setMainBundle(root);
+    struct CountingDecoder : TextDecoder {
+        int decodes = 0;
+        std::shared_ptr<Image> decode(const std::vector<std::uint8_t>& data, double scale) override
+        {
+            ++decodes;
+            return TextDecoder::decode(data, scale);
+        }
+    };
+    auto decoder = std::make_shared<CountingDecoder>();
+    ImageDecoder::install(decoder);
+
+    struct Case {
+        const char* name;
+        bool found;
+        bool handedAtOnce; // an image of the name is alive already
+        std::optional<Size> size; // of the image handed over
+    };
+    std::shared_ptr<Image> alive;
+    for (auto& c : { Case { "home", true, false, Size { 30, 30 } }, Case { "home", true, true, Size { 30, 30 } }, Case { "broken", true, false, std::nullopt },
+             Case { "missing", false, false, std::nullopt }, Case { "../home", false, false, std::nullopt } }) {
+        int calls = 0;
+        std::shared_ptr<Image> handed;
+        EXPECT_EQ(Image::imageNamed(c.name, Size { 40, 40 }, [&](std::shared_ptr<Image> image) {
+            ++calls;
+            handed = std::move(image);
+        }),
+            c.found)
+            << c.name;
+        EXPECT_EQ(calls, c.handedAtOnce ? 1 : 0) << c.name;
+        loop->runPending();
+        EXPECT_EQ(calls, c.found ? 1 : 0) << c.name;
+        EXPECT_EQ(handed ? std::optional(handed->size()) : std::nullopt, c.size) << c.name;
+        if (handed)
+            alive = handed;
+    }
+    // Asked for twice before it is decoded, the icon is decoded once and handed to both.
+    std::ofstream(root / "other.png") << "10x10";
+    std::vector<std::shared_ptr<Image>> both;
+    decoder->decodes = 0;
+    for (int i = 0; i < 2; ++i)
+        Image::imageNamed("other", Size { 40, 40 }, [&](std::shared_ptr<Image> image) { both.push_back(std::move(image)); });
+    loop->runPending();
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_NE(both[0], nullptr);
+    EXPECT_EQ(both[0], both[1]);
+    EXPECT_EQ(decoder->decodes, 1);
+
+    ImageDecoder::install(nullptr);
+    base::Bundle::setMainBundle(previousBundle);
+}
+
+// A navigation-bar item made before its icon is decoded takes the icon's width when it comes.
+TEST_F(BarDrawing, AnItemTakesItsIconsWidthWhenTheIconArrives)
+{
+    auto window = Window::make({ 0, 0, 375, 667 });
+    auto page = std::make_shared<ViewController>();
+    auto navigation = NavigationController::make(page);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    auto item = BarButtonItem::makeWithImage(nullptr, BarButtonItem::Style::Plain, {}, "x:");
+    auto other = BarButtonItem::makeWithImage(uitest::solidImage(20, 20), BarButtonItem::Style::Plain, {}, "y:");
+    page->navigationItem()->setLeftBarButtonItems({ item, other });
+    window->layoutIfNeeded();
+    const double before = other->barView()->frame().x();
+    item->setImage(uitest::solidImage(60, 20));
+    window->layoutIfNeeded();
+    EXPECT_GE(other->barView()->frame().x(), before + 60 - 1e-9);
 }
 
 } // namespace
