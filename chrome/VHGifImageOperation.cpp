@@ -4,12 +4,15 @@
 #include "base/Log.h"
 #include "base/RunLoop.h"
 #include "ui/Button.h"
+#include "ui/Device.h"
 #include "ui/GraphicsContext.h"
+#include "ui/ImageContext.h"
 #include "wk/LegacyWebView.h"
 #include "wk/WebView.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <mutex>
 
 namespace {
@@ -218,8 +221,18 @@ void VHGifImageOperation::decode(size_t index) const
     m_wanted.reset();
     auto* self = const_cast<VHGifImageOperation*>(this);
     std::weak_ptr<VHGifImageOperation> weakView = std::static_pointer_cast<VHGifImageOperation>(self->weak_from_this().lock());
-    base::GlobalQueue::async([weakView, source = m_gif, index, generation = m_generation] {
+    // A canvas larger than the view is shrunk to the view's pixels on the worker too: drawing a
+    // 2000-pixel frame scaled down took the main thread longer than a frame.
+    const double scale = std::max(ui::Device::current().scale, 1.0);
+    const ui::Size drawn { std::ceil(bounds().width() * scale), std::ceil(bounds().height() * scale) };
+    base::GlobalQueue::async([weakView, source = m_gif, index, generation = m_generation, drawn] {
         auto image = source->imageAtIndex(index);
+        if (image && drawn.width >= 1 && drawn.height >= 1 && (image->pixelWidth() > drawn.width || image->pixelHeight() > drawn.height)) {
+            ui::ImageContext context(drawn, false, 1);
+            context.drawImage(*image, { 0, 0, drawn.width, drawn.height });
+            if (auto shrunk = context.image())
+                image = std::move(shrunk);
+        }
         base::MainQueue::async([weakView, index, image = std::move(image), generation]() mutable {
             if (auto view = weakView.lock())
                 view->frameDecoded(index, std::move(image), generation);

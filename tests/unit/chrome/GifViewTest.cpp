@@ -7,8 +7,10 @@
 
 #include "chrome/VHGifImageOperation.h"
 #include "ui/DecodedImageBudget.h"
+#include "ui/Device.h"
 #include "ui/ImageContext.h"
 
+#include <cmath>
 #include <tuple>
 
 using namespace chrometest;
@@ -175,6 +177,21 @@ TEST_F(ChromeTest, AGifFrameLateForItsTickShowsWhenReadyWithoutDecodingOnTheTick
     m_loop->runPending();
     EXPECT_EQ(view->currentImage()->pixels().front(), gifPalette[2]);
     EXPECT_EQ(view->aheadIndex(), 0u);
+}
+
+// A canvas larger than its view reaches the view at the view's pixels, shrunk on the worker that
+// decoded it: the main thread never scales a large frame down as it draws.
+TEST_F(ChromeTest, AGifFrameLargerThanItsViewIsShrunkToTheViewsPixelsBeforeItIsShown)
+{
+    auto view = VHGifImageOperation::initWithFrame(ui::Rect { 0, 0, 16, 8 }, makeGif(64, 64, { { 0, 10 }, { 1, 10 } }));
+    m_window->addSubview(view);
+    ui::ImageContext({ 16, 8 }, false, 1).renderView(*view);
+    m_loop->runPending();
+    ASSERT_NE(view->currentImage(), nullptr);
+    const double scale = std::max(ui::Device::current().scale, 1.0);
+    EXPECT_EQ(view->currentImage()->pixelWidth(), int(std::ceil(16 * scale)));
+    EXPECT_EQ(view->currentImage()->pixelHeight(), int(std::ceil(8 * scale)));
+    EXPECT_EQ(view->currentImage()->pixels().front(), gifPalette[0]);
 }
 
 // Frames that cover part of the canvas and leave it in each way: kept, cleared to nothing, or
