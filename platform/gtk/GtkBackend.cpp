@@ -5,6 +5,7 @@
 #include "gtk/CurlHttpTransport.h"
 #include "gtk/DBusPush.h"
 #include "gtk/GLibRunLoop.h"
+#include "gtk/MainLoopTrace.h"
 #include "gtk/GObjectHandles.h"
 #include "gtk/GeoClueLocationSource.h"
 #include "gtk/GstCamera.h"
@@ -170,6 +171,7 @@ bool install(int& argc, char**& argv, const Options& options)
     if (options.sharedWebProcess)
         WebKitEngineFactory::startProcesses();
     base::RunLoop::setMain(std::make_shared<GLibRunLoop>());
+    MainLoopTrace::installIfAsked();
     ui::TextMeasurer::install(std::make_shared<PangoTextMeasurer>());
     ui::ImageDecoder::install(std::make_shared<PixbufImageDecoder>());
     auto host = std::make_shared<GtkWindowHost>();

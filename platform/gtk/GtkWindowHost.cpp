@@ -3,6 +3,7 @@
 #include "base/Log.h"
 #include "base/RunLoop.h"
 #include "gtk/CairoGraphicsContext.h"
+#include "gtk/MainLoopTrace.h"
 #include "gtk/ViewTreePainter.h"
 #include "gtk/WebKitEngine.h"
 #include "ui/Application.h"
@@ -26,6 +27,7 @@ GtkWindowHost::GtkWindowHost()
     gtk_window_set_default_size(GTK_WINDOW(m_toplevel.get()), static_cast<int>(size.width), static_cast<int>(size.height));
     gtk_window_set_resizable(GTK_WINDOW(m_toplevel.get()), TRUE);
     gtk_widget_set_app_paintable(m_toplevel, TRUE);
+    MainLoopTrace::watchWindow(m_toplevel.get());
 
     m_keyboard = std::make_unique<GtkKeyboardInput>(m_toplevel.get());
 
