@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Idle benchmark: how often the app's process tree wakes, and how much CPU it uses, at rest with a
-static page loaded, against a bare engine window showing the same page.
+static page loaded, against a bare engine window and surf showing the same page.
 
 The page and the bundles are the launch benchmark's (bench/launch/launch-bench.py): a static page
 of text, a style sheet and three images on 127.0.0.1, nothing moving once it has loaded. Each run
@@ -11,14 +11,17 @@ fresh, empty ones; it waits for the page's onload, lets it settle for
 program's tree (UI, web and network processes): the voluntary context switches (a thread going
 to sleep and so, later, waking: the wake-ups) and the CPU time used (user + system).
 
-Runs are interleaved (the app and the bare window one after the other, who goes first alternates)
-and the medians of the rounds are printed per program, with the split by process kind and the
-median of the rounds' own ratios app / bare. A machine busy with other work spoils CPU times more
+Runs are interleaved (the app, the bare window and surf one after the other, who goes first
+turns from round to round) and the medians of the rounds are printed per program, with the split
+by process kind and the median of the rounds' own ratios app / bare and app / surf. surf (a
+small browser on the same engine, installed by scripts/install-deps) runs with its home in the
+run's folders; without it installed the benchmark leaves it out and says so. A machine busy with other work spoils CPU times more
 than wake-up counts: read the wake-ups first.
 
 Usage (from the top of the repository, after scripts/build):
     python3 bench/idle/idle-bench.py [--runs N] [--configs default,demo,example]
         [--folders warm|fresh] [--settle S] [--window S] [--app build/siteshell] [--bare build/bench/bare-webkit-window]
+        [--surf surf|none]
 Without a DISPLAY it starts its own Xvfb.
 """
 import argparse
@@ -52,6 +55,9 @@ def kind_of(pid):
         return "web"
     if name.startswith("WebKitNetworkPr"):
         return "network"
+    if name.startswith("dbus-") or name.startswith("at-spi"):
+        # A bus a program started for itself (no session bus in the environment) is not its own.
+        return None
     return "ui"
 
 
@@ -120,6 +126,7 @@ def main():
     parser.add_argument("--window", type=float, default=15.0, help="seconds counted")
     parser.add_argument("--app", default=os.path.join(ROOT, "build", "siteshell"))
     parser.add_argument("--bare", default=os.path.join(ROOT, "build", "bench", "bare-webkit-window"))
+    parser.add_argument("--surf", default="surf", help="surf's command, or none to leave it out")
     parser.add_argument("--timeout", type=float, default=30.0)
     args = parser.parse_args()
     configs = args.configs.split(",")
@@ -139,13 +146,20 @@ def main():
     try:
         bundles = launch.make_bundles(scratch, url)
         folders = launch.Folders(scratch)
-        results = {config: {"app": [], "bare": []} for config in configs}
-        ratios = {config: [] for config in configs}
+        programs = ["app", "bare"]
+        if args.surf != "none" and shutil.which(args.surf):
+            programs.append("surf")
+        elif args.surf != "none":
+            print("surf is not installed (scripts/install-deps installs it): measured without it", file=sys.stderr)
+        results = {config: {p: [] for p in programs} for config in configs}
+        ratios = {config: {p: [] for p in programs[1:]} for config in configs}
         loads = []
 
         def measure(config, program):
-            command = [args.app, "--bundle", bundles[config]] if program == "app" else [args.bare, url]
+            command = {"app": [args.app, "--bundle", bundles[config]], "bare": [args.bare, url], "surf": [args.surf, url]}[program]
             env, root = folders.env(os.environ, program, config, args.folders)
+            if program == "surf":
+                env["HOME"] = root
             try:
                 return run_once(server, command, env, args.settle, args.window, args.timeout)
             finally:
@@ -154,12 +168,13 @@ def main():
         if args.folders == "warm":
             # The first launch of each fills its folders; it is not counted.
             for config in configs:
-                for program in ("app", "bare"):
+                for program in programs:
                     measure(config, program)
         for i in range(args.runs):
             loads.append(os.getloadavg()[0])
             for index, config in enumerate(configs):
-                order = ("app", "bare") if (i + index) % 2 == 0 else ("bare", "app")
+                turn = (i + index) % len(programs)
+                order = programs[turn:] + programs[:turn]
                 this_round = {}
                 for program in order:
                     run = measure(config, program)
@@ -168,15 +183,16 @@ def main():
                         continue
                     results[config][program].append(run)
                     this_round[program] = run
-                if len(this_round) == 2:
-                    wakes = {p: sum(w for w, _ in this_round[p].values()) for p in this_round}
-                    ratios[config].append(wakes["app"] / max(wakes["bare"], 1))
+                wakes = {p: sum(w for w, _ in this_round[p].values()) for p in this_round}
+                for peer in ratios[config]:
+                    if "app" in wakes and peer in wakes:
+                        ratios[config][peer].append(wakes["app"] / max(wakes[peer], 1))
 
         print("per %.0f s at rest, %.0f s after onload, %s folders; medians of the rounds" % (args.window, args.settle, args.folders))
         print("%-9s %-5s %5s %9s %8s   %s" % ("", "", "runs", "wake-ups", "CPU ms", "wake-ups / CPU ms by process: ui, web, network"))
         status = 0
         for config in configs:
-            for program in ("app", "bare"):
+            for program in programs:
                 runs = results[config][program]
                 label = config if program == "app" else ""
                 if not runs:
@@ -189,9 +205,10 @@ def main():
                                                  statistics.median(r.get(k, (0, 0))[1] for r in runs))
                                   for k in ("ui", "web", "network"))
                 print("%-9s %-5s %5d %9d %8.0f   %s" % (label, program, len(runs), total_wakes, total_cpu, split))
-            if ratios[config]:
-                print("%-9s %-5s rounds' ratio of wake-ups app / bare (median of %d): %.2f" % (
-                    "", "", len(ratios[config]), statistics.median(ratios[config])))
+            for peer, values in ratios[config].items():
+                if values:
+                    print("%-9s %-5s rounds' ratio of wake-ups app / %s (median of %d): %.2f" % (
+                        "", "", peer, len(values), statistics.median(values)))
         print("load average (1 min) during the runs: median %.1f, from %.1f to %.1f" % (
             statistics.median(loads), min(loads), max(loads)))
         return status
