@@ -8,9 +8,9 @@
 // one row. What a place does with a word it has no row for is its own fallback: the navigation
 // bar makes no item, the tool bar sends urlButtonClicked:, a side menu opens or loads the string.
 //
-// The rows are a template over the page class, so a page that answers to the same handler names
-// takes the same rows for its own members; where it differs, it says so as data of its
-// vocabulary (how the text after "@systemBrowser|" becomes the address the system opens).
+// The rows are a template over the class that serves the handlers (the pages' chrome, or a page
+// of a test); where a page differs, it says so as data of its vocabulary (how the text after
+// "@systemBrowser|" becomes the address the system opens).
 #include "ui/Runtime.h"
 
 #include <array>
@@ -123,7 +123,15 @@ struct ActionVocabulary {
     // members.
     bool registerHandlers() const
     {
-        auto isPage = [](ui::Object& target) { return dynamic_cast<Page*>(&target) != nullptr; };
+        return registerHandlersOn<Page>([](Page& page) -> Page& { return page; });
+    }
+
+    // The same for targets of the class Target, each handler run on the Page that `pageOf` finds
+    // for the target (a page's chrome, which serves the handlers for it).
+    template <typename Target, typename PageOf>
+    bool registerHandlersOn(PageOf pageOf) const
+    {
+        auto isTarget = [](ui::Object& target) { return dynamic_cast<Target*>(&target) != nullptr; };
         bool resolves = true;
         for (std::size_t index = 0; index < rows.size(); ++index) {
             const auto& row = rows[index];
@@ -146,8 +154,8 @@ struct ActionVocabulary {
                 resolves = resolves && first->handler == row.handler;
                 continue;
             }
-            ui::Runtime::registerAction(std::string(row.selector), isPage, [handler = row.handler](ui::Object& target, ui::Object* sender) {
-                (static_cast<Page&>(target).*handler)(sender);
+            ui::Runtime::registerAction(std::string(row.selector), isTarget, [handler = row.handler, pageOf](ui::Object& target, ui::Object* sender) {
+                (pageOf(dynamic_cast<Target&>(target)).*handler)(sender);
             });
         }
         return resolves;

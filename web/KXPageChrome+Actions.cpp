@@ -1,6 +1,6 @@
 // The chrome's handlers of the action table: the tool-bar and side-menu dispatchers, the item
-// handlers and cache clearing. The pages register their own forwards of these handlers by name,
-// so bar items and tool-bar buttons reach them; the side-menu rows are dispatched here.
+// handlers and cache clearing. The web pages register these handlers by name (KXWebPage), so bar
+// items and tool-bar buttons reach them; the side-menu rows are dispatched here.
 #include "web/KXPageChrome.h"
 
 #include "config/KXConfig.h"

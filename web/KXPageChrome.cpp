@@ -228,6 +228,15 @@ void KXPageChrome::showSplash()
         navigation->view()->addSubview(adView);
 }
 
+void KXPageChrome::willAppear()
+{
+    if (m_differences.refreshesStatusBarOnAppearance)
+        m_page.setNeedsStatusBarAppearanceUpdate();
+    showGuidePages();
+    if (m_differences.appliesStatusBarOnAppearance)
+        applyStatusBarOnAppearance();
+}
+
 void KXPageChrome::showGuidePages()
 {
     auto& config = KXConfig::sharedInstance();

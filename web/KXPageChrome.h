@@ -10,10 +10,11 @@
 //
 // A page owns one chrome, made with the page and what the page does differently (Differences),
 // and calls its steps in its own order; a step the page does not have is simply not called. Each
-// step reads the configuration itself and does nothing when its feature is off. The methods the
-// page types are known by (mainButtonClicked:, hideToolbar:, guideView, ...) stay on the pages
-// as one-line forwards to the chrome, since bar items, buttons and recognisers reach the page by
-// those names.
+// step reads the configuration itself and does nothing when its feature is off. Every page
+// derives from KXChromePage, which owns the chrome and runs its appearance, layout and turning
+// steps; the web pages derive from KXWebPage, where the methods they are known by
+// (mainButtonClicked:, hideToolbar:, ...) are one-line forwards to the chrome and the action
+// table's names reach the chrome's handlers.
 #include "base/Json.h"
 #include "base/NotificationCenter.h"
 #include "ui/ViewController.h"
@@ -86,6 +87,10 @@ public:
         // Whether the guide view is pinned to the four edges of the navigation view it lies on.
         bool pinGuideToNavigationEdges { false };
         SideMenuOrder sideMenuOrder { SideMenuOrder::RightFirst };
+        // On each appearance: whether the page asks for a status-bar refresh before the guide
+        // pages, and whether the status bar's style, visibility and background follow them.
+        bool refreshesStatusBarOnAppearance { true };
+        bool appliesStatusBarOnAppearance { false };
         // Whether the image lookups write "image url：" with the address to the log.
         bool logsImageAddress { true };
         // Whether "KXReceivedRemotePushNotification" is observed and shows the message page.
@@ -119,6 +124,9 @@ public:
     void layoutSideMenus(); // in Differences::sideMenuOrder
 
     // Steps on appearance, layout and turning.
+    // The steps of each appearance: the status-bar refresh, the guide pages and the status bar,
+    // as the Differences say.
+    void willAppear();
     void showGuidePages(); // on the first appearance of a first launch with guide pages
     void applyStatusBarOnAppearance();
     void setStatusBarBackgroundColor(const ui::Color&);
@@ -168,7 +176,9 @@ public:
     void kxWebViewStartLoadRealURLWith(const std::string& address);
     void loadAddress(const std::string& address);
 
-    // The action table's handlers and dispatchers (the rows of actionRows<KXPageChrome>()).
+    // The action table's handlers and dispatchers: the rows of actionRows<KXPageChrome>(), which
+    // the pages register by name.
+    static std::span<const ActionRow<KXPageChrome>> actionTable();
     static std::string selStringForLink(const base::Json& action);
     void stringToActions(const base::Json& action);
     void mainButtonClicked(ui::Object* sender);
@@ -211,7 +221,6 @@ public:
     const std::string& qrCodeString() const { return m_qrCodeString; }
 
 private:
-    static std::span<const ActionRow<KXPageChrome>> actionTable();
     std::shared_ptr<wk::WebView> webView() const;
     // Whether the page places and hides a tool bar: asked for and with items to show.
     static bool showsToolbar();

@@ -13,14 +13,16 @@ KXPageChrome::Differences browserDifferences()
     differences.firstRunKey = KXSafariViewController::firstShowKey;
     // The overlays take the screen and the navigation view as they are, in landscape too.
     differences.overlayFrames = KXPageChrome::OverlayFrames::AsTheyAre;
+    // Each appearance sets the status bar, without asking for a refresh first.
+    differences.refreshesStatusBarOnAppearance = false;
+    differences.appliesStatusBarOnAppearance = true;
     return differences;
 }
 
 } // namespace
 
 KXSafariViewController::KXSafariViewController(std::string url)
-    : wk::SafariViewController(std::move(url))
-    , m_chrome(std::make_shared<KXPageChrome>(*this, nullptr, browserDifferences()))
+    : KXChromePage(nullptr, browserDifferences(), std::move(url))
 {
 }
 
@@ -31,28 +33,9 @@ void KXSafariViewController::viewDidLoad()
     // The browser's own view set-up starts its load.
     wk::SafariViewController::viewDidLoad();
     // No real address here: this page opens the configured one as it stands.
-    m_chrome->forgetRealAddress();
-    m_chrome->setTitle();
-    m_chrome->applyNavigationBarLook();
-    m_chrome->showSplash();
-    m_chrome->applyStatusBarAtLoad();
-}
-
-void KXSafariViewController::viewWillAppear(bool animated)
-{
-    wk::SafariViewController::viewWillAppear(animated);
-    m_chrome->showGuidePages();
-    m_chrome->applyStatusBarOnAppearance();
-}
-
-void KXSafariViewController::viewWillLayoutSubviews()
-{
-    wk::SafariViewController::viewWillLayoutSubviews();
-    m_chrome->keepOverlaysCentred();
-}
-
-void KXSafariViewController::viewWillTransitionToSize(ui::Size size, ui::TransitionCoordinator& coordinator)
-{
-    wk::SafariViewController::viewWillTransitionToSize(size, coordinator);
-    m_chrome->turnOverlaysUpright(size, coordinator);
+    chrome().forgetRealAddress();
+    chrome().setTitle();
+    chrome().applyNavigationBarLook();
+    chrome().showSplash();
+    chrome().applyStatusBarAtLoad();
 }

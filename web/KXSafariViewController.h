@@ -4,18 +4,14 @@
 // configured address unchanged, with its own controls and the engine's own user agent. Around
 // it the page adds only the title and look of the navigation bar, the status bar, the first-run
 // guide pages and the splash view (gated by a first-run flag of its own, "isFirstShow"), and it
-// keeps those two overlays centred and upright when the window turns.
+// keeps those two overlays centred and upright when the window turns (KXChromePage).
+#include "web/KXChromePage.h"
 #include "web/KXHandOffLimiter.h"
-#include "web/KXPageChrome.h"
 #include "wk/SafariViewController.h"
 
-#include <memory>
 #include <string>
 
-class VHGuidePageHUD;
-class KXADView;
-
-class KXSafariViewController : public wk::SafariViewController {
+class KXSafariViewController : public KXChromePage<wk::SafariViewController> {
 public:
     // initWithURL:
     explicit KXSafariViewController(std::string url);
@@ -23,24 +19,16 @@ public:
 
     // ^ui::ViewController
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
-    void viewWillLayoutSubviews() override;
-    void viewWillTransitionToSize(ui::Size, ui::TransitionCoordinator&) override;
 
     // ^wk::SafariViewController: a hand-off no user started is rationed, as on the web pages.
     bool mayHandOff(const std::string& address, bool userStarted) override { return m_handOffLimiter.allows(address, userStarted); }
 
-    void setStatusBarBackgroundColor(const ui::Color& color) { m_chrome->setStatusBarBackgroundColor(color); }
-
     // Properties.
-    std::shared_ptr<VHGuidePageHUD> guideView() const { return m_chrome->guideView(); }
-    std::shared_ptr<KXADView> adView() const { return m_chrome->adView(); }
-    const std::string& kxWebViewRealURL() const { return m_chrome->kxWebViewRealURL(); }
+    const std::string& kxWebViewRealURL() const { return chrome().kxWebViewRealURL(); }
 
     // The user-defaults key of this page's first-run flag (the base page has its own).
     static constexpr const char* firstShowKey = "isFirstShow";
 
 private:
-    std::shared_ptr<KXPageChrome> m_chrome;
     KXHandOffLimiter m_handOffLimiter;
 };

@@ -21,9 +21,20 @@ std::string format(const char* pattern, double a)
     return buffer;
 }
 
+// After the base page's steps of each appearance, this page sets its status bar.
+KXPageChrome::Differences wkPageDifferences()
+{
+    KXPageChrome::Differences differences;
+    differences.appliesStatusBarOnAppearance = true;
+    return differences;
+}
+
 } // namespace
 
-KXWkWebViewController::KXWkWebViewController() = default;
+KXWkWebViewController::KXWkWebViewController()
+    : KXWebViewController(wkPageDifferences())
+{
+}
 
 KXWkWebViewController::~KXWkWebViewController()
 {
@@ -97,12 +108,6 @@ void KXWkWebViewController::viewDidLoad()
 
     // Back and forward swipes.
     m_kxWebView->setAllowsBackForwardNavigationGestures(KXConfig::sharedInstance().isBackForwardGestureEnabled());
-}
-
-void KXWkWebViewController::viewWillAppear(bool animated)
-{
-    KXWebViewController::viewWillAppear(animated);
-    chrome().applyStatusBarOnAppearance();
 }
 
 void KXWkWebViewController::observeValueForKeyPath(const std::string& keyPath, const base::Json&)

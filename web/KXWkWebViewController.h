@@ -17,9 +17,7 @@ public:
 
     // ^ui::ViewController
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
 
-    void setStatusBarBackgroundColor(const ui::Color& color) { chrome().setStatusBarBackgroundColor(color); }
     // The estimated-progress observer.
     void observeValueForKeyPath(const std::string& keyPath, const base::Json& newValue);
 

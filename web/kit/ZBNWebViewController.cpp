@@ -25,11 +25,6 @@
 
 namespace {
 
-constexpr auto pageActionRows = actionRows<ZBNWebViewController>();
-
-// Registered before main, so every item built later reaches its handler by name.
-const bool handlersResolve = ZBNWebViewController::actionVocabulary().registerHandlers();
-
 // What the kit page does differently from the root pages in the chrome they share.
 KXPageChrome::Differences kitPageDifferences()
 {
@@ -39,6 +34,9 @@ KXPageChrome::Differences kitPageDifferences()
     differences.logsImageAddress = false;
     differences.showsPushMessages = false;
     differences.systemBrowserAddress = &ZBNWebViewController::systemBrowserAddress;
+    // Each appearance sets the status bar, without asking for a refresh first.
+    differences.refreshesStatusBarOnAppearance = false;
+    differences.appliesStatusBarOnAppearance = true;
     return differences;
 }
 
@@ -127,24 +125,13 @@ std::shared_ptr<ZBNWebViewController> ZBNWebViewController::init()
 }
 
 ZBNWebViewController::ZBNWebViewController()
-    : m_chrome(std::make_shared<KXPageChrome>(*this, this, kitPageDifferences()))
+    : KXWebPage(kitPageDifferences())
 {
-}
-
-const ActionVocabulary<ZBNWebViewController>& ZBNWebViewController::actionVocabulary()
-{
-    static const ActionVocabulary<ZBNWebViewController> vocabulary { pageActionRows, &ZBNWebViewController::systemBrowserAddress };
-    return vocabulary;
-}
-
-bool ZBNWebViewController::actionHandlersResolve()
-{
-    return handlersResolve;
 }
 
 std::optional<std::string> ZBNWebViewController::kxWebViewRealURL() const
 {
-    const std::string& fetched = m_chrome->kxWebViewRealURL();
+    const std::string& fetched = chrome().kxWebViewRealURL();
     return fetched.empty() ? std::nullopt : std::optional(fetched);
 }
 
@@ -241,43 +228,29 @@ void ZBNWebViewController::viewDidLoad()
     ui::ViewController::viewDidLoad();
     setupUI();
     fetchData();
-    m_chrome->applyNavigationBarLook();
+    chrome().applyNavigationBarLook();
     m_needOpenPrefixs = KXPageChrome::needOpenPrefixs();
-    m_chrome->addNavigationBarItems();
-    m_chrome->clearCachesWhenAsked();
+    chrome().addNavigationBarItems();
+    chrome().clearCachesWhenAsked();
     setupWebView();
     // The home load takes the place of the request's page, once the request has been answered
     // or when a fetched real address arrives.
-    whenRequestAnswered([chrome = m_chrome] { chrome->startUpLoad(); });
-    m_chrome->addLongPress();
-    m_chrome->placeToolbar();
-    m_chrome->addPullToRefresh();
-    whenRequestAnswered([chrome = m_chrome] { chrome->watchReachability(); });
-    m_chrome->showSplash();
-    m_chrome->applyStatusBarAtLoad();
-    m_chrome->observeVideoAndPush();
-    m_chrome->layoutSideMenus();
-}
-
-void ZBNWebViewController::viewWillAppear(bool animated)
-{
-    ui::ViewController::viewWillAppear(animated);
-    m_chrome->showGuidePages();
-    m_chrome->applyStatusBarOnAppearance();
+    whenRequestAnswered([this] { chrome().startUpLoad(); });
+    chrome().addLongPress();
+    chrome().placeToolbar();
+    chrome().addPullToRefresh();
+    whenRequestAnswered([this] { chrome().watchReachability(); });
+    chrome().showSplash();
+    chrome().applyStatusBarAtLoad();
+    chrome().observeVideoAndPush();
+    chrome().layoutSideMenus();
 }
 
 void ZBNWebViewController::viewWillLayoutSubviews()
 {
-    ui::ViewController::viewWillLayoutSubviews();
-    m_chrome->keepOverlaysCentred();
+    KXWebPage::viewWillLayoutSubviews();
     if (m_progressView && m_progressView->superview())
         placeProgressView();
-}
-
-void ZBNWebViewController::viewWillTransitionToSize(ui::Size size, ui::TransitionCoordinator& coordinator)
-{
-    ui::ViewController::viewWillTransitionToSize(size, coordinator);
-    m_chrome->turnOverlaysUpright(size, coordinator);
 }
 
 void ZBNWebViewController::viewDidAppear(bool animated)

@@ -11,16 +11,15 @@
 // that keeps room for the bars, the first load (plain, with cookies, or a POST carried by the
 // "post" scheme), its navigation policy, the load events told to its delegate, a progress bar
 // that hides itself, untitled script panels, and giving the web view back to the pool when it
-// goes. The chrome it shares with the root pages is the one chrome every page uses.
+// goes. The chrome it shares with the root pages, its handlers and the methods they are known by
+// are the ones every web page takes (KXWebPage).
 #include "base/Json.h"
 #include "base/NotificationCenter.h"
-#include "ui/AlertView.h"
 #include "ui/Color.h"
-#include "ui/GestureRecognizer.h"
 #include "ui/ViewController.h"
-#include "web/KXActionVocabulary.h"
 #include "web/KXHandOffLimiter.h"
 #include "web/KXPageChrome.h"
+#include "web/KXWebPage.h"
 #include "web/kit/ZBNWKWebView.h"
 #include "web/kit/ZBNWebViewControllerInterceptURLProtocol.h"
 #include "wk/URLProtocol.h"
@@ -38,10 +37,6 @@ namespace ui {
 class ProgressView;
 }
 
-namespace services {
-struct PhotoAlbumError;
-}
-
 class ZBNWebViewController;
 
 // Told of the page's navigation; every method is optional.
@@ -57,7 +52,7 @@ public:
     virtual void didFailLoadWithError(ZBNWebViewController&, const wk::Error&) { }
 };
 
-class ZBNWebViewController : public ui::ViewController, public wk::NavigationDelegate, public wk::UIDelegate, public ui::GestureRecognizerDelegate, public ui::AlertViewDelegate, public KXPageChrome::Page {
+class ZBNWebViewController : public KXWebPage, public wk::NavigationDelegate, public wk::UIDelegate {
 public:
     // The initialisers. Each builds the page and sets its defaults, which takes a web view
     // from the pool for it.
@@ -125,79 +120,16 @@ public:
 
     // ^ui::ViewController
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewWillLayoutSubviews() override;
-    void viewWillTransitionToSize(ui::Size, ui::TransitionCoordinator&) override;
-    void setStatusBarBackgroundColor(const ui::Color& color) { m_chrome->setStatusBarBackgroundColor(color); }
-    void videoFullScreen(const base::Notification&) { m_chrome->videoFullScreen(); }
-    void videoExitFullScreen(const base::Notification&) { m_chrome->videoExitFullScreen(); }
 
     // ^KXPageChrome::Page
     std::shared_ptr<wk::WebView> chromeWebView() const override { return m_webView; }
     // The image under the finger, asked of the page; the answer comes later.
-    void longPressed(ui::GestureRecognizer& recognizer) override { m_chrome->lookUpImageAsynchronously(recognizer); }
-    bool shouldRecognizeSimultaneouslyWithGestureRecognizer(ui::GestureRecognizer&, ui::GestureRecognizer&) override { return true; }
-
-    // The chrome the page shares with the root pages.
-    std::shared_ptr<ui::BarButtonItem> kxLeftBarItem() { return m_chrome->kxLeftBarItem(); }
-    std::shared_ptr<ui::BarButtonItem> kxRightBarItem() { return m_chrome->kxRightBarItem(); }
-    std::shared_ptr<ui::Toolbar> kxWebViewToolBar() { return m_chrome->kxWebViewToolBar(); }
-    std::shared_ptr<PQMLateralSpreadsMenu> sideSlipView() const { return m_chrome->sideSlipView(); }
-    std::shared_ptr<KXRightMenuView> rightMenuView() const { return m_chrome->rightMenuView(); }
-    std::shared_ptr<ui::LayoutConstraint> toolbarBottomConstraint() const { return m_chrome->toolbarBottomConstraint(); }
-    // Never set: the web view's frame comes from setupUI.
-    std::shared_ptr<ui::LayoutConstraint> webviewBottomConstraint() const { return m_chrome->webviewBottomConstraint(); }
-    std::shared_ptr<VHGuidePageHUD> guideView() const { return m_chrome->guideView(); }
-    std::shared_ptr<KXADView> adView() const { return m_chrome->adView(); }
-    const std::string& qrCodeString() const { return m_chrome->qrCodeString(); }
-
-    // Bars and items; the tool bar hides alone, the web view keeps its frame.
-    void hideToolbar(bool hidden) { m_chrome->hideToolbar(hidden); }
-    void kxSideBarItemClicked(ui::Object* sender) { m_chrome->kxSideBarItemClicked(sender); }
-    void kxRightSideBarItemClicked(ui::Object* sender) { m_chrome->kxRightSideBarItemClicked(sender); }
-
-    // The action table of the pages, with the kit page's reading of "@systemBrowser|"; items
-    // reach these forwards by name.
-    static const ActionVocabulary<ZBNWebViewController>& actionVocabulary();
-    static bool actionHandlersResolve();
-    static std::string selStringForLink(const base::Json& action) { return KXPageChrome::selStringForLink(action); }
-    void stringToActions(const base::Json& action) { m_chrome->stringToActions(action); }
-    void mainButtonClicked(ui::Object* sender) { m_chrome->mainButtonClicked(sender); }
-    void kxRightBarItemClicked(ui::Object* sender) { m_chrome->kxRightBarItemClicked(sender); }
-    void backwardButtonClicked(ui::Object* sender) { m_chrome->backwardButtonClicked(sender); }
-    void kxNavBackBarItemClicked(ui::Object* sender) { m_chrome->kxNavBackBarItemClicked(sender); }
-    void forwardButtonClicked(ui::Object* sender) { m_chrome->forwardButtonClicked(sender); }
-    void refreshButtonClicked(ui::Object* sender) { m_chrome->refreshButtonClicked(sender); }
-    void kxShareBarItemClicked(ui::Object* sender) { m_chrome->kxShareBarItemClicked(sender); }
-    void kxSystemShareBarItemClicked(ui::Object* sender) { m_chrome->kxSystemShareBarItemClicked(sender); }
-    void kxScanBarItemClicked(ui::Object* sender) { m_chrome->kxScanBarItemClicked(sender); }
-    void clearCacheBarItemClicked(ui::Object* sender) { m_chrome->clearCacheBarItemClicked(sender); }
-    void urlButtonClicked(ui::Object* sender) { m_chrome->urlButtonClicked(sender); }
-    void settingButtonClicked(ui::Object* sender) { m_chrome->settingButtonClicked(sender); }
-    void openURLWithSystemBrowserBarItemClicked(ui::Object* sender) { m_chrome->openURLWithSystemBrowserBarItemClicked(sender); }
-    static bool isBackForwardGestureEnabled(const base::Json& dictionary) { return KXPageChrome::isBackForwardGestureEnabled(dictionary); }
-    static std::shared_ptr<ui::Image> coloredImage(const ui::Image& image, const ui::Color& color) { return KXPageChrome::coloredImage(image, color); }
-    void processToLaunchSocialWith(const std::string& url) { KXPageChrome::processToLaunchSocialWith(url); }
-    void clearWebViewCaches() { m_chrome->clearWebViewCaches(); }
-    static wk::URLRequest readWebViewURLRequestWith(const std::string& address) { return wk::URLRequest::withURL(address); }
-
-    // The home address.
-    void requestGetWebViewRealURLString() { m_chrome->requestGetWebViewRealURLString(); }
-    void getRealURLString() { m_chrome->getRealURLString(); }
-    void kxWebViewStartLoadRealURLWith(const std::string& address) { m_chrome->kxWebViewStartLoadRealURLWith(address); }
-
-    // Image options.
-    void showImageOptionsWithUrl(const std::string& url, std::shared_ptr<ui::Image> image) { m_chrome->showImageOptionsWithUrl(url, std::move(image)); }
-    bool isAvailableQRcodeIn(const ui::Image& image) { return m_chrome->isAvailableQRcodeIn(image); }
-    void processQRCodeDetect() { m_chrome->processQRCodeDetect(); }
-    void saveImageToDiskWithUrl(const std::string& url) { m_chrome->saveImageToDiskWithUrl(url); }
-    void didFinishSavingWithError(std::shared_ptr<ui::Image> image, const std::optional<services::PhotoAlbumError>& error, void*) { m_chrome->didFinishSavingWithError(std::move(image), error); }
-
-    // Side menus.
-    void layoutLateralSpreadsMenu() { m_chrome->layoutLateralSpreadsMenu(); }
-    void layoutRightSpreadsMenu() { m_chrome->layoutRightSpreadsMenu(); }
+    void longPressed(ui::GestureRecognizer& recognizer) override { chrome().lookUpImageAsynchronously(recognizer); }
+    // The chrome's webviewBottomConstraint is never set here (the web view's frame comes from
+    // setupUI), so hideToolbar moves the tool bar alone and the web view keeps its frame.
 
     // The web view's place: a container below the navigation bar that keeps the tool bar's
     // height free at the bottom, and the web view filling it.
@@ -241,9 +173,6 @@ public:
     static void unregisterSupportProtocolWithHTTP(bool supportHTTP, const std::vector<std::string>& schemes, const std::optional<wk::URLProtocol::Class>& protocolClass);
     void syncCustomUserAgentWithType(long type, const std::string& customUserAgent);
     void loadHTMLTemplate(const std::string& html);
-
-    // The URL the web view shows now (not the one its last request asked for).
-    std::string webViewCurrentURL() { return m_chrome->webViewCurrentURL(); }
 
     // The address the system opens for the text after "@systemBrowser|": the text with every
     // escape replaced by its byte, read as UTF-8. Nothing (and a log line) when an escape is
@@ -293,7 +222,6 @@ private:
     // The panels show only where a controller shows the web view; otherwise they answer at once.
     ui::ViewController* panelPresenter() const;
 
-    std::shared_ptr<KXPageChrome> m_chrome;
     std::shared_ptr<ZBNWKWebView> m_webView;
     std::optional<wk::URLRequest> m_request;
     double m_timeoutInternal { 60.0 };
