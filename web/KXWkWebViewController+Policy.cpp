@@ -101,51 +101,23 @@ std::shared_ptr<wk::WebView> KXWkWebViewController::createWebViewWithConfigurati
     return nullptr;
 }
 
-// A panel can only show when nothing else is presented over the page; otherwise the script
-// gets its answer at once (the alert is done, the confirmation is NO, the prompt is empty),
-// on the next turn of the main loop: the engine does not take an answer while it is still
-// asking.
-void KXWkWebViewController::runJavaScriptAlertPanelWithMessage(wk::WebView&, const std::string& message, const wk::FrameInfo&, wk::AlertCompletion completion)
+const wk::ScriptPanelSet& KXWkWebViewController::scriptPanelSet()
 {
-    if (presentedViewController()) {
-        base::MainQueue::async([completion] { completion(); });
-        return;
-    }
-    auto alert = ui::AlertController::make(message, std::nullopt, ui::AlertController::Style::Alert);
-    alert->addAction(ui::AlertAction::make("OK", ui::AlertAction::Style::Cancel, [completion](ui::AlertAction&) { completion(); }));
-    presentViewController(alert, true);
+    using Text = wk::ScriptPanelSet::Text;
+    using Style = ui::AlertAction::Style;
+    using Answer = wk::ScriptPanelSet::Answer;
+    static const wk::ScriptPanelSet set {
+        .alert = { Text::Script, Text::None, { { "OK", Style::Cancel, Answer::Positive } } },
+        .confirm = { Text::Script, Text::None, { { "好", Style::Default, Answer::Positive }, { "取消", Style::Cancel, Answer::Negative } } },
+        .prompt = { Text::Script, Text::Empty, { { "完成", Style::Default, Answer::Positive } } },
+        .unshownPromptAnswer = std::string(),
+    };
+    return set;
 }
 
-void KXWkWebViewController::runJavaScriptConfirmPanelWithMessage(wk::WebView&, const std::string& message, const wk::FrameInfo&, wk::ConfirmCompletion completion)
+std::shared_ptr<ui::ViewController> KXWkWebViewController::scriptPanelPresenter(wk::WebView&)
 {
-    if (presentedViewController()) {
-        base::MainQueue::async([completion] { completion(false); });
-        return;
-    }
-    auto alert = ui::AlertController::make(message, std::nullopt, ui::AlertController::Style::Alert);
-    alert->addAction(ui::AlertAction::make("好", ui::AlertAction::Style::Default, [completion](ui::AlertAction&) { completion(true); }));
-    alert->addAction(ui::AlertAction::make("取消", ui::AlertAction::Style::Cancel, [completion](ui::AlertAction&) { completion(false); }));
-    presentViewController(alert, true);
-}
-
-void KXWkWebViewController::runJavaScriptTextInputPanelWithPrompt(wk::WebView&, const std::string& prompt, const std::string& defaultText, const wk::FrameInfo&, wk::PromptCompletion completion)
-{
-    if (presentedViewController()) {
-        base::MainQueue::async([completion] { completion(std::string()); });
-        return;
-    }
-    auto alert = ui::AlertController::make(prompt, std::string(), ui::AlertController::Style::Alert);
-    wk::PromptDefault given(defaultText);
-    alert->addTextFieldWithConfigurationHandler([&given](ui::TextField& field) { field.setText(given.shown()); });
-    std::weak_ptr<ui::AlertController> weakAlert = alert;
-    alert->addAction(ui::AlertAction::make("完成", ui::AlertAction::Style::Default, [completion, weakAlert, given](ui::AlertAction&) {
-        auto alert = weakAlert.lock();
-        if (alert && !alert->textFields().empty())
-            completion(given.answer(alert->textFields().front()->text()));
-        else
-            completion(std::string());
-    }));
-    // Escape cancels the prompt, as a cancel button would: the script reads null.
-    alert->setEscapeHandler([completion] { completion(std::nullopt); });
-    presentViewController(alert, true);
+    if (presentedViewController())
+        return nullptr;
+    return sharedFromThis<ui::ViewController>();
 }

@@ -33,6 +33,7 @@ KXPageChrome::Differences wkPageDifferences()
 
 KXWkWebViewController::KXWkWebViewController()
     : KXWebViewController(wkPageDifferences())
+    , wk::ScriptPanels(scriptPanelSet())
 {
 }
 

@@ -5,8 +5,9 @@
 // configured loading type, the long-press image lookup; and its answers to the engine as
 // navigation and UI delegate: the link policy, new-window requests and the script panels.
 #include "web/KXWebViewController.h"
+#include "wk/ScriptPanels.h"
 
-class KXWkWebViewController : public KXWebViewController, public wk::NavigationDelegate, public wk::UIDelegate {
+class KXWkWebViewController : public KXWebViewController, public wk::NavigationDelegate, public wk::ScriptPanels {
 public:
     KXWkWebViewController();
     ~KXWkWebViewController() override;
@@ -34,9 +35,11 @@ public:
 
     // ^wk::UIDelegate
     std::shared_ptr<wk::WebView> createWebViewWithConfiguration(wk::WebView&, const wk::WebViewConfiguration&, const wk::NavigationAction&, const wk::WindowFeatures&) override;
-    void runJavaScriptAlertPanelWithMessage(wk::WebView&, const std::string& message, const wk::FrameInfo&, wk::AlertCompletion) override;
-    void runJavaScriptConfirmPanelWithMessage(wk::WebView&, const std::string& message, const wk::FrameInfo&, wk::ConfirmCompletion) override;
-    void runJavaScriptTextInputPanelWithPrompt(wk::WebView&, const std::string& prompt, const std::string& defaultText, const wk::FrameInfo&, wk::PromptCompletion) override;
+
+    // The script panels: titled with the script's text; "OK"; "好" and "取消"; a prompt with one
+    // field holding the default text and "完成", which always answers a text unless Escape
+    // dismisses it.
+    static const wk::ScriptPanelSet& scriptPanelSet();
 
     // The shopping app's click-through deep-link prefix: addresses that begin with it are never
     // opened by the page.
@@ -44,6 +47,8 @@ public:
 
 protected:
     void setupWebView() override;
+    // ^wk::ScriptPanels: the page itself, unless something is presented over it already.
+    std::shared_ptr<ui::ViewController> scriptPanelPresenter(wk::WebView&) override;
 
 private:
     std::size_t m_progressObservation { 0 };

@@ -38,31 +38,16 @@ namespace {
     // The schemes the legacy view hands to the system by itself.
     constexpr std::string_view systemSchemes[] { "tel", "mailto", "sms" };
 
-    // The controller a legacy view's panel shows over: the root of its window (the key window
-    // when it is in none), unless something is already presented over that root.
-    ScriptPanels::Presenter rootPresenter(WebView& view)
-    {
-        std::weak_ptr<ui::Object> weakView = view.weak_from_this();
-        return [weakView]() -> std::shared_ptr<ui::ViewController> {
-            auto held = weakView.lock();
-            if (!held)
-                return nullptr;
-            std::shared_ptr<ui::ViewController> root;
-            if (auto* window = static_cast<WebView&>(*held).window())
-                root = window->rootViewController();
-            else if (auto key = ui::Window::keyWindow())
-                root = key->rootViewController();
-            if (!root || root->presentedViewController())
-                return nullptr;
-            return root;
-        };
-    }
-
     // The engine's events, told to a legacy web view's delegate in the older shape, and what
     // the view does by itself besides. It keeps no state: the web view it is given is always a
     // legacy one.
-    class LegacyEvents final : public NavigationDelegate, public UIDelegate {
+    class LegacyEvents final : public NavigationDelegate, public ScriptPanels {
     public:
+        LegacyEvents()
+            : ScriptPanels(ScriptPanelSet::titledWithHost())
+        {
+        }
+
         void decidePolicyForNavigationAction(WebView& view, const NavigationAction& action, DecisionHandler decisionHandler) override
         {
             auto& legacy = static_cast<LegacyWebView&>(view);
@@ -113,17 +98,18 @@ namespace {
             static_cast<LegacyWebView&>(view).loadNewWindowRequest(action);
             return nullptr;
         }
-        void runJavaScriptAlertPanelWithMessage(WebView& view, const std::string& message, const FrameInfo&, AlertCompletion completion) override
+        // ^ScriptPanels: over the root of the view's window (the key window when it is in
+        // none), unless something is already presented over that root.
+        std::shared_ptr<ui::ViewController> scriptPanelPresenter(WebView& view) override
         {
-            ScriptPanels::runAlert(rootPresenter(view), ScriptPanels::hostOfAddress(view.URL()), message, std::move(completion));
-        }
-        void runJavaScriptConfirmPanelWithMessage(WebView& view, const std::string& message, const FrameInfo&, ConfirmCompletion completion) override
-        {
-            ScriptPanels::runConfirm(rootPresenter(view), ScriptPanels::hostOfAddress(view.URL()), message, std::move(completion));
-        }
-        void runJavaScriptTextInputPanelWithPrompt(WebView& view, const std::string& prompt, const std::string& defaultText, const FrameInfo&, PromptCompletion completion) override
-        {
-            ScriptPanels::runPrompt(rootPresenter(view), ScriptPanels::hostOfAddress(view.URL()), prompt, defaultText, std::move(completion));
+            std::shared_ptr<ui::ViewController> root;
+            if (auto* window = view.window())
+                root = window->rootViewController();
+            else if (auto key = ui::Window::keyWindow())
+                root = key->rootViewController();
+            if (!root || root->presentedViewController())
+                return nullptr;
+            return root;
         }
 
     private:

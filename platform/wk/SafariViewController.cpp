@@ -156,10 +156,11 @@ namespace {
     // other). Script panels show over the browser under the page's host; while something else is
     // presented over it, the script gets its answer at once. An address for another app goes to
     // the system when the page's top document or the user asked for it, and never loads.
-    class BrowserPageDelegate final : public UIDelegate, public NavigationDelegate {
+    class BrowserPageDelegate final : public ScriptPanels, public NavigationDelegate {
     public:
         explicit BrowserPageDelegate(SafariViewController& browser)
-            : m_browser(&browser)
+            : ScriptPanels(ScriptPanelSet::titledWithHost())
+            , m_browser(&browser)
         {
         }
 
@@ -171,21 +172,16 @@ namespace {
             return nullptr;
         }
 
-        void runJavaScriptAlertPanelWithMessage(WebView&, const std::string& message, const FrameInfo&, AlertCompletion completion) override
+        // ^ScriptPanels: over the browser, unless something is presented over it already, under
+        // the host its address bar shows.
+        std::shared_ptr<ViewController> scriptPanelPresenter(WebView&) override
         {
-            ScriptPanels::runAlert(presenter(), m_browser->hostLabel()->text(), message, std::move(completion));
+            auto browser = std::dynamic_pointer_cast<ViewController>(m_browser->weak_from_this().lock());
+            if (!browser || browser->presentedViewController())
+                return nullptr;
+            return browser;
         }
-
-        void runJavaScriptConfirmPanelWithMessage(WebView&, const std::string& message, const FrameInfo&, ConfirmCompletion completion) override
-        {
-            ScriptPanels::runConfirm(presenter(), m_browser->hostLabel()->text(), message, std::move(completion));
-        }
-
-        void runJavaScriptTextInputPanelWithPrompt(WebView&, const std::string& prompt, const std::string& defaultText, const FrameInfo&,
-            PromptCompletion completion) override
-        {
-            ScriptPanels::runPrompt(presenter(), m_browser->hostLabel()->text(), prompt, defaultText, std::move(completion));
-        }
+        std::string scriptPanelHost(WebView&) override { return m_browser->hostLabel()->text(); }
 
         // ^NavigationDelegate
         void decidePolicyForNavigationAction(WebView&, const NavigationAction& action, DecisionHandler decisionHandler) override
@@ -209,18 +205,6 @@ namespace {
         void didFailNavigation(WebView&, const Navigation&, const Error& error) override { m_browser->pageDidFailLoading(error); }
 
     private:
-        // Panels show over the browser, unless something is presented over it already.
-        ScriptPanels::Presenter presenter() const
-        {
-            std::weak_ptr<SafariViewController> weakBrowser = m_browser->weakFromThis<SafariViewController>();
-            return [weakBrowser]() -> std::shared_ptr<ViewController> {
-                auto browser = weakBrowser.lock();
-                if (!browser || browser->presentedViewController())
-                    return nullptr;
-                return browser;
-            };
-        }
-
         // The browser owns this delegate and outlives it.
         SafariViewController* m_browser;
     };

@@ -10,8 +10,6 @@
 #include "ui/Device.h"
 #include "ui/ProgressOverlay.h"
 #include "ui/ProgressView.h"
-#include "ui/TextField.h"
-#include "ui/TextView.h"
 #include "web/kit/ZBNWKCustomProtocol.h"
 
 #include <algorithm>
@@ -185,66 +183,31 @@ ui::ViewController* ZBNWebViewController::viewController() const
     return nullptr;
 }
 
-ui::ViewController* ZBNWebViewController::panelPresenter() const
+const wk::ScriptPanelSet& ZBNWebViewController::scriptPanelSet()
+{
+    using Text = wk::ScriptPanelSet::Text;
+    using Style = ui::AlertAction::Style;
+    using Answer = wk::ScriptPanelSet::Answer;
+    const wk::ScriptPanelSet::Button ok { "确定", Style::Default, Answer::Positive };
+    const wk::ScriptPanelSet::Button cancel { "取消", Style::Cancel, Answer::Negative };
+    static const wk::ScriptPanelSet set {
+        .alert = { Text::None, Text::Script, { ok } },
+        .confirm = { Text::None, Text::Script, { ok, cancel } },
+        .prompt = { Text::None, Text::Script, { ok, cancel } },
+        .defaultAsPlaceholder = true,
+        .fieldTextColor = ui::Color::black(),
+    };
+    return set;
+}
+
+// Only where a controller shows the web view, and one panel at a time: a controller that
+// already presents one cannot show another.
+std::shared_ptr<ui::ViewController> ZBNWebViewController::scriptPanelPresenter(wk::WebView&)
 {
     auto* presenter = viewController();
     if (!presenter || !presenter->isViewLoaded() || !m_webView || !m_webView->superview())
         return nullptr;
-    // One panel at a time: a controller that already presents one cannot show another.
     if (presenter->presentedViewController())
         return nullptr;
-    return presenter;
-}
-
-// Without a controller to show it on, the script gets its answer at once (the alert is done,
-// the confirmation is NO, the prompt has no text), on the next turn of the main loop: the
-// engine does not take an answer while it is still asking.
-void ZBNWebViewController::runJavaScriptAlertPanelWithMessage(wk::WebView&, const std::string& message, const wk::FrameInfo&, wk::AlertCompletion completion)
-{
-    auto* presenter = panelPresenter();
-    if (!presenter) {
-        base::MainQueue::async([completion] { completion(); });
-        return;
-    }
-    auto alert = ui::AlertController::make(std::nullopt, message, ui::AlertController::Style::Alert);
-    alert->addAction(ui::AlertAction::make("确定", ui::AlertAction::Style::Default, [completion](ui::AlertAction&) { completion(); }));
-    presenter->presentViewController(alert, true);
-}
-
-void ZBNWebViewController::runJavaScriptConfirmPanelWithMessage(wk::WebView&, const std::string& message, const wk::FrameInfo&, wk::ConfirmCompletion completion)
-{
-    auto* presenter = panelPresenter();
-    if (!presenter) {
-        base::MainQueue::async([completion] { completion(false); });
-        return;
-    }
-    auto alert = ui::AlertController::make(std::nullopt, message, ui::AlertController::Style::Alert);
-    alert->addAction(ui::AlertAction::make("确定", ui::AlertAction::Style::Default, [completion](ui::AlertAction&) { completion(true); }));
-    alert->addAction(ui::AlertAction::make("取消", ui::AlertAction::Style::Cancel, [completion](ui::AlertAction&) { completion(false); }));
-    presenter->presentViewController(alert, true);
-}
-
-void ZBNWebViewController::runJavaScriptTextInputPanelWithPrompt(wk::WebView&, const std::string& prompt, const std::string& defaultText, const wk::FrameInfo&, wk::PromptCompletion completion)
-{
-    auto* presenter = panelPresenter();
-    if (!presenter) {
-        base::MainQueue::async([completion] { completion(std::nullopt); });
-        return;
-    }
-    auto alert = ui::AlertController::make(std::nullopt, prompt, ui::AlertController::Style::Alert);
-    alert->addTextFieldWithConfigurationHandler([&defaultText](ui::TextField& field) {
-        field.setTextColor(ui::Color::black());
-        // Only shown, never the answer: at most what a text is laid out with.
-        field.setPlaceholder(ui::textForLayout(defaultText, "prompt"));
-    });
-    std::weak_ptr<ui::AlertController> weakAlert = alert;
-    alert->addAction(ui::AlertAction::make("确定", ui::AlertAction::Style::Default, [completion, weakAlert](ui::AlertAction&) {
-        auto alert = weakAlert.lock();
-        if (alert && !alert->textFields().empty())
-            completion(alert->textFields().back()->text());
-        else
-            completion(std::nullopt);
-    }));
-    alert->addAction(ui::AlertAction::make("取消", ui::AlertAction::Style::Cancel, [completion](ui::AlertAction&) { completion(std::nullopt); }));
-    presenter->presentViewController(alert, true);
+    return presenter->sharedFromThis<ui::ViewController>();
 }

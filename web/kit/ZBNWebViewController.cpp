@@ -126,6 +126,7 @@ std::shared_ptr<ZBNWebViewController> ZBNWebViewController::init()
 
 ZBNWebViewController::ZBNWebViewController()
     : KXWebPage(kitPageDifferences())
+    , wk::ScriptPanels(scriptPanelSet())
 {
 }
 

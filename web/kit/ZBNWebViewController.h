@@ -22,6 +22,7 @@
 #include "web/KXWebPage.h"
 #include "web/kit/ZBNWKWebView.h"
 #include "web/kit/ZBNWebViewControllerInterceptURLProtocol.h"
+#include "wk/ScriptPanels.h"
 #include "wk/URLProtocol.h"
 #include "wk/WebView.h"
 
@@ -52,7 +53,7 @@ public:
     virtual void didFailLoadWithError(ZBNWebViewController&, const wk::Error&) { }
 };
 
-class ZBNWebViewController : public KXWebPage, public wk::NavigationDelegate, public wk::UIDelegate {
+class ZBNWebViewController : public KXWebPage, public wk::NavigationDelegate, public wk::ScriptPanels {
 public:
     // The initialisers. Each builds the page and sets its defaults, which takes a web view
     // from the pool for it.
@@ -190,10 +191,9 @@ public:
     void didFailNavigation(wk::WebView&, const wk::Navigation&, const wk::Error&) override;
     void webViewWebContentProcessDidTerminate(wk::WebView&) override;
 
-    // ^wk::UIDelegate
-    void runJavaScriptAlertPanelWithMessage(wk::WebView&, const std::string& message, const wk::FrameInfo&, wk::AlertCompletion) override;
-    void runJavaScriptConfirmPanelWithMessage(wk::WebView&, const std::string& message, const wk::FrameInfo&, wk::ConfirmCompletion) override;
-    void runJavaScriptTextInputPanelWithPrompt(wk::WebView&, const std::string& prompt, const std::string& defaultText, const wk::FrameInfo&, wk::PromptCompletion) override;
+    // The script panels, untitled: "确定"; "确定" and "取消"; a prompt whose field shows the
+    // default text as its placeholder in black text, with "确定" and "取消".
+    static const wk::ScriptPanelSet& scriptPanelSet();
 
     // Load events.
     void didStartLoad();
@@ -219,8 +219,9 @@ private:
     void whenRequestAnswered(std::function<void()> step);
     void requestAnswered();
 
-    // The panels show only where a controller shows the web view; otherwise they answer at once.
-    ui::ViewController* panelPresenter() const;
+    // ^wk::ScriptPanels: the panels show only where a controller shows the web view; otherwise
+    // they answer at once.
+    std::shared_ptr<ui::ViewController> scriptPanelPresenter(wk::WebView&) override;
 
     std::shared_ptr<ZBNWKWebView> m_webView;
     std::optional<wk::URLRequest> m_request;
