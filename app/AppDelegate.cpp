@@ -5,6 +5,7 @@
 #include "app/KXLocation.h"
 #include "base/Bundle.h"
 #include "base/Log.h"
+#include "base/URL.h"
 #include "base/UserDefaults.h"
 #include "services/ServiceLog.h"
 #include "ui/Application.h"
@@ -15,7 +16,6 @@
 #include "web/KXSafariViewController.h"
 #include "web/KXUIWebViewController.h"
 #include "web/KXWkWebViewController.h"
-#include "wk/SafariViewController.h"
 #include "wk/WebView.h"
 
 namespace {
@@ -125,7 +125,7 @@ void tellWhatIsWrongWithHome(const std::shared_ptr<ui::ViewController>& page, co
     const auto& home = config.webViewURLString();
     if (!home.is_string())
         base::log("no home address: the configuration has no \"url\" text");
-    else if (!wk::SafariViewController::isLoadableAddress(home.get_ref<const std::string&>()))
+    else if (!base::isLoadableWebAddress(home.get_ref<const std::string&>()))
         base::log("home address \"" + home.get<std::string>() + "\" is not an absolute http or https address");
 }
 

@@ -1,6 +1,7 @@
 #include "chrome/KXScanViewController.h"
 
 #include "base/Log.h"
+#include "base/URL.h"
 #include "services/QRCodeDetector.h"
 #include "ui/AlertController.h"
 #include "ui/Application.h"
@@ -134,13 +135,14 @@ void KXScanViewController::showAlert(const std::string& message, std::function<v
 
 bool KXScanViewController::canOpenScannedText(const std::string& text)
 {
-    static const std::array<const char*, 4> openable = { "http", "https", "mailto", "tel" };
-    std::string scheme = ui::URLOpener::schemeOfURL(text);
+    // A web address must be one a browser loads; mail and phone addresses need something after
+    // the scheme.
+    static const std::array<const char*, 2> openable = { "mailto", "tel" };
+    const std::string scheme = base::URL::schemeOf(text);
+    if (base::URL::isWebScheme(scheme))
+        return base::isLoadableWebAddress(text);
     if (std::find(openable.begin(), openable.end(), scheme) == openable.end())
         return false;
-    // A web address names a host.
-    if (scheme == "http" || scheme == "https")
-        return text.size() > scheme.size() + 3 && text.compare(scheme.size(), 3, "://") == 0;
     return text.size() > scheme.size() + 1;
 }
 

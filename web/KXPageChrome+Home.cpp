@@ -7,12 +7,11 @@
 #include "base/HttpClient.h"
 #include "base/Log.h"
 #include "base/URL.h"
+#include "base/UTF8.h"
 #include "base/UserDefaults.h"
 #include "ui/ProgressOverlay.h"
 #include "wk/WebView.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string_view>
 
 namespace {
@@ -24,21 +23,16 @@ std::string configuredAddress()
     return base::json::stringOr(KXConfig::sharedInstance().webViewURLString());
 }
 
-// Whether a real address is one the page may load: an http or https address with a host. The
-// lookup often runs over plain http, so its answer is outside input: a file or data: address
-// would load local files or run the answer's own script, and be kept for every later launch; a
-// scheme alone ("http://", "http:///x") names no site and would be kept as well.
-bool isWebAddress(std::string_view text)
-{
-    auto url = base::URL::parse(text);
-    return url && url->isWeb() && url->hasAuthority() && !url->host().empty();
-}
+// The lookup often runs over plain http, so its answer is outside input: only a loadable web
+// address is loaded and kept. A file or data: address would load local files or run the
+// answer's own script, and be kept for every later launch; a scheme alone ("http://",
+// "http:///x") names no site and would be kept as well.
 
-// The stored real address, when present, not empty and a web address.
+// The stored real address, when present and a loadable web address.
 std::optional<std::string> storedRealAddress()
 {
     auto value = base::UserDefaults::standardUserDefaults().objectForKey(realURLKey);
-    if (!value.is_string() || !isWebAddress(value.get_ref<const std::string&>()))
+    if (!value.is_string() || !base::isLoadableWebAddress(value.get_ref<const std::string&>()))
         return std::nullopt;
     return value.get<std::string>();
 }
@@ -76,30 +70,7 @@ void showLookupFailure()
 std::string bodyText(const base::HttpClient::Body& body)
 {
     std::string text(body.begin(), body.end());
-    size_t i = 0;
-    while (i < text.size()) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2
-            : (byte >> 4) == 0xe                             ? 3
-            : (byte >> 3) == 0x1e                            ? 4
-                                                             : 0;
-        if (!length || i + length > text.size())
-            return {};
-        unsigned codePoint = length == 1 ? byte : length == 2 ? byte & 0x1f
-            : length == 3                                     ? byte & 0x0f
-                                                              : byte & 0x07;
-        for (size_t k = 1; k < length; ++k) {
-            auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next >> 6) != 0x2)
-                return {};
-            codePoint = codePoint << 6 | (next & 0x3f);
-        }
-        static constexpr unsigned smallest[] = { 0, 0, 0x80, 0x800, 0x10000 };
-        if (codePoint < smallest[length] || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
-            return {};
-        i += length;
-    }
-    return text;
+    return base::isValidUTF8(text) ? text : std::string();
 }
 
 } // namespace
@@ -155,7 +126,7 @@ void KXPageChrome::requestGetWebViewRealURLString()
             if (!chrome)
                 return;
             std::string text = bodyText(body);
-            if (!text.empty() && !isWebAddress(text)) {
+            if (!text.empty() && !base::isLoadableWebAddress(text)) {
                 logLookupFailure(answerFault(body, text));
                 showLookupFailure();
                 return;
@@ -183,7 +154,7 @@ void KXPageChrome::getRealURLString()
         configuredAddress(),
         [weakChrome](const base::HTTPURLResponse&, const base::HttpClient::Body& body) {
             std::string text = bodyText(body);
-            if (!isWebAddress(text)) {
+            if (!base::isLoadableWebAddress(text)) {
                 logLookupFailure(answerFault(body, text));
                 return;
             }

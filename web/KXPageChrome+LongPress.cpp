@@ -6,6 +6,7 @@
 #include "config/KXConfig.h"
 #include "base/Log.h"
 #include "base/RunLoop.h"
+#include "base/URL.h"
 #include "chrome/UIImage+InsetEdge.h"
 #include "services/PhotoAlbum.h"
 #include "services/QRCodeDetector.h"
@@ -19,7 +20,6 @@
 #include "wk/WebView.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 namespace {
@@ -36,25 +36,6 @@ std::string elementSourceScript(ui::Point point)
     char script[160];
     std::snprintf(script, sizeof script, "document.elementFromPoint(%f, %f).src", point.x, point.y);
     return script;
-}
-
-// A code's text is outside input: only an http or https address with something after the
-// scheme is loaded as a page; anything else (javascript:, file:, other apps' schemes, plain
-// text) is not.
-bool isWebAddress(const std::string& text)
-{
-    auto startsWith = [&](std::string_view prefix) {
-        if (text.size() <= prefix.size())
-            return false;
-        for (size_t i = 0; i < prefix.size(); ++i) {
-            if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
-                return false;
-        }
-        return true;
-    };
-    if (!startsWith("http://") && !startsWith("https://"))
-        return false;
-    return std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; });
 }
 
 // The script that asks for the source of the element under the finger, in CSS pixels (the point
@@ -182,7 +163,9 @@ void KXPageChrome::processQRCodeDetect()
     auto view = webView();
     if (!view)
         return;
-    if (isWebAddress(m_qrCodeString)) {
+    // A code's text is outside input: only a loadable web address is loaded as a page; anything
+    // else (javascript:, file:, other apps' schemes, plain text) is not.
+    if (base::isLoadableWebAddress(m_qrCodeString)) {
         view->loadRequest(wk::URLRequest::withURL(m_qrCodeString));
         return;
     }

@@ -34,17 +34,82 @@ std::optional<std::uint16_t> portNumber(std::string_view text)
     return static_cast<std::uint16_t>(value);
 }
 
+bool isSpaceOrControl(char c)
+{
+    return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f;
+}
+
+// A host name, an IPv4 address or an IPv6 literal in brackets; letters beyond ASCII stand for an
+// international name.
+bool isHost(std::string_view host)
+{
+    if (host.empty())
+        return false;
+    if (host.front() == '[') {
+        std::string_view literal = host.substr(1, host.size() - 2);
+        return host.back() == ']' && literal.find(':') != std::string_view::npos
+            && std::all_of(literal.begin(), literal.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.'; });
+    }
+    return std::none_of(host.begin(), host.end(), [](char c) { return isSpaceOrControl(c) || std::string_view("%<>[\\]^|").find(c) != std::string_view::npos; });
+}
+
 } // namespace
 
-std::optional<URL> URL::parse(std::string_view address)
+std::string URL::withoutDroppedCharacters(std::string_view text)
+{
+    auto surrounding = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+    while (!text.empty() && surrounding(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && surrounding(text.back()))
+        text.remove_suffix(1);
+    std::string kept;
+    kept.reserve(text.size());
+    for (char c : text) {
+        if (c != '\t' && c != '\n' && c != '\r')
+            kept += c;
+    }
+    return kept;
+}
+
+std::string URL::schemeOf(std::string_view address)
 {
     auto colon = address.find(':');
     if (colon == std::string_view::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(address.front()))
         || !std::all_of(address.begin(), address.begin() + colon, isSchemeCharacter))
+        return {};
+    return lowercased(address.substr(0, colon));
+}
+
+std::string URL::schemeNamed(std::string_view name)
+{
+    return schemeOf(std::string(name) + ":");
+}
+
+bool URL::isWebScheme(std::string_view scheme)
+{
+    const std::string lower = lowercased(scheme);
+    return lower == "http" || lower == "https";
+}
+
+std::optional<URL> URL::loadableWebAddress(std::string_view text)
+{
+    auto url = parse(withoutDroppedCharacters(text));
+    if (!url || !url->isWeb() || !url->hasAuthority() || !isHost(url->host()))
+        return std::nullopt;
+    if (std::any_of(url->user().begin(), url->user().end(), [](char c) { return isSpaceOrControl(c) || c == '\\'; }))
+        return std::nullopt;
+    return url;
+}
+
+std::optional<URL> URL::parse(std::string_view address)
+{
+    std::string scheme = schemeOf(address);
+    if (scheme.empty())
         return std::nullopt;
 
     URL url;
-    url.m_scheme = lowercased(address.substr(0, colon));
+    const auto colon = scheme.size();
+    url.m_scheme = std::move(scheme);
     std::string_view rest = address.substr(colon + 1);
 
     if (rest.starts_with("//")) {

@@ -31,7 +31,28 @@ public:
     const std::optional<std::string>& query() const { return m_query; } // after "?", as written
     const std::optional<std::string>& fragment() const { return m_fragment; } // after "#", as written
 
-    bool isWeb() const { return m_scheme == "http" || m_scheme == "https"; }
+    bool isWeb() const { return isWebScheme(m_scheme); }
+
+    // The scheme of an address in lower case, without the ":"; empty when the text does not begin
+    // with one (a letter, then letters, digits, "+", "-" or ".", then ":"). Only the scheme is
+    // read, so an address whose rest is no address still has one.
+    static std::string schemeOf(std::string_view address);
+    // A scheme name as schemeOf reads it from an address (lower case); empty when the name is
+    // no scheme. For tables of schemes that addresses are looked up in.
+    static std::string schemeNamed(std::string_view name);
+    // "http" or "https", in any case.
+    static bool isWebScheme(std::string_view scheme);
+
+    // The address read as a loadable web address, nothing when it is none. A loadable web address
+    // is absolute http or https, names a host and, when it names a port, one from 0 to 65535.
+    // The engine drops surrounding spaces and control characters and every tab and line break
+    // before it reads an address, and so does this rule; a host with any other space or control
+    // character, an escape or a character that cannot stand in a host ("<>[\\]^|") is none, nor is
+    // an authority with a backslash, which the engine would read as the end of the host.
+    static std::optional<URL> loadableWebAddress(std::string_view text);
+    // The text as the engine reads an address: without the spaces and control characters around
+    // it and without any tab or line break in it.
+    static std::string withoutDroppedCharacters(std::string_view text);
 
 private:
     std::string m_scheme;
@@ -43,5 +64,12 @@ private:
     std::optional<std::string> m_query;
     std::optional<std::string> m_fragment;
 };
+
+// Whether the text is a loadable web address (URL::loadableWebAddress): the one rule every page,
+// the lookup of the home address and the start use before they load or keep an address.
+inline bool isLoadableWebAddress(std::string_view text)
+{
+    return URL::loadableWebAddress(text).has_value();
+}
 
 } // namespace base

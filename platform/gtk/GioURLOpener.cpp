@@ -1,6 +1,7 @@
 #include "gtk/GioURLOpener.h"
 
 #include "base/Log.h"
+#include "base/URL.h"
 #include "base/RunLoop.h"
 #include "gtk/GObjectHandles.h"
 #include "gtk/GtkBackend.h"
@@ -38,7 +39,7 @@ void GioURLOpener::openURL(const std::string& url, const base::Json&, Completion
 
 bool GioURLOpener::canOpenURL(const std::string& url)
 {
-    std::string scheme = schemeOfURL(url);
+    std::string scheme = base::URL::schemeOf(url);
     if (scheme.empty())
         return false;
     auto handler = adoptGRef(g_app_info_get_default_for_uri_scheme(scheme.c_str()));

@@ -1,6 +1,7 @@
 #include "gtk/GstMoviePlayback.h"
 
 #include "base/RunLoop.h"
+#include "base/URL.h"
 #include "gtk/GObjectHandles.h"
 
 #include <gst/app/gstappsink.h>
@@ -138,7 +139,7 @@ std::unique_ptr<ui::MoviePlayback> GstMoviePlaybackBackend::prepare(const std::s
     if (!pipeline)
         return nullptr;
     std::string uri = address;
-    if (address.find("://") == std::string::npos) {
+    if (base::URL::schemeOf(address).empty()) {
         GUniquePtr<gchar> converted(gst_filename_to_uri(address.c_str(), nullptr));
         if (!converted)
             return nullptr;

@@ -1,9 +1,9 @@
 // The schemes the app serves itself: each request goes to the scheme's handler as a task.
 #include "gtk/WebKitEngine.h"
 
+#include "base/URL.h"
 #include "wk/URLSchemeHandler.h"
 
-#include <cctype>
 #include <cstdio>
 #include <map>
 #include <utility>
@@ -142,9 +142,7 @@ bool WebKitEngineFactory::registerURLSchemeHandler(const std::string& scheme, st
 {
     // The engine serves these itself and aborts when asked to hand them over.
     static const char* const ownSchemes[] = { "http", "https", "file", "about", "data", "blob", "javascript", "ws", "wss" };
-    std::string name;
-    for (char c : scheme)
-        name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string name = base::URL::schemeNamed(scheme);
     for (const char* own : ownSchemes) {
         if (name == own) {
             std::fprintf(stderr, "siteshell: the scheme \"%s\" belongs to the web engine; it cannot be handed to the app\n", name.c_str());

@@ -1,6 +1,7 @@
 #include "testing/RecordingURLOpener.h"
 
 #include "base/RunLoop.h"
+#include "base/URL.h"
 
 namespace testbackend {
 
@@ -16,7 +17,7 @@ void RecordingURLOpener::openURL(const std::string& url, const base::Json&, Comp
     // Like the system, an opening hands the URL over whatever the outcome; the completion says
     // whether a handler took it.
     m_opened.push_back(url);
-    bool handled = m_handled.count(schemeOfURL(url)) > 0;
+    bool handled = m_handled.count(base::URL::schemeOf(url)) > 0;
     if (completion)
         base::MainQueue::async([completion, handled] { completion(handled); });
 }
@@ -24,7 +25,7 @@ void RecordingURLOpener::openURL(const std::string& url, const base::Json&, Comp
 bool RecordingURLOpener::canOpenURL(const std::string& url)
 {
     m_queries.push_back(url);
-    return m_handled.count(schemeOfURL(url)) > 0;
+    return m_handled.count(base::URL::schemeOf(url)) > 0;
 }
 
 void RecordingURLOpener::clear()

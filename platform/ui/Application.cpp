@@ -2,6 +2,7 @@
 
 #include "base/Bundle.h"
 #include "base/Log.h"
+#include "base/URL.h"
 #include "ui/Device.h"
 #include "ui/URLOpener.h"
 
@@ -87,7 +88,7 @@ static bool canOpenOrSay(const std::string& url)
 {
     if (URLOpener::shared().canOpenURL(url))
         return true;
-    const std::string scheme = URLOpener::schemeOfURL(url);
+    const std::string scheme = base::URL::schemeOf(url);
     if (scheme.empty())
         base::log("openURL: \"" + url + "\" has no scheme; nothing opens it");
     else

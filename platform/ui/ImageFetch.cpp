@@ -2,6 +2,7 @@
 
 #include "base/HttpClient.h"
 #include "base/RunLoop.h"
+#include "base/URL.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,12 +11,8 @@ namespace ui {
 
 bool ImageFetch::isFetchableAddress(const std::string& address)
 {
-    auto colon = address.find(':');
-    if (colon == std::string::npos)
-        return false;
-    std::string scheme = address.substr(0, colon);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return scheme == "http" || scheme == "https" || scheme == "data";
+    const std::string scheme = base::URL::schemeOf(address);
+    return base::URL::isWebScheme(scheme) || scheme == "data";
 }
 
 namespace {

@@ -25,9 +25,6 @@ public:
 
     static URLOpener& shared();
     static void install(std::shared_ptr<URLOpener>);
-
-    // The scheme of a URL, lower-cased ("" when it has none).
-    static std::string schemeOfURL(const std::string& url);
 };
 
 } // namespace ui

@@ -3,13 +3,13 @@
 #include "wk/LegacyWebView.h"
 
 #include "base/RunLoop.h"
+#include "base/URL.h"
 #include "ui/Application.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
 #include "wk/ScriptPanels.h"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
 namespace wk {
@@ -143,12 +143,7 @@ LegacyWebView::LegacyWebView(ui::Rect frame)
 
 bool LegacyWebView::isSystemAddress(std::string_view address)
 {
-    auto colon = address.find(':');
-    if (colon == std::string_view::npos)
-        return false;
-    std::string scheme;
-    for (char c : address.substr(0, colon))
-        scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string scheme = base::URL::schemeOf(address);
     return std::find(std::begin(systemSchemes), std::end(systemSchemes), scheme) != std::end(systemSchemes);
 }
 

@@ -19,7 +19,6 @@
 #include "wk/WebView.h"
 
 #include <algorithm>
-#include <cctype>
 #include <numbers>
 
 namespace wk {
@@ -139,16 +138,8 @@ namespace {
 
     bool isAnotherAppsAddress(std::string_view address)
     {
-        auto colon = address.find(':');
-        if (colon == std::string_view::npos || colon == 0)
-            return false;
-        std::string scheme;
-        for (char c : address.substr(0, colon)) {
-            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
-                return false;
-            scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        }
-        return std::find(std::begin(browserSchemes), std::end(browserSchemes), scheme) == std::end(browserSchemes);
+        const std::string scheme = base::URL::schemeOf(address);
+        return !scheme.empty() && std::find(std::begin(browserSchemes), std::end(browserSchemes), scheme) == std::end(browserSchemes);
     }
 
     // What the browser's pages ask of it. The browser has one view, so a link that asks for a new
@@ -167,7 +158,7 @@ namespace {
         std::shared_ptr<WebView> createWebViewWithConfiguration(WebView& webView, const WebViewConfiguration&, const NavigationAction& action,
             const WindowFeatures&) override
         {
-            if (SafariViewController::isLoadableAddress(action.request.url))
+            if (base::isLoadableWebAddress(action.request.url))
                 webView.loadRequest(action.request);
             return nullptr;
         }
@@ -244,12 +235,6 @@ SafariViewController::~SafariViewController()
         for (auto token : m_observations)
             m_webView->removeObserver(token);
     }
-}
-
-bool SafariViewController::isLoadableAddress(std::string_view address)
-{
-    auto url = base::URL::parse(address);
-    return url && url->isWeb() && !url->host().empty();
 }
 
 bool SafariViewController::mayHandOff(const std::string&, bool)
@@ -377,7 +362,7 @@ void SafariViewController::pageDidFailLoading(const Error& error)
 
 bool SafariViewController::failureCoversAPage() const
 {
-    return !m_failureView->isHidden() && m_webView && isLoadableAddress(m_webView->URL());
+    return !m_failureView->isHidden() && m_webView && base::isLoadableWebAddress(m_webView->URL());
 }
 
 void SafariViewController::viewDidLoad()
@@ -397,7 +382,7 @@ void SafariViewController::viewDidLoad()
         }));
     }
 
-    if (isLoadableAddress(m_url))
+    if (base::isLoadableWebAddress(m_url))
         m_webView->loadRequest(URLRequest::withURL(m_url));
     else {
         // A browser cannot open what is no web address; it stays empty rather than fail.
@@ -436,7 +421,7 @@ void SafariViewController::updateControls()
     // While a failure shows, the bar names the address that failed, not the page behind it.
     std::string shown = m_failureView->isHidden() || m_failedAddress.empty() ? m_webView->URL() : m_failedAddress;
     if (shown.empty() || shown == "about:blank")
-        shown = isLoadableAddress(m_url) ? m_url : std::string();
+        shown = base::isLoadableWebAddress(m_url) ? m_url : std::string();
     const std::string host = hostOfAddress(shown);
     if (m_hostLabel->text() != host)
         m_hostLabel->setText(host);
@@ -464,11 +449,11 @@ void SafariViewController::reloadItemClicked(Object*)
         return;
     // After a failure the page behind it is not what the user asked for: the failed address
     // is tried again.
-    if (!m_failureView->isHidden() && isLoadableAddress(m_failedAddress)) {
+    if (!m_failureView->isHidden() && base::isLoadableWebAddress(m_failedAddress)) {
         m_webView->loadRequest(URLRequest::withURL(m_failedAddress));
         return;
     }
-    if (isLoadableAddress(m_webView->URL().empty() ? m_url : m_webView->URL()))
+    if (base::isLoadableWebAddress(m_webView->URL().empty() ? m_url : m_webView->URL()))
         m_webView->reload();
 }
 
@@ -497,9 +482,9 @@ void SafariViewController::forwardItemClicked(Object*)
 static std::string currentAddress(const WebView& webView, const std::string& given)
 {
     std::string address = webView.URL();
-    if (!SafariViewController::isLoadableAddress(address))
+    if (!base::isLoadableWebAddress(address))
         address = given;
-    return SafariViewController::isLoadableAddress(address) ? address : std::string();
+    return base::isLoadableWebAddress(address) ? address : std::string();
 }
 
 void SafariViewController::shareItemClicked(Object*)

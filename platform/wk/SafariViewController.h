@@ -86,9 +86,6 @@ public:
     // Whether an address for another app that the page or the user asked for goes to the system
     // now; the browser itself lets every one through.
     virtual bool mayHandOff(const std::string& address, bool userStarted);
-
-    // Whether the browser loads the address: an http or https address with a host.
-    static bool isLoadableAddress(std::string_view);
     // The host of an address as the bar shows it (no user, no port); empty when it has none.
     static std::string hostOfAddress(std::string_view);
 

@@ -2,6 +2,7 @@
 
 #include "base/Log.h"
 #include "base/RunLoop.h"
+#include "base/URL.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,18 +19,6 @@ namespace {
     {
         static auto* registered = new std::vector<URLProtocol::Class>;
         return *registered;
-    }
-
-    std::string lowercased(std::string text)
-    {
-        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return text;
-    }
-
-    std::string schemeOf(const std::string& url)
-    {
-        auto colon = url.find(':');
-        return colon == std::string::npos ? std::string() : lowercased(url.substr(0, colon));
     }
 
     // Carries a protocol's reports to its scheme task on the main loop. The task holds the
@@ -105,7 +94,7 @@ namespace {
         void startURLSchemeTask(const std::shared_ptr<URLSchemeTask>& task) override
         {
             auto& request = task->request();
-            const URLProtocol::Class* protocolClass = routed.contains(schemeOf(request.url)) ? URLProtocol::classForRequest(request) : nullptr;
+            const URLProtocol::Class* protocolClass = routed.contains(base::URL::schemeOf(request.url)) ? URLProtocol::classForRequest(request) : nullptr;
             if (!protocolClass) {
                 task->didFailWithError(Error { Error::unsupportedURLCode, std::string(Error::urlErrorDomain), "unsupported URL" });
                 return;
@@ -161,7 +150,11 @@ const URLProtocol::Class* URLProtocol::classForRequest(const URLRequest& request
 
 bool URLProtocol::routeScheme(const std::string& scheme)
 {
-    auto name = lowercased(scheme);
+    auto name = base::URL::schemeNamed(scheme);
+    if (name.empty()) {
+        base::log("URL protocols: \"" + scheme + "\" is no scheme name");
+        return false;
+    }
     auto router = Router::shared();
     if (!router->registeredWithEngine.contains(name)) {
         // The engine takes a scheme once per web context and never gives it back.
@@ -177,12 +170,12 @@ bool URLProtocol::routeScheme(const std::string& scheme)
 
 void URLProtocol::unrouteScheme(const std::string& scheme)
 {
-    Router::shared()->routed.erase(lowercased(scheme));
+    Router::shared()->routed.erase(base::URL::schemeNamed(scheme));
 }
 
 bool URLProtocol::isRouted(const std::string& scheme)
 {
-    return Router::shared()->routed.contains(lowercased(scheme));
+    return Router::shared()->routed.contains(base::URL::schemeNamed(scheme));
 }
 
 } // namespace wk

@@ -39,8 +39,8 @@ std::set<std::string>& WKCallNativeMethodMessageHandler::allowedHosts()
 
 std::optional<std::string> WKCallNativeMethodMessageHandler::webHostOf(const std::string& url)
 {
-    auto address = base::URL::parse(url);
-    if (!address || !address->isWeb() || address->host().empty())
+    auto address = base::URL::loadableWebAddress(url);
+    if (!address)
         return std::nullopt;
     return address->host();
 }

@@ -33,7 +33,7 @@ public:
     // web view adds its own, ZBNWKWebView::bridgeHosts()).
     static std::set<std::string>& allowedHosts();
     static bool isAllowedAddress(const std::string& url);
-    // The host (lower case) of an http or https address.
+    // The host (lower case) of a loadable web address; nothing for any other address.
     static std::optional<std::string> webHostOf(const std::string& url);
 
 private:

@@ -3,6 +3,7 @@
 #include "base/Log.h"
 #include "base/RandomToken.h"
 #include "base/RunLoop.h"
+#include "base/URL.h"
 #include "wk/WebView.h"
 
 #include <algorithm>
@@ -20,15 +21,11 @@ bool equalIgnoringCase(std::string_view a, std::string_view b)
     });
 }
 
-std::string schemeOf(const std::string& url)
+// A request of the scheme "post" as this protocol writes it, in lower case; a scheme written in
+// capitals is a page's own, not one of the app's requests.
+bool isPostSchemeRequest(const wk::URLRequest& request)
 {
-    auto colon = url.find(':');
-    return colon == std::string::npos ? std::string() : url.substr(0, colon);
-}
-
-bool isWebScheme(const std::string& scheme)
-{
-    return scheme == "http" || scheme == "https";
+    return base::URL::schemeOf(request.url) == "post" && request.url.starts_with("post");
 }
 
 // Known only to this process: a page cannot write a post-scheme request that passes for one of
@@ -100,7 +97,7 @@ wk::Error loadError(int code, std::string description)
 
 bool ZBNWKCustomProtocol::canInitWithRequest(const wk::URLRequest& request)
 {
-    if (schemeOf(request.url) == "post")
+    if (isPostSchemeRequest(request))
         return true;
     return equalIgnoringCase(request.url, reuseAddress);
 }
@@ -112,13 +109,13 @@ std::optional<wk::URLRequest> ZBNWKCustomProtocol::rebuiltRequest(const wk::URLR
             *reason = std::move(why);
         return std::nullopt;
     };
-    if (schemeOf(request.url) != "post")
+    if (!isPostSchemeRequest(request))
         return fail("not a post-scheme request");
     if (request.valueForHTTPHeaderField("postToken") != postToken())
         return fail("a post-scheme request that the app did not make");
     auto oldScheme = request.valueForHTTPHeaderField("oldScheme").value_or("");
     // Only the web's own protocols: never a file, nor another protocol of the native client.
-    if (!isWebScheme(oldScheme))
+    if (!base::URL::isWebScheme(oldScheme))
         return fail("a post-scheme request whose target scheme \"" + oldScheme + "\" is not http or https");
     wk::URLRequest rebuilt;
     rebuilt.url = oldScheme + request.url.substr(std::string_view("post").size());
@@ -143,16 +140,19 @@ wk::URLRequest ZBNWKCustomProtocol::canonicalRequestForRequest(const wk::URLRequ
 
 std::optional<wk::URLRequest> ZBNWKCustomProtocol::postSchemeRequestForRequest(const wk::URLRequest& post)
 {
-    auto scheme = schemeOf(post.url);
-    if (!isWebScheme(scheme)) {
-        base::log("ZBNWKCustomProtocol: a POST to \"" + post.url + "\" is not sent: only http and https addresses are");
+    // The address as the engine would read it; its scheme may be in capitals, and the target
+    // is kept in lower case, as the rebuilt request gives it back.
+    const std::string address = base::URL::withoutDroppedCharacters(post.url);
+    const std::string scheme = base::URL::schemeOf(address);
+    if (!base::isLoadableWebAddress(address)) {
+        base::log("ZBNWKCustomProtocol: a POST to \"" + post.url + "\" is not sent: only http and https addresses with a host are");
         return std::nullopt;
     }
     if (post.HTTPBody && post.HTTPBody->size() > maximumBodySize) {
         base::log("ZBNWKCustomProtocol: a POST to \"" + post.url + "\" is not sent: its body is too large to be carried");
         return std::nullopt;
     }
-    wk::URLRequest request = wk::URLRequest::withURL("post" + post.url.substr(scheme.size()));
+    wk::URLRequest request = wk::URLRequest::withURL("post" + address.substr(scheme.size()));
     if (post.HTTPBody)
         request.setValue(base64Encode(*post.HTTPBody), "bodyParam");
     request.setValue(scheme, "oldScheme");

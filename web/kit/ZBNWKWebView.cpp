@@ -1,7 +1,6 @@
 #include "web/kit/ZBNWKWebView.h"
 
 #include "base/Log.h"
-#include "base/URL.h"
 #include "web/kit/WKWebView+ClearWebCache.h"
 #include "web/kit/WKWebView+CookiesManager.h"
 #include "web/kit/WKWebView+ExternalNavigationDelegates.h"
@@ -187,8 +186,7 @@ void ZBNWKWebView::zbn_loadRequestURL(const std::string& url, const base::Json& 
     // engine's cookie store for the address's host, and the load follows once they are there.
     std::vector<base::HTTPCookie> cookies;
     if (base::json::isObject(cookie)) {
-        auto address = base::URL::parse(url);
-        std::string host = address ? address->host() : std::string();
+        std::string host = WKCallNativeMethodMessageHandler::webHostOf(url).value_or(std::string());
         for (auto& [name, value] : cookie.items()) {
             base::HTTPCookie stored;
             stored.name = name;

@@ -7,6 +7,7 @@
 #include "config/KXTools.h"
 #include "base/Log.h"
 #include "base/RunLoop.h"
+#include "base/URL.h"
 #include "ui/Application.h"
 #include "ui/Device.h"
 #include "ui/NavigationController.h"
@@ -49,43 +50,6 @@ const std::vector<std::string>& kitSchemes()
 wk::URLProtocol::Class kitProtocolClass()
 {
     return wk::URLProtocol::Class::of<ZBNWKCustomProtocol>("ZBNWKCustomProtocol");
-}
-
-// The parts of an address a cookie choice reads; empty host for an address without one.
-struct CookieScope {
-    std::string host;
-    std::string path { "/" };
-    bool secure { false };
-};
-
-CookieScope cookieScopeOf(const std::string& url)
-{
-    CookieScope scope;
-    auto colon = url.find(':');
-    if (colon == std::string::npos)
-        return scope;
-    std::string scheme = url.substr(0, colon);
-    for (auto& c : scheme)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    scope.secure = scheme == "https";
-    if (url.compare(colon, 3, "://") != 0)
-        return scope;
-    std::string rest = url.substr(colon + 3);
-    auto authorityEnd = rest.find_first_of("/?#");
-    std::string authority = rest.substr(0, authorityEnd);
-    if (auto at = authority.rfind('@'); at != std::string::npos)
-        authority = authority.substr(at + 1);
-    if (!authority.empty() && authority.front() == '[')
-        scope.host = authority.substr(0, authority.find(']') + 1);
-    else
-        scope.host = authority.substr(0, authority.find(':'));
-    for (auto& c : scope.host)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (authorityEnd != std::string::npos && rest[authorityEnd] == '/') {
-        std::string path = rest.substr(authorityEnd);
-        scope.path = path.substr(0, path.find_first_of("?#"));
-    }
-    return scope;
 }
 
 } // namespace
@@ -346,10 +310,13 @@ void ZBNWebViewController::loadURLRequest(wk::URLRequest request)
     request.cachePolicy = m_cachePolicy;
 
     if (m_useCookieStorage) {
-        const CookieScope scope = cookieScopeOf(request.url);
+        // The stored cookies that the address's host, path and scheme choose; none for an
+        // address that is no loadable web address.
+        const auto address = base::URL::loadableWebAddress(request.url);
         WKWebView_ClearWebCache::clearBrowseHistory(*m_webView);
-        if (!scope.host.empty()) {
-            const std::string stored = WKWebView_CookiesManager::cookieStringWithValidDomain(scope.host, scope.path, scope.secure);
+        if (address) {
+            const std::string path = address->path().empty() ? "/" : address->path();
+            const std::string stored = WKWebView_CookiesManager::cookieStringWithValidDomain(address->host(), path, address->scheme() == "https");
             if (!stored.empty()) {
                 auto present = request.valueForHTTPHeaderField("Cookie");
                 request.setValue(present && !present->empty() ? *present + "; " + stored : stored, "Cookie");

@@ -3,6 +3,7 @@
 #include "PageFixture.h"
 #include "common/CaseName.h"
 
+#include "base/URL.h"
 #include "common/CapturedLog.h"
 #include "common/HandOffSteps.h"
 #include "ui/AlertController.h"
@@ -80,8 +81,8 @@ class Policies : public PageTest { };
 TEST_F(Policies, ClickThroughPrefixIsNeverOpened)
 {
     std::string prefix = KXWkWebViewController::shoppingClickThroughPrefix;
-    std::string scheme = prefix.substr(0, prefix.find("://"));
-    ASSERT_NE(scheme.size(), prefix.size()) << "the prefix is a scheme, \"://\" and a host";
+    std::string scheme = base::URL::schemeOf(prefix);
+    ASSERT_TRUE(prefix.starts_with(scheme + "://")) << "the prefix is a scheme, \"://\" and a host";
     makePage();
     m_page->setNeedOpenPrefixs({ KXWebViewController::appStoreWebLinkPrefix, scheme + "://" });
     m_opener->setHandledSchemes({ scheme });

@@ -4,6 +4,7 @@
 #include "common/CapturedLog.h"
 #include "app/AppDelegate.h"
 #include "common/CaseName.h"
+#include "common/LoadableAddresses.h"
 #include "config/KXConfig.h"
 #include "app/KXLocation.h"
 #include "config/KXTools.h"
@@ -314,6 +315,21 @@ TEST_P(LaunchBrowserWithoutAddress, ShowsAnEmptyBrowser)
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, LaunchBrowserWithoutAddress, testing::Values(NoAddressCase { "Absent", Json(Json::value_t::discarded) }, NoAddressCase { "Null", nullptr }, NoAddressCase { "Number", 5 }, NoAddressCase { "Empty", "" }), testsupport::CaseName());
+
+// The launch names a configured home address that no page would load, by the rule every page
+// loads by.
+class LaunchHomeAddress : public LaunchTest, public testing::WithParamInterface<testsupport::LoadableAddressCase> { };
+
+TEST_P(LaunchHomeAddress, IsNamedWhenNotLoadable)
+{
+    testsupport::CapturedLog capturedLog;
+    launch({ { "webViewType", 0 }, { "url", GetParam().address } });
+    auto logged = capturedLog.lines();
+    auto named = std::count_if(logged.begin(), logged.end(), [](const std::string& line) { return line.find("is not an absolute http or https address") != std::string::npos; });
+    EXPECT_EQ(named, GetParam().loadable ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, LaunchHomeAddress, testing::ValuesIn(testsupport::loadableAddressCases), testsupport::CaseName());
 
 TEST_F(LaunchTest, UserAgentIsTheEngineAgentAndTheSuffix)
 {

@@ -2,6 +2,7 @@
 #include "base/URL.h"
 
 #include "common/CaseName.h"
+#include "common/LoadableAddresses.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,52 @@ TEST(Address, TellsWebAddressesFromOthers)
     for (auto& c : cases)
         EXPECT_EQ(base::URL::parse(c.address)->isWeb(), c.web) << c.address;
 }
+
+class LoadableWebAddress : public testing::TestWithParam<testsupport::LoadableAddressCase> { };
+
+TEST_P(LoadableWebAddress, IsAbsoluteHttpOrHttpsWithAHostAndAValidPort)
+{
+    EXPECT_EQ(base::isLoadableWebAddress(GetParam().address), GetParam().loadable);
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, LoadableWebAddress, testing::ValuesIn(testsupport::loadableAddressCases), testsupport::CaseName());
+
+TEST(LoadableWebAddress, KeepsTheHostAndPortItWasJudgedBy)
+{
+    auto url = base::URL::loadableWebAddress(" HTTPS://Shop.Example.TEST:8443/a\n");
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->scheme(), "https");
+    EXPECT_EQ(url->host(), "shop.example.test");
+    EXPECT_EQ(url->port(), std::optional<std::uint16_t>(8443));
+    EXPECT_EQ(url->path(), "/a");
+}
+
+struct SchemeCase {
+    const char* name;
+    const char* address;
+    const char* scheme;
+    bool web;
+};
+
+class Scheme : public testing::TestWithParam<SchemeCase> { };
+
+TEST_P(Scheme, IsReadInLowerCaseUpToTheFirstColon)
+{
+    EXPECT_EQ(base::URL::schemeOf(GetParam().address), GetParam().scheme);
+    EXPECT_EQ(base::URL::isWebScheme(base::URL::schemeOf(GetParam().address)), GetParam().web);
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, Scheme,
+    testing::Values(SchemeCase { "Http", "http://a.test/", "http", true }, SchemeCase { "UpperCaseHttps", "HTTPS://a.test/", "https", true },
+        SchemeCase { "UpperCasePost", "POST://x", "post", false }, SchemeCase { "Phone", "tel:+15550001", "tel", false },
+        SchemeCase { "AllSchemeCharacters", "x-y.z+w1:rest", "x-y.z+w1", false },
+        // Only the scheme is read: an address whose port is no number still has one.
+        SchemeCase { "BadPortAfter", "https://a.test:x/", "https", true }, SchemeCase { "StartsWithDigit", "1http://a.test", "", false },
+        SchemeCase { "Empty", "://a.test", "", false }, SchemeCase { "SpaceBefore", " http://a.test", "", false },
+        SchemeCase { "NoColon", "www.a.test", "", false }, SchemeCase { "SpaceInside", "ht tp://a.test", "", false },
+        SchemeCase { "OtherAppInCapitals", "WEIXIN://", "weixin", false }, SchemeCase { "Mail", "mailto:a@b.test", "mailto", false },
+        SchemeCase { "RelativePath", "/relative/path", "", false }, SchemeCase { "Nothing", "", "", false }),
+    testsupport::CaseName());
 
 struct EscapeCase {
     const char* name;

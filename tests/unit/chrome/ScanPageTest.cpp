@@ -3,6 +3,8 @@
 // frames, the sweep, and the camera's life cycle.
 #include "../BackendFixture.h"
 #include "../support/QRImages.h"
+#include "common/CaseName.h"
+#include "common/LoadableAddresses.h"
 #include "common/ScratchFolder.h"
 
 #include "chrome/KXScanView.h"
@@ -306,6 +308,16 @@ TEST_P(ScanResultActions, CopyAlwaysOpenOnlyAddresses)
 
 INSTANTIATE_TEST_SUITE_P(Texts, ScanResultActions, testing::Values(TextCase { "Https", "https://example.test/path?q=1", true }, TextCase { "Http", "http://example.test/", true }, TextCase { "Mailto", "mailto:someone@example.test", true }, TextCase { "Tel", "tel:+15550001", true }, TextCase { "UpperCaseScheme", "HTTPS://example.test/", true }, TextCase { "File", "file:///etc/passwd", false }, TextCase { "Script", "javascript:alert(1)", false }, TextCase { "OtherApp", "weixin://dl/scan", false }, TextCase { "HttpWithoutHost", "http:example", false }, TextCase { "PlainWords", "just some words", false }, TextCase { "Empty", "", false }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A web address in a code is offered to the system only when every other reader would load it.
+class ScanWebAddress : public testing::TestWithParam<testsupport::LoadableAddressCase> { };
+
+TEST_P(ScanWebAddress, IsOfferedOnlyWhenLoadable)
+{
+    EXPECT_EQ(KXScanViewController::canOpenScannedText(GetParam().address), GetParam().loadable);
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, ScanWebAddress, testing::ValuesIn(testsupport::loadableAddressCases), testsupport::CaseName());
 
 // The rect of interest in a frame shown aspect-filled in a preview.
 struct MappingCase {

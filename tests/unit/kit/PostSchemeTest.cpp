@@ -1,7 +1,10 @@
 // The kit's URL protocol: POST loads carried by the "post" scheme and the reuse page, through
 // the scheme routing of the engine.
 #include "KitTestSupport.h"
+#include "base/URL.h"
 #include "common/CapturedLog.h"
+#include "common/CaseName.h"
+#include "common/LoadableAddresses.h"
 #include "web/kit/WKWebView+SupportProtocol.h"
 #include "testing/RecordingURLSession.h"
 #include "testing/ScriptedWebEngine.h"
@@ -31,11 +34,8 @@ protected:
     std::shared_ptr<RecordingSchemeTask> run(const wk::URLRequest& request)
     {
         auto task = std::make_shared<RecordingSchemeTask>(request);
-        auto colon = request.url.find(':');
         // Engines read schemes without regard to case.
-        std::string scheme = request.url.substr(0, colon);
-        std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        auto handler = ScriptedWebEngineFactory::schemeHandler(scheme);
+        auto handler = ScriptedWebEngineFactory::schemeHandler(base::URL::schemeOf(request.url));
         EXPECT_NE(handler, nullptr);
         if (handler)
             handler->startURLSchemeTask(task);
@@ -113,6 +113,29 @@ INSTANTIATE_TEST_SUITE_P(Requests, PostSchemeRefusals, testing::Values(RefusalCa
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 class PostScheme : public PostSchemeFixture, public testing::Test { };
+
+// The kit posts to, and opens its page bridge for, the addresses every other reader would load:
+// a POST to an address in capitals goes as one in lower case to the same host.
+class KitLoadableAddress : public PostSchemeFixture, public testing::TestWithParam<testsupport::LoadableAddressCase> { };
+
+TEST_P(KitLoadableAddress, IsPostedAndBridgedOnlyWhenLoadable)
+{
+    const std::string address = GetParam().address;
+    auto written = ZBNWKCustomProtocol::postSchemeRequestForRequest(post(address, bytes("a=1")));
+    EXPECT_EQ(written.has_value(), GetParam().loadable);
+    EXPECT_EQ(WKCallNativeMethodMessageHandler::webHostOf(address).has_value(), GetParam().loadable);
+    if (!written)
+        return;
+    auto rebuilt = ZBNWKCustomProtocol::rebuiltRequest(*written);
+    ASSERT_TRUE(rebuilt);
+    auto target = base::URL::loadableWebAddress(rebuilt->url);
+    ASSERT_TRUE(target) << rebuilt->url;
+    EXPECT_EQ(target->scheme(), base::URL::schemeOf(rebuilt->url)) << "written in lower case";
+    EXPECT_EQ(target->host(), WKCallNativeMethodMessageHandler::webHostOf(address));
+    EXPECT_EQ(rebuilt->HTTPMethod, "POST");
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, KitLoadableAddress, testing::ValuesIn(testsupport::loadableAddressCases), testsupport::CaseName());
 
 TEST_F(PostScheme, WriterRefusesOtherSchemesAndOversizedBodies)
 {

@@ -6,6 +6,7 @@
 #include "../actions/PageFixture.h"
 #include "common/CapturedLog.h"
 #include "common/CaseName.h"
+#include "common/LoadableAddresses.h"
 
 #include "base/UserDefaults.h"
 #include "testing/ScriptedHttpTransport.h"
@@ -127,15 +128,9 @@ TEST_P(HomeLookup, LoadsStoresAndReports)
 
 INSTANTIATE_TEST_SUITE_P(Cases, HomeLookup, testing::ValuesIn(homeCases), testsupport::CaseName());
 
-// An answer is a home address only with a host: a scheme alone or an empty host is refused
-// with a line, and the shortest address with a host is taken.
-struct AnswerCase {
-    const char* name;
-    const char* answer;
-    bool taken;
-};
-
-class HomeLookupAnswer : public actiontest::PageTest, public testing::WithParamInterface<AnswerCase> {
+// An answer is a home address only when it is a loadable web address: anything else is refused
+// with a line, and every loadable one is taken as it stands.
+class HomeLookupAnswer : public actiontest::PageTest, public testing::WithParamInterface<testsupport::LoadableAddressCase> {
 protected:
     void SetUp() override
     {
@@ -148,9 +143,9 @@ protected:
     std::shared_ptr<testbackend::ScriptedHttpTransport> m_http;
 };
 
-TEST_P(HomeLookupAnswer, IsTakenOnlyWithAHost)
+TEST_P(HomeLookupAnswer, IsTakenOnlyWhenLoadable)
 {
-    const std::string answer = GetParam().answer;
+    const std::string answer = GetParam().address;
     m_http->script(lookup, text(answer));
     configure({ { "url", lookup }, { "isLoadRealAddressByUrl", true } });
     testsupport::CapturedLog log;
@@ -158,7 +153,7 @@ TEST_P(HomeLookupAnswer, IsTakenOnlyWithAHost)
     m_loop->advance(0.5);
     auto stored = base::UserDefaults::standardUserDefaults().objectForKey("KXRealURL");
     const bool refusedLine = log.has(std::string("real address lookup: ") + lookup + " gave no address: the answer is not an http or https address");
-    if (GetParam().taken) {
+    if (GetParam().loadable) {
         EXPECT_EQ(newLoads(), std::vector<std::string> { answer });
         EXPECT_EQ(stored, base::Json(answer));
         EXPECT_FALSE(refusedLine);
@@ -170,11 +165,7 @@ TEST_P(HomeLookupAnswer, IsTakenOnlyWithAHost)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, HomeLookupAnswer,
-    testing::Values(AnswerCase { "BareHttp", "http://", false }, AnswerCase { "BareHttps", "https://", false },
-        AnswerCase { "EmptyHost", "http:///x", false }, AnswerCase { "NoSlashes", "http:site.test/x", false },
-        AnswerCase { "OneLetterHost", "http://a", true }, AnswerCase { "UpperCaseScheme", "HTTPS://site.test/x", true }),
-    testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Answers, HomeLookupAnswer, testing::ValuesIn(testsupport::loadableAddressCases), testsupport::CaseName());
 
 class HomeLookupRefresh : public HomeLookup { };
 

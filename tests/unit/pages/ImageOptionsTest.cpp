@@ -2,6 +2,8 @@
 // each button does (save into the album, open the code's address, cancel).
 #include "PageFixture.h"
 #include "../support/QRImages.h"
+#include "common/CaseName.h"
+#include "common/LoadableAddresses.h"
 
 #include "ui/ActionSheet.h"
 
@@ -79,11 +81,9 @@ TEST_F(PageTest, FoundCodeIsKeptUntilTheNextFind)
     EXPECT_EQ(page.qrCodeString(), "http://127.0.0.1/code");
 }
 
-struct CodeCase {
-    const char* name;
-    const char* text;
-    bool loaded;
-};
+// The code's text as an address: the texts of this page and every row of the one table that all
+// readers of an address share.
+using CodeCase = testsupport::LoadableAddressCase;
 
 class OpenCodeButton : public PageTestWithParam<CodeCase> { };
 
@@ -92,27 +92,28 @@ TEST_P(OpenCodeButton, LoadsOnlyWebAddresses)
     const auto& c = GetParam();
     auto& page = launch(Json::object({ { "supportLongPressSavePicture", true }, { "supportQRCode", true }, { "url", "http://127.0.0.1/home" } }));
     auto loadsBefore = engine().loadedURLs().size();
-    page.showImageOptionsWithUrl("http://127.0.0.1/picture.png", qrtest::image(qrtest::encode(c.text)));
+    page.showImageOptionsWithUrl("http://127.0.0.1/picture.png", qrtest::image(qrtest::encode(c.address)));
     auto sheet = visibleSheet(*m_window);
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(sheet->pressButtonAtIndex(1));
     m_loop->runPending();
     EXPECT_FALSE(visibleSheet(*m_window));
     const auto& loads = engine().loadedURLs();
-    if (c.loaded) {
+    if (c.loadable) {
         ASSERT_EQ(loads.size(), loadsBefore + 1);
-        EXPECT_EQ(loads.back(), c.text);
+        EXPECT_EQ(loads.back(), c.address);
         EXPECT_FALSE(ui::ProgressOverlay::isVisible());
     } else {
         EXPECT_EQ(loads.size(), loadsBefore) << "nothing but a web address is loaded";
         // The text is shown instead.
         EXPECT_EQ(ui::ProgressOverlay::kind(), ui::ProgressOverlay::Kind::Info);
-        EXPECT_EQ(ui::ProgressOverlay::status(), c.text);
+        EXPECT_EQ(ui::ProgressOverlay::status(), c.address);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, OpenCodeButton, testing::Values(CodeCase { "Https", "https://example.test/from-code?a=1", true }, CodeCase { "HttpUpperCaseScheme", "HTTP://127.0.0.1/x", true }, CodeCase { "Script", "javascript:alert(document.cookie)", false }, CodeCase { "LocalFile", "file:///etc/passwd", false }, CodeCase { "OtherAppScheme", "weixin://dl/scan", false }, CodeCase { "PlainText", "just some words", false }, CodeCase { "SchemeOnly", "https://", false }),
+INSTANTIATE_TEST_SUITE_P(Texts, OpenCodeButton, testing::Values(CodeCase { "HttpsWithQuery", "https://example.test/from-code?a=1", true }, CodeCase { "ScriptReadingCookies", "javascript:alert(document.cookie)", false }, CodeCase { "OtherAppScheme", "weixin://dl/scan", false }, CodeCase { "PlainText", "just some words", false }),
     [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(LoadableAddresses, OpenCodeButton, testing::ValuesIn(testsupport::loadableAddressCases), testsupport::CaseName());
 
 TEST_F(PageTest, CancelClosesTheSheetAndDoesNothingElse)
 {

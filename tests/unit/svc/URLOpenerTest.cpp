@@ -10,25 +10,6 @@ using namespace svctest;
 
 namespace {
 
-struct SchemeCase {
-    const char* url;
-    const char* scheme;
-};
-
-std::string caseName(const SchemeCase& c)
-{
-    return c.url;
-}
-
-class URLScheme : public testing::TestWithParam<SchemeCase> { };
-
-TEST_P(URLScheme, IsReadUpToTheColon)
-{
-    EXPECT_EQ(ui::URLOpener::schemeOfURL(GetParam().url), GetParam().scheme);
-}
-
-INSTANTIATE_TEST_SUITE_P(URLs, URLScheme, testing::Values(SchemeCase { "https://example.test/", "https" }, SchemeCase { "WEIXIN://", "weixin" }, SchemeCase { "tel:+15550001", "tel" }, SchemeCase { "x-siteshell-test+v1.2://a", "x-siteshell-test+v1.2" }, SchemeCase { "mailto:a@b.test", "mailto" }, SchemeCase { "/relative/path", "" }, SchemeCase { "://nothing", "" }, SchemeCase { "1abc://x", "" }, SchemeCase { "a b://x", "" }, SchemeCase { "", "" }), testsupport::CaseName());
-
 struct OpenCase {
     const char* url;
     bool handled;

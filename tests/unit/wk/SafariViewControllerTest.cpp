@@ -3,6 +3,7 @@
 #include "base/Log.h"
 #include "base/UserDefaults.h"
 #include "common/CaseName.h"
+#include "common/LoadableAddresses.h"
 #include "testing/ManualRunLoop.h"
 #include "testing/RecordingURLOpener.h"
 #include "testing/ScriptedWebEngine.h"
@@ -110,6 +111,24 @@ TEST_P(BrowserAddress, LoadsWebAddressesWithTheEngineAgentElseShowsAnEmptyPage)
     EXPECT_EQ(browser.shareItem()->isEnabled(), param.loads);
     EXPECT_EQ(browser.reloadItem()->isEnabled(), param.loads);
 }
+
+// The browser loads what every other reader of an address would load, and only that.
+class BrowserLoadableAddress : public testing::TestWithParam<testsupport::LoadableAddressCase>, protected BrowserFixture {
+protected:
+    void SetUp() override { setUpBrowser(); }
+    void TearDown() override { tearDownBrowser(); }
+};
+
+TEST_P(BrowserLoadableAddress, LoadsOnlyALoadableWebAddress)
+{
+    show(GetParam().address);
+    const auto& loads = engine().loads();
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(!loads[0].html.has_value(), GetParam().loadable);
+    EXPECT_EQ(loads[0].url == GetParam().address, GetParam().loadable);
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, BrowserLoadableAddress, testing::ValuesIn(testsupport::loadableAddressCases), testsupport::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(Addresses, BrowserAddress, testing::Values(AddressCase { "Http", "http://127.0.0.1:8417/index.html", true, "127.0.0.1" }, AddressCase { "HttpsWithUserAndPort", "HTTPS://user:pw@www.example.test:8443/a?b#c", true, "www.example.test" }, AddressCase { "Ipv6", "http://[::1]:8080/", true, "[::1]" }, AddressCase { "Empty", "", false, "" }, AddressCase { "NoScheme", "www.example.test", false, "" }, AddressCase { "File", "file:///etc/passwd", false, "" }, AddressCase { "Script", "javascript:alert(1)", false, "" }, AddressCase { "SchemeOnly", "http://", false, "" }, AddressCase { "Ftp", "ftp://example.test/", false, "" }), testsupport::CaseName());
 
