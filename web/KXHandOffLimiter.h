@@ -4,8 +4,10 @@
 // started. A page that sends itself to such an address on a timer would otherwise open the
 // handler again and again; on the phone the system's confirmation or the switch to the other
 // app stops that, here nothing would. One unrequested hand-off goes through per interval on the
-// main loop's clock; the others are logged and dropped. A hand-off that follows the user's
-// click is never held back.
+// main loop's clock; the others are logged and dropped. A click (or key) of the user's lets
+// through the one hand-off it caused, within a second of it, and starts the interval too; the
+// engine's word that a navigation is the user's counts only when such a click came first, so
+// the timers and script clicks that a click started are rationed like any other.
 #include <optional>
 #include <string>
 
@@ -13,7 +15,8 @@ class KXHandOffLimiter {
 public:
     static constexpr double unrequestedInterval = 3.0; // seconds
 
-    // Whether the address may go to the system now; a refusal is logged.
+    // Whether the address may go to the system now; a refusal is logged. userStarted is the
+    // engine's word that the user asked for the navigation.
     bool allows(const std::string& address, bool userStarted);
 
 private:

@@ -5,14 +5,8 @@
 
 #include "base/RunLoop.h"
 #include "ui/AlertController.h"
-#include "ui/Application.h"
-#include "ui/Device.h"
-#include "ui/ProgressOverlay.h"
+#include "web/KXNavigationPolicy.h"
 #include "wk/ScriptPanels.h"
-
-#include <algorithm>
-#include <array>
-#include <string_view>
 
 // The Taobao app's click-through deep link: its URL scheme "tbopen", "://", then the
 // click-through host and page. Shopping pages bounce visitors into the app through it; the page
@@ -22,71 +16,17 @@ const char* const KXWkWebViewController::shoppingClickThroughPrefix = "tbopen://
 
 namespace {
 
-// Addresses that always go to the system, tested as plain text prefixes, in this order.
-constexpr std::array<std::string_view, 3> systemPrefixes { "tel", "sms", "mailto" };
-
-bool hasPrefix(std::string_view text, std::string_view prefix)
-{
-    return text.substr(0, prefix.size()) == prefix;
-}
-
-bool isSystemAddress(std::string_view address)
-{
-    return std::any_of(systemPrefixes.begin(), systemPrefixes.end(), [address](std::string_view system) { return hasPrefix(address, system); });
-}
-
-// Whether the navigation may hand its address to another app: it loads the top-level page, or
-// the user asked for it. A frame inside the page that navigates by itself launches nothing.
-bool mayLeaveThePage(const wk::NavigationAction& action)
-{
-    return !action.targetFrame || action.targetFrame->isMainFrame || action.isUserGesture;
-}
-
-// A system address goes to the system, without asking whether anything can open it.
-wk::NavigationActionPolicy decideSystemAddress(const std::string& address, const wk::NavigationAction& action, KXHandOffLimiter& limiter)
-{
-    if (mayLeaveThePage(action) && limiter.allows(address, action.isUserGesture))
-        ui::Application::shared().openURL(address);
-    return wk::NavigationActionPolicy::Cancel;
-}
-
-// An App Store link or an address of a declared scheme never loads in the page: it goes to the
-// app that opens it, or the user learns that none is installed. The shopping app's
-// click-through bounce is never followed.
-wk::NavigationActionPolicy decideDeclaredScheme(const std::string& address, const wk::NavigationAction& action, KXHandOffLimiter& limiter)
-{
-    if (!mayLeaveThePage(action))
-        return wk::NavigationActionPolicy::Cancel;
-    auto& application = ui::Application::shared();
-    if (!application.canOpenURL(address)) {
-        ui::ProgressOverlay::showErrorWithStatus("链接无法打开,未安装对应的应用!");
-        return wk::NavigationActionPolicy::Cancel;
-    }
-    if (hasPrefix(address, KXWkWebViewController::shoppingClickThroughPrefix) || !limiter.allows(address, action.isUserGesture))
-        return wk::NavigationActionPolicy::Cancel;
-    if (ui::Device::systemVersionAtLeast(10))
-        application.openURL(address, base::Json { { "UIApplicationOpenURLOptionUniversalLinksOnly", false } }, nullptr);
-    else
-        application.openURL(address);
-    return wk::NavigationActionPolicy::Cancel;
-}
+// The WebKit page cancels an external link that nothing opens, with a message, and never follows
+// the shopping app's click-through bounce.
+const KXNavigationPolicy wkPagePolicy { .systemAddressesNeedAPrefix = false, .refusesWhatNothingOpens = true,
+    .neverOpenedPrefix = KXWkWebViewController::shoppingClickThroughPrefix };
 
 } // namespace
 
 void KXWkWebViewController::decidePolicyForNavigationAction(wk::WebView& webView, const wk::NavigationAction& action, wk::DecisionHandler decisionHandler)
 {
     chrome().updateBackItem(webView);
-
-    const std::string& address = action.request.url;
-    if (isSystemAddress(address)) {
-        decisionHandler(decideSystemAddress(address, action, m_handOffLimiter));
-        return;
-    }
-    if (KXPageChrome::externalPrefixOf(address, m_needOpenPrefixs)) {
-        decisionHandler(decideDeclaredScheme(address, action, m_handOffLimiter));
-        return;
-    }
-    decisionHandler(wk::NavigationActionPolicy::Allow);
+    decisionHandler(wkPagePolicy.decide(action, m_needOpenPrefixs, m_handOffLimiter));
 }
 
 void KXWkWebViewController::didReceiveServerRedirectForProvisionalNavigation(wk::WebView&, const wk::Navigation&)

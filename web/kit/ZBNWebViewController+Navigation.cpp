@@ -10,70 +10,21 @@
 #include "ui/Device.h"
 #include "ui/ProgressOverlay.h"
 #include "ui/ProgressView.h"
+#include "web/KXNavigationPolicy.h"
 #include "web/kit/ZBNWKCustomProtocol.h"
-
-#include <algorithm>
-#include <array>
-#include <cctype>
-#include <string_view>
 
 namespace {
 
-// Addresses that always go to the system, tested as plain text prefixes.
-constexpr std::array<std::string_view, 3> systemPrefixes { "tel", "sms", "mailto" };
-
-bool hasPrefixIgnoringCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    return std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    });
-}
-
-// Whether the navigation may hand its address to another app: it loads the top-level page, or
-// the user asked for it. A frame inside the page that navigates by itself launches nothing.
-bool mayLeaveThePage(const wk::NavigationAction& action)
-{
-    return !action.targetFrame || action.targetFrame->isMainFrame || action.isUserGesture;
-}
+// The kit page hands phone, message and mail addresses over only while it has an external-link
+// prefix, loads an external link that nothing opens, and opens every link that something does.
+const KXNavigationPolicy kitPagePolicy { .systemAddressesNeedAPrefix = true, .refusesWhatNothingOpens = false, .neverOpenedPrefix = nullptr };
 
 } // namespace
 
 void ZBNWebViewController::decidePolicyForNavigationAction(wk::WebView&, const wk::NavigationAction& action, wk::DecisionHandler decisionHandler)
 {
     updateNavigationItems();
-
-    const std::string& address = action.request.url;
-    auto& application = ui::Application::shared();
-    // The system prefixes do not depend on the entry: they are decided at the first one, so an
-    // empty list lets them load in the page.
-    const bool systemAddress = std::any_of(systemPrefixes.begin(), systemPrefixes.end(), [&](std::string_view prefix) {
-        return std::string_view(address).starts_with(prefix);
-    });
-    for (auto& prefix : m_needOpenPrefixs) {
-        if (systemAddress) {
-            if (mayLeaveThePage(action) && m_handOffLimiter.allows(address, action.isUserGesture))
-                application.openURL(address);
-            decisionHandler(wk::NavigationActionPolicy::Cancel);
-            return;
-        }
-        // An app that cannot open the address leaves it to the next entry, and at the end to
-        // the page.
-        if (hasPrefixIgnoringCase(address, prefix) && application.canOpenURL(address)) {
-            if (!mayLeaveThePage(action) || !m_handOffLimiter.allows(address, action.isUserGesture)) {
-                decisionHandler(wk::NavigationActionPolicy::Cancel);
-                return;
-            }
-            if (ui::Device::systemVersionAtLeast(10))
-                application.openURL(address, base::Json { { "UIApplicationOpenURLOptionUniversalLinksOnly", false } }, nullptr);
-            else
-                application.openURL(address);
-            decisionHandler(wk::NavigationActionPolicy::Cancel);
-            return;
-        }
-    }
-    decisionHandler(wk::NavigationActionPolicy::Allow);
+    decisionHandler(kitPagePolicy.decide(action, m_needOpenPrefixs, m_handOffLimiter));
 }
 
 void ZBNWebViewController::decidePolicyForNavigationResponse(wk::WebView&, const wk::NavigationResponse&, wk::ResponseDecisionHandler decisionHandler)

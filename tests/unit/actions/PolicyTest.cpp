@@ -12,6 +12,7 @@
 #include "ui/UserAction.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Device.h"
+#include "web/KXNavigationPolicy.h"
 
 using namespace actiontest;
 
@@ -76,6 +77,46 @@ TEST_P(LinkPolicy, DecidesAndHandsOver)
 
 INSTANTIATE_TEST_SUITE_P(Addresses, LinkPolicy, testing::ValuesIn(policyCases), testsupport::CaseName());
 
+// The one policy with the WebKit page's rules and the kit page's, side by side: the kit hands
+// system addresses over only with a prefix, loads what nothing opens, and exempts no prefix.
+struct RulesCase {
+    const char* name;
+    const char* address;
+    bool withPrefixes;
+    bool canOpen;
+    Policy wkPage;
+    Policy kitPage;
+};
+
+const KXNavigationPolicy wkRules { .systemAddressesNeedAPrefix = false, .refusesWhatNothingOpens = true,
+    .neverOpenedPrefix = KXWkWebViewController::shoppingClickThroughPrefix };
+const KXNavigationPolicy kitRules { .systemAddressesNeedAPrefix = true, .refusesWhatNothingOpens = false, .neverOpenedPrefix = nullptr };
+
+class NavigationRules : public PageTest, public testing::WithParamInterface<RulesCase> { };
+
+TEST_P(NavigationRules, DecideByThePagesDifferences)
+{
+    const auto& c = GetParam();
+    const std::vector<std::string> prefixes = c.withPrefixes ? std::vector<std::string> { KXWebViewController::appStoreWebLinkPrefix, "abc://" } : std::vector<std::string> {};
+    m_opener->setHandledSchemes(c.canOpen ? std::set<std::string> { "tel", "abc", "https" } : std::set<std::string> {});
+    wk::NavigationAction action;
+    action.request = wk::URLRequest::withURL(c.address);
+    action.targetFrame = wk::FrameInfo { true, action.request };
+    KXHandOffLimiter wkLimiter;
+    KXHandOffLimiter kitLimiter;
+    EXPECT_EQ(wkRules.decide(action, prefixes, wkLimiter), c.wkPage);
+    EXPECT_EQ(kitRules.decide(action, prefixes, kitLimiter), c.kitPage);
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, NavigationRules,
+    testing::Values(RulesCase { "TelWithPrefixes", "tel:+15550001", true, true, Policy::Cancel, Policy::Cancel },
+        RulesCase { "TelWithoutPrefixes", "tel:+15550001", false, true, Policy::Cancel, Policy::Allow },
+        RulesCase { "DeclaredSchemeThatOpens", "ABC://x", true, true, Policy::Cancel, Policy::Cancel },
+        RulesCase { "DeclaredSchemeNothingOpens", "abc://x", true, false, Policy::Cancel, Policy::Allow },
+        RulesCase { "AppStoreNothingOpens", "https://itunes.apple.com/app/id1", true, false, Policy::Cancel, Policy::Allow },
+        RulesCase { "PlainAddress", "https://plain.test/", true, true, Policy::Allow, Policy::Allow }),
+    testsupport::CaseName());
+
 class Policies : public PageTest { };
 
 TEST_F(Policies, ClickThroughPrefixIsNeverOpened)
@@ -126,7 +167,7 @@ TEST_F(Policies, SubframeWithoutGestureLaunchesNothing)
 }
 
 // A page that sends itself to phone, mail or another app's address on a timer opens the
-// handler once per interval; the user's own clicks always go through.
+// handler once per interval; a click of the user's lets the one hand-off it caused through.
 TEST_F(Policies, HandOffsNoUserStartedAreRationedOnTheClock)
 {
     makePage();
