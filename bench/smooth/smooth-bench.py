@@ -18,9 +18,15 @@ Scenes, on the launch benchmark's page (bench/launch/launch-bench.py), served on
                counted from 1 s after the page's onload for 3 s
   scroll       the default configuration, the page scrolled by 40 wheel steps 50 ms apart
                (xdotool), counted while they come
+  side-menu    a configuration with side-menu rows: a drag across the page's middle (xdotool,
+               20 moves 15 ms apart) opens the left menu, which follows it and slides in;
+               counted from the first frame after the press to 0.6 s after the release
+  pull         pull-to-refresh on: 25 wheel steps up 40 ms apart at the page's top pull the
+               refresh control out, it spins and the page reloads; counted from the first step
+               to 1.5 s after the last
 
 Usage (from the top of the repository, after scripts/build):
-    python3 bench/smooth/smooth-bench.py [--runs N] [--scenes spinner,guide-2000,scroll] [--app build/siteshell]
+    python3 bench/smooth/smooth-bench.py [--runs N] [--scenes spinner,guide-2000,scroll,side-menu,pull] [--app build/siteshell]
 Without a DISPLAY it starts its own Xvfb.
 """
 import argparse
@@ -93,6 +99,10 @@ def measure(busy, frames, start, end):
     return longest, intervals
 
 
+def xdotool(env, *words):
+    subprocess.run(["xdotool", *words], env=env, check=False)
+
+
 def run_scene(scene, app, bundles, url, scratch, timeout):
     trace = os.path.join(scratch, "trace-%s.txt" % scene)
     home = os.path.join(scratch, "home-%s" % scene)
@@ -117,11 +127,34 @@ def run_scene(scene, app, bundles, url, scratch, timeout):
             if scene == "guide-2000":
                 time.sleep(4.2)
                 start, end = server.onload_time + 1.0, server.onload_time + 4.0
+            elif scene == "side-menu":
+                time.sleep(1.0)
+                xdotool(env, "mousemove", "80", "400")
+                start = time.monotonic()
+                xdotool(env, "mousedown", "1")
+                for step in range(1, 21):
+                    xdotool(env, "mousemove", str(80 + step * 12), "400")
+                    time.sleep(0.015)
+                xdotool(env, "mouseup", "1")
+                time.sleep(0.6)
+                end = time.monotonic()
+                # The menu follows the drag once it has gone far enough to be a swipe: nothing
+                # moves, so nothing is painted, before that.
+                busy, frames = read_trace(trace)
+                start = min([t for t in frames if start <= t < end], default=start)
+                return measure(busy, frames, start, end)
+            elif scene == "pull":
+                time.sleep(1.0)
+                xdotool(env, "mousemove", "187", "300")
+                start = time.monotonic()
+                xdotool(env, "click", "--repeat", "25", "--delay", "40", "4")
+                time.sleep(1.5)
+                end = time.monotonic()
             else:
                 time.sleep(1.0)
-                subprocess.run(["xdotool", "mousemove", "187", "400"], env=env, check=False)
+                xdotool(env, "mousemove", "187", "400")
                 start = time.monotonic()
-                subprocess.run(["xdotool", "click", "--repeat", "40", "--delay", "50", "5"], env=env, check=False)
+                xdotool(env, "click", "--repeat", "40", "--delay", "50", "5")
                 end = time.monotonic()
                 time.sleep(0.3)
         busy, frames = read_trace(trace)
@@ -138,14 +171,14 @@ def run_scene(scene, app, bundles, url, scratch, timeout):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--runs", type=int, default=3)
-    parser.add_argument("--scenes", default="spinner,guide-2000,scroll")
+    parser.add_argument("--scenes", default="spinner,guide-2000,scroll,side-menu,pull")
     parser.add_argument("--app", default=os.path.join(ROOT, "build", "siteshell"))
     parser.add_argument("--gif-tool", default=os.path.join(ROOT, "build", "bench", "animated-gif"))
     parser.add_argument("--timeout", type=float, default=30.0)
     args = parser.parse_args()
     scenes = args.scenes.split(",")
     for scene in scenes:
-        if scene not in ("spinner", "guide-2000", "scroll"):
+        if scene not in ("spinner", "guide-2000", "scroll", "side-menu", "pull"):
             parser.error("unknown scene %s" % scene)
 
     xvfb = None
@@ -161,6 +194,9 @@ def main():
         bundles = {"server": server}
         bundles["spinner"] = write_bundle(scratch, "spinner", {"name": "Smooth", "url": base + "slow.html"})
         bundles["scroll"] = write_bundle(scratch, "scroll", {"name": "Smooth", "url": base + "page.html"})
+        rows = [{"text": "Row %d" % i, "action": base + "page.html?row=%d" % i} for i in range(8)]
+        bundles["side-menu"] = write_bundle(scratch, "side-menu", {"name": "Smooth", "url": base + "page.html", "sideBar": rows})
+        bundles["pull"] = write_bundle(scratch, "pull", {"name": "Smooth", "url": base + "page.html", "supportPullToRefresh": True})
         if "guide-2000" in scenes:
             gif = os.path.join(scratch, "guide.gif")
             subprocess.run([args.gif_tool, gif, "2000", "8"], check=True)
