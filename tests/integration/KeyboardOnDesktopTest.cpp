@@ -7,11 +7,10 @@
 #include "common/CaseName.h"
 #include "support/Files.h"
 #include "support/LocalHttpServer.h"
-#include "support/ProgramOnBus.h"
+#include "support/ProgramOnManagedDesktop.h"
 #include "support/RunningProgram.h"
 #include "support/Screenshot.h"
 #include "support/WindowGrab.h"
-#include "support/WindowManager.h"
 #include "support/Xdotool.h"
 
 #include <chrono>
@@ -53,23 +52,8 @@ enum class PageKind { WebKit,
     Legacy,
     Kit };
 
-class KeyboardOnDesktop : public testsupport::ProgramOnBus {
+class KeyboardOnDesktop : public testsupport::ProgramOnManagedDesktop {
 protected:
-    void SetUp() override
-    {
-        ProgramOnBus::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_windowManager.emplace(m_root / "window-manager.txt");
-        ASSERT_TRUE(m_windowManager->isRunning()) << testsupport::readFile(m_root / "window-manager.txt");
-    }
-
-    void TearDown() override
-    {
-        m_app.reset();
-        m_windowManager.reset();
-    }
-
     void start(PageKind kind, const std::string& path, nlohmann::json config = nlohmann::json::object())
     {
         const std::string address = server.url(path);
@@ -81,11 +65,6 @@ protected:
             ? std::vector<std::string> { KIT_PAGE_BINARY, "--bundle", (m_root / "bundle").string(), address }
             : arguments();
         m_app.emplace(command, environment(), m_root / "app.txt");
-    }
-
-    bool waitFor(const std::function<bool(const Screenshot&)>& seen, double seconds = 20)
-    {
-        return testsupport::waitForPictureOfProcess(m_app->pid(), (m_root / "shot.png").string(), seen, seconds);
     }
 
     bool waitForRequests(const std::string& path, size_t count) { return server.waitForRequests(path, count, 20); }
@@ -105,8 +84,6 @@ protected:
     static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(1200)); }
 
     LocalHttpServer server;
-    std::optional<testsupport::WindowManager> m_windowManager;
-    std::optional<RunningProgram> m_app;
 };
 
 struct PromptCase {

@@ -4,11 +4,10 @@
 // window turns to landscape and grows, instead of leaving the window empty around the panel.
 #include "support/Files.h"
 #include "support/LocalHttpServer.h"
-#include "support/ProgramOnBus.h"
+#include "support/ProgramOnManagedDesktop.h"
 #include "support/RunningProgram.h"
 #include "support/Screenshot.h"
 #include "support/WindowGrab.h"
-#include "support/WindowManager.h"
 #include "support/Xdotool.h"
 
 #include <gtest/gtest.h>
@@ -39,34 +38,13 @@ std::string greenPage(const std::string& script = {})
         + script + "</script></body></html>";
 }
 
-class ResizedWindow : public testsupport::ProgramOnBus {
+class ResizedWindow : public testsupport::ProgramOnManagedDesktop {
 protected:
-    // The desktop's window manager makes the window the size asked for, as a user's drag does.
-    void SetUp() override
-    {
-        ProgramOnBus::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_windowManager.emplace(m_root / "window-manager.txt");
-        ASSERT_TRUE(m_windowManager->isRunning()) << testsupport::readFile(m_root / "window-manager.txt");
-    }
-
-    void TearDown() override
-    {
-        m_app.reset();
-        m_windowManager.reset();
-    }
-
     void start(nlohmann::json config)
     {
         config["url"] = server.url("/index.html");
         testsupport::writeFile(m_root / "bundle" / "config.json", config.dump());
         m_app.emplace(arguments(), environment(), m_root / "app.txt");
-    }
-
-    bool waitFor(const std::function<bool(const Screenshot&)>& seen)
-    {
-        return testsupport::waitForPictureOfProcess(m_app->pid(), (m_root / "shot.png").string(), seen);
     }
 
     void resize(int width, int height)
@@ -75,8 +53,6 @@ protected:
     }
 
     LocalHttpServer server;
-    std::optional<testsupport::WindowManager> m_windowManager;
-    std::optional<RunningProgram> m_app;
 };
 
 TEST_F(ResizedWindow, SideMenuRunsDownATallerWindow)
