@@ -1,8 +1,9 @@
 // The post-scheme request reader on any request: the address and the header fields come from
 // the input. Whatever it is given, a request is either refused with a reason or rebuilt as an
 // http or https POST; and every POST the app writes as a post-scheme request reads back as
-// itself (address, body and cookie), whatever bytes its body holds.
+// itself (the address as the engine reads it, body and cookie), whatever bytes its body holds.
 #include "FuzzSupport.h"
+#include "base/URL.h"
 #include "web/kit/ZBNWKCustomProtocol.h"
 
 #include <cstdlib>
@@ -76,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     if (auto written = ZBNWKCustomProtocol::postSchemeRequestForRequest(post)) {
         auto read = ZBNWKCustomProtocol::rebuiltRequest(*written);
         check(read.has_value());
-        check(read->url == post.url);
+        // The blanks and controls the engine drops from an address are dropped before it is written.
+        check(read->url == base::URL::withoutDroppedCharacters(post.url));
         check(read->HTTPBody == post.HTTPBody);
         check(read->valueForHTTPHeaderField("Cookie") == post.valueForHTTPHeaderField("Cookie"));
     }

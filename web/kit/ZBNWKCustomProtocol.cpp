@@ -118,7 +118,8 @@ std::optional<wk::URLRequest> ZBNWKCustomProtocol::rebuiltRequest(const wk::URLR
     if (!base::URL::isWebScheme(oldScheme))
         return fail("a post-scheme request whose target scheme \"" + oldScheme + "\" is not http or https");
     wk::URLRequest rebuilt;
-    rebuilt.url = oldScheme + request.url.substr(std::string_view("post").size());
+    // In lower case, as the app writes it and as every reader of the address expects.
+    rebuilt.url = base::URL::schemeNamed(oldScheme) + request.url.substr(std::string_view("post").size());
     rebuilt.HTTPMethod = "POST";
     if (auto body = request.valueForHTTPHeaderField("bodyParam")) {
         auto bytes = base64Decode(*body);

@@ -137,6 +137,31 @@ TEST_P(KitLoadableAddress, IsPostedAndBridgedOnlyWhenLoadable)
 
 INSTANTIATE_TEST_SUITE_P(Addresses, KitLoadableAddress, testing::ValuesIn(testsupport::loadableAddressCases), testsupport::CaseName());
 
+// The target scheme is the app's own writing; in whatever case it stands, the rebuilt POST goes
+// to a lower-case http or https address, as every reader of an address expects.
+TEST_F(PostScheme, TargetSchemeInCapitalsIsRebuiltInLowerCase)
+{
+    const std::pair<const char*, const char*> cases[] = { { "HTTPS", "https://example.test/form" }, { "httP", "http://example.test/form" } };
+    for (const auto& [scheme, address] : cases) {
+        auto written = ZBNWKCustomProtocol::postSchemeRequestForRequest(post("https://example.test/form", bytes("a=1")));
+        ASSERT_TRUE(written);
+        written->setValue(scheme, "oldScheme");
+        auto rebuilt = ZBNWKCustomProtocol::rebuiltRequest(*written);
+        ASSERT_TRUE(rebuilt) << scheme;
+        EXPECT_EQ(rebuilt->url, address) << scheme;
+    }
+}
+
+// An address with a control character the engine drops is written, and read back, without it.
+TEST_F(PostScheme, WrittenAddressIsTheOneTheEngineReads)
+{
+    auto written = ZBNWKCustomProtocol::postSchemeRequestForRequest(post("http://example.test/form\x0f", bytes("a=1")));
+    ASSERT_TRUE(written);
+    auto rebuilt = ZBNWKCustomProtocol::rebuiltRequest(*written);
+    ASSERT_TRUE(rebuilt);
+    EXPECT_EQ(rebuilt->url, "http://example.test/form");
+}
+
 TEST_F(PostScheme, WriterRefusesOtherSchemesAndOversizedBodies)
 {
     EXPECT_FALSE(ZBNWKCustomProtocol::postSchemeRequestForRequest(post("file:///etc/passwd", bytes("a=1"))));
