@@ -38,6 +38,9 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
+sys.path.insert(0, os.path.join(ROOT, "bench"))
+import teardown  # noqa: E402
+
 _spec = importlib.util.spec_from_file_location("launch_bench", os.path.join(ROOT, "bench", "launch", "launch-bench.py"))
 launch = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(launch)
@@ -209,15 +212,10 @@ def main():
                 if values:
                     print("%-9s %-5s rounds' ratio of wake-ups app / %s (median of %d): %.2f" % (
                         "", "", peer, len(values), statistics.median(values)))
-        print("load average (1 min) during the runs: median %.1f, from %.1f to %.1f" % (
-            statistics.median(loads), min(loads), max(loads)))
+        teardown.print_load_average(loads)
         return status
     finally:
-        server.shutdown()
-        shutil.rmtree(scratch, ignore_errors=True)
-        if xvfb:
-            xvfb.terminate()
-            xvfb.wait()
+        teardown.tear_down(server, scratch, xvfb)
 
 
 if __name__ == "__main__":

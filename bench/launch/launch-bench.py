@@ -44,6 +44,8 @@ import urllib.parse
 import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "bench"))
+import teardown  # noqa: E402
 
 # The Navigation Timing split, in the order a load passes through it: (label, attribute).
 SPLIT = (
@@ -396,14 +398,10 @@ def main():
             if ratios[cell]:
                 print("%-16s %-5s rounds' ratios app / bare (median of %d): onload %.2f, PSS %.2f" % (
                     "", "", len(ratios[cell]), median(r[0] for r in ratios[cell]), median(r[1] for r in ratios[cell])))
-        print("load average (1 min) during the runs: median %.1f, from %.1f to %.1f" % (median(loads), min(loads), max(loads)))
+        teardown.print_load_average(loads)
         return status
     finally:
-        server.shutdown()
-        shutil.rmtree(scratch, ignore_errors=True)
-        if xvfb:
-            xvfb.terminate()
-            xvfb.wait()
+        teardown.tear_down(server, scratch, xvfb)
 
 
 if __name__ == "__main__":
