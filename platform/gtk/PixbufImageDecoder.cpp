@@ -1,6 +1,7 @@
 #include "gtk/PixbufImageDecoder.h"
 
 #include "gtk/GObjectHandles.h"
+#include "gtk/ScaledPngReader.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
@@ -69,6 +70,14 @@ std::shared_ptr<ui::Image> PixbufImageDecoder::decode(const std::vector<std::uin
 
 std::shared_ptr<ui::Image> PixbufImageDecoder::decodeScaled(const std::vector<std::uint8_t>& data, double scale, ui::PixelSize pixelSize)
 {
+    // gdk-pixbuf's PNG loader decodes the whole image before it scales it; a PNG whose rows come
+    // in order is shrunk while it is read instead. (Its pixels are area averages, not the
+    // loader's bilinear ones.)
+    if (isSequentialPng(data)) {
+        auto declared = ui::ImageDecoder::declaredPixelSize(data);
+        if (declared && (pixelSize.width < declared->width || pixelSize.height < declared->height))
+            return readScaledPng(data, scale, pixelSize);
+    }
     return decodeTo(data, scale, pixelSize);
 }
 

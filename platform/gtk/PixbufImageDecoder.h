@@ -3,7 +3,8 @@
 // Decodes PNG, JPEG, GIF (first frame) and the other formats gdk-pixbuf knows into premultiplied
 // ARGB32 images. An image whose header declares a size above the standard limits is given up
 // as soon as the header is read; a scaled decode asks the loader for the smaller size, so the
-// whole-size pixels live only inside the decode.
+// whole-size pixels live only inside the decode, and a PNG whose rows come in order is shrunk
+// row by row while it is read (gtk/ScaledPngReader.h), so they never exist at all.
 #include "ui/Image.h"
 
 namespace gtkbackend {
