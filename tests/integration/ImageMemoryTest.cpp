@@ -2,11 +2,15 @@
 // still guide pages, many of them configured; animated guide pages; one huge animated image as
 // every bar icon) keep the program's resident memory, at its peak, under 300 MB while it shows
 // them and pages through the guide. The files are made here; solid colours keep them small.
+// In the test process itself, a large PNG decoded to a small drawn size raises the peak by
+// about the drawn size, and one declaring a size above the limits raises it by nothing.
 #include "common/Gif.h"
 #include "common/ScratchFolder.h"
+#include "gtk/PixbufImageDecoder.h"
 #include "support/Files.h"
 #include "support/LocalHttpServer.h"
 #include "support/Png.h"
+#include "support/PngEncoder.h"
 #include "support/ProgramRun.h"
 #include "support/RunningProgram.h"
 #include "support/Xdotool.h"
@@ -20,6 +24,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -122,5 +128,59 @@ TEST_P(HostileImages, KeepThePeakResidentMemoryUnder300MB)
 }
 
 INSTANTIATE_TEST_SUITE_P(Bundles, HostileImages, testing::ValuesIn(hostileCases), [](const auto& info) { return std::string(info.param.name); });
+
+// A large file of solid rows (a colour a row), fast to write: level 1, every row the same bytes.
+std::vector<std::uint8_t> solidRowsPng(int width, int height, int colourType)
+{
+    const int channels = colourType == PNG_COLOR_TYPE_RGBA ? 4 : 3;
+    testsupport::PngLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.colourType = colourType;
+    layout.compressionLevel = 1;
+    return testsupport::encodePng(layout, [=](int y, std::uint8_t* row) {
+        const std::uint8_t pixel[4] = { std::uint8_t(y), std::uint8_t(y >> 8), 0x80, 0xC0 };
+        for (int x = 0; x < width; ++x)
+            for (int k = 0; k < channels; ++k)
+                *row++ = pixel[k];
+    });
+}
+
+struct PeakCase {
+    const char* name;
+    std::function<std::vector<std::uint8_t>()> make;
+    ui::PixelSize drawn;
+    bool decodes;
+    // How far above the drawn bitmap the peak may go: a few rows and the decoder's own tables.
+    long marginKilobytes;
+};
+
+const PeakCase peakCases[] = {
+    { "FortyMegapixelsToScreenSize", [] { return solidRowsPng(8000, 5000, PNG_COLOR_TYPE_RGB); }, { 1280, 800 }, true, 8 * 1024 },
+    { "FortyMegapixelsWithAlphaToAnIcon", [] { return solidRowsPng(8000, 5000, PNG_COLOR_TYPE_RGBA); }, { 64, 40 }, true, 8 * 1024 },
+    { "AboveTheLimits", [] { auto png = testsupport::bilevelPng(8192, 8192); return std::vector<std::uint8_t>(png.begin(), png.end()); }, { 1280, 1280 }, false, 2 * 1024 },
+};
+
+class ShrunkPng : public testing::TestWithParam<PeakCase> { };
+
+TEST_P(ShrunkPng, RaisesThePeakByAboutTheDrawnSize)
+{
+    const auto png = GetParam().make();
+    ASSERT_FALSE(png.empty());
+    gtkbackend::PixbufImageDecoder decoder;
+    // Writing 5 to clear_refs starts the peak (VmHWM) again from the resident size.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const auto before = statusKilobytes(getpid(), "VmHWM");
+    auto image = decoder.decodeScaled(png, 1, GetParam().drawn);
+    const auto after = statusKilobytes(getpid(), "VmHWM");
+    ASSERT_TRUE(before && after);
+    EXPECT_EQ(bool(image), GetParam().decodes);
+    const long drawnKilobytes = long(GetParam().drawn.width) * GetParam().drawn.height * 4 / 1024;
+    const long limit = (GetParam().decodes ? drawnKilobytes : 0) + GetParam().marginKilobytes;
+    EXPECT_LT(*after - *before, limit) << "the peak rose by " << (*after - *before) / 1024 << " MB";
+    std::printf("%s: the peak rose by %ld kB (drawn bitmap %ld kB)\n", GetParam().name, *after - *before, drawnKilobytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ShrunkPng, testing::ValuesIn(peakCases), [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
