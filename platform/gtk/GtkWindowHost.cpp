@@ -160,6 +160,7 @@ void GtkWindowHost::viewNeedsDisplay(ui::Window& changed, ui::View& view, std::o
         invalidate(ViewTreePainter::rectInWindow(view, *part));
         return;
     }
+    MainLoopTrace::noteViewChanged();
     // Both where the view and its subviews are now and where they were last painted.
     ui::Rect damage = ViewTreePainter::subtreeRectInWindow(view);
     if (auto it = m_paintedRects.find(&view); it != m_paintedRects.end())
