@@ -4,29 +4,57 @@ intervals of its window, while an animation runs.
 
 The app runs with SITESHELL_MAIN_LOOP_TRACE set (platform/gtk/MainLoopTrace.h): it writes each
 stretch of a millisecond or more that its main loop spends awake (from a poll's return to the next
-poll: one iteration's tasks, events and drawing) and the time of each frame its window paints.
-For each scene the benchmark starts the app, lets the scene's animation run, and reads, over the
-scene's window of time, the longest busy stretch and the 99th percentile and median of the
-intervals between painted frames. A frame interval is set by the animation's own pace where it
-has one (the spinner's twelve steps a second, the guide's 0.06 s a frame), so it is given with
-that pace. Rounds are repeated (--runs) and their medians printed.
+poll: one iteration's tasks, events and drawing), the time of each frame its window paints, and
+whether that frame shows one of the app's views changed as a whole (moved, resized, faded: the
+page's own painting does not count). For each scene the benchmark starts the app, runs the
+scene, and reads the longest busy stretch and the 99th percentile and median of the intervals
+between painted frames. A frame interval is set by the animation's own pace where it has one
+(the spinner's twelve steps a second, the guide's 0.06 s a frame), so it is given with that
+pace. Rounds are repeated (--runs) and their medians printed, one table per bundle.
 
-Scenes, on the launch benchmark's page (bench/launch/launch-bench.py), served on 127.0.0.1:
-  spinner      the default configuration's spinner over a page whose answer takes 4 s;
-               counted from 2 s after the start for 1.5 s (the launch's own work is before)
-  guide-2000   a first launch whose one guide page is a 2000 x 2000 animated GIF of 8 frames,
-               counted from 1 s after the page's onload for 3 s
-  scroll       the default configuration, the page scrolled by 40 wheel steps 50 ms apart
-               (xdotool), counted while they come
-  side-menu    a configuration with side-menu rows: a drag across the page's middle (xdotool,
-               20 moves 15 ms apart) opens the left menu, which follows it and slides in;
-               counted from the first frame after the press to 0.6 s after the release
+Where something of the app's moves (side menu, pull, tool bar), the frames counted are those of
+the movement: from the first frame that shows a view changed to the last one, so that a pause
+before the movement starts (a drag that has not yet gone far enough to move the menu) or after
+it ends is not counted as a frame interval. The busy stretches counted start from the input that
+begins the movement (the press, the first wheel step, the window's turn) to its last frame.
+
+Bundles (--bundles), each pointed at the launch benchmark's page (bench/launch/launch-bench.py),
+served on 127.0.0.1, with warm user folders (a first, uncounted launch has shown the guide
+pages); the app waits out a bundle's splash before a scene starts:
+  bench        the benchmark's own configuration for each scene (below)
+  demo         resources/ (the bundle the README's run command starts)
+  example      examples/field-notes
+A scene runs over a bundle where the bundle has what it moves; the demo's tool bar is configured
+but not hidden in landscape, so its tool-bar scene turns "hideNavigatorWhenLandscape" on.
+
+Scenes:
+  spinner      the spinner (a bundle whose loading display is the spinner; bench: the default
+               configuration) over a page whose answer takes 4 s after the splash; counted from
+               1 s after the splash (the start for bench) for 1.5 s
+  guide-2000   bench only: a first launch whose one guide page is a 2000 x 2000 animated GIF of
+               8 frames, counted from 1 s after the page's onload for 3 s
+  scroll       the page scrolled by 40 wheel steps 50 ms apart (xdotool), counted while they come
+  side-menu    a bundle with side-menu rows (bench: eight rows): a drag across the page's middle
+               (xdotool, 20 moves 15 ms apart) opens the left menu, which follows it and slides
+               in; counted over the menu's movement within 0.6 s after the release
   pull         pull-to-refresh on: 25 wheel steps up 40 ms apart at the page's top pull the
-               refresh control out, it spins and the page reloads; counted from the first step
-               to 1.5 s after the last
+               refresh control out, it spins and the page reloads; counted over the movement
+               within 1.5 s after the last step
+  tool-bar     a tool bar hidden in landscape (bench: two items): with a window manager (openbox,
+               started for the scene) the window turns to landscape (xdotool windowsize), the
+               window is laid out at its new shape, and when the turn's 0.3 s transition has
+               ended the tool bar slides out; after 1 s the window turns back and the tool bar
+               slides in. Frames are counted over each slide (the pause of the transition, in
+               which nothing moves, is not), the busy stretches from each turn on, the
+               window's new layout among them
+
+With --stacks, the app samples its main thread's stack in every stretch that lasts over 12 ms
+(SITESHELL_MAIN_LOOP_TRACE_STACKS) and the benchmark prints, on its standard error, the stacks of
+the counted stretches over 16 ms with addr2line's names, to find what holds the main thread.
 
 Usage (from the top of the repository, after scripts/build):
-    python3 bench/smooth/smooth-bench.py [--runs N] [--scenes spinner,guide-2000,scroll,side-menu,pull] [--app build/siteshell]
+    python3 bench/smooth/smooth-bench.py [--runs N] [--bundles bench,demo,example]
+        [--scenes spinner,guide-2000,scroll,side-menu,pull,tool-bar] [--app build/siteshell] [--stacks]
 Without a DISPLAY it starts its own Xvfb.
 """
 import argparse
@@ -51,28 +79,89 @@ _spec = importlib.util.spec_from_file_location("launch_bench", os.path.join(ROOT
 launch = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(launch)
 
+SCENES = ("spinner", "guide-2000", "scroll", "side-menu", "pull", "tool-bar")
+BUNDLES = {"bench": None, "demo": os.path.join(ROOT, "resources"), "example": os.path.join(ROOT, "examples", "field-notes")}
 SLOW_ANSWER = 4.0
+SCREEN = (375, 667)
+# The window's turn to another shape lasts this long (platform/ui/Window.h).
+TURN = 0.3
 
 
 class SlowHandler(launch.Handler):
     def do_GET(self):
+        # /slow.html?4.0 answers the page after the given seconds.
         if self.path.startswith("/slow.html"):
-            time.sleep(SLOW_ANSWER)
+            _, _, seconds = self.path.partition("?")
+            time.sleep(float(seconds or SLOW_ANSWER))
             self.path = "/page.html"
         super().do_GET()
 
 
-def write_bundle(scratch, name, config, files=()):
+class Bundle:
+    """A bundle copied into the scratch folder with its address replaced, and its user folders."""
+
+    def __init__(self, name, folder, config, home):
+        self.name, self.folder, self.config, self.home = name, folder, config, home
+
+    def splash(self):
+        if not self.config.get("supportSplash"):
+            return 0.0
+        return float(self.config.get("splashTime", 0) or 0)
+
+
+def write_bundle(scratch, name, config, source=None, files=()):
     folder = os.path.join(scratch, "bundle-" + name)
-    os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "config.json"), "w") as f:
-        json.dump(config, f)
-    for source, target in files:
-        shutil.copyfile(source, os.path.join(folder, target))
+    shutil.rmtree(folder, ignore_errors=True)
+    if source:
+        # The bundle's own site is not served here.
+        shutil.copytree(source, folder, ignore=shutil.ignore_patterns("site"))
+    else:
+        os.makedirs(folder)
+    with open(os.path.join(folder, "config.json"), "w", encoding="utf-8") as f:
+        json.dump(config, f, ensure_ascii=False)
+    for path, target in files:
+        shutil.copyfile(path, os.path.join(folder, target))
     return folder
 
 
+def scene_config(bundle, source_config, scene, base):
+    """The configuration a scene runs with over a bundle, or None where it does not apply."""
+    page = base + "page.html"
+    if bundle == "bench":
+        plain = {"name": "Smooth", "url": page}
+        return {
+            "spinner": dict(plain, url=base + "slow.html"),
+            "guide-2000": dict(plain, guide=1),
+            "scroll": plain,
+            "side-menu": dict(plain, sideBar=[{"text": "Row %d" % i, "action": page + "?row=%d" % i} for i in range(8)]),
+            "pull": dict(plain, supportPullToRefresh=True),
+            "tool-bar": dict(plain, supportNavigator=True, hideNavigatorWhenLandscape=True,
+                             menu=[{"action": "@back", "text": "Back"}, {"action": "@home", "text": "Home"}]),
+        }.get(scene)
+    config = dict(source_config, url=page)
+    loading = source_config.get("loadingAnimationType", 0)
+    if scene == "spinner":
+        # The progress bar (the demo's loading display) moves only as the load progresses:
+        # nothing of it moves while the answer is awaited.
+        if loading != 0:
+            return None
+        splash = float(source_config.get("splashTime", 0) or 0) if source_config.get("supportSplash") else 0.0
+        return dict(config, url=base + "slow.html?%.1f" % (splash + SLOW_ANSWER))
+    if scene == "scroll":
+        return config
+    if scene == "side-menu":
+        return config if source_config.get("sideBar") else None
+    if scene == "pull":
+        return config if source_config.get("supportPullToRefresh") else None
+    if scene == "tool-bar":
+        if not (source_config.get("supportNavigator") and source_config.get("menu")):
+            return None
+        return dict(config, hideNavigatorWhenLandscape=True)
+    return None
+
+
 def read_trace(path):
+    """(busy stretches as (start s, ms), frames as (time s, whether a view changed))."""
     busy, frames = [], []
     try:
         with open(path) as f:
@@ -80,11 +169,59 @@ def read_trace(path):
                 parts = line.split()
                 if len(parts) == 3 and parts[0] == "busy":
                     busy.append((float(parts[1]) / 1000.0, float(parts[2])))
-                elif len(parts) == 2 and parts[0] == "frame":
-                    frames.append(float(parts[1]) / 1000.0)
+                elif len(parts) in (2, 3) and parts[0] == "frame":
+                    frames.append((float(parts[1]) / 1000.0, len(parts) == 3 and parts[2] == "changed"))
     except OSError:
         pass
     return busy, frames
+
+
+def read_stacks(path):
+    """The stacks sampled in long stretches: {stretch start s: [frames of each sample]}."""
+    stacks = {}
+    try:
+        with open(path) as f:
+            for line in f:
+                parts = line.split()
+                if len(parts) > 3 and parts[0] == "stack":
+                    stacks.setdefault(float(parts[1]) / 1000.0, []).append(parts[3:])
+    except OSError:
+        pass
+    return stacks
+
+
+def name_frames(stacks):
+    """{frame: function name}: addr2line names the offsets in modules with debugging information."""
+    offsets = {}
+    for samples in stacks.values():
+        for frames in samples:
+            for frame in frames:
+                module, plus, offset = frame.rpartition("+0x")
+                if plus:
+                    offsets.setdefault(module, set()).add(offset)
+    names = {}
+    for module, wanted in offsets.items():
+        wanted = sorted(wanted)
+        answer = subprocess.run(["addr2line", "-f", "-C", "-e", module] + ["0x" + o for o in wanted],
+                                capture_output=True, text=True).stdout.split("\n")
+        for i, offset in enumerate(wanted):
+            name = answer[2 * i] if 2 * i < len(answer) else "??"
+            names[module + "+0x" + offset] = name if name != "??" else os.path.basename(module) + "+0x" + offset
+    return names
+
+
+def print_long_stretches(label, trace, busy, start, end, limit=16.0):
+    """For each stretch over `limit` ms starting in [start, end), its sampled stacks, innermost
+    frames first (the app's own code is what to read)."""
+    stacks = read_stacks(trace)
+    names = name_frames(stacks)
+    for stretch, duration in busy:
+        if not (start <= stretch < end and duration > limit):
+            continue
+        print("%s: stretch of %.1f ms at %+.3f s" % (label, duration, stretch - start), file=sys.stderr)
+        for frames in stacks.get(stretch, []):
+            named = [names.get(f, f.rpartition(":")[2] if ":" in f else f) for f in frames]
+            print("    " + " < ".join(named), file=sys.stderr)
 
 
 def percentile(values, fraction):
@@ -94,95 +231,199 @@ def percentile(values, fraction):
     return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
 
 
+def longest_busy(busy, start, end):
+    return max([d for t, d in busy if start <= t < end], default=0.0)
+
+
+def intervals_of(times):
+    return [(b - a) * 1000.0 for a, b in zip(times, times[1:])]
+
+
 def measure(busy, frames, start, end):
-    """Longest busy stretch starting in [start, end), and the frame intervals ending in it (ms)."""
-    longest = max([d for t, d in busy if start <= t < end], default=0.0)
-    inside = [t for t in frames if start <= t < end]
-    intervals = [(b - a) * 1000.0 for a, b in zip(inside, inside[1:])]
-    return longest, intervals
+    """Longest busy stretch starting in [start, end), and the intervals of the frames in it (ms)."""
+    return longest_busy(busy, start, end), intervals_of([t for t, _ in frames if start <= t < end]), (start, end)
+
+
+def measure_movement(busy, frames, segments, delay=0.0):
+    """Over each (input, end) segment: the frames from the first that shows a view changed to the
+    last, and the busy stretches from the input to that last frame. With a delay, the movement
+    is the one that starts that long after the first changed frame (a slide that waits for the
+    window's turn to end). None when nothing moved."""
+    longest, intervals = 0.0, []
+    for start, end in segments:
+        changed = [t for t, c in frames if c and start <= t < end]
+        if changed and delay:
+            changed = [t for t in changed if t >= changed[0] + delay - 0.02]
+        if not changed:
+            return None
+        first, last = changed[0], changed[-1]
+        longest = max(longest, longest_busy(busy, start, last + 1e-6))
+        intervals += intervals_of([t for t, _ in frames if first <= t <= last])
+    return longest, intervals, (segments[0][0], segments[-1][1])
 
 
 def xdotool(env, *words):
-    subprocess.run(["xdotool", *words], env=env, check=False)
+    subprocess.run(["xdotool", *words], env=env, check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def run_scene(scene, app, bundles, url, scratch, timeout):
-    trace = os.path.join(scratch, "trace-%s.txt" % scene)
-    home = os.path.join(scratch, "home-%s" % scene)
-    shutil.rmtree(home, ignore_errors=True)
+def display_is_managed(env):
+    """Whether a window manager manages the display (its check window names itself)."""
+    def named(arguments):
+        answer = subprocess.run(["xprop", *arguments, "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True, text=True).stdout
+        mark = answer.find("window id # ")
+        return answer[mark + 12:].split()[0] if mark >= 0 and answer[mark + 12:].split() else ""
+    check = named(["-root"])
+    return bool(check) and named(["-id", check]) == check
+
+
+class WindowManager:
+    """openbox on the display for the length of a scene (none is started where one manages it)."""
+
+    def __init__(self, env):
+        self.env, self.proc = env, None
+        if display_is_managed(env):
+            return
+        self.proc = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 20
+        while not display_is_managed(env) and time.monotonic() < deadline:
+            time.sleep(0.05)
+
+    def stop(self):
+        if not self.proc:
+            return
+        self.proc.terminate()
+        self.proc.wait()
+        deadline = time.monotonic() + 5
+        while display_is_managed(self.env) and time.monotonic() < deadline:
+            time.sleep(0.02)
+
+
+def resize_window(env, pid, width, height):
+    # --all keeps the process id a condition: without it, a window manager's frames match too.
+    xdotool(env, "search", "--sync", "--onlyvisible", "--all", "--pid", str(pid), "", "windowsize", "--sync", "%1", str(width), str(height))
+
+
+def app_env(bundle, trace, stacks=False):
     env = dict(os.environ)
     for folder in ("CONFIG", "CACHE", "DATA"):
-        os.makedirs(os.path.join(home, folder.lower()), exist_ok=True)
-        env["XDG_%s_HOME" % folder] = os.path.join(home, folder.lower())
-    env["SITESHELL_MAIN_LOOP_TRACE"] = trace
-    server = bundles["server"]
+        os.makedirs(os.path.join(bundle.home, folder.lower()), exist_ok=True)
+        env["XDG_%s_HOME" % folder] = os.path.join(bundle.home, folder.lower())
+    if trace:
+        env["SITESHELL_MAIN_LOOP_TRACE"] = trace
+    if stacks:
+        env["SITESHELL_MAIN_LOOP_TRACE_STACKS"] = "1"
+    return env
+
+
+def trace_of(scratch, bundle, scene):
+    return os.path.join(scratch, "trace-%s-%s.txt" % (bundle.name, scene))
+
+
+def run_scene(scene, app, bundle, server, scratch, timeout, stacks=False):
+    trace = trace_of(scratch, bundle, scene)
+    env = app_env(bundle, trace, stacks)
     server.onload.clear()
+    manager = WindowManager(env) if scene == "tool-bar" else None
     spawn = time.monotonic()
-    proc = subprocess.Popen([app, "--bundle", bundles[scene]], env=env, stdout=subprocess.DEVNULL,
+    proc = subprocess.Popen([app, "--bundle", bundle.folder], env=env, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL, start_new_session=True)
     try:
+        splash = bundle.splash()
         if scene == "spinner":
-            time.sleep(2.0 + 1.5 + 0.2)
-            start, end = spawn + 2.0, spawn + 3.5
+            time.sleep(max(0.0, spawn + splash + 3.7 - time.monotonic()))
+            first = splash + (1.0 if splash else 2.0)
+            busy, frames = read_trace(trace)
+            return measure(busy, frames, spawn + first, spawn + first + 1.5)
+        if not server.onload.wait(timeout):
+            return None
+        if scene == "guide-2000":
+            time.sleep(4.2)
+            busy, frames = read_trace(trace)
+            return measure(busy, frames, server.onload_time + 1.0, server.onload_time + 4.0)
+        # The splash is over and the page has settled.
+        time.sleep(max(1.0, spawn + splash + 1.0 - time.monotonic()))
+        if scene == "scroll":
+            xdotool(env, "mousemove", "187", "400")
+            start = time.monotonic()
+            xdotool(env, "click", "--repeat", "40", "--delay", "50", "5")
+            end = time.monotonic()
+            time.sleep(0.3)
+            busy, frames = read_trace(trace)
+            return measure(busy, frames, start, end)
+        if scene == "side-menu":
+            xdotool(env, "mousemove", "80", "400")
+            start = time.monotonic()
+            xdotool(env, "mousedown", "1")
+            for step in range(1, 21):
+                xdotool(env, "mousemove", str(80 + step * 12), "400")
+                time.sleep(0.015)
+            xdotool(env, "mouseup", "1")
+            time.sleep(0.6)
+            segments = [(start, time.monotonic())]
+        elif scene == "pull":
+            xdotool(env, "mousemove", "187", "300")
+            start = time.monotonic()
+            xdotool(env, "click", "--repeat", "25", "--delay", "40", "4")
+            time.sleep(1.5)
+            segments = [(start, time.monotonic())]
         else:
-            if not server.onload.wait(timeout):
-                return None
-            if scene == "guide-2000":
-                time.sleep(4.2)
-                start, end = server.onload_time + 1.0, server.onload_time + 4.0
-            elif scene == "side-menu":
-                time.sleep(1.0)
-                xdotool(env, "mousemove", "80", "400")
+            segments = []
+            for width, height in ((SCREEN[1], SCREEN[0]), SCREEN):
                 start = time.monotonic()
-                xdotool(env, "mousedown", "1")
-                for step in range(1, 21):
-                    xdotool(env, "mousemove", str(80 + step * 12), "400")
-                    time.sleep(0.015)
-                xdotool(env, "mouseup", "1")
-                time.sleep(0.6)
-                end = time.monotonic()
-                # The menu follows the drag once it has gone far enough to be a swipe: nothing
-                # moves, so nothing is painted, before that.
-                busy, frames = read_trace(trace)
-                start = min([t for t in frames if start <= t < end], default=start)
-                return measure(busy, frames, start, end)
-            elif scene == "pull":
+                resize_window(env, proc.pid, width, height)
                 time.sleep(1.0)
-                xdotool(env, "mousemove", "187", "300")
-                start = time.monotonic()
-                xdotool(env, "click", "--repeat", "25", "--delay", "40", "4")
-                time.sleep(1.5)
-                end = time.monotonic()
-            else:
-                time.sleep(1.0)
-                xdotool(env, "mousemove", "187", "400")
-                start = time.monotonic()
-                xdotool(env, "click", "--repeat", "40", "--delay", "50", "5")
-                end = time.monotonic()
-                time.sleep(0.3)
+                segments.append((start, time.monotonic()))
         busy, frames = read_trace(trace)
-        return measure(busy, frames, start, end)
+        # The tool bar slides once the window's turn (its 0.3 s transition) has ended.
+        return measure_movement(busy, frames, segments, TURN if scene == "tool-bar" else 0.0) or "nothing moved"
     finally:
         try:
             os.killpg(proc.pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
         proc.wait()
-        launch.end_strays(home)
+        launch.end_strays(bundle.home)
+        if manager:
+            manager.stop()
+
+
+def warm_up(app, bundle, server, timeout):
+    """A first, uncounted launch: it shows the guide pages, so that the counted ones show the page."""
+    env = app_env(bundle, None)
+    server.onload.clear()
+    proc = subprocess.Popen([app, "--bundle", bundle.folder], env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        server.onload.wait(timeout)
+        time.sleep(1.0)
+    finally:
+        try:
+            os.killpg(proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        proc.wait()
+        launch.end_strays(bundle.home)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--runs", type=int, default=3)
-    parser.add_argument("--scenes", default="spinner,guide-2000,scroll,side-menu,pull")
+    parser.add_argument("--bundles", default="bench,demo,example")
+    parser.add_argument("--scenes", default=",".join(SCENES))
     parser.add_argument("--app", default=os.path.join(ROOT, "build", "siteshell"))
     parser.add_argument("--gif-tool", default=os.path.join(ROOT, "build", "bench", "animated-gif"))
     parser.add_argument("--timeout", type=float, default=30.0)
+    parser.add_argument("--stacks", action="store_true",
+                        help="sample the main thread's stack in stretches over 16 ms and print them (slows those stretches a little)")
     args = parser.parse_args()
     scenes = args.scenes.split(",")
     for scene in scenes:
-        if scene not in ("spinner", "guide-2000", "scroll", "side-menu", "pull"):
+        if scene not in SCENES:
             parser.error("unknown scene %s" % scene)
+    bundle_names = args.bundles.split(",")
+    for name in bundle_names:
+        if name not in BUNDLES:
+            parser.error("unknown bundle %s" % name)
 
     xvfb = None
     if not os.environ.get("DISPLAY"):
@@ -190,46 +431,75 @@ def main():
         os.environ["DISPLAY"] = display
     server = launch.Server()
     server.RequestHandlerClass = SlowHandler
+    # An app ended in the middle of a scene drops its connections; that is not the server's fault.
+    server.handle_error = lambda request, address: None
     threading.Thread(target=server.serve_forever, daemon=True).start()
     base = "http://127.0.0.1:%d/" % server.server_address[1]
     scratch = tempfile.mkdtemp(prefix="smooth-bench-")
     try:
-        bundles = {"server": server}
-        bundles["spinner"] = write_bundle(scratch, "spinner", {"name": "Smooth", "url": base + "slow.html"})
-        bundles["scroll"] = write_bundle(scratch, "scroll", {"name": "Smooth", "url": base + "page.html"})
-        rows = [{"text": "Row %d" % i, "action": base + "page.html?row=%d" % i} for i in range(8)]
-        bundles["side-menu"] = write_bundle(scratch, "side-menu", {"name": "Smooth", "url": base + "page.html", "sideBar": rows})
-        bundles["pull"] = write_bundle(scratch, "pull", {"name": "Smooth", "url": base + "page.html", "supportPullToRefresh": True})
-        if "guide-2000" in scenes:
-            gif = os.path.join(scratch, "guide.gif")
-            subprocess.run([args.gif_tool, gif, "2000", "8"], check=True)
-            bundles["guide-2000"] = write_bundle(scratch, "guide", {"name": "Smooth", "url": base + "page.html", "guide": 1},
-                                                 [(gif, "guide0")])
-        results = {scene: [] for scene in scenes}
+        # (bundle, scene) -> Bundle, for the scenes that apply.
+        cells = {}
+        for name in bundle_names:
+            source = BUNDLES[name]
+            source_config = {}
+            if source:
+                with open(os.path.join(source, "config.json"), encoding="utf-8") as f:
+                    source_config = json.load(f)
+            for scene in scenes:
+                config = scene_config(name, source_config, scene, base)
+                if config is None:
+                    continue
+                files = []
+                if scene == "guide-2000":
+                    gif = os.path.join(scratch, "guide.gif")
+                    subprocess.run([args.gif_tool, gif, "2000", "8"], check=True)
+                    files = [(gif, "guide0")]
+                label = "%s-%s" % (name, scene)
+                folder = write_bundle(scratch, label, config, source, files)
+                # The guide scene is a first launch each time; the others keep warm folders.
+                cells[(name, scene)] = Bundle(label, folder, config, os.path.join(scratch, "home-" + label))
+                if scene != "guide-2000" and source:
+                    warm_up(args.app, cells[(name, scene)], server, args.timeout)
+        results = {cell: [] for cell in cells}
+        failures = {cell: [] for cell in cells}
         loads = []
+        order = list(cells)
         for i in range(args.runs):
             loads.append(os.getloadavg()[0])
-            turn = i % len(scenes)
-            for scene in scenes[turn:] + scenes[:turn]:
-                run = run_scene(scene, args.app, bundles, base, scratch, args.timeout)
-                if run is None:
-                    print("round %d, %s: no onload within %.0f s" % (i + 1, scene, args.timeout), file=sys.stderr)
+            turn = i % len(order)
+            for cell in order[turn:] + order[:turn]:
+                bundle = cells[cell]
+                if cell[1] == "guide-2000":
+                    shutil.rmtree(bundle.home, ignore_errors=True)
+                run = run_scene(cell[1], args.app, bundle, server, scratch, args.timeout, args.stacks)
+                if run is None or isinstance(run, str):
+                    why = run or "no onload within %.0f s" % args.timeout
+                    print("round %d, %s, %s: %s" % (i + 1, cell[0], cell[1], why), file=sys.stderr)
+                    failures[cell].append(why)
                     continue
-                results[scene].append(run)
+                results[cell].append(run)
+                if args.stacks:
+                    trace = trace_of(scratch, bundle, cell[1])
+                    print_long_stretches("round %d, %s, %s" % (i + 1, cell[0], cell[1]), trace, read_trace(trace)[0], *run[2])
 
         print("medians of %d rounds; times in ms" % args.runs)
-        print("%-11s %5s %14s %12s %12s %8s" % ("scene", "runs", "longest busy", "frame p99", "frame median", "frames"))
-        for scene in scenes:
-            runs = results[scene]
-            if not runs:
-                print("%-11s no run finished" % scene)
-                continue
-            print("%-11s %5d %14.1f %12.1f %12.1f %8d" % (
-                scene, len(runs),
-                statistics.median(r[0] for r in runs),
-                statistics.median(percentile(r[1], 0.99) for r in runs),
-                statistics.median(percentile(r[1], 0.5) for r in runs),
-                statistics.median(len(r[1]) + 1 for r in runs)))
+        for name in bundle_names:
+            print()
+            print("bundle %s" % name)
+            print("%-11s %5s %14s %12s %12s %8s" % ("scene", "runs", "longest busy", "frame p99", "frame median", "frames"))
+            for scene in scenes:
+                if (name, scene) not in cells:
+                    continue
+                runs = results[(name, scene)]
+                if not runs:
+                    print("%-11s no run finished (%s)" % (scene, "; ".join(sorted(set(failures[(name, scene)])))))
+                    continue
+                print("%-11s %5d %14.1f %12.1f %12.1f %8d" % (
+                    scene, len(runs),
+                    statistics.median(r[0] for r in runs),
+                    statistics.median(percentile(r[1], 0.99) for r in runs),
+                    statistics.median(percentile(r[1], 0.5) for r in runs),
+                    statistics.median(len(r[1]) + 1 for r in runs)))
         teardown.print_load_average(loads)
         return 0
     finally:
