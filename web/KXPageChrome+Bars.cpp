@@ -143,11 +143,28 @@ void KXPageChrome::hideToolbar(bool hidden)
     if (!showsToolbar() || !m_toolbarBottomConstraint)
         return;
     const double height = KXTools::barHeight();
-    if (m_webviewBottomConstraint)
-        m_webviewBottomConstraint->setConstant(hidden ? 0 : -height);
-    m_toolbarBottomConstraint->setConstant(hidden ? height : 0);
     auto pageView = m_page.view();
-    ui::View::animateWithDuration(0.25, [pageView] { pageView->layoutIfNeeded(); });
+    // The engine draws the whole page again at every size the web view takes, which at every step
+    // of the slide held the main thread past a frame. So the web view does not follow the bar: it
+    // takes the whole height before the bar slides out (the bar, above it, uncovers the page) and
+    // gives the bar's height back once the bar has slid in over it.
+    if (hidden && m_webviewBottomConstraint) {
+        m_webviewBottomConstraint->setConstant(0);
+        pageView->layoutIfNeeded();
+    }
+    m_toolbarBottomConstraint->setConstant(hidden ? height : 0);
+    std::function<void(bool)> completion;
+    if (!hidden && m_webviewBottomConstraint) {
+        completion = [weakChrome = weak_from_this(), height](bool) {
+            auto chrome = weakChrome.lock();
+            // Hidden again meanwhile: the web view keeps the whole height.
+            if (!chrome || chrome->m_toolbarBottomConstraint->constant() != 0)
+                return;
+            chrome->m_webviewBottomConstraint->setConstant(-height);
+            chrome->m_page.view()->layoutIfNeeded();
+        };
+    }
+    ui::View::animateWithDuration(0.25, [pageView] { pageView->layoutIfNeeded(); }, std::move(completion));
 }
 
 namespace {

@@ -14,6 +14,8 @@
 #include "ui/Toolbar.h"
 
 #include <fstream>
+#include <set>
+#include <tuple>
 
 using namespace pagetest;
 
@@ -199,32 +201,58 @@ struct HideCase {
 
 class HideToolbar : public PageTestWithParam<HideCase> { };
 
-TEST_P(HideToolbar, SlidesOutAndBackOverAQuarterSecond)
+TEST_P(HideToolbar, SlidesOutAndBackOverAQuarterSecondWhileTheWebViewTakesItsNewHeightOnce)
 {
     const double height = GetParam().height;
     auto& page = launch(Json::object({ { "supportNavigator", true }, { "menu", items({ "@back", "@home" }) } }), GetParam().device);
     auto toolbar = page.kxWebViewToolBar();
     const double bottom = page.view()->bounds().maxY();
     ASSERT_EQ(toolbar->frame().minY(), bottom - height);
+    // The web view's heights and the bar's places at each frame of a slide: the page is drawn
+    // again at every height it takes, so it must take one, not one a frame.
+    auto slide = [&] {
+        std::set<double> webViewBottoms, toolbarTops;
+        for (int frame = 0; frame < 15; ++frame) {
+            webViewBottoms.insert(page.kxWebView()->frame().maxY());
+            toolbarTops.insert(toolbar->frame().minY());
+            m_loop->advance(1.0 / 60);
+        }
+        return std::pair { webViewBottoms, toolbarTops };
+    };
 
     page.hideToolbar(true);
     EXPECT_EQ(page.webviewBottomConstraint()->constant(), 0);
     EXPECT_EQ(page.toolbarBottomConstraint()->constant(), height);
-    m_loop->advance(0.125);
-    EXPECT_GT(toolbar->frame().minY(), bottom - height);
-    EXPECT_LT(toolbar->frame().minY(), bottom);
-    EXPECT_GT(page.kxWebView()->frame().maxY(), bottom - height);
-    EXPECT_LT(page.kxWebView()->frame().maxY(), bottom);
-    m_loop->advance(0.13);
+    auto [webViewBottoms, toolbarTops] = slide();
+    EXPECT_EQ(webViewBottoms, std::set<double> { bottom }) << "the whole height from the start, uncovered by the bar";
+    EXPECT_GT(toolbarTops.size(), 5u);
+    m_loop->advance(0.01);
     EXPECT_EQ(toolbar->frame().minY(), bottom);
-    EXPECT_EQ(page.kxWebView()->frame().maxY(), bottom);
 
     page.hideToolbar(false);
-    EXPECT_EQ(page.webviewBottomConstraint()->constant(), -height);
     EXPECT_EQ(page.toolbarBottomConstraint()->constant(), 0);
-    m_loop->advance(0.26);
+    std::tie(webViewBottoms, toolbarTops) = slide();
+    EXPECT_EQ(webViewBottoms, std::set<double> { bottom }) << "the bar slides in over the page";
+    EXPECT_GT(toolbarTops.size(), 5u);
+    m_loop->advance(0.01);
     EXPECT_EQ(toolbar->frame().minY(), bottom - height);
+    EXPECT_EQ(page.webviewBottomConstraint()->constant(), -height);
     EXPECT_EQ(page.kxWebView()->frame().maxY(), bottom - height);
+}
+
+TEST_P(HideToolbar, HiddenAgainWhileSlidingInLeavesTheWebViewTheWholeHeight)
+{
+    auto& page = launch(Json::object({ { "supportNavigator", true }, { "menu", items({ "@back", "@home" }) } }), GetParam().device);
+    const double bottom = page.view()->bounds().maxY();
+    page.hideToolbar(true);
+    m_loop->advance(0.26);
+    page.hideToolbar(false);
+    m_loop->advance(0.1);
+    page.hideToolbar(true);
+    m_loop->advance(0.5);
+    EXPECT_EQ(page.webviewBottomConstraint()->constant(), 0);
+    EXPECT_EQ(page.kxWebView()->frame().maxY(), bottom);
+    EXPECT_EQ(page.kxWebViewToolBar()->frame().minY(), bottom);
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, HideToolbar, testing::Values(HideCase { "Classic", phone(), 44 }, HideCase { "XSeries", phone({ 375, 812 }, 34), 83 }), testsupport::CaseName());
