@@ -81,6 +81,11 @@ std::shared_ptr<ui::Image> PixbufImageDecoder::decodeScaled(const std::vector<st
     return decodeTo(data, scale, pixelSize);
 }
 
+bool PixbufImageDecoder::decodesWholeToScale(const std::vector<std::uint8_t>& data)
+{
+    return !isSequentialPng(data);
+}
+
 std::shared_ptr<ui::Image> PixbufImageDecoder::decodeTo(const std::vector<std::uint8_t>& data, double scale, std::optional<ui::PixelSize> target)
 {
     if (data.empty())

@@ -14,6 +14,7 @@ public:
     std::shared_ptr<ui::Image> decode(const std::vector<std::uint8_t>& data, double scale) override;
     std::shared_ptr<ui::Image> decodeScaled(const std::vector<std::uint8_t>& data, double scale, ui::PixelSize) override;
     std::optional<ui::PixelSize> declaredPixelSize(const std::vector<std::uint8_t>& data) override;
+    bool decodesWholeToScale(const std::vector<std::uint8_t>& data) override;
 
 private:
     std::shared_ptr<ui::Image> decodeTo(const std::vector<std::uint8_t>& data, double scale, std::optional<ui::PixelSize> target);

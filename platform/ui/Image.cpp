@@ -187,13 +187,17 @@ std::shared_ptr<Image> Image::decode(const std::vector<std::uint8_t>& data, doub
         base::log(ImageDecoder::standardLimits().refusal(size->width, size->height));
         return nullptr;
     }
-    auto& budget = DecodedImageBudget::process();
-    // What the decode itself takes: the whole bitmap, given back when the scaled one is made.
-    std::optional<DecodedImageBudget::Reservation> whole;
-    if (size && !(whole = budget.reserve(size->width, size->height, what)))
-        return nullptr;
     const std::optional<PixelSize> target = size && drawnSize ? std::optional(scaledPixelSize(*size, *drawnSize)) : std::nullopt;
     const bool scaled = target && *target != *size;
+    auto& budget = DecodedImageBudget::process();
+    // What the decode itself takes: the whole bitmap, given back when the scaled one is made, or
+    // only the scaled one from a decoder that shrinks the image while it reads it.
+    std::optional<DecodedImageBudget::Reservation> whole;
+    if (size) {
+        const PixelSize held = scaled && !isGif(data) && !decoder->decodesWholeToScale(data) ? *target : *size;
+        if (!(whole = budget.reserve(held.width, held.height, what)))
+            return nullptr;
+    }
     std::shared_ptr<Image> image;
     if (isGif(data)) {
         // A GIF is its first frame: no other frame is decoded.

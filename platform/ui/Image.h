@@ -120,6 +120,9 @@ public:
     // The image decoded to `pixelSize` (smaller than it declares). The default decodes it
     // whole and scales it down; a decoder that can scale while it decodes does so.
     virtual std::shared_ptr<Image> decodeScaled(const std::vector<std::uint8_t>& data, double scale, PixelSize pixelSize);
+    // Whether a scaled decode of the bytes holds the whole image on the way (the default does);
+    // when it does not, the decode takes budget for the scaled bitmap only.
+    virtual bool decodesWholeToScale(const std::vector<std::uint8_t>& data) { return true; }
     // The pixel size the bytes declare, read from the header without decoding the pixels;
     // nothing when the decoder cannot tell. The default reads PNG, GIF, JPEG and BMP headers.
     virtual std::optional<PixelSize> declaredPixelSize(const std::vector<std::uint8_t>& data);

@@ -1,7 +1,8 @@
 #pragma once
 
 // Images of a size and no content for unit tests: PNG headers that declare a size, and a decoder
-// that makes an image of the size a header declares, in one colour, counting its decodes.
+// that makes an image of the size a header declares, in one colour, counting its decodes (and,
+// when asked, shrinks it while it "reads" it).
 #include "ui/Image.h"
 
 #include <cstdint>
@@ -20,7 +21,17 @@ public:
         ++decodes;
         return std::make_shared<ui::Image>(size->width, size->height, scale, std::vector<std::uint32_t>(size_t(size->width) * size_t(size->height), 0xFF336699u));
     }
+    // As a decoder that shrinks the image while it reads it, never holding it whole.
+    std::shared_ptr<ui::Image> decodeScaled(const std::vector<std::uint8_t>& data, double scale, ui::PixelSize pixelSize) override
+    {
+        if (!shrinksWhileReading)
+            return ui::ImageDecoder::decodeScaled(data, scale, pixelSize);
+        ++decodes;
+        return std::make_shared<ui::Image>(pixelSize.width, pixelSize.height, scale, std::vector<std::uint32_t>(size_t(pixelSize.width) * size_t(pixelSize.height), 0xFF336699u));
+    }
+    bool decodesWholeToScale(const std::vector<std::uint8_t>&) override { return !shrinksWhileReading; }
     int decodes { 0 };
+    bool shrinksWhileReading { false };
 };
 
 // The signature and header chunk of a PNG of that size.

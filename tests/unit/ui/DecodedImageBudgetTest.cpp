@@ -1,6 +1,7 @@
 // The decoded-image budget: reservations that fit and ones that would pass it (refused with one
 // line), bytes given back when a reservation or the image holding it goes, and decoded images
-// that take their pixels from the process's budget and show as absent when it is spent.
+// that take their pixels from the process's budget and show as absent when it is spent; a
+// scaled decode takes room for the whole image unless its decoder shrinks while it reads.
 #include "common/CaseName.h"
 #include "common/CapturedLog.h"
 #include "../support/DeclaredSizeDecoder.h"
@@ -104,5 +105,41 @@ TEST(DecodedImages, HoldTheirPixelsInTheProcessBudgetUntilTheLastCopyGoes)
     EXPECT_EQ(budget.bytesInUse(), before);
     ui::ImageDecoder::install(nullptr);
 }
+
+struct ScaledDecodeCase {
+    const char* name;
+    bool shrinksWhileReading;
+    bool decoded;
+};
+
+class ScaledDecodeBudget : public testing::TestWithParam<ScaledDecodeCase> { };
+
+TEST_P(ScaledDecodeBudget, NeedsRoomForWhatTheDecoderHoldsOnTheWay)
+{
+    auto decoder = std::make_shared<imagetest::DeclaredSizeDecoder>();
+    decoder->shrinksWhileReading = GetParam().shrinksWhileReading;
+    ui::ImageDecoder::install(decoder);
+    auto& budget = ui::DecodedImageBudget::process();
+    const std::uint64_t before = budget.bytesInUse();
+    testsupport::CapturedLog logged;
+    // Room for 8 MB: a 4000 x 4000 image takes 64 MB whole, well under one at icon size.
+    auto filler = budget.reserve(1, int((budget.limit() - before - 8 * MB) / 4), "filler");
+    ASSERT_TRUE(filler.has_value());
+
+    auto image = ui::Image::imageWithData(imagetest::pngHeader(4000, 4000), 1, ui::Size { 100, 100 });
+    EXPECT_EQ(image != nullptr, GetParam().decoded);
+    if (image) {
+        EXPECT_LT(image->pixelWidth(), 4000);
+        EXPECT_EQ(budget.bytesInUse(), before + filler->bytes() + ui::DecodedImageBudget::bytesFor(image->pixelWidth(), image->pixelHeight()));
+    }
+    image.reset();
+    filler.reset();
+    EXPECT_EQ(budget.bytesInUse(), before);
+    ui::ImageDecoder::install(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Decoders, ScaledDecodeBudget,
+    testing::Values(ScaledDecodeCase { "ShrinkingWhileReading", true, true }, ScaledDecodeCase { "DecodingWholeFirst", false, false }),
+    testsupport::CaseName());
 
 } // namespace
