@@ -13,12 +13,15 @@
 #include "ui/ViewController.h"
 #include "web/KXActionVocabulary.h"
 #include "web/KXChromePage.h"
+#include "web/KXHandOffLimiter.h"
 #include "web/KXPageChrome.h"
 #include "wk/URLRequest.h"
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ui {
 class BarButtonItem;
@@ -101,8 +104,17 @@ public:
     // The URL the web view shows now (not the one its last request asked for).
     virtual std::string webViewCurrentURL() { return chrome().webViewCurrentURL(); }
 
+    // The link prefixes handed to the system rather than loaded; each page reads them from the
+    // configuration at its own step of loading its view.
+    const std::vector<std::string>& needOpenPrefixs() const { return m_needOpenPrefixs; }
+    void setNeedOpenPrefixs(std::vector<std::string> prefixes) { m_needOpenPrefixs = std::move(prefixes); }
+
 protected:
     explicit KXWebPage(KXPageChrome::Differences);
+
+    std::vector<std::string> m_needOpenPrefixs;
+    // Rations the hand-offs to the system that no user action started; the link policy asks it.
+    KXHandOffLimiter m_handOffLimiter;
 
 private:
     // Registered before main, so every item built later reaches its handler by name.

@@ -9,7 +9,6 @@
 // (KXWebPage).
 #include "base/NotificationCenter.h"
 #include "ui/ViewController.h"
-#include "web/KXHandOffLimiter.h"
 #include "web/KXPageChrome.h"
 #include "web/KXWebPage.h"
 #include "wk/WebView.h"
@@ -39,7 +38,6 @@ public:
     const std::string& kxWebViewRealURL() const { return chrome().kxWebViewRealURL(); }
     void setKxWebViewRealURL(std::string url) { chrome().setKxWebViewRealURL(std::move(url)); }
     std::shared_ptr<ui::ProgressView> progressView() const { return chrome().progressView(); }
-    const std::vector<std::string>& needOpenPrefixs() const { return m_needOpenPrefixs; }
 
     void receivedPushNotificationWithUserInfo(const base::Notification& notification) { chrome().receivedPushNotificationWithUserInfo(notification); }
 
@@ -63,6 +61,4 @@ protected:
     void startUpLoad() { chrome().startUpLoad(); }
 
     std::shared_ptr<wk::WebView> m_kxWebView;
-    std::vector<std::string> m_needOpenPrefixs;
-    KXHandOffLimiter m_handOffLimiter;
 };

@@ -5,14 +5,12 @@
 #include "web/KXWkWebViewController.h"
 
 #include <memory>
-#include <string>
-#include <vector>
+#include <utility>
 
 namespace testsupport {
 
 class TestPage : public KXWkWebViewController {
 public:
-    void setNeedOpenPrefixs(std::vector<std::string> prefixes) { m_needOpenPrefixs = std::move(prefixes); }
     void setLeftBarItem(std::shared_ptr<ui::BarButtonItem> item) { chrome().setKxLeftBarItem(std::move(item)); }
     using KXWebViewController::loadAddress;
     using KXWebViewController::startUpLoad;

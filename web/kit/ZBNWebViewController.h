@@ -17,7 +17,6 @@
 #include "base/NotificationCenter.h"
 #include "ui/Color.h"
 #include "ui/ViewController.h"
-#include "web/KXHandOffLimiter.h"
 #include "web/KXPageChrome.h"
 #include "web/KXWebPage.h"
 #include "web/kit/ZBNWKWebView.h"
@@ -111,8 +110,6 @@ public:
     std::shared_ptr<ui::View> containerView() const;
     // The progress bar, built on first use.
     std::shared_ptr<ui::ProgressView> progressView();
-    const std::vector<std::string>& needOpenPrefixs() const { return m_needOpenPrefixs; }
-    void setNeedOpenPrefixs(std::vector<std::string> prefixes) { m_needOpenPrefixs = std::move(prefixes); }
     // Nothing until a fetch of the real home address succeeds.
     std::optional<std::string> kxWebViewRealURL() const;
     bool canGoBack() const;
@@ -242,8 +239,6 @@ private:
     std::shared_ptr<ZBNWebViewControllerInterceptURLProtocol> m_interceptURLDelegate;
     std::weak_ptr<ZBNWebViewControllerDelegate> m_delegate;
     std::shared_ptr<ui::ProgressView> m_progressView;
-    std::vector<std::string> m_needOpenPrefixs;
-    KXHandOffLimiter m_handOffLimiter;
     // The current load failed: the engine's later progress reports do not move the bar.
     bool m_loadFailed { false };
     bool m_requestLoading { false };

@@ -26,10 +26,7 @@ namespace {
 
 using base::Json;
 
-class TestLegacyPage : public KXUIWebViewController {
-public:
-    void setNeedOpenPrefixs(std::vector<std::string> prefixes) { m_needOpenPrefixs = std::move(prefixes); }
-};
+using TestLegacyPage = KXUIWebViewController;
 
 class LegacyPageFixture : public unittest::BackendTest, protected testsupport::PageInWindow<TestLegacyPage> {
 protected:
