@@ -80,6 +80,12 @@ std::string URL::schemeOf(std::string_view address)
     return lowercased(address.substr(0, colon));
 }
 
+std::string URL::hostOf(std::string_view address)
+{
+    auto url = parse(address);
+    return url ? url->host() : std::string();
+}
+
 std::string URL::schemeNamed(std::string_view name)
 {
     return schemeOf(std::string(name) + ":");

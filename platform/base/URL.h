@@ -37,6 +37,9 @@ public:
     // with one (a letter, then letters, digits, "+", "-" or ".", then ":"). Only the scheme is
     // read, so an address whose rest is no address still has one.
     static std::string schemeOf(std::string_view address);
+    // The host of an address as a bar or a panel's title names it (no user, no port, lower case);
+    // empty when the address cannot be read or names none.
+    static std::string hostOf(std::string_view address);
     // A scheme name as schemeOf reads it from an address (lower case); empty when the name is
     // no scheme. For tables of schemes that addresses are looked up in.
     static std::string schemeNamed(std::string_view name);

@@ -242,12 +242,6 @@ bool SafariViewController::mayHandOff(const std::string&, bool)
     return true;
 }
 
-std::string SafariViewController::hostOfAddress(std::string_view address)
-{
-    auto url = base::URL::parse(address);
-    return url ? url->host() : std::string();
-}
-
 double SafariViewController::bottomInset() const
 {
     const DeviceProfile& device = Device::current();
@@ -422,7 +416,7 @@ void SafariViewController::updateControls()
     std::string shown = m_failureView->isHidden() || m_failedAddress.empty() ? m_webView->URL() : m_failedAddress;
     if (shown.empty() || shown == "about:blank")
         shown = base::isLoadableWebAddress(m_url) ? m_url : std::string();
-    const std::string host = hostOfAddress(shown);
+    const std::string host = base::URL::hostOf(shown);
     if (m_hostLabel->text() != host)
         m_hostLabel->setText(host);
     m_backItem->setEnabled(m_webView->canGoBack() || failureCoversAPage());

@@ -21,7 +21,6 @@
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace ui {
@@ -86,8 +85,6 @@ public:
     // Whether an address for another app that the page or the user asked for goes to the system
     // now; the browser itself lets every one through.
     virtual bool mayHandOff(const std::string& address, bool userStarted);
-    // The host of an address as the bar shows it (no user, no port); empty when it has none.
-    static std::string hostOfAddress(std::string_view);
 
     static constexpr double barHeight = 44;
     static constexpr double progressBarHeight = 2;

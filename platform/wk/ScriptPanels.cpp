@@ -64,7 +64,7 @@ ScriptPanels::ScriptPanels(const ScriptPanelSet& set)
 
 std::string ScriptPanels::scriptPanelHost(WebView& view)
 {
-    return hostOfAddress(view.URL());
+    return base::URL::hostOf(view.URL());
 }
 
 void ScriptPanels::runJavaScriptAlertPanelWithMessage(WebView& view, const std::string& message, const FrameInfo&, AlertCompletion completion)
@@ -132,12 +132,6 @@ PromptDefault::PromptDefault(const std::string& text)
 std::string PromptDefault::answer(const std::string& fieldText) const
 {
     return fieldText == m_shown ? *m_whole : fieldText;
-}
-
-std::string ScriptPanels::hostOfAddress(std::string_view address)
-{
-    auto url = base::URL::parse(address);
-    return url ? url->host() : std::string();
 }
 
 } // namespace wk

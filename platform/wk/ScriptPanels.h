@@ -17,7 +17,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace ui {
@@ -87,9 +86,6 @@ public:
     void runJavaScriptAlertPanelWithMessage(WebView&, const std::string& message, const FrameInfo&, AlertCompletion) final;
     void runJavaScriptConfirmPanelWithMessage(WebView&, const std::string& message, const FrameInfo&, ConfirmCompletion) final;
     void runJavaScriptTextInputPanelWithPrompt(WebView&, const std::string& prompt, const std::string& defaultText, const FrameInfo&, PromptCompletion) final;
-
-    // The host of an address as a panel's title shows it (no user, no port); empty for none.
-    static std::string hostOfAddress(std::string_view);
 
 protected:
     // The controller that shows a panel now; null when there is nobody to show it.

@@ -26,6 +26,7 @@ TEST_P(Address, ReadsSchemeUserHostPortAndPath)
     const auto& expected = GetParam();
     auto url = base::URL::parse(expected.address);
     ASSERT_EQ(url.has_value(), expected.parses);
+    EXPECT_EQ(base::URL::hostOf(expected.address), expected.host) << "the host a bar or a panel names";
     if (!url)
         return;
     EXPECT_EQ(url->scheme(), expected.scheme);
