@@ -434,36 +434,32 @@ void ZBNWebViewController::deviceOrientationChanged(const base::Notification&)
     updateNavigationItems();
 }
 
-void ZBNWebViewController::goBack()
+void ZBNWebViewController::tellDelegateThen(WillStep willStep, void (wk::WebView::*step)())
 {
     if (auto observer = delegate())
-        observer->webViewControllerWillGoBack(*this);
+        ((*observer).*willStep)(*this);
     if (m_webView)
-        m_webView->goBack();
+        ((*m_webView).*step)();
+}
+
+void ZBNWebViewController::goBack()
+{
+    tellDelegateThen(&ZBNWebViewControllerDelegate::webViewControllerWillGoBack, &wk::WebView::goBack);
 }
 
 void ZBNWebViewController::forward()
 {
-    if (auto observer = delegate())
-        observer->webViewControllerWillGoForward(*this);
-    if (m_webView)
-        m_webView->goForward();
+    tellDelegateThen(&ZBNWebViewControllerDelegate::webViewControllerWillGoForward, &wk::WebView::goForward);
 }
 
 void ZBNWebViewController::reload()
 {
-    if (auto observer = delegate())
-        observer->webViewControllerWillReload(*this);
-    if (m_webView)
-        m_webView->reload();
+    tellDelegateThen(&ZBNWebViewControllerDelegate::webViewControllerWillReload, &wk::WebView::reload);
 }
 
 void ZBNWebViewController::stopLoading()
 {
-    if (auto observer = delegate())
-        observer->webViewControllerWillStop(*this);
-    if (m_webView)
-        m_webView->stopLoading();
+    tellDelegateThen(&ZBNWebViewControllerDelegate::webViewControllerWillStop, &wk::WebView::stopLoading);
 }
 
 void ZBNWebViewController::navigationItemHandleBack(ui::Object*)

@@ -210,6 +210,10 @@ public:
     static constexpr double homeLoadWait = 2.0;
 
 private:
+    // Tells the delegate what the page is about to do, then has the web view do it.
+    using WillStep = void (ZBNWebViewControllerDelegate::*)(ZBNWebViewController&);
+    void tellDelegateThen(WillStep, void (wk::WebView::*step)());
+
     // The steps that load the home page (the home load, the reachability watch that goes home)
     // follow the page's own request once that request has been answered (or has failed), so
     // the request reaches the site before a home load takes its place.
