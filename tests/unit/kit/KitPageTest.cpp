@@ -238,6 +238,22 @@ TEST_F(KitPageTest, TheRequestLoadsWithTheTimeOutAndCachePolicy)
     EXPECT_EQ(loads.front().request.cachePolicy, wk::URLRequestCachePolicy::ReloadIgnoringLocalCacheData);
 }
 
+// Empties the shared cookie storage and stores one cookie of the kit's host, "s=2", which the
+// test deletes when it is done with it.
+base::HTTPCookie storeOnlyOneCookieOfTheHost()
+{
+    auto& storage = base::HTTPCookieStorage::sharedHTTPCookieStorage();
+    for (auto& present : storage.cookies())
+        storage.deleteCookie(present);
+    base::HTTPCookie stored;
+    stored.name = "s";
+    stored.value = "2";
+    stored.domain = "kit.test";
+    stored.path = "/";
+    storage.setCookie(stored);
+    return stored;
+}
+
 TEST_F(KitPageTest, APostTravelsAsAPostSchemeRequestUnlessTheCookieStorageIsUsed)
 {
     openKitPage({}, [] { return ZBNWebViewController::initWithURLRequest(postRequest()); });
@@ -251,21 +267,13 @@ TEST_F(KitPageTest, APostTravelsAsAPostSchemeRequestUnlessTheCookieStorageIsUsed
     EXPECT_EQ(rebuilt->HTTPBody, postRequest().HTTPBody);
 
     // With the cookie storage the POST keeps its method and body too, and takes the stored
-    // cookies of the host along.
-    auto& storage = base::HTTPCookieStorage::sharedHTTPCookieStorage();
-    for (auto& present : storage.cookies())
-        storage.deleteCookie(present);
-    base::HTTPCookie stored;
-    stored.name = "s";
-    stored.value = "2";
-    stored.domain = "kit.test";
-    stored.path = "/";
-    storage.setCookie(stored);
+    // cookies of the host along: they travel in the request, the storage is not read again.
+    auto stored = storeOnlyOneCookieOfTheHost();
     auto direct = ZBNWebViewController::initWithURLRequest(postRequest());
     direct->setUseCookieStorage(true);
     auto& webView = *direct->webView();
     direct->loadURLRequest(*direct->request());
-    storage.deleteCookie(stored);
+    base::HTTPCookieStorage::sharedHTTPCookieStorage().deleteCookie(stored);
     auto* engine = testbackend::ScriptedWebEngine::forView(webView);
     ASSERT_TRUE(engine && !engine->loads().empty());
     EXPECT_EQ(engine->loads().back().request.url, "post://kit.test/form");
@@ -296,15 +304,7 @@ TEST_F(KitPageTest, APostWithoutASchemeIsNotSentAndTheDelegateHearsOfIt)
 
 TEST_F(KitPageTest, TheCookieStorageAddsTheStoredCookiesOfTheHost)
 {
-    auto& storage = base::HTTPCookieStorage::sharedHTTPCookieStorage();
-    for (auto& stored : storage.cookies())
-        storage.deleteCookie(stored);
-    base::HTTPCookie stored;
-    stored.name = "s";
-    stored.value = "2";
-    stored.domain = "kit.test";
-    stored.path = "/";
-    storage.setCookie(stored);
+    auto stored = storeOnlyOneCookieOfTheHost();
     auto page = ZBNWebViewController::initWithURL("https://kit.test/c", Json { { "a", 1 } });
     page->setUseCookieStorage(true);
     page->fetchData();
@@ -312,7 +312,7 @@ TEST_F(KitPageTest, TheCookieStorageAddsTheStoredCookiesOfTheHost)
     auto* engine = testbackend::ScriptedWebEngine::forView(*page->webView());
     ASSERT_TRUE(engine && !engine->loads().empty());
     EXPECT_EQ(engine->loads().back().request.valueForHTTPHeaderField("Cookie"), "a=1; s=2");
-    storage.deleteCookie(stored);
+    base::HTTPCookieStorage::sharedHTTPCookieStorage().deleteCookie(stored);
 }
 
 // --- Navigation policy -----------------------------------------------------------------------
