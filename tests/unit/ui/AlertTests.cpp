@@ -10,21 +10,11 @@
 #include "ui/Window.h"
 
 using namespace ui;
-using uitest::UiTest;
 
 namespace {
 
-class Alerts : public UiTest {
+class Alerts : public uitest::PageInKeyWindow<> {
 protected:
-    void SetUp() override
-    {
-        UiTest::SetUp();
-        window = Window::make({ 0, 0, 375, 667 });
-        page = std::make_shared<ViewController>();
-        window->setRootViewController(page);
-        window->makeKeyAndVisible();
-    }
-
     std::vector<std::shared_ptr<AlertButtonView>> buttonsOf(View& root)
     {
         std::vector<std::shared_ptr<AlertButtonView>> found;
@@ -44,9 +34,6 @@ protected:
         EXPECT_TRUE(window->handlePointer(TouchPhase::Began, p));
         window->handlePointer(TouchPhase::Ended, p);
     }
-
-    std::shared_ptr<Window> window;
-    std::shared_ptr<ViewController> page;
 };
 
 TEST_F(Alerts, ShareSheetRunsTheTappedHandlerOnce)

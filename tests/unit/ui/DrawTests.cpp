@@ -110,11 +110,7 @@ TEST_F(TableDrawing, SeparatorsShowOverColouredRowsAndStayInTheTable)
 
 TEST_F(BarDrawing, NavigationBarDrawsTitleAndTintedItems)
 {
-    auto window = Window::make({ 0, 0, 375, 667 });
-    auto page = std::make_shared<ViewController>();
-    auto navigation = NavigationController::make(page);
-    window->setRootViewController(navigation);
-    window->makeKeyAndVisible();
+    auto [window, page, navigation] = uitest::showPageInNavigation();
     auto bar = navigation->navigationBar();
     bar->setBarTintColor(Color { 0, 0, 1, 1 });
     bar->setTranslucent(false);
@@ -343,11 +339,7 @@ TEST_F(ImageDrawing, ImageNamedForLaterDecodesInTheBackgroundAndHandsTheImageOve
 // A navigation-bar item made before its icon is decoded takes the icon's width when it comes.
 TEST_F(BarDrawing, AnItemTakesItsIconsWidthWhenTheIconArrives)
 {
-    auto window = Window::make({ 0, 0, 375, 667 });
-    auto page = std::make_shared<ViewController>();
-    auto navigation = NavigationController::make(page);
-    window->setRootViewController(navigation);
-    window->makeKeyAndVisible();
+    auto [window, page, navigation] = uitest::showPageInNavigation();
     auto item = BarButtonItem::makeWithImage(nullptr, BarButtonItem::Style::Plain, {}, "x:");
     auto other = BarButtonItem::makeWithImage(uitest::solidImage(20, 20), BarButtonItem::Style::Plain, {}, "y:");
     page->navigationItem()->setLeftBarButtonItems({ item, other });
@@ -443,11 +435,7 @@ TEST_F(TextDrawing, TextViewWrapsAtItsWidthAndLineFeeds)
 // A page's title of any size: the bar draws at most the cap of it.
 TEST_F(UiTest, NavigationBarDrawsAtMostTheCapOfItsTitle)
 {
-    auto window = Window::make({ 0, 0, 375, 667 });
-    auto page = std::make_shared<ViewController>();
-    auto navigation = NavigationController::make(page);
-    window->setRootViewController(navigation);
-    window->makeKeyAndVisible();
+    auto [window, page, navigation] = uitest::showPageInNavigation();
     for (size_t size : { size_t { 5 }, maximumLaidOutTextBytes, maximumLaidOutTextBytes + 1, size_t { 4u << 20 } }) {
         SCOPED_TRACE(size);
         const std::string title(size, 't');

@@ -14,7 +14,6 @@
 #include <functional>
 
 using namespace ui;
-using uitest::UiTest;
 
 namespace {
 
@@ -105,20 +104,7 @@ struct KeyCase {
     bool pageGotIt;
 };
 
-class KeyRouting : public UiTest, public testing::WithParamInterface<KeyCase> {
-protected:
-    void SetUp() override
-    {
-        UiTest::SetUp();
-        window = Window::make({ 0, 0, 375, 667 });
-        page = std::make_shared<KeyRecordingPage>();
-        window->setRootViewController(page);
-        window->makeKeyAndVisible();
-    }
-
-    std::shared_ptr<Window> window;
-    std::shared_ptr<KeyRecordingPage> page;
-};
+class KeyRouting : public uitest::PageInKeyWindow<KeyRecordingPage>, public testing::WithParamInterface<KeyCase> { };
 
 TEST_P(KeyRouting, GoesToThePanelOnTopOrElseToThePage)
 {
@@ -192,25 +178,18 @@ struct EditCase {
 EditStep press(Key key) { return { key, {} }; }
 EditStep type(const char* text) { return { std::nullopt, text }; }
 
-class FieldEdits : public UiTest, public testing::WithParamInterface<EditCase> {
+class FieldEdits : public uitest::PageInKeyWindow<>, public testing::WithParamInterface<EditCase> {
 protected:
     void SetUp() override
     {
-        UiTest::SetUp();
-        window = Window::make({ 0, 0, 375, 667 });
-        page = std::make_shared<ViewController>();
-        window->setRootViewController(page);
-        window->makeKeyAndVisible();
+        PageInKeyWindow::SetUp();
         testbackend::RecordingPasteboard::install()->setString("粘贴\n文本");
     }
     void TearDown() override
     {
         Pasteboard::install(nullptr);
-        UiTest::TearDown();
+        PageInKeyWindow::TearDown();
     }
-
-    std::shared_ptr<Window> window;
-    std::shared_ptr<ViewController> page;
 };
 
 TEST_P(FieldEdits, ReachThePromptsAnswer)

@@ -6,11 +6,13 @@
 #include "testing/ManualRunLoop.h"
 #include "ui/GraphicsContext.h"
 #include "ui/Image.h"
+#include "ui/NavigationController.h"
 #include "ui/ProgressOverlay.h"
 #include "ui/View.h"
 #include "ui/Window.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -140,5 +142,38 @@ protected:
 
     std::shared_ptr<testbackend::ManualRunLoop> loop;
 };
+
+// A page of the given class as the root of a key window of the phone's size.
+template <typename Page = ui::ViewController>
+class PageInKeyWindow : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        window = ui::Window::make({ 0, 0, 375, 667 });
+        page = std::make_shared<Page>();
+        window->setRootViewController(page);
+        window->makeKeyAndVisible();
+    }
+
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<Page> page;
+};
+
+// A page in a navigation controller, the root of a key window of the phone's size.
+struct PageInNavigation {
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<ui::ViewController> page;
+    std::shared_ptr<ui::NavigationController> navigation;
+};
+
+inline PageInNavigation showPageInNavigation()
+{
+    PageInNavigation shown { ui::Window::make({ 0, 0, 375, 667 }), std::make_shared<ui::ViewController>(), nullptr };
+    shown.navigation = ui::NavigationController::make(shown.page);
+    shown.window->setRootViewController(shown.navigation);
+    shown.window->makeKeyAndVisible();
+    return shown;
+}
 
 } // namespace uitest
