@@ -170,9 +170,11 @@ namespace {
         if (!limits.allows(static_cast<int>(width), static_cast<int>(height)) || png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
             return false;
         // Every colour type and depth as 8-bit RGBA: palettes and grey expanded, a
-        // transparent colour (tRNS) as alpha, 16 bits rounded to 8, opaque alpha added.
+        // transparent colour (tRNS) as alpha, 16 bits cut to their high 8 (as gdk-pixbuf does
+        // for the whole-size decode, so both sizes show the same colours), opaque alpha added.
+        // No gamma is applied, as in the whole-size decode.
         png_set_expand(png);
-        png_set_scale_16(png);
+        png_set_strip_16(png);
         png_set_gray_to_rgb(png);
         png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
         png_read_update_info(png, info);

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -76,7 +75,7 @@ Picture makePicture(const ScaledCase& c)
     if (keyed && !palette)
         layout.transparentColour = png_color_16 { 0, 1, 1, 1, 1 };
 
-    // Samples in the file's own units (16-bit ones as v * 257, so that any reading gives v).
+    // Samples in the file's own units; of a 16-bit one a reader keeps the high byte.
     auto sample = [&](int x, int y, int k) -> std::uint32_t {
         if (c.pattern == Pattern::Solid)
             x = y = 0;
@@ -84,7 +83,7 @@ Picture makePicture(const ScaledCase& c)
             return 1;
         if (palette)
             return noise(x, y, 0) % layout.palette.size();
-        return deep ? (noise(x, y, k) % 256) * 257 : noise(x, y, k) % levels;
+        return deep ? noise(x, y, k) % 65536 : noise(x, y, k) % levels;
     };
     auto eight = [&](std::uint32_t s) -> std::uint8_t { return std::uint8_t(deep ? s >> 8 : s * 255 / (levels - 1)); };
 
@@ -156,16 +155,8 @@ std::uint32_t areaAverage(const Picture& picture, ui::PixelSize source, ui::Pixe
     return (channel(3) << 24) | (channel(0) << 16) | (channel(1) << 8) | channel(2);
 }
 
-// Channels apart by more than one step (the reference rounds in floating point).
-bool apart(std::uint32_t a, std::uint32_t b)
-{
-    for (int shift = 0; shift < 32; shift += 8) {
-        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 1)
-            return true;
-    }
-    return false;
-}
-
+// The reader's sums are exact integers; the reference's floating point errs far below half a
+// step at these sizes, so both round to the same values.
 class ScaledPng : public testing::TestWithParam<ScaledCase> { };
 
 TEST_P(ScaledPng, ShrinksToTheAreaAverageOfItsPremultipliedPixels)
@@ -193,7 +184,7 @@ TEST_P(ScaledPng, ShrinksToTheAreaAverageOfItsPremultipliedPixels)
         for (int x = 0; x < output.width; ++x) {
             const auto expected = areaAverage(picture, { c.width, c.height }, output, x, y);
             const auto actual = scaled->pixels()[size_t(y) * output.width + x];
-            if (apart(expected, actual) && ++wrong <= 3)
+            if (expected != actual && ++wrong <= 3)
                 ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << actual << " instead of " << expected;
         }
     }
