@@ -10,13 +10,20 @@ page's own painting does not count). For each scene the benchmark starts the app
 scene, and reads the longest busy stretch and the 99th percentile and median of the intervals
 between painted frames. A frame interval is set by the animation's own pace where it has one
 (the spinner's twelve steps a second, the guide's 0.06 s a frame), so it is given with that
-pace. Rounds are repeated (--runs) and their medians printed, one table per bundle.
+pace. Where the movement follows input (the drag, the wheel), the frames cannot come faster
+than the input does: the input's pace (the median gap between input events) is printed as
+well. Rounds are repeated (--runs) and their medians printed, one table per bundle.
 
 Where something of the app's moves (side menu, pull, tool bar), the frames counted are those of
 the movement: from the first frame that shows a view changed to the last one, so that a pause
 before the movement starts (a drag that has not yet gone far enough to move the menu) or after
-it ends is not counted as a frame interval. The busy stretches counted start from the input that
-begins the movement (the press, the first wheel step, the window's turn) to its last frame.
+it ends is not counted as a frame interval. Inside it, a gap of more than 0.1 s between two
+frames in which no stretch of the main thread reached 16 ms is a pause of the movement, when
+nothing of it changed (the refresh control held at its full pull while the wheel still turns,
+the window's 0.3 s turn before the tool bar slides): such pauses are counted apart ("pauses"),
+not as frame intervals; a gap with a long stretch in it stays a frame interval. The busy
+stretches counted start from the input that begins the movement (the press, the first wheel
+step, the window's turn) to its last frame, pauses included.
 
 Bundles (--bundles), each pointed at the launch benchmark's page (bench/launch/launch-bench.py),
 served on 127.0.0.1, with warm user folders (a first, uncounted launch has shown the guide
@@ -44,9 +51,7 @@ Scenes:
                started for the scene) the window turns to landscape (xdotool windowsize), the
                window is laid out at its new shape, and when the turn's 0.3 s transition has
                ended the tool bar slides out; after 1 s the window turns back and the tool bar
-               slides in. Frames are counted over each slide (the pause of the transition, in
-               which nothing moves, is not), the busy stretches from each turn on, the
-               window's new layout among them
+               slides in. Counted over each turn and slide, the window's new layout among them
 
 With --stacks, the app samples its main thread's stack in every stretch that lasts over 12 ms
 (SITESHELL_MAIN_LOOP_TRACE_STACKS) and the benchmark prints, on its standard error, the stacks of
@@ -83,8 +88,8 @@ SCENES = ("spinner", "guide-2000", "scroll", "side-menu", "pull", "tool-bar")
 BUNDLES = {"bench": None, "demo": os.path.join(ROOT, "resources"), "example": os.path.join(ROOT, "examples", "field-notes")}
 SLOW_ANSWER = 4.0
 SCREEN = (375, 667)
-# The window's turn to another shape lasts this long (platform/ui/Window.h).
-TURN = 0.3
+# A longer gap between frames, with the main thread idle, is a pause of the movement.
+PAUSE = 0.1
 
 
 class SlowHandler(launch.Handler):
@@ -221,7 +226,9 @@ def print_long_stretches(label, trace, busy, start, end, limit=16.0):
         print("%s: stretch of %.1f ms at %+.3f s" % (label, duration, stretch - start), file=sys.stderr)
         for frames in stacks.get(stretch, []):
             named = [names.get(f, f.rpartition(":")[2] if ":" in f else f) for f in frames]
-            print("    " + " < ".join(named), file=sys.stderr)
+            # The innermost of the app's own functions (below it, libraries' code it called).
+            own = next((names.get(f, f) for f in frames if os.path.basename(f.rpartition("+0x")[0]) == "siteshell"), "-")
+            print("    in the app: %s\n    %s" % (own, " < ".join(named)), file=sys.stderr)
 
 
 def percentile(values, fraction):
@@ -241,25 +248,29 @@ def intervals_of(times):
 
 def measure(busy, frames, start, end):
     """Longest busy stretch starting in [start, end), and the intervals of the frames in it (ms)."""
-    return longest_busy(busy, start, end), intervals_of([t for t, _ in frames if start <= t < end]), (start, end)
+    return longest_busy(busy, start, end), intervals_of([t for t, _ in frames if start <= t < end]), (start, end), 0, None
 
 
-def measure_movement(busy, frames, segments, delay=0.0):
+def measure_movement(busy, frames, segments):
     """Over each (input, end) segment: the frames from the first that shows a view changed to the
-    last, and the busy stretches from the input to that last frame. With a delay, the movement
-    is the one that starts that long after the first changed frame (a slide that waits for the
-    window's turn to end). None when nothing moved."""
-    longest, intervals = 0.0, []
+    last, and the busy stretches from the input to that last frame. A pause longer than PAUSE
+    between two frames, in which no stretch of the main thread reaches a frame's 16 ms, is
+    nothing moving (a control held at its full pull, a turn's transition before the tool bar
+    slides): it is counted as a pause, not as a frame interval. None when nothing moved."""
+    longest, intervals, pauses = 0.0, [], 0
     for start, end in segments:
         changed = [t for t, c in frames if c and start <= t < end]
-        if changed and delay:
-            changed = [t for t in changed if t >= changed[0] + delay - 0.02]
         if not changed:
             return None
         first, last = changed[0], changed[-1]
         longest = max(longest, longest_busy(busy, start, last + 1e-6))
-        intervals += intervals_of([t for t, _ in frames if first <= t <= last])
-    return longest, intervals, (segments[0][0], segments[-1][1])
+        times = [t for t, _ in frames if first <= t <= last]
+        for a, b in zip(times, times[1:]):
+            if b - a > PAUSE and longest_busy(busy, a, b) < 16.0:
+                pauses += 1
+            else:
+                intervals.append((b - a) * 1000.0)
+    return longest, intervals, (segments[0][0], segments[-1][1]), pauses
 
 
 def xdotool(env, *words):
@@ -349,33 +360,38 @@ def run_scene(scene, app, bundle, server, scratch, timeout, stacks=False):
             end = time.monotonic()
             time.sleep(0.3)
             busy, frames = read_trace(trace)
-            return measure(busy, frames, start, end)
+            return measure(busy, frames, start, end)[:4] + (50.0,)
         if scene == "side-menu":
             xdotool(env, "mousemove", "80", "400")
             start = time.monotonic()
             xdotool(env, "mousedown", "1")
+            moves = []
             for step in range(1, 21):
                 xdotool(env, "mousemove", str(80 + step * 12), "400")
+                moves.append(time.monotonic())
                 time.sleep(0.015)
             xdotool(env, "mouseup", "1")
             time.sleep(0.6)
             segments = [(start, time.monotonic())]
+            # The menu follows the pointer, which moves at the pace of xdotool's starts.
+            pace = statistics.median(intervals_of(moves))
         elif scene == "pull":
             xdotool(env, "mousemove", "187", "300")
             start = time.monotonic()
             xdotool(env, "click", "--repeat", "25", "--delay", "40", "4")
             time.sleep(1.5)
             segments = [(start, time.monotonic())]
+            pace = 40.0
         else:
-            segments = []
+            segments, pace = [], None
             for width, height in ((SCREEN[1], SCREEN[0]), SCREEN):
                 start = time.monotonic()
                 resize_window(env, proc.pid, width, height)
                 time.sleep(1.0)
                 segments.append((start, time.monotonic()))
         busy, frames = read_trace(trace)
-        # The tool bar slides once the window's turn (its 0.3 s transition) has ended.
-        return measure_movement(busy, frames, segments, TURN if scene == "tool-bar" else 0.0) or "nothing moved"
+        measured = measure_movement(busy, frames, segments)
+        return measured + (pace,) if measured else "nothing moved"
     finally:
         try:
             os.killpg(proc.pid, signal.SIGKILL)
@@ -486,7 +502,7 @@ def main():
         for name in bundle_names:
             print()
             print("bundle %s" % name)
-            print("%-11s %5s %14s %12s %12s %8s" % ("scene", "runs", "longest busy", "frame p99", "frame median", "frames"))
+            print("%-11s %5s %14s %12s %12s %8s %7s %6s" % ("scene", "runs", "longest busy", "frame p99", "frame median", "frames", "pauses", "input"))
             for scene in scenes:
                 if (name, scene) not in cells:
                     continue
@@ -494,12 +510,14 @@ def main():
                 if not runs:
                     print("%-11s no run finished (%s)" % (scene, "; ".join(sorted(set(failures[(name, scene)])))))
                     continue
-                print("%-11s %5d %14.1f %12.1f %12.1f %8d" % (
+                print("%-11s %5d %14.1f %12.1f %12.1f %8d %7d %s" % (
                     scene, len(runs),
                     statistics.median(r[0] for r in runs),
                     statistics.median(percentile(r[1], 0.99) for r in runs),
                     statistics.median(percentile(r[1], 0.5) for r in runs),
-                    statistics.median(len(r[1]) + 1 for r in runs)))
+                    statistics.median(len(r[1]) + 1 for r in runs),
+                    statistics.median(r[3] for r in runs),
+                    "%6.0f" % statistics.median(r[4] for r in runs) if runs[0][4] else "     -"))
         teardown.print_load_average(loads)
         return 0
     finally:
