@@ -13,6 +13,14 @@ network processes): the voluntary context switches (a thread going to sleep and 
 waking: the wake-ups) and the CPU time used (user + system). One launch gives every moment's
 count.
 
+The display is a managed desktop by default (--desktop managed: openbox, installed by
+scripts/install-deps, runs on it unless a window manager already does), so each program's window
+is the active one, as a program in front of its user is. On a display without a window manager
+(--desktop bare) no window is ever active, and the engine then treats a page it paints itself
+(without GL compositing) as one in the background: it drops the page's backing store 10 s after
+the last paint, and the next redraw of any part of the page (the status bar's clock over it, at
+the minute's turn) has the web process paint the whole page again.
+
 Runs are interleaved (the app, the bare window and surf one after the other, who goes first
 turns from round to round) and the medians of the rounds are printed per moment and program,
 with the split by process kind and the median of the rounds' own ratios app / bare and
@@ -24,7 +32,8 @@ work spoils CPU times more than wake-up counts: read the wake-ups first.
 
 Usage (from the top of the repository, after scripts/build):
     python3 bench/idle/idle-bench.py [--runs N] [--configs default,demo,example]
-        [--folders warm|fresh] [--at 10,25] [--window S] [--threads] [--app build/siteshell]
+        [--folders warm|fresh] [--at 10,25] [--window S] [--threads] [--desktop managed|bare]
+        [--app build/siteshell]
         [--bare build/bench/bare-webkit-window] [--surf surf|none]
 Without a DISPLAY it starts its own Xvfb.
 """
@@ -144,15 +153,40 @@ def run_once(server, command, env, moments, window, timeout):
         launch.end_strays(os.path.dirname(env["XDG_CACHE_HOME"]))
 
 
+def display_is_managed():
+    """A window manager names its check window on the root window, and the check window names
+    itself (EWMH)."""
+    def check(*where):
+        answer = subprocess.run(["xprop"] + list(where) + ["_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True).stdout
+        return answer.rsplit("# ", 1)[1].strip() if "window id # " in answer else None
+    window = check("-root")
+    return window is not None and check("-id", window) == window
+
+
+def start_window_manager():
+    """openbox on the display unless a window manager runs there already; the process to stop,
+    or None."""
+    if display_is_managed():
+        return None
+    manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 20
+    while not display_is_managed():
+        if time.monotonic() > deadline or manager.poll() is not None:
+            manager.kill()
+            sys.exit("openbox did not manage the display (scripts/install-deps installs it); --desktop bare runs without it")
+        time.sleep(0.05)
+    return manager
+
+
 def wakes_of(run):
     return sum(w for w, _ in run["kinds"].values())
 
 
-def report(moments, window, folders, configs, programs, results, ratios, threads):
+def report(moments, window, folders, desktop, configs, programs, results, ratios, threads):
     """Prints the medians of the rounds per moment; returns 1 when a program had no run."""
     status = 0
     for index, at in enumerate(moments):
-        print("per %.0f s at rest, from %.0f s after onload, %s folders; medians of the rounds" % (window, at, folders))
+        print("per %.0f s at rest, from %.0f s after onload, %s folders, %s desktop; medians of the rounds" % (window, at, folders, desktop))
         print("%-9s %-5s %5s %9s %8s   %s" % ("", "", "runs", "wake-ups", "CPU ms", "wake-ups / CPU ms by process: ui, web, network"))
         for config in configs:
             for program in programs:
@@ -189,6 +223,8 @@ def main():
     parser.add_argument("--at", default="10,25", help="seconds from onload to each count's start")
     parser.add_argument("--window", type=float, default=10.0, help="seconds counted from each moment")
     parser.add_argument("--threads", action="store_true", help="also print the wake-ups by thread")
+    parser.add_argument("--desktop", default="managed", choices=("managed", "bare"),
+                        help="with a window manager (each window active) or without one")
     parser.add_argument("--app", default=os.path.join(ROOT, "build", "siteshell"))
     parser.add_argument("--bare", default=os.path.join(ROOT, "build", "bench", "bare-webkit-window"))
     parser.add_argument("--surf", default="surf", help="surf's command, or none to leave it out")
@@ -209,6 +245,7 @@ def main():
     if not os.environ.get("DISPLAY"):
         xvfb, display = launch.start_xvfb()
         os.environ["DISPLAY"] = display
+    manager = start_window_manager() if args.desktop == "managed" else None
     server = launch.Server()
     threading.Thread(target=server.serve_forever, daemon=True).start()
     url = "http://127.0.0.1:%d/page.html" % server.server_address[1]
@@ -259,10 +296,13 @@ def main():
                         ratios[config][peer].append([wakes_of(a) / max(wakes_of(b), 1)
                                                      for a, b in zip(this_round["app"], this_round[peer])])
 
-        status = report(moments, args.window, args.folders, configs, programs, results, ratios, args.threads)
+        status = report(moments, args.window, args.folders, args.desktop, configs, programs, results, ratios, args.threads)
         teardown.print_load_average(loads)
         return status
     finally:
+        if manager:
+            manager.terminate()
+            manager.wait()
         teardown.tear_down(server, scratch, xvfb)
 
 
