@@ -42,13 +42,14 @@ namespace {
         void addRow(const std::uint8_t* rgba)
         {
             std::fill(m_rowSums.begin(), m_rowSums.end(), 0);
-            const std::uint32_t width = static_cast<std::uint32_t>(m_output.width);
+            // A source pixel is as many units wide as the output is pixels.
+            const std::uint32_t outputWidth = static_cast<std::uint32_t>(m_output.width);
             for (size_t x = 0; x < m_columns.size(); ++x, rgba += 4) {
                 const std::uint32_t a = rgba[3];
                 // Premultiplied with rounding, as a whole-size decode gives them.
                 const std::uint32_t p[4] = { (rgba[0] * a + 127) / 255, (rgba[1] * a + 127) / 255, (rgba[2] * a + 127) / 255, a };
                 const auto [column, first] = m_columns[x];
-                const std::uint32_t second = width - first;
+                const std::uint32_t second = outputWidth - first;
                 std::uint32_t* sums = &m_rowSums[column * 4];
                 for (int c = 0; c < 4; ++c) {
                     sums[c] += first * p[c];
@@ -62,7 +63,7 @@ namespace {
             const std::int64_t rowEnd = std::int64_t(m_outputRow + 1) * in;
             const std::uint64_t first = static_cast<std::uint64_t>(std::min(start + out, rowEnd) - start);
             const std::uint64_t second = static_cast<std::uint64_t>(out) - first;
-            for (size_t i = 0; i < static_cast<size_t>(width) * 4; ++i) {
+            for (size_t i = 0; i < static_cast<size_t>(outputWidth) * 4; ++i) {
                 m_current[i] += first * m_rowSums[i];
                 m_next[i] += second * m_rowSums[i];
             }
