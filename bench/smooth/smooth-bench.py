@@ -10,7 +10,10 @@ page's own painting does not count). For each scene the benchmark starts the app
 scene, and reads the longest busy stretch and the 99th percentile and median of the intervals
 between painted frames. A frame interval is set by the animation's own pace where it has one
 (the spinner's twelve steps a second, the guide's 0.06 s a frame), so it is given with that
-pace. Where the movement follows input (the drag, the wheel), the frames cannot come faster
+pace. For the guide pages only the frames that show a view of the app's changed are counted
+(the engine's own painting between them, such as the page settling after its load, would hide a
+late GIF frame); the spinner draws its steps inside its view, and before the page's answer
+nothing else paints, so all its frames count. Where the movement follows input (the drag, the wheel), the frames cannot come faster
 than the input does: the input's pace (the median gap between input events) is printed as
 well. Rounds are repeated (--runs) and their medians printed, one table per bundle.
 
@@ -40,6 +43,8 @@ Scenes:
                1 s after the splash (the start for bench) for 1.5 s
   guide-2000   bench only: a first launch whose one guide page is a 2000 x 2000 animated GIF of
                8 frames, counted from 1 s after the page's onload for 3 s
+  guide-gif    a bundle whose guide pages include a GIF: a first launch, the guide paged
+               (xdotool drags) to the GIF's page, counted from 0.6 s after the last drag for 3 s
   scroll       the page scrolled by 40 wheel steps 50 ms apart (xdotool), counted while they come
   side-menu    a bundle with side-menu rows (bench: eight rows): a drag across the page's middle
                (xdotool, 20 moves 15 ms apart) opens the left menu, which follows it and slides
@@ -59,7 +64,7 @@ the counted stretches over 16 ms with addr2line's names, to find what holds the 
 
 Usage (from the top of the repository, after scripts/build):
     python3 bench/smooth/smooth-bench.py [--runs N] [--bundles bench,demo,example]
-        [--scenes spinner,guide-2000,scroll,side-menu,pull,tool-bar] [--app build/siteshell] [--stacks]
+        [--scenes spinner,guide-2000,guide-gif,scroll,side-menu,pull,tool-bar] [--app build/siteshell] [--stacks]
 Without a DISPLAY it starts its own Xvfb.
 """
 import argparse
@@ -84,7 +89,7 @@ _spec = importlib.util.spec_from_file_location("launch_bench", os.path.join(ROOT
 launch = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(launch)
 
-SCENES = ("spinner", "guide-2000", "scroll", "side-menu", "pull", "tool-bar")
+SCENES = ("spinner", "guide-2000", "guide-gif", "scroll", "side-menu", "pull", "tool-bar")
 BUNDLES = {"bench": None, "demo": os.path.join(ROOT, "resources"), "example": os.path.join(ROOT, "examples", "field-notes")}
 SLOW_ANSWER = 4.0
 SCREEN = (375, 667)
@@ -105,8 +110,10 @@ class SlowHandler(launch.Handler):
 class Bundle:
     """A bundle copied into the scratch folder with its address replaced, and its user folders."""
 
-    def __init__(self, name, folder, config, home):
+    def __init__(self, name, folder, config, home, guide_page=None):
         self.name, self.folder, self.config, self.home = name, folder, config, home
+        # The guide page (from 0) that is an animated GIF, for the guide-gif scene.
+        self.guide_page = guide_page
 
     def splash(self):
         if not self.config.get("supportSplash"):
@@ -127,6 +134,21 @@ def write_bundle(scratch, name, config, source=None, files=()):
     for path, target in files:
         shutil.copyfile(path, os.path.join(folder, target))
     return folder
+
+
+def gif_guide_page(source, count):
+    """The first of a bundle's guide pages (guide0, guide1, ... with or without @2x.png) that is a
+    GIF, or None."""
+    for page in range(count):
+        for name in ("guide%d" % page, "guide%d@2x.png" % page, "guide%d.png" % page):
+            try:
+                with open(os.path.join(source, name), "rb") as f:
+                    if f.read(4) == b"GIF8":
+                        return page
+                    break
+            except OSError:
+                continue
+    return None
 
 
 def scene_config(bundle, source_config, scene, base):
@@ -154,6 +176,9 @@ def scene_config(bundle, source_config, scene, base):
         return dict(config, url=base + "slow.html?%.1f" % (splash + SLOW_ANSWER))
     if scene == "scroll":
         return config
+    if scene == "guide-gif":
+        count = source_config.get("guide", 0)
+        return config if isinstance(count, int) and gif_guide_page(BUNDLES[bundle], count) is not None else None
     if scene == "side-menu":
         return config if source_config.get("sideBar") else None
     if scene == "pull":
@@ -246,9 +271,13 @@ def intervals_of(times):
     return [(b - a) * 1000.0 for a, b in zip(times, times[1:])]
 
 
-def measure(busy, frames, start, end):
-    """Longest busy stretch starting in [start, end), and the intervals of the frames in it (ms)."""
-    return longest_busy(busy, start, end), intervals_of([t for t, _ in frames if start <= t < end]), (start, end), 0, None
+def measure(busy, frames, start, end, own=False):
+    """Longest busy stretch starting in [start, end), and the intervals of the frames in it (ms).
+    With `own`, only the frames that show a view of the app's changed: an animation of the app's
+    own (a GIF) is as smooth as the frames that show its steps, whatever else (the
+    engine settling after a load) paints between them."""
+    times = [t for t, c in frames if start <= t < end and (c or not own)]
+    return longest_busy(busy, start, end), intervals_of(times), (start, end), 0, None
 
 
 def measure_movement(busy, frames, segments):
@@ -260,7 +289,7 @@ def measure_movement(busy, frames, segments):
     longest, intervals, pauses = 0.0, [], 0
     for start, end in segments:
         changed = [t for t, c in frames if c and start <= t < end]
-        if not changed:
+        if len(changed) < 2:
             return None
         first, last = changed[0], changed[-1]
         longest = max(longest, longest_busy(busy, start, last + 1e-6))
@@ -344,13 +373,26 @@ def run_scene(scene, app, bundle, server, scratch, timeout, stacks=False):
             time.sleep(max(0.0, spawn + splash + 3.7 - time.monotonic()))
             first = splash + (1.0 if splash else 2.0)
             busy, frames = read_trace(trace)
+            # The spinner draws its steps inside its view (no frame is marked): before the page's
+            # answer nothing else paints, so every frame counts.
             return measure(busy, frames, spawn + first, spawn + first + 1.5)
         if not server.onload.wait(timeout):
             return None
         if scene == "guide-2000":
             time.sleep(4.2)
             busy, frames = read_trace(trace)
-            return measure(busy, frames, server.onload_time + 1.0, server.onload_time + 4.0)
+            return measure(busy, frames, server.onload_time + 1.0, server.onload_time + 4.0, own=True)
+        if scene == "guide-gif":
+            time.sleep(1.0)
+            for _ in range(bundle.guide_page):
+                xdotool(env, "mousemove", "300", "400", "mousedown", "1", "mousemove", "200", "400",
+                        "mousemove", "60", "400", "mouseup", "1")
+                time.sleep(0.4)
+            time.sleep(0.6)
+            start = time.monotonic()
+            time.sleep(3.0)
+            busy, frames = read_trace(trace)
+            return measure(busy, frames, start, start + 3.0, own=True)
         # The splash is over and the page has settled.
         time.sleep(max(1.0, spawn + splash + 1.0 - time.monotonic()))
         if scene == "scroll":
@@ -472,9 +514,10 @@ def main():
                     files = [(gif, "guide0")]
                 label = "%s-%s" % (name, scene)
                 folder = write_bundle(scratch, label, config, source, files)
-                # The guide scene is a first launch each time; the others keep warm folders.
-                cells[(name, scene)] = Bundle(label, folder, config, os.path.join(scratch, "home-" + label))
-                if scene != "guide-2000" and source:
+                # The guide scenes are a first launch each time; the others keep warm folders.
+                page = gif_guide_page(source, config.get("guide", 0)) if scene == "guide-gif" else None
+                cells[(name, scene)] = Bundle(label, folder, config, os.path.join(scratch, "home-" + label), page)
+                if not scene.startswith("guide") and source:
                     warm_up(args.app, cells[(name, scene)], server, args.timeout)
         results = {cell: [] for cell in cells}
         failures = {cell: [] for cell in cells}
@@ -485,7 +528,7 @@ def main():
             turn = i % len(order)
             for cell in order[turn:] + order[:turn]:
                 bundle = cells[cell]
-                if cell[1] == "guide-2000":
+                if cell[1].startswith("guide"):
                     shutil.rmtree(bundle.home, ignore_errors=True)
                 run = run_scene(cell[1], args.app, bundle, server, scratch, args.timeout, args.stacks)
                 if run is None or isinstance(run, str):
