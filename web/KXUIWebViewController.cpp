@@ -2,11 +2,9 @@
 // progress bar, the link policy and the long-press lookup.
 #include "web/KXUIWebViewController.h"
 
-#include "config/HexColor.h"
 #include "config/KXConfig.h"
 #include "ui/Application.h"
 #include "ui/Device.h"
-#include "ui/NavigationController.h"
 #include "ui/ProgressOverlay.h"
 #include "ui/ProgressView.h"
 #include "ui/Runtime.h"
@@ -43,24 +41,6 @@ const bool actionsRegistered = [] {
     return true;
 }();
 
-// The legacy web view's content never keeps clear of the status bar (from iOS 11 on), and this
-// page paints no status-bar colour on appearance. Without its bar, and unless the configuration
-// asks for the page to reach under the status bar, the clock would then lie over the site itself
-// in a colour chosen for the status bar's own: light text over a white site could not be read.
-// Instead, as on the WebKit page, the page starts below the strip and the strip takes the
-// configured colour. A colour not given reads as black, under which only light text reads; dark
-// text keeps the window's white under it.
-void keepTheSiteBelowTheStatusBar(KXUIWebViewController& page)
-{
-    auto& config = KXConfig::sharedInstance();
-    auto* navigation = page.navigationController();
-    if (config.supportFullScreen() || config.isSupportStatusBarBackgroundExtend() || (navigation && !navigation->isNavigationBarHidden()))
-        return;
-    page.setEdgesForExtendedLayout(0);
-    if (config.statusBarColor().is_string() || !config.statusBarTextColorMode())
-        page.setStatusBarBackgroundColor(HexColor(config.statusBarColor()));
-}
-
 } // namespace
 
 KXUIWebViewController::KXUIWebViewController() = default;
@@ -85,7 +65,6 @@ void KXUIWebViewController::viewDidLoad()
 {
     KXWebViewController::viewDidLoad();
     (void)actionsRegistered;
-    keepTheSiteBelowTheStatusBar(*this);
 
     // Edge swipes, when asked for. The external-link prefixes were worked out by the base page.
     if (KXConfig::sharedInstance().isBackForwardGestureEnabled() && m_kxWebView)

@@ -1,8 +1,7 @@
 // The status bar of the real program under Xvfb, read back from the window's pixels: where the
 // page reaches under the strip (the legacy page, the WebKit page with an extended background),
 // the strip shows the navigation bar's colour under it, and its clock is drawn in the configured
-// text colour, so it reads against that colour. The legacy page without its bar keeps the site
-// below a strip in the status-bar colour.
+// text colour, so it reads against that colour.
 #include "support/Files.h"
 #include "support/LocalHttpServer.h"
 #include "support/ProgramOnBus.h"
@@ -23,7 +22,6 @@ namespace {
 
 constexpr Rgb barColour { 0x15, 0x65, 0xC0 };
 constexpr Rgb pageColour { 46, 125, 50 };
-constexpr Rgb statusBarColour { 0xFF, 0, 0 };
 constexpr int stripHeight = 20;
 
 bool near(const Rgb& a, const Rgb& b)
@@ -37,7 +35,7 @@ struct StripCase {
     bool extended;
     bool darkText;
     bool navigationBar;
-    Rgb strip; // what the strip shows: the bar's colour, the page under it, or its own colour
+    Rgb strip; // what the strip shows: the bar's colour, or the page under it
 };
 
 class StatusBarOnScreen : public testsupport::ProgramOnBus, public testing::WithParamInterface<StripCase> {
@@ -85,8 +83,7 @@ TEST_P(StatusBarOnScreen, ShowsTheBarColourAndAReadableClock)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, StatusBarOnScreen,
-    testing::Values(StripCase { "LegacyPage", 2, false, false, true, barColour }, StripCase { "LegacyPageWithoutTheBar", 2, false, false, false, statusBarColour },
-        StripCase { "WebKitPageExtended", 0, true, false, true, barColour },
+    testing::Values(StripCase { "LegacyPage", 2, false, false, true, barColour }, StripCase { "WebKitPageExtended", 0, true, false, true, barColour },
         StripCase { "WebKitPageExtendedWithDarkText", 0, true, true, true, barColour },
         StripCase { "WebKitPageExtendedWithoutTheBar", 0, true, false, false, pageColour }),
     [](const auto& info) { return std::string(info.param.name); });

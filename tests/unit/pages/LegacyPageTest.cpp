@@ -11,7 +11,6 @@
 #include "base/UserDefaults.h"
 #include "testing/ScriptedWebEngine.h"
 #include "ui/AlertController.h"
-#include "ui/Application.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Device.h"
 #include "ui/NavigationController.h"
@@ -107,53 +106,6 @@ TEST_P(LegacySetup, BuildsTheLegacyWebViewWithTheRegisteredAgent)
 }
 
 INSTANTIATE_TEST_SUITE_P(Configurations, LegacySetup, testing::Values(SetupCase { "GesturesOn_iOS12", true, 12 }, SetupCase { "GesturesOff_iOS12", false, 12 }, SetupCase { "GesturesOff_iOS10", false, 10 }),
-    testsupport::CaseName());
-
-// Without its bar the page keeps the site below the status bar, whose strip takes the configured
-// colour (black when none is given, unless the text is dark: then nothing is painted and the
-// window's white lies under it); with its bar, or asked to reach under the status bar, the page
-// is laid out as before.
-struct StripCase {
-    const char* name;
-    Json config;
-    int systemMajor;
-    ui::OptionalColor painted;
-    double pageTop; // where the page's view and its web view begin in the window
-};
-
-class LegacyStatusBarStrip : public LegacyPageFixture, public testing::WithParamInterface<StripCase> {
-protected:
-    void TearDown() override
-    {
-        ui::Application::shared().reset();
-        LegacyPageFixture::TearDown();
-    }
-};
-
-TEST_P(LegacyStatusBarStrip, KeepsTheSiteBelowAColouredStripWithoutItsBar)
-{
-    ui::Application::shared().reset();
-    Json config = GetParam().config;
-    config["url"] = "https://home.test/";
-    auto& page = launch(config, GetParam().systemMajor);
-    EXPECT_EQ(ui::Application::shared().statusBarBackgroundColor(), GetParam().painted);
-    EXPECT_DOUBLE_EQ(page.view()->frameInWindow().y(), GetParam().pageTop);
-    EXPECT_DOUBLE_EQ(page.kxWebView()->frameInWindow().y(), GetParam().pageTop);
-    page.viewWillAppear(false);
-    EXPECT_EQ(ui::Application::shared().statusBarBackgroundColor(), GetParam().painted) << "kept on appearance";
-}
-
-const ui::Color red { 1, 0, 0, 1 };
-
-INSTANTIATE_TEST_SUITE_P(Configurations, LegacyStatusBarStrip,
-    testing::Values(StripCase { "WithoutTheBar", Json::object({ { "statusBarColor", "#FF0000" } }), 12, red, 20 },
-        StripCase { "WithoutTheBarWithDarkText", Json::object({ { "statusBarColor", "#00FF00" }, { "statusBarTextColorMode", true } }), 12, ui::Color { 0, 1, 0, 1 }, 20 },
-        StripCase { "WithoutTheBarOrAColour", Json::object(), 12, ui::Color { 0, 0, 0, 1 }, 20 },
-        StripCase { "WithoutTheBarOrAColourWithDarkText", Json::object({ { "statusBarTextColorMode", true } }), 12, std::nullopt, 20 },
-        StripCase { "WithoutTheBarBeforeEleven", Json::object({ { "statusBarColor", "#FF0000" } }), 10, red, 20 },
-        StripCase { "WithTheBar", Json::object({ { "statusBarColor", "#FF0000" }, { "supportActionBar", true } }), 12, std::nullopt, 64 },
-        StripCase { "Extended", Json::object({ { "statusBarColor", "#FF0000" }, { "isSupportStatusBarBackgroundExtend", true } }), 12, std::nullopt, 0 },
-        StripCase { "FullScreen", Json::object({ { "statusBarColor", "#FF0000" }, { "supportFullScreen", true } }), 12, std::nullopt, 0 }),
     testsupport::CaseName());
 
 TEST_F(LegacyPageFixture, TellsNoProgressOfItsOwn)
