@@ -26,7 +26,7 @@ TEST(OpenURLGioChild, DISABLED_OpensHandledSchemesOnly)
     const char* received = std::getenv(childMarker);
     if (!received)
         GTEST_SKIP() << "runs only in the child process that OpenURLGio starts";
-    auto& loop = testsupport::mainLoop();
+    testsupport::mainLoop();
     gtkbackend::GioURLOpener opener;
 
     struct {
@@ -43,16 +43,16 @@ TEST(OpenURLGioChild, DISABLED_OpensHandledSchemesOnly)
 
     std::optional<bool> opened;
     opener.openURL(handledURL, base::Json::object(), [&](bool success) { opened = success; });
-    ASSERT_TRUE(loop.runUntil([&] { return opened.has_value(); }, 20));
+    ASSERT_TRUE(testsupport::runUntil([&] { return opened.has_value(); }, 20));
     EXPECT_TRUE(*opened);
 
     std::optional<bool> refused;
     opener.openURL("x-siteshell-unhandled://x", base::Json::object(), [&](bool success) { refused = success; });
-    ASSERT_TRUE(loop.runUntil([&] { return refused.has_value(); }, 20));
+    ASSERT_TRUE(testsupport::runUntil([&] { return refused.has_value(); }, 20));
     EXPECT_FALSE(*refused);
 
     // The handler runs on its own; wait for its line.
-    EXPECT_TRUE(loop.runUntil([&] { return readFile(received).find('\n') != std::string::npos; }, 20));
+    EXPECT_TRUE(testsupport::runUntil([&] { return readFile(received).find('\n') != std::string::npos; }, 20));
 }
 
 // Runs in the child with the whole desktop backend installed, as the app runs.
@@ -62,13 +62,13 @@ TEST(OpenURLGioChild, DISABLED_OpensWithTheAppsEnvironment)
     if (!received)
         GTEST_SKIP() << "runs only in the child process that OpenURLGio starts";
     ASSERT_TRUE(testsupport::installGtkBackend());
-    auto& loop = testsupport::mainLoop();
+    testsupport::mainLoop();
     gtkbackend::GioURLOpener opener;
     std::optional<bool> opened;
     opener.openURL(handledURL, base::Json::object(), [&](bool success) { opened = success; });
-    ASSERT_TRUE(loop.runUntil([&] { return opened.has_value(); }, 20));
+    ASSERT_TRUE(testsupport::runUntil([&] { return opened.has_value(); }, 20));
     EXPECT_TRUE(*opened);
-    EXPECT_TRUE(loop.runUntil([&] { return readFile(received).find('\n') != std::string::npos; }, 20));
+    EXPECT_TRUE(testsupport::runUntil([&] { return readFile(received).find('\n') != std::string::npos; }, 20));
 }
 
 // The app sets switches for its own GTK and web engine (the engine's DMA-BUF renderer, GTK's GL):

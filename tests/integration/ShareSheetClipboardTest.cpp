@@ -4,6 +4,7 @@
 #include "gtk/GLibRunLoop.h"
 #include "gtk/GObjectHandles.h"
 #include "gtk/GtkPasteboard.h"
+#include "support/GtkTestLoop.h"
 #include "ui/ActivityViewController.h"
 
 #include <gtk/gtk.h>
@@ -21,15 +22,6 @@ namespace {
 
 constexpr const char* childMarker = "SITESHELL_CLIPBOARD_CHILD_EXPECTS";
 
-gtkbackend::GLibRunLoop& mainLoop()
-{
-    if (base::RunLoop::hasMain())
-        if (auto* loop = dynamic_cast<gtkbackend::GLibRunLoop*>(&base::RunLoop::main()))
-            return *loop;
-    base::RunLoop::setMain(std::make_shared<gtkbackend::GLibRunLoop>());
-    return dynamic_cast<gtkbackend::GLibRunLoop&>(base::RunLoop::main());
-}
-
 std::optional<std::string> clipboardText()
 {
     gtkbackend::GUniquePtr<gchar> text(gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD)));
@@ -43,7 +35,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display";
-        mainLoop();
+        testsupport::mainLoop();
         ui::Pasteboard::install(std::make_shared<gtkbackend::GtkPasteboard>());
         ui::ActivityViewController::setPerformer({});
     }
@@ -110,7 +102,7 @@ TEST_F(ShareSheetClipboard, AnotherClientReadsTheCopiedLink)
     // Keep answering the selection requests until the child is done.
     int status = 0;
     bool exited = false;
-    mainLoop().runUntil([&] { return exited = exited || ::waitpid(child, &status, WNOHANG) == child; }, 60);
+    testsupport::runUntil([&] { return exited = exited || ::waitpid(child, &status, WNOHANG) == child; }, 60);
     if (!exited) {
         ::kill(child, SIGKILL);
         ::waitpid(child, &status, 0);

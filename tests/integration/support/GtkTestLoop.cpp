@@ -1,6 +1,7 @@
 #include "GtkTestLoop.h"
 
 #include "base/RunLoop.h"
+#include "gtk/GObjectHandles.h"
 #include "gtk/GtkBackend.h"
 
 #include <cstdlib>
@@ -33,6 +34,10 @@ gtkbackend::GLibRunLoop& mainLoop()
 
 bool runUntil(const std::function<bool()>& done, double timeoutSeconds)
 {
+    // The app's loop sleeps until one of its own events, but a test often waits for what no event
+    // of this process announces (a child's exit, another thread's flag, a file a handler writes):
+    // `done` is asked again at least every 20 ms, or such a wait would last its whole time-out.
+    gtkbackend::GSourceHandle recheck(g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr));
     return mainLoop().runUntil(done, timeoutSeconds);
 }
 

@@ -20,7 +20,8 @@ bool installGtkBackend();
 gtkbackend::GLibRunLoop& mainLoop();
 
 // Turns the main loop until `done` holds; false when `timeoutSeconds` pass first. The time-out
-// bounds the wait, it is not a measured time.
+// bounds the wait, it is not a measured time. `done` is also asked every 20 ms, so it may read
+// what changes outside the loop (another thread, another process, a file).
 bool runUntil(const std::function<bool()>& done, double timeoutSeconds = 20);
 
 } // namespace testsupport
