@@ -260,14 +260,15 @@ TEST_P(URLSessionWire, CarriesTheMethodTheLengthAndTheBytes)
     request.method = GetParam().method;
     if (GetParam().body)
         request.body = std::vector<std::uint8_t>(GetParam().body->begin(), GetParam().body->end());
-    auto& loop = mainLoop();
+    mainLoop();
     auto done = std::make_shared<std::atomic<bool>>(false);
     auto status = std::make_shared<std::atomic<long>>(0);
     base::URLSession::sharedSession().dataTaskWithRequest(request, [done, status](const std::optional<base::URLSessionResponse>& response, const std::vector<std::uint8_t>&, const std::optional<base::URLSessionError>&) {
         *status = response ? response->statusCode : -1;
         *done = true;
     })->resume();
-    ASSERT_TRUE(loop.runUntil([done] { return done->load(); }, 20));
+    // The session answers on its own queue, not the main loop.
+    ASSERT_TRUE(testsupport::runUntil([done] { return done->load(); }, 20));
     EXPECT_EQ(status->load(), 200);
     auto hits = server.requestsFor("/form");
     ASSERT_EQ(hits.size(), 1u);
