@@ -170,6 +170,8 @@ bool install(int& argc, char**& argv, const Options& options)
     // First of all: the engine's processes start while the rest of the launch runs.
     if (options.sharedWebProcess)
         WebKitEngineFactory::startProcesses();
+    // Sign-ins made through the HTTP client in earlier runs, before its first request.
+    WebKitEngineFactory::keepHTTPCookiesWithWebsiteData();
     base::RunLoop::setMain(std::make_shared<GLibRunLoop>());
     MainLoopTrace::installIfAsked();
     ui::TextMeasurer::install(std::make_shared<PangoTextMeasurer>());

@@ -139,6 +139,10 @@ public:
     // data (cookies, local storage, IndexedDB, the cache) lives on disk in this app's own
     // folders, and only for the app's run when they cannot be had.
     static WebKitWebContext* webContext();
+    // The HTTP client's shared cookie storage reads its persistent cookies of earlier runs from
+    // the app's website data folder, beside the engine's, and keeps them there from now on; with
+    // no folder they stay in memory for the run. Called once at start, before any request.
+    static void keepHTTPCookiesWithWebsiteData();
     // Whether the app serves the scheme (lower case) itself.
     static bool isAppScheme(const std::string& scheme);
 

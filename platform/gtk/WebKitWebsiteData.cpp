@@ -2,6 +2,7 @@
 #include "gtk/WebKitEngine.h"
 
 #include "base/Bundle.h"
+#include "base/HTTPCookieStorage.h"
 #include "gtk/WebKitDownloads.h"
 #include "base/UserFolders.h"
 
@@ -25,32 +26,49 @@ namespace {
         return false;
     }
 
+    struct WebsiteDataFolders {
+        std::filesystem::path data;
+        std::filesystem::path cache;
+    };
+
+    // Each app has its own folders, named by its bundle identifier: two apps never see each
+    // other's cookies or storage, and a wipe in one leaves the other's data alone. Found and made
+    // once; with none usable, one line says so and the data lasts only until the app ends.
+    const std::optional<WebsiteDataFolders>& websiteDataFolders()
+    {
+        static const std::optional<WebsiteDataFolders> folders = []() -> std::optional<WebsiteDataFolders> {
+            std::string identifier = base::Bundle::mainBundle().bundleIdentifier();
+            auto data = base::UserFolders::appDataDirectory(identifier);
+            auto cache = base::UserFolders::appCacheDirectory(identifier);
+            if (data && cache && makePrivateFolder(*data / "WebsiteData") && makePrivateFolder(*cache / "WebsiteData"))
+                return WebsiteDataFolders { *data / "WebsiteData", *cache / "WebsiteData" };
+            std::fprintf(stderr, "siteshell: the app's website data has no folder; cookies and site data last only until the app ends\n");
+            return std::nullopt;
+        }();
+        return folders;
+    }
+
     GRefPtr<WebKitWebsiteDataManager> makeWebsiteDataManager()
     {
-        // Each app has its own folders, named by its bundle identifier: two apps never see each
-        // other's cookies or storage, and a wipe in one leaves the other's data alone.
-        std::string identifier = base::Bundle::mainBundle().bundleIdentifier();
-        auto data = base::UserFolders::appDataDirectory(identifier);
-        auto cache = base::UserFolders::appCacheDirectory(identifier);
-        std::optional<std::filesystem::path> dataFolder, cacheFolder;
-        if (data && cache) {
-            dataFolder = *data / "WebsiteData";
-            cacheFolder = *cache / "WebsiteData";
-        }
-        if (!dataFolder || !makePrivateFolder(*dataFolder) || !makePrivateFolder(*cacheFolder)) {
-            std::fprintf(stderr, "siteshell: the app's website data has no folder; cookies and site data last only until the app ends\n");
+        auto& folders = websiteDataFolders();
+        if (!folders)
             return adoptGRef(webkit_website_data_manager_new_ephemeral());
-        }
         auto manager = adoptGRef(webkit_website_data_manager_new(
-            "base-data-directory", dataFolder->c_str(), "base-cache-directory", cacheFolder->c_str(), nullptr));
+            "base-data-directory", folders->data.c_str(), "base-cache-directory", folders->cache.c_str(), nullptr));
         // Sign-ins outlive the app: a cookie with an expiry is kept on disk until it expires.
         // A session cookie (none) is never written there, so it ends with the app.
         webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
-            (*dataFolder / "cookies.sqlite").c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+            (folders->data / "cookies.sqlite").c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
         return manager;
     }
 
 } // namespace
+
+void WebKitEngineFactory::keepHTTPCookiesWithWebsiteData()
+{
+    if (auto& folders = websiteDataFolders())
+        base::HTTPCookieStorage::sharedHTTPCookieStorage().keepPersistentCookiesIn(folders->data / "http-cookies.txt");
+}
 
 WebKitWebContext* WebKitEngineFactory::webContext()
 {

@@ -1,8 +1,9 @@
 // The site data of the real program across launches and between apps: a cookie with an expiry
 // and a local-storage item set on one launch are there on the next, a session cookie is not,
-// on the WebKit page and on the kit page, and so is a cookie the kit page's POST answer sets;
-// two bundles with different identifiers against one site never see each other's cookie, and
-// clearing the cache in one leaves the other's; without a data folder the site still shows.
+// on the WebKit page and on the kit page, and so is a cookie the kit page's POST answer sets or
+// the app's own HTTP client receives; two bundles with different identifiers against one site
+// never see each other's cookie, and clearing the cache in one leaves the other's; without a
+// data folder the site still shows.
 #include "common/CaseName.h"
 #include "support/Files.h"
 #include "support/LocalHttpServer.h"
@@ -123,6 +124,25 @@ TEST_F(WebsiteDataTest, ASignInThatTheKitPagesPostSetsLastsToTheNextLaunch)
     auto homes = m_server.requestsFor("/home");
     ASSERT_FALSE(homes.empty()) << errors();
     EXPECT_EQ(homes.back().header("Cookie"), "signin=abc");
+}
+
+// The app's own HTTP client (here the lookup of the real home address) keeps a sign-in its
+// answer sets to the next launch, and ends a session cookie with the app.
+TEST_F(WebsiteDataTest, ASignInThatTheHomeLookupSetsIsSentByTheNextLaunch)
+{
+    m_server.setResponse("/real", HttpResponse(m_server.url("/home"), 200, "text/plain").withHeader("Set-Cookie", "signin=abc; Max-Age=3600; Path=/").withHeader("Set-Cookie", "visit=1; Path=/"));
+    m_server.setResponse("/home", HttpResponse("<html><body>home</body></html>"));
+    auto bundle = makeBundle("bundle", "com.example.lookup", { { "url", m_server.url("/real") }, { "isLoadRealAddressByUrl", true }, { "name", "Lookup" } });
+
+    ASSERT_EQ(launch(SITESHELL_BINARY, bundle), 0) << errors();
+    auto firstRun = m_server.requestsFor("/real");
+    ASSERT_FALSE(firstRun.empty()) << errors();
+    EXPECT_EQ(firstRun[0].header("Cookie"), std::nullopt);
+    // The next launch shows the stored address and asks for the real one again meanwhile.
+    testsupport::RunningProgram app({ SITESHELL_BINARY, "--bundle", bundle.string() }, environment(), m_root / "app.txt");
+    ASSERT_TRUE(m_server.waitForRequests("/real", firstRun.size() + 1, 30)) << app.log();
+    app.stop();
+    EXPECT_EQ(m_server.requestsFor("/real")[firstRun.size()].header("Cookie"), "signin=abc");
 }
 
 // A data home where no folder can be made (a file is in the way): the app says so and shows the
