@@ -42,18 +42,22 @@ namespace {
         if (fd < 0)
             return false;
         size_t written = 0;
-        while (written < text.size()) {
+        int reason = 0;
+        while (written < text.size() && !reason) {
             ssize_t n = ::write(fd, text.data() + written, text.size() - written);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
-                break;
-            written += static_cast<size_t>(n);
+                reason = n < 0 ? errno : EIO;
+            else
+                written += static_cast<size_t>(n);
         }
-        bool complete = written == text.size();
         ::close(fd);
-        if (!complete || ::rename(temporary.data(), file.c_str()) != 0) {
+        if (!reason && ::rename(temporary.data(), file.c_str()) != 0)
+            reason = errno;
+        if (reason) {
             ::unlink(temporary.data());
+            errno = reason; // the write's or the rename's, for the caller's line
             return false;
         }
         return true;
