@@ -3,6 +3,7 @@
 #include "base/Bundle.h"
 #include "base/Log.h"
 #include "base/RunLoop.h"
+#include "ui/AreaShrinker.h"
 #include "ui/Button.h"
 #include "ui/Device.h"
 #include "ui/GraphicsContext.h"
@@ -228,9 +229,15 @@ void VHGifImageOperation::decode(size_t index) const
     base::GlobalQueue::async([weakView, source = m_gif, index, generation = m_generation, drawn] {
         auto image = source->imageAtIndex(index);
         if (image && drawn.width >= 1 && drawn.height >= 1 && (image->pixelWidth() > drawn.width || image->pixelHeight() > drawn.height)) {
-            ui::ImageContext context(drawn, false, 1);
-            context.drawImage(*image, { 0, 0, drawn.width, drawn.height });
-            if (auto shrunk = context.image())
+            // Smaller on both sides: averaged into the view's pixels, several times cheaper than a
+            // filtered draw, which on a busy machine made a 2000-pixel frame miss its tick.
+            std::shared_ptr<ui::Image> shrunk = ui::shrinkImage(*image, { static_cast<int>(drawn.width), static_cast<int>(drawn.height) }, 1);
+            if (!shrunk) {
+                ui::ImageContext context(drawn, false, 1);
+                context.drawImage(*image, { 0, 0, drawn.width, drawn.height });
+                shrunk = context.image();
+            }
+            if (shrunk)
                 image = std::move(shrunk);
         }
         base::MainQueue::async([weakView, index, image = std::move(image), generation]() mutable {

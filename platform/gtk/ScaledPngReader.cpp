@@ -1,5 +1,7 @@
 #include "gtk/ScaledPngReader.h"
 
+#include "ui/AreaShrinker.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -11,102 +13,6 @@
 namespace gtkbackend {
 
 namespace {
-
-    // Shrinks rows of straight-alpha RGBA pixels by area averaging. On an axis of
-    // (source side x output side) units, source pixel x spans [x * out, (x + 1) * out) and output
-    // pixel o spans [o * in, (o + 1) * in): a source pixel's weight in an output pixel is the
-    // length of their overlap, so the weights of every output pixel add up to exactly
-    // in-width x in-height and nothing is rounded before the final division. A source pixel is
-    // never wider than an output pixel, so it lends to at most two of them along each axis.
-    class AreaShrinker {
-    public:
-        AreaShrinker(ui::PixelSize source, ui::PixelSize output)
-            : m_source(source)
-            , m_output(output)
-            , m_columns(static_cast<size_t>(source.width))
-            , m_rowSums(static_cast<size_t>(output.width + 1) * 4)
-            , m_current(m_rowSums.size())
-            , m_next(m_rowSums.size())
-            , m_pixels(static_cast<size_t>(output.width) * static_cast<size_t>(output.height))
-        {
-            const std::int64_t in = source.width, out = output.width;
-            for (std::int64_t x = 0; x < in; ++x) {
-                const std::int64_t start = x * out;
-                const std::int64_t column = start / in;
-                m_columns[static_cast<size_t>(x)] = { static_cast<std::uint32_t>(column),
-                    static_cast<std::uint32_t>(std::min(start + out, (column + 1) * in) - start) };
-            }
-        }
-
-        // The next row of the source, four bytes a pixel.
-        void addRow(const std::uint8_t* rgba)
-        {
-            std::fill(m_rowSums.begin(), m_rowSums.end(), 0);
-            // A source pixel is as many units wide as the output is pixels.
-            const std::uint32_t outputWidth = static_cast<std::uint32_t>(m_output.width);
-            for (size_t x = 0; x < m_columns.size(); ++x, rgba += 4) {
-                const std::uint32_t a = rgba[3];
-                // Premultiplied with rounding, as a whole-size decode gives them.
-                const std::uint32_t p[4] = { (rgba[0] * a + 127) / 255, (rgba[1] * a + 127) / 255, (rgba[2] * a + 127) / 255, a };
-                const auto [column, first] = m_columns[x];
-                const std::uint32_t second = outputWidth - first;
-                std::uint32_t* sums = &m_rowSums[column * 4];
-                for (int c = 0; c < 4; ++c) {
-                    sums[c] += first * p[c];
-                    sums[c + 4] += second * p[c];
-                }
-            }
-            // The same split along the other axis: this row's share of the output row being
-            // filled, and what is left of it to the next.
-            const std::int64_t in = m_source.height, out = m_output.height;
-            const std::int64_t start = std::int64_t(m_sourceRow) * out;
-            const std::int64_t rowEnd = std::int64_t(m_outputRow + 1) * in;
-            const std::uint64_t first = static_cast<std::uint64_t>(std::min(start + out, rowEnd) - start);
-            const std::uint64_t second = static_cast<std::uint64_t>(out) - first;
-            for (size_t i = 0; i < static_cast<size_t>(outputWidth) * 4; ++i) {
-                m_current[i] += first * m_rowSums[i];
-                m_next[i] += second * m_rowSums[i];
-            }
-            ++m_sourceRow;
-            if (start + out >= rowEnd)
-                finishOutputRow();
-        }
-
-        bool complete() const { return m_outputRow == m_output.height; }
-        ui::PixelSize outputSize() const { return m_output; }
-        std::vector<std::uint32_t> takePixels() { return std::move(m_pixels); }
-
-    private:
-        void finishOutputRow()
-        {
-            const std::uint64_t total = std::uint64_t(m_source.width) * std::uint64_t(m_source.height);
-            auto average = [total](std::uint64_t sum) { return static_cast<std::uint32_t>((sum + total / 2) / total); };
-            std::uint32_t* out = &m_pixels[static_cast<size_t>(m_outputRow) * static_cast<size_t>(m_output.width)];
-            for (int x = 0; x < m_output.width; ++x) {
-                const std::uint64_t* sums = &m_current[static_cast<size_t>(x) * 4];
-                out[x] = (average(sums[3]) << 24) | (average(sums[0]) << 16) | (average(sums[1]) << 8) | average(sums[2]);
-            }
-            std::swap(m_current, m_next);
-            std::fill(m_next.begin(), m_next.end(), 0);
-            ++m_outputRow;
-        }
-
-        struct Column {
-            std::uint32_t output; // the output column the source column starts in
-            std::uint32_t weight; // its weight there; the rest goes to the next output column
-        };
-        ui::PixelSize m_source;
-        ui::PixelSize m_output;
-        std::vector<Column> m_columns;
-        // The current source row shrunk along its width (one spare pixel at the end takes the
-        // zero-weight share of the last column).
-        std::vector<std::uint32_t> m_rowSums;
-        std::vector<std::uint64_t> m_current;
-        std::vector<std::uint64_t> m_next;
-        std::vector<std::uint32_t> m_pixels;
-        int m_sourceRow { 0 };
-        int m_outputRow { 0 };
-    };
 
     struct Source {
         const std::uint8_t* bytes;
@@ -122,7 +28,8 @@ namespace {
         png_structp png { nullptr };
         png_infop info { nullptr };
         std::vector<std::uint8_t> row;
-        std::optional<AreaShrinker> shrinker;
+        std::vector<std::uint32_t> premultiplied;
+        std::optional<ui::AreaShrinker> shrinker;
 
         PngRead(const std::vector<std::uint8_t>& data, ui::PixelSize requested)
             : source { data.data(), data.size(), 0 }
@@ -135,8 +42,22 @@ namespace {
         void start(ui::PixelSize size)
         {
             row.resize(static_cast<size_t>(size.width) * 4);
-            const ui::PixelSize output { std::clamp(requested.width, 1, size.width), std::clamp(requested.height, 1, size.height) };
-            shrinker.emplace(size, output);
+            premultiplied.resize(static_cast<size_t>(size.width));
+            shrinker.emplace(size, requested);
+        }
+
+        // The row read, straight-alpha RGBA, premultiplied with rounding as a whole-size decode
+        // gives it, then added to the shrinker.
+        void addRow()
+        {
+            const std::uint8_t* rgba = row.data();
+            for (auto& pixel : premultiplied) {
+                const std::uint32_t a = rgba[3];
+                auto premultiply = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+                pixel = (a << 24) | (premultiply(rgba[0]) << 16) | (premultiply(rgba[1]) << 8) | premultiply(rgba[2]);
+                rgba += 4;
+            }
+            shrinker->addRow(premultiplied.data());
         }
     };
 
@@ -184,7 +105,7 @@ namespace {
         read.start({ static_cast<int>(width), static_cast<int>(height) });
         for (png_uint_32 y = 0; y < height; ++y) {
             png_read_row(png, read.row.data(), nullptr);
-            read.shrinker->addRow(read.row.data());
+            read.addRow();
         }
         return read.shrinker->complete();
     }

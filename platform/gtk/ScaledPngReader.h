@@ -3,7 +3,8 @@
 // Reads a PNG row by row and shrinks the rows as they come into an image of a smaller size:
 // each output pixel is the average of the area of the PNG it covers, taken over premultiplied
 // values so that transparent pixels lend no colour. The whole-size pixels never exist: the
-// read holds the output, one row of the PNG and the sums of two output rows.
+// read holds the output, one row of the PNG (as read and premultiplied) and the sums of two
+// output rows (ui/AreaShrinker.h).
 //
 // An interlaced PNG is left to the caller: its pixels arrive in seven passes over the whole
 // image, so no output row is final before the last pass, and shrinking it here would need sums
