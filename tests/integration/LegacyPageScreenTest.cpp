@@ -22,6 +22,7 @@
 
 using testsupport::HttpResponse;
 using testsupport::LocalHttpServer;
+using testsupport::near;
 using testsupport::Rgb;
 using testsupport::RunningProgram;
 
@@ -38,11 +39,6 @@ std::string colouredPage(const char* title, const char* colour, const char* link
 {
     return std::string("<!doctype html><html><head><title>") + title + "</title><style>html, body { margin: 0; height: 100%; background: " + colour
         + " } a { display: block; height: 100% }</style></head><body><a href=\"" + link + "\"></a></body></html>";
-}
-
-bool near(const Rgb& a, const Rgb& b)
-{
-    return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8;
 }
 
 class LegacyPageOnScreen : public testsupport::ProgramOnBus {

@@ -22,8 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool near(const Rgb& a, const Rgb& b) { return std::abs(a.r - b.r) <= 6 && std::abs(a.g - b.g) <= 6 && std::abs(a.b - b.b) <= 6; }
-
 int brightPixels(const Screenshot& shot, int x0, int y0, int x1, int y1)
 {
     int count = 0;
@@ -61,8 +59,8 @@ TEST(OverlayLaunch, GuideOnTheFirstLaunchThenTheSplash)
     {
         Screenshot shot((root / "shot.png").string());
         ASSERT_TRUE(shot.valid());
-        EXPECT_TRUE(near(shot.at(40, 200), guideBlue)) << shot.at(40, 200);
-        EXPECT_TRUE(near(shot.at(294, 60), skipGrey)) << shot.at(294, 60);
+        EXPECT_TRUE(testsupport::near(shot.at(40, 200), guideBlue, 6)) << shot.at(40, 200);
+        EXPECT_TRUE(testsupport::near(shot.at(294, 60), skipGrey, 6)) << shot.at(294, 60);
         // The first of three page dots is white.
         EXPECT_GT(brightPixels(shot, 160, 620, 180, 645), 10);
     }
@@ -76,7 +74,7 @@ TEST(OverlayLaunch, GuideOnTheFirstLaunchThenTheSplash)
     {
         Screenshot shot((root / "shot.png").string());
         ASSERT_TRUE(shot.valid());
-        EXPECT_TRUE(near(shot.at(40, 200), launchBlue)) << shot.at(40, 200);
+        EXPECT_TRUE(testsupport::near(shot.at(40, 200), launchBlue, 6)) << shot.at(40, 200);
         // The countdown's white text on its button; no page dots.
         EXPECT_GT(brightPixels(shot, 295, 50, 355, 75), 10);
         EXPECT_EQ(brightPixels(shot, 160, 620, 180, 645), 0);

@@ -16,6 +16,7 @@
 
 using testsupport::HttpResponse;
 using testsupport::LocalHttpServer;
+using testsupport::near;
 using testsupport::Rgb;
 using testsupport::RunningProgram;
 using testsupport::Screenshot;
@@ -26,11 +27,6 @@ constexpr Rgb pageColour { 46, 125, 50 };
 // The page under the panels' layer, which is black at 0.4.
 constexpr Rgb dimmedPageColour { 28, 75, 30 };
 constexpr Rgb menuColour { 0x20, 0x60, 0xC0 };
-
-bool near(const Rgb& a, const Rgb& b)
-{
-    return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8;
-}
 
 std::string greenPage(const std::string& script = {})
 {

@@ -17,6 +17,7 @@
 
 using testsupport::HttpResponse;
 using testsupport::LocalHttpServer;
+using testsupport::near;
 using testsupport::Rgb;
 using testsupport::RunningProgram;
 using testsupport::Screenshot;
@@ -28,11 +29,6 @@ constexpr Rgb pageColour { 46, 125, 50 };
 constexpr Rgb menuColour { 0x20, 0x60, 0xC0 };
 const char* const pageHtml = "<!doctype html><html><head><title>page</title><style>html, body { margin: 0; height: 100%; background: #2e7d32 }"
                              "</style></head><body></body></html>";
-
-bool near(const Rgb& a, const Rgb& b)
-{
-    return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8;
-}
 
 class LongSideMenuOnScreen : public testsupport::ProgramOnBus {
 protected:

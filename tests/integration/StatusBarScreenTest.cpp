@@ -14,6 +14,7 @@
 
 using testsupport::HttpResponse;
 using testsupport::LocalHttpServer;
+using testsupport::near;
 using testsupport::Rgb;
 using testsupport::RunningProgram;
 using testsupport::Screenshot;
@@ -23,11 +24,6 @@ namespace {
 constexpr Rgb barColour { 0x15, 0x65, 0xC0 };
 constexpr Rgb pageColour { 46, 125, 50 };
 constexpr int stripHeight = 20;
-
-bool near(const Rgb& a, const Rgb& b)
-{
-    return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8;
-}
 
 struct StripCase {
     const char* name;

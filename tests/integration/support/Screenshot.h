@@ -29,6 +29,12 @@ inline void expectColour(const Rgb& actual, const Rgb& expected, const char* whe
     EXPECT_NEAR(actual.b, expected.b, 3) << where;
 }
 
+// A colour as drawn over a blend or an edge: each channel within `tolerance` of the other's.
+inline bool near(const Rgb& a, const Rgb& b, int tolerance = 8)
+{
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
 class Screenshot {
 public:
     // Not valid() when the file cannot be read as an image.
