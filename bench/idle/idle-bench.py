@@ -41,7 +41,6 @@ import argparse
 import importlib.util
 import os
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
@@ -145,12 +144,7 @@ def run_once(server, command, env, moments, window, timeout):
             samples[at] = sample(launch.tree(proc.pid))
         return [difference(samples[m], samples[m + window]) for m in moments]
     finally:
-        try:
-            os.killpg(proc.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        proc.wait()
-        launch.end_strays(os.path.dirname(env["XDG_CACHE_HOME"]))
+        launch.end_run(proc, os.path.dirname(env["XDG_CACHE_HOME"]))
 
 
 def display_is_managed():

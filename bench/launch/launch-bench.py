@@ -222,6 +222,17 @@ def end_strays(root):
                 pass
 
 
+def end_run(proc, root):
+    """Ends a program started in its own session: its whole process group, then what it left
+    outside it (end_strays)."""
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    proc.wait()
+    end_strays(root)
+
+
 def run_once(server, command, env, timeout):
     server.onload.clear()
     server.timing = None
@@ -240,12 +251,7 @@ def run_once(server, command, env, timeout):
         memory = pss_kib(tree(proc.pid))
         return Run(seconds, memory, origin - spawned_wall * 1000 if origin else None, split)
     finally:
-        try:
-            os.killpg(proc.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        proc.wait()
-        end_strays(os.path.dirname(env["XDG_CACHE_HOME"]))
+        end_run(proc, os.path.dirname(env["XDG_CACHE_HOME"]))
 
 
 def start_xvfb():

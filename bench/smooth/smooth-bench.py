@@ -72,7 +72,6 @@ import importlib.util
 import json
 import os
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
@@ -435,12 +434,7 @@ def run_scene(scene, app, bundle, server, scratch, timeout, stacks=False):
         measured = measure_movement(busy, frames, segments)
         return measured + (pace,) if measured else "nothing moved"
     finally:
-        try:
-            os.killpg(proc.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        proc.wait()
-        launch.end_strays(bundle.home)
+        launch.end_run(proc, bundle.home)
         if manager:
             manager.stop()
 
@@ -455,12 +449,7 @@ def warm_up(app, bundle, server, timeout):
         server.onload.wait(timeout)
         time.sleep(1.0)
     finally:
-        try:
-            os.killpg(proc.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        proc.wait()
-        launch.end_strays(bundle.home)
+        launch.end_run(proc, bundle.home)
 
 
 def main():
