@@ -75,8 +75,7 @@ void GtkWindowHost::observeStatusBar()
     ui::Application::shared().setStatusBarObserver([this] {
         // The strip lies in the top layer; when it hides or shows, the layout below changes
         // through the window's own views.
-        if (window())
-            invalidate({ 0, 0, window()->bounds().width(), ui::Device::current().statusBarHeight() });
+        invalidateStatusBar();
     });
 }
 
@@ -179,6 +178,22 @@ void GtkWindowHost::invalidate(ui::Rect rect)
     int x1 = static_cast<int>(std::ceil(rect.maxX())) + 1, y1 = static_cast<int>(std::ceil(rect.maxY())) + 1;
     for (auto& layer : m_layers)
         gtk_widget_queue_draw_area(layer.widget, x0, y0, x1 - x0, y1 - y0);
+}
+
+void GtkWindowHost::invalidateStatusBar()
+{
+    // Exactly the strip, without the pixel of margin other damage gets for edges drawn between
+    // pixels: everything in the strip lies on whole pixels, and that margin would reach the row
+    // below it. A web view there that has let its drawing go (the engine does, in a window not
+    // in use) then draws its whole page again, waiting on the main thread, for a row that did
+    // not change: once a minute, as the clock turns.
+    if (!window())
+        return;
+    ++m_damageSerial;
+    const int width = static_cast<int>(std::ceil(window()->bounds().width()));
+    const int height = static_cast<int>(std::ceil(ui::Device::current().statusBarHeight()));
+    for (auto& layer : m_layers)
+        gtk_widget_queue_draw_area(layer.widget, 0, 0, width, height);
 }
 
 void GtkWindowHost::invalidateAll()
@@ -414,8 +429,7 @@ void GtkWindowHost::paintStatusBar(ui::GraphicsContext& context)
             std::max(1, seconds), [](gpointer data) -> gboolean {
                 auto* self = static_cast<GtkWindowHost*>(data);
                 self->m_clockSource.forget();
-                if (self->window())
-                    self->invalidate({ 0, 0, self->window()->bounds().width(), ui::Device::current().statusBarHeight() });
+                self->invalidateStatusBar();
                 return G_SOURCE_REMOVE;
             },
             this));

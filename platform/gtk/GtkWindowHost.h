@@ -83,6 +83,7 @@ private:
     void scheduleSync();
     void syncWebViews();
     void invalidate(ui::Rect);
+    void invalidateStatusBar();
     void invalidateAll();
     bool handlePointerEvent(GdkEvent*);
     ui::Point pointInWindow(GdkEvent*) const;

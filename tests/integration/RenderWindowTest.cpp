@@ -224,6 +224,40 @@ TEST_F(RenderWindowTest, StacksWebContentBetweenChrome)
     EXPECT_EQ(shot.at(5, 100), kPage);
 }
 
+// A web view whose engine has let its drawing go (as it does in a window not in use) draws its
+// whole page again for any pixel it is asked for: the strip's redraw, once a minute for the
+// clock, must not ask it for the row below the strip.
+TEST_F(RenderWindowTest, RedrawingTheStripLeavesTheWebViewBelowItAlone)
+{
+    ui::Application::shared().setStatusBarBackgroundColor(color(kStrip));
+    auto root = showChrome();
+    auto web = wk::WebView::make({ 0, 20, 375, 647 });
+    root->addSubview(web);
+    web->loadRequest(wk::URLRequest::withURL("data:text/html,<html><body style='margin:0;background:%23ffff00'></body></html>"));
+    show();
+    ASSERT_TRUE(runUntil([&] {
+        host()->writeScreenshot(m_path);
+        Screenshot shot(m_path);
+        return shot.valid() && shot.at(5, 21) == kPage && host()->isSettled();
+    })) << "the page never showed";
+
+    int pageDraws = 0;
+    GtkWidget* widget = gtkbackend::WebKitEngine::forView(*web)->widget();
+    const gulong handler = g_signal_connect(widget, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer count) -> gboolean {
+        ++*static_cast<int*>(count);
+        return FALSE;
+    }), &pageDraws);
+    ui::Application::shared().setStatusBarBackgroundColor(color(kTopBar));
+    ASSERT_TRUE(runUntil([] { return host()->isSettled(); }));
+    g_signal_handler_disconnect(widget, handler);
+    EXPECT_EQ(pageDraws, 0);
+
+    auto shot = screenshot();
+    EXPECT_EQ(shot.at(5, 5), kTopBar);
+    EXPECT_EQ(shot.at(5, 19), kTopBar);
+    EXPECT_EQ(shot.at(5, 21), kPage);
+}
+
 TEST_F(RenderWindowTest, ChromeTakesItsPressesOthersReachThePage)
 {
     auto root = showChrome();
