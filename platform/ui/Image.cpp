@@ -31,6 +31,16 @@ void Image::holdReservation(DecodedImageBudget::Reservation reservation)
     m_bitmap->reservation = std::move(reservation);
 }
 
+bool Image::reclaimBitmap(std::shared_ptr<Image>& image, std::vector<std::uint32_t>& pixels, std::optional<DecodedImageBudget::Reservation>& reservation)
+{
+    if (!image || image.use_count() != 1 || image->m_bitmap.use_count() != 1)
+        return false;
+    pixels = std::move(image->m_bitmap->pixels);
+    reservation = std::move(image->m_bitmap->reservation);
+    image.reset();
+    return true;
+}
+
 std::shared_ptr<Image> Image::imageWithRenderingMode(RenderingMode mode) const
 {
     auto copy = std::make_shared<Image>(*this);

@@ -31,6 +31,10 @@ public:
     const std::vector<std::uint32_t>& pixels() const { return m_bitmap->pixels; }
     // The decoder's reservation for this bitmap, kept until the last copy goes.
     void holdReservation(DecodedImageBudget::Reservation);
+    // The bitmap's pixels and reservation, taken back from the last holder of the bitmap (no
+    // other pointer to the image, no copy sharing its bitmap) so that a decoder can write its
+    // next image into the same memory; the image goes. False, and nothing changed, otherwise.
+    static bool reclaimBitmap(std::shared_ptr<Image>&, std::vector<std::uint32_t>& pixels, std::optional<DecodedImageBudget::Reservation>&);
 
     // How an image view draws the image: as it is, or (template) only its shape in the view's
     // tint colour.

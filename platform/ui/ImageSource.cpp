@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace ui {
 
@@ -17,6 +18,19 @@ namespace {
     {
         return 0xFF000000u | (std::uint32_t(color.Red) << 16) | (std::uint32_t(color.Green) << 8) | std::uint32_t(color.Blue);
     }
+
+    // Each palette index's pixel, or none for the transparent index and those past the palette.
+    struct FramePalette {
+        FramePalette(const ColorMapObject* colors, int transparent)
+        {
+            for (int index = 0; colors && index < std::min(colors->ColorCount, 256); ++index) {
+                drawn[index] = index != transparent;
+                pixels[index] = premultipliedPixel(colors->Colors[index]);
+            }
+        }
+        std::uint32_t pixels[256] = {};
+        bool drawn[256] = {};
+    };
 
     bool validDescriptor(const GifImageDesc& desc)
     {
@@ -189,8 +203,18 @@ std::shared_ptr<Image> ImageSource::imageAtIndex(size_t index)
     if (m_last && m_next == index + 1)
         return m_last;
     if (!m_gif || index < m_next) {
+        std::shared_ptr<Image> last = std::move(m_last);
         if (!openDecoder())
             return nullptr;
+        if (last) {
+            // The first frame is drawn on an empty canvas: the last frame's, cleared whole (in
+            // its own memory when nothing else holds it).
+            m_last = std::move(last);
+            m_lastDisposal = DISPOSE_BACKGROUND;
+            m_lastRect[0] = m_lastRect[1] = 0;
+            m_lastRect[2] = int(m_canvas.width);
+            m_lastRect[3] = int(m_canvas.height);
+        }
     }
     while (m_next <= index) {
         if (!decodeNextFrame()) {
@@ -207,20 +231,41 @@ bool ImageSource::decodeNextFrame()
     GraphicsControlBlock control { DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR };
     if (!readFrameHeader(control))
         return false;
+    const GifImageDesc desc = m_gif->Image;
+    std::vector<std::uint32_t> canvas;
+    std::optional<DecodedImageBudget::Reservation> reservation;
+    // When nothing else holds the last frame, the new one is drawn over it in its memory, which
+    // keeps its room in the budget: nothing is copied, and a large canvas is not handed back to
+    // the system and faulted in again page by page, which cost more than decoding it.
+    const bool overTheLast = Image::reclaimBitmap(m_last, canvas, reservation);
+    if (overTheLast)
+        leaveCanvas(canvas);
     // Room for the new frame's bitmap, asked for before any pixel is decoded.
-    auto reservation = DecodedImageBudget::process().reserve(width, height, "animated image frame");
+    if (!reservation)
+        reservation = DecodedImageBudget::process().reserve(width, height, "animated image frame");
     if (!reservation) {
         m_refused = true;
         return false;
     }
-    const GifImageDesc desc = m_gif->Image;
-    std::vector<std::uint32_t> canvas = canvasUnderNextFrame();
-    if (!keepCanvasToRestore(control, canvas)) {
-        m_refused = true;
-        return false;
+    if (overTheLast || control.DisposalMode == DISPOSE_PREVIOUS || desc.Interlace) {
+        // The canvas is there whole before the frame is drawn over it: the last frame's own, or
+        // a copy when the canvas under the frame is kept to go back to or the frame's rows come
+        // in passes.
+        if (!overTheLast)
+            canvasUnderNextFrame(canvas);
+        if (!keepCanvasToRestore(control, canvas)) {
+            m_refused = true;
+            return false;
+        }
+        if (!drawFrame(control, canvas))
+            return false;
+    } else {
+        // Row by row, the canvas under the frame taken only where the frame leaves some of it
+        // (a frame over the whole canvas copies nothing), then the kept canvas let go.
+        if (!drawFrameByRows(control, canvas))
+            return false;
+        keepCanvasToRestore(control, canvas);
     }
-    if (!drawFrame(control, canvas))
-        return false;
     // The last frame goes as the new one comes: only the one on screen is kept.
     m_last.reset();
     m_last = std::make_shared<Image>(width, height, 1, std::move(canvas));
@@ -252,20 +297,48 @@ bool ImageSource::readFrameHeader(GraphicsControlBlock& control)
     return DGifGetImageDesc(m_gif) != GIF_ERROR && validDescriptor(m_gif->Image);
 }
 
-std::vector<std::uint32_t> ImageSource::canvasUnderNextFrame() const
+void ImageSource::rowUnderNextFrame(int y, std::uint32_t* out) const
 {
     // The last frame as it leaves the canvas: its area cleared, or the canvas it was drawn on.
-    const int width = int(m_canvas.width), height = int(m_canvas.height);
-    std::vector<std::uint32_t> canvas = m_last ? m_last->pixels() : std::vector<std::uint32_t>(size_t(width) * size_t(height), 0);
-    const int* r = m_lastRect;
-    if (m_last && m_lastDisposal == DISPOSE_BACKGROUND) {
-        for (int y = std::max(0, r[1]); y < std::min(height, r[1] + r[3]); ++y)
-            for (int x = std::max(0, r[0]); x < std::min(width, r[0] + r[2]); ++x)
-                canvas[size_t(y) * size_t(width) + size_t(x)] = 0;
-    } else if (m_last && m_lastDisposal == DISPOSE_PREVIOUS && m_restore.size() == canvas.size()) {
-        canvas = m_restore;
+    const size_t width = size_t(m_canvas.width);
+    if (!m_last) {
+        std::fill_n(out, width, 0u);
+        return;
     }
-    return canvas;
+    const std::vector<std::uint32_t>& last = m_last->pixels();
+    if (m_lastDisposal == DISPOSE_PREVIOUS && m_restore.size() == last.size()) {
+        std::copy_n(m_restore.data() + size_t(y) * width, width, out);
+        return;
+    }
+    std::copy_n(last.data() + size_t(y) * width, width, out);
+    const int* r = m_lastRect;
+    if (m_lastDisposal == DISPOSE_BACKGROUND && y >= r[1] && y < r[1] + r[3]) {
+        for (int x = std::max(0, r[0]); x < std::min(int(width), r[0] + r[2]); ++x)
+            out[x] = 0;
+    }
+}
+
+void ImageSource::canvasUnderNextFrame(std::vector<std::uint32_t>& canvas) const
+{
+    const int width = int(m_canvas.width), height = int(m_canvas.height);
+    canvas.resize(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+        rowUnderNextFrame(y, canvas.data() + size_t(y) * size_t(width));
+}
+
+void ImageSource::leaveCanvas(std::vector<std::uint32_t>& canvas) const
+{
+    const int width = int(m_canvas.width), height = int(m_canvas.height);
+    const int* r = m_lastRect;
+    if (m_lastDisposal == DISPOSE_BACKGROUND) {
+        const int left = std::clamp(r[0], 0, width), right = std::clamp(r[0] + r[2], left, width);
+        for (int y = std::max(0, r[1]); y < std::min(height, r[1] + r[3]); ++y) {
+            std::uint32_t* row = canvas.data() + size_t(y) * size_t(width);
+            std::fill(row + left, row + right, 0u);
+        }
+    } else if (m_lastDisposal == DISPOSE_PREVIOUS && m_restore.size() == canvas.size()) {
+        std::copy(m_restore.begin(), m_restore.end(), canvas.begin());
+    }
 }
 
 bool ImageSource::keepCanvasToRestore(const GraphicsControlBlock& control, const std::vector<std::uint32_t>& canvas)
@@ -287,14 +360,8 @@ bool ImageSource::drawFrame(const GraphicsControlBlock& control, std::vector<std
 {
     const int width = int(m_canvas.width), height = int(m_canvas.height);
     const GifImageDesc desc = m_gif->Image;
-    const ColorMapObject* colors = desc.ColorMap ? desc.ColorMap : m_gif->SColorMap;
-    // Each palette index's pixel, or none for the transparent index and those past the palette.
-    std::uint32_t palette[256];
-    bool drawn[256] = {};
-    for (int index = 0; colors && index < std::min(colors->ColorCount, 256); ++index) {
-        drawn[index] = index != control.TransparentColor;
-        palette[index] = premultipliedPixel(colors->Colors[index]);
-    }
+    const FramePalette palette(desc.ColorMap ? desc.ColorMap : m_gif->SColorMap, control.TransparentColor);
+    const auto& drawn = palette.drawn;
     // Rows are drawn as they are read (interlaced images come in four passes), clipped to the
     // canvas.
     const int firstColumn = std::max(0, -desc.Left), endColumn = std::min(desc.Width, width - desc.Left);
@@ -308,7 +375,7 @@ bool ImageSource::drawFrame(const GraphicsControlBlock& control, std::vector<std
         std::uint32_t* out = canvas.data() + size_t(cy) * size_t(width);
         for (int x = firstColumn; x < endColumn; ++x) {
             if (drawn[row[size_t(x)]])
-                out[desc.Left + x] = palette[row[size_t(x)]];
+                out[desc.Left + x] = palette.pixels[row[size_t(x)]];
         }
         return true;
     };
@@ -322,6 +389,49 @@ bool ImageSource::drawFrame(const GraphicsControlBlock& control, std::vector<std
         for (int y = 0; y < desc.Height; ++y)
             if (!readRow(y))
                 return false;
+    }
+    return true;
+}
+
+bool ImageSource::drawFrameByRows(const GraphicsControlBlock& control, std::vector<std::uint32_t>& canvas)
+{
+    const int width = int(m_canvas.width), height = int(m_canvas.height);
+    const GifImageDesc desc = m_gif->Image;
+    const FramePalette palette(desc.ColorMap ? desc.ColorMap : m_gif->SColorMap, control.TransparentColor);
+    const int firstColumn = std::max(0, -desc.Left), endColumn = std::min(desc.Width, width - desc.Left);
+    const bool acrossTheCanvas = desc.Left == 0 && desc.Width >= width;
+    std::vector<GifPixelType> row(size_t(desc.Width));
+    std::vector<std::uint32_t> line(static_cast<size_t>(width));
+    canvas.clear();
+    canvas.reserve(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const int frameRow = y - desc.Top;
+        if (frameRow < 0 || frameRow >= desc.Height) {
+            rowUnderNextFrame(y, line.data());
+        } else {
+            if (DGifGetLine(m_gif, row.data(), desc.Width) == GIF_ERROR)
+                return false;
+            bool everyPixelDrawn = acrossTheCanvas;
+            if (acrossTheCanvas) {
+                for (int x = 0; x < width; ++x) {
+                    line[size_t(x)] = palette.pixels[row[size_t(x)]];
+                    everyPixelDrawn &= palette.drawn[row[size_t(x)]];
+                }
+            }
+            if (!everyPixelDrawn) {
+                rowUnderNextFrame(y, line.data());
+                for (int x = firstColumn; x < endColumn; ++x) {
+                    if (palette.drawn[row[size_t(x)]])
+                        line[size_t(desc.Left + x)] = palette.pixels[row[size_t(x)]];
+                }
+            }
+        }
+        canvas.insert(canvas.end(), line.begin(), line.end());
+    }
+    // The frame's rows below the canvas are read all the same.
+    for (int frameRow = std::max(0, height - desc.Top); frameRow < desc.Height; ++frameRow) {
+        if (DGifGetLine(m_gif, row.data(), desc.Width) == GIF_ERROR)
+            return false;
     }
     return true;
 }

@@ -6,8 +6,10 @@
 // (giflib). No frame is kept: the source holds only the last frame it decoded (the canvas the
 // next one is drawn on), shared with whoever shows it, so a player that asks for the frames in
 // order holds one frame's bitmap at any time (and, for a frame that restores the canvas it was
-// drawn on, a copy of that canvas, counted in the decoded-image budget as a frame is). Bytes that are no GIF, or that break before the
-// first frame ends, give a source without frames; a file cut short keeps the frames read
+// drawn on, a copy of that canvas, counted in the decoded-image budget as a frame is). A frame
+// that nothing else holds when the next one is decoded (a player that shows the frames shrunk)
+// becomes the next one, drawn over in its own memory. Bytes that are no GIF, or that break
+// before the first frame ends, give a source without frames; a file cut short keeps the frames read
 // before the cut. A player may decode on a worker thread: the decoder's state is locked while a
 // frame is decoded or let go, and a frame once handed out is never written again.
 #include "ui/Image.h"
@@ -64,9 +66,15 @@ private:
     // frame leaves; the copy kept for a frame that restores it (false when the budget refuses);
     // the frame's rows drawn onto the canvas.
     bool readFrameHeader(GraphicsControlBlock&);
-    std::vector<std::uint32_t> canvasUnderNextFrame() const;
+    void rowUnderNextFrame(int y, std::uint32_t* row) const;
+    void canvasUnderNextFrame(std::vector<std::uint32_t>& canvas) const;
     bool keepCanvasToRestore(const GraphicsControlBlock&, const std::vector<std::uint32_t>& canvas);
     bool drawFrame(const GraphicsControlBlock&, std::vector<std::uint32_t>& canvas);
+    // The same for a frame whose rows come in order and that keeps no canvas to restore: the
+    // canvas is written once, row by row.
+    bool drawFrameByRows(const GraphicsControlBlock&, std::vector<std::uint32_t>& canvas);
+    // The last frame's own bitmap made the canvas it leaves (cleared, or given back as it was).
+    void leaveCanvas(std::vector<std::uint32_t>& canvas) const;
 
     std::vector<std::uint8_t> m_bytes;
     std::vector<double> m_delays;

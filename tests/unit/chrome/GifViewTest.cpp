@@ -219,25 +219,32 @@ TEST_F(ChromeTest, GifFramesLeaveTheCanvasAsTheySayAndTheRestoreCopyIsCounted)
     std::vector<testsupport::GifPatch> patches;
     for (const auto& frame : disposalFrames)
         patches.push_back(frame.patch);
-    auto source = ui::ImageSource::createWithData(testsupport::makePatchedGif(8, 8, patches));
-    ASSERT_EQ(source->count(), disposalFrames.size());
     auto& budget = ui::DecodedImageBudget::process();
     const std::uint64_t before = budget.bytesInUse(), bitmap = 8 * 8 * 4;
-    // Twice round: the second time from the first frame again.
-    for (int round = 0; round < 2; ++round) {
-        for (size_t i = 0; i < disposalFrames.size(); ++i) {
-            const auto& frame = disposalFrames[i];
-            auto image = source->imageAtIndex(i);
-            ASSERT_NE(image, nullptr) << "frame " << i;
-            EXPECT_EQ(image->pixels()[0], frame.topLeft) << "frame " << i;
-            EXPECT_EQ(image->pixels()[5 * 8 + 5], frame.middle) << "frame " << i;
-            EXPECT_EQ(image->pixels()[4 * 8 + 0], frame.leftEdge) << "frame " << i;
-            image.reset();
-            EXPECT_EQ(budget.bytesInUse(), before + frame.bitmapsHeld * bitmap) << "frame " << i;
+    // Each frame let go before the next is decoded (which is then drawn over it), or held until
+    // after it (a copy is drawn on, and the held frame counts once more).
+    for (bool holdsTheFrameBefore : { false, true }) {
+        SCOPED_TRACE(holdsTheFrameBefore ? "frame before held" : "frame before let go");
+        auto source = ui::ImageSource::createWithData(testsupport::makePatchedGif(8, 8, patches));
+        ASSERT_EQ(source->count(), disposalFrames.size());
+        std::shared_ptr<ui::Image> held;
+        // Twice round: the second time from the first frame again.
+        for (int round = 0; round < 2; ++round) {
+            for (size_t i = 0; i < disposalFrames.size(); ++i) {
+                const auto& frame = disposalFrames[i];
+                auto image = source->imageAtIndex(i);
+                ASSERT_NE(image, nullptr) << "frame " << i;
+                EXPECT_EQ(image->pixels()[0], frame.topLeft) << "frame " << i;
+                EXPECT_EQ(image->pixels()[5 * 8 + 5], frame.middle) << "frame " << i;
+                EXPECT_EQ(image->pixels()[4 * 8 + 0], frame.leftEdge) << "frame " << i;
+                EXPECT_EQ(budget.bytesInUse(), before + (frame.bitmapsHeld + (held ? 1 : 0)) * bitmap) << "frame " << i;
+                held = holdsTheFrameBefore ? std::move(image) : nullptr;
+            }
         }
+        held.reset();
+        source->releaseDecodedFrames();
+        EXPECT_EQ(budget.bytesInUse(), before);
     }
-    source->releaseDecodedFrames();
-    EXPECT_EQ(budget.bytesInUse(), before);
 }
 
 // With room in the budget for one and a half canvases, a frame that keeps a restore copy is
