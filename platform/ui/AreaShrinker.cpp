@@ -21,8 +21,10 @@ AreaShrinker::AreaShrinker(PixelSize source, PixelSize output)
     , m_output { std::clamp(output.width, 1, std::max(source.width, 1)), std::clamp(output.height, 1, std::max(source.height, 1)) }
     , m_boundaries(static_cast<size_t>(m_output.width))
     , m_rowSums(static_cast<size_t>(m_output.width))
-    , m_pixels(static_cast<size_t>(m_output.width) * static_cast<size_t>(m_output.height))
+    , m_rowPixels(static_cast<size_t>(m_output.width))
 {
+    // Filled row by row as the output rows are finished, never cleared first.
+    m_pixels.reserve(static_cast<size_t>(m_output.width) * static_cast<size_t>(m_output.height));
     const std::uint64_t in = static_cast<std::uint64_t>(std::max(source.width, 0)), out = static_cast<std::uint64_t>(m_output.width);
     for (std::uint64_t o = 0; o < out; ++o) {
         const std::uint64_t end = (o + 1) * in;
@@ -80,7 +82,7 @@ template<bool twoChannelsAWord, bool finish>
 void AreaShrinker::addRowSums(std::uint64_t first, std::uint64_t second)
 {
     std::uint64_t* sums = m_outputSums.data();
-    std::uint32_t* pixels = &m_pixels[static_cast<size_t>(m_outputRow) * static_cast<size_t>(m_output.width)];
+    std::uint32_t* pixels = m_rowPixels.data();
     for (size_t o = 0; o < m_rowSums.size(); ++o) {
         const Sums row = m_rowSums[o];
         if constexpr (twoChannelsAWord) {
@@ -136,7 +138,14 @@ void AreaShrinker::addRow(const std::uint32_t* argb)
         addRowSums<true, true>(first, second);
     else
         addRowSums<false, true>(first, second);
+    m_pixels.insert(m_pixels.end(), m_rowPixels.begin(), m_rowPixels.end());
     ++m_outputRow;
+}
+
+std::vector<std::uint32_t> AreaShrinker::takePixels()
+{
+    m_pixels.resize(static_cast<size_t>(m_output.width) * static_cast<size_t>(m_output.height));
+    return std::move(m_pixels);
 }
 
 std::shared_ptr<Image> shrinkImage(const Image& image, PixelSize output, double scale)

@@ -51,7 +51,8 @@ public:
 
     bool complete() const { return m_outputRow == m_output.height; }
     PixelSize outputSize() const { return m_output; }
-    std::vector<std::uint32_t> takePixels() { return std::move(m_pixels); }
+    // The output, row by row; rows not yet finished are transparent.
+    std::vector<std::uint32_t> takePixels();
 
 private:
     // Blue and red, green and alpha: two channels a word, the first in the low half.
@@ -85,6 +86,7 @@ private:
     bool m_twoChannelsAWord { true };
     std::uint64_t m_total { 0 };
     std::uint64_t m_reciprocal { 0 };
+    std::vector<std::uint32_t> m_rowPixels;
     std::vector<std::uint32_t> m_pixels;
     int m_sourceRow { 0 };
     int m_outputRow { 0 };
