@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace gtkbackend {
 
@@ -84,6 +85,9 @@ GtkWindowHost::~GtkWindowHost()
     m_syncSource.reset();
     m_resizeSource.reset();
     m_clockSource.reset();
+    if (m_frameTick)
+        gtk_widget_remove_tick_callback(m_toplevel, m_frameTick);
+    m_frameSteps.clear();
     releaseContentPress();
     ui::Application::shared().setStatusBarObserver({});
     gdk_event_handler_set(
@@ -166,6 +170,32 @@ void GtkWindowHost::viewNeedsDisplay(ui::Window& changed, ui::View& view, std::o
         damage = damage.united(it->second);
     invalidate(damage);
     scheduleSync();
+}
+
+bool GtkWindowHost::callBeforeNextFrame(std::function<void()> step)
+{
+    // An unmapped window paints no frames.
+    if (!gtk_widget_get_mapped(m_toplevel))
+        return false;
+    m_frameSteps.push_back(std::move(step));
+    // A tick callback keeps the frame clock going while it is installed: it goes once a frame
+    // passes with no step asked for.
+    if (!m_frameTick)
+        m_frameTick = gtk_widget_add_tick_callback(m_toplevel, &GtkWindowHost::frameTick, this, nullptr);
+    return true;
+}
+
+gboolean GtkWindowHost::frameTick(GtkWidget*, GdkFrameClock*, gpointer data)
+{
+    auto* self = static_cast<GtkWindowHost*>(data);
+    // Steps asked for while these run wait for the next frame.
+    auto steps = std::exchange(self->m_frameSteps, {});
+    for (auto& step : steps)
+        step();
+    if (!self->m_frameSteps.empty())
+        return G_SOURCE_CONTINUE;
+    self->m_frameTick = 0;
+    return G_SOURCE_REMOVE;
 }
 
 void GtkWindowHost::invalidate(ui::Rect rect)

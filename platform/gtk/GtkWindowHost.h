@@ -33,6 +33,7 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -50,6 +51,8 @@ public:
     // The window shows the app's name, class and icon (ui::Application).
     void viewNeedsDisplay(ui::Window&, ui::View&, std::optional<ui::Rect> part) override;
     void pointerSequenceTakenFromContent(ui::Window&) override;
+    // The steps run in the frame clock's update phase, before the frame's layout and drawing.
+    bool callBeforeNextFrame(std::function<void()> step) override;
 
     GtkWidget* toplevel() const { return m_toplevel.get(); }
     // Writes a PNG of the whole window; false on failure.
@@ -71,6 +74,7 @@ private:
     static void filterEvent(GdkEvent*, gpointer);
     static gboolean childPosition(GtkOverlay*, GtkWidget*, GdkRectangle*, gpointer);
     static void overlayAllocated(GtkWidget*, GdkRectangle*, gpointer);
+    static gboolean frameTick(GtkWidget*, GdkFrameClock*, gpointer);
 
     struct Layer {
         GtkWidget* widget;
@@ -123,6 +127,9 @@ private:
     GSourceHandle m_syncSource;
     GSourceHandle m_resizeSource;
     GSourceHandle m_clockSource;
+    // Steps waiting for the next frame, and the tick callback that runs them (0 when none).
+    std::vector<std::function<void()>> m_frameSteps;
+    guint m_frameTick { 0 };
     ui::Size m_pendingSize;
     PointerOwner m_pointerOwner { PointerOwner::None };
     // The press of the sequence the web content receives (to end it there when it is taken).

@@ -1,6 +1,7 @@
 #include "ui/Animator.h"
 
 #include "base/RunLoop.h"
+#include "ui/Window.h"
 
 #include <algorithm>
 #include <array>
@@ -9,6 +10,7 @@
 #include <map>
 #include <numbers>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -323,19 +325,53 @@ static void scheduleTick()
         return;
     if (s.running.empty() || !s.ticking.expired())
         return;
+    constexpr double frameInterval = 1.0 / 60;
     double now = base::RunLoop::main().now();
-    double next = now + 1.0 / 60;
+    double next = now + frameInterval;
+    bool moving = false;
     for (auto& [number, track] : s.running) {
         double start = track.group->start, end = start + track.group->duration;
-        if (start > now + 1e-6)
+        if (start > now + 1e-6) {
             next = std::min(next, start);
-        else
+        } else {
             next = std::min(next, end);
+            moving = true;
+        }
     }
     // Land a hair before the end so floating-point rounding never leaves the end unreached.
     double delay = std::max(0.0, next - now - 1e-7);
     auto token = std::make_shared<bool>(true);
     s.ticking = token;
+    // While something moves, it steps with the window's frames, each step just before a frame
+    // is drawn. Stepped by a timer of its own, at about the frames' pace but not in step with
+    // them, it drifts against them: now and then a step lands just after a frame and shows one
+    // frame late, an interval of a frame and a half or two. The timer stays behind the frame as
+    // a safety net (a window whose frames stop: hidden, or its clock held) and times the wait
+    // for an animation that starts later.
+    if (moving && WindowHost::current()) {
+        // The timer holds the token: a frame that never comes (its window gone) holds nothing.
+        auto fromFrame = [weak = std::weak_ptr<bool>(token)] {
+            auto token = weak.lock();
+            if (!token || !*token)
+                return;
+            *token = false;
+            auto& s = state();
+            if (auto timer = std::exchange(s.tick, 0))
+                base::RunLoop::main().cancel(timer);
+            tick();
+        };
+        if (WindowHost::current()->callBeforeNextFrame(fromFrame)) {
+            constexpr double missedFrames = 6;
+            s.tick = base::RunLoop::main().post([token] {
+                if (!*token)
+                    return;
+                *token = false;
+                tick();
+            },
+                missedFrames * frameInterval);
+            return;
+        }
+    }
     s.tick = base::RunLoop::main().post([token] { tick(); }, delay);
 }
 

@@ -35,6 +35,10 @@ public:
     // comes of it) and keeps the rest of the sequence from it. Called at most once a sequence,
     // possibly between two events (a long press recognises on a timer).
     virtual void pointerSequenceTakenFromContent(Window&) { }
+    // Runs `step` once at the window's next frame, before that frame is drawn, so that what it
+    // changes shows in that very frame. False when the host has no frames to offer (no window
+    // on the screen): the caller then times its step itself.
+    virtual bool callBeforeNextFrame(std::function<void()> /* step */) { return false; }
 
     static WindowHost* current();
     static void install(std::shared_ptr<WindowHost>);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 using namespace ui;
 using uitest::UiTest;
@@ -216,3 +217,93 @@ INSTANTIATE_TEST_SUITE_P(Cases, ManyViewsAnimation,
             views.erase(views.begin()); }, 1999, 1, false },
         ManyViewsCase { "ANewAnimationReplacesOneTrack", {}, [](auto& views) { View::animateWithDuration(0.05, [&] { views.front()->setAlpha(0.6); }); }, 2000, 0.6, false }),
     testsupport::CaseName());
+
+// A window host with a frame clock the test turns by hand: the steps asked for wait for the
+// next frame the test runs.
+class FrameClockHost : public WindowHost {
+public:
+    explicit FrameClockHost(bool offersFrames)
+        : m_offersFrames(offersFrames)
+    {
+    }
+    bool callBeforeNextFrame(std::function<void()> step) override
+    {
+        if (!m_offersFrames)
+            return false;
+        m_steps.push_back(std::move(step));
+        return true;
+    }
+    void runFrame()
+    {
+        auto steps = std::exchange(m_steps, {});
+        for (auto& step : steps)
+            step();
+    }
+    size_t waitingSteps() const { return m_steps.size(); }
+
+private:
+    bool m_offersFrames;
+    std::vector<std::function<void()>> m_steps;
+};
+
+struct FramePacingCase {
+    std::string name;
+    bool hostOffersFrames;
+    // Turns of the clock, each followed by a frame when `frameAfter` says so.
+    std::vector<std::pair<double, bool>> turns;
+    // The view's alpha after each turn (a linear fade from 0 to 1 over 0.2 s).
+    std::vector<double> alphas;
+    bool completed;
+};
+
+class AnimationFramePacing : public UiTest, public testing::WithParamInterface<FramePacingCase> { };
+
+TEST_P(AnimationFramePacing, StepsComeWithTheWindowsFramesWhenItHasThem)
+{
+    const auto& c = GetParam();
+    auto host = std::make_shared<FrameClockHost>(c.hostOffersFrames);
+    WindowHost::install(host);
+    auto view = View::make({ 0, 0, 10, 10 });
+    view->setAlpha(0);
+    bool completed = false;
+    View::animateWithDuration(
+        0.2, 0, AnimationOptionCurveLinear, [&] { view->setAlpha(1); }, [&](bool finished) { completed = finished; });
+    for (size_t i = 0; i < c.turns.size(); ++i) {
+        loop->advance(c.turns[i].first);
+        if (c.turns[i].second)
+            host->runFrame();
+        EXPECT_NEAR(view->alpha(), c.alphas[i], 1e-3) << "after turn " << i;
+    }
+    loop->runPending();
+    EXPECT_EQ(completed, c.completed);
+    WindowHost::install(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, AnimationFramePacing,
+    testing::Values(
+        // Between two frames the view holds still, however long the frame takes; each frame
+        // shows the value of its own time, and the first frame past the end ends it.
+        FramePacingCase { "AWindowsFramesStepIt", true, { { 0.03, false }, { 0.02, true }, { 0.01, true }, { 0.15, true } }, { 0, 0.25, 0.3, 1 }, true },
+        // Without frames to follow, a timer of its own steps it at about the frames' pace.
+        FramePacingCase { "ATimerStepsItWithoutFrames", false, { { 0.05, false }, { 0.16, false } }, { 0.25, 1 }, true },
+        // A window whose frames stop (hidden, its clock held) still sees it end.
+        FramePacingCase { "ItEndsWhenFramesStop", true, { { 0.05, false }, { 0.3, false } }, { 0, 1 }, true }),
+    testsupport::CaseName());
+
+TEST_F(Animation, AFrameThatNeverCameHoldsBackNoAnimationOnANewRunLoop)
+{
+    // A window that took a step for its next frame and then went away without drawing one.
+    auto host = std::make_shared<FrameClockHost>(true);
+    WindowHost::install(host);
+    auto first = View::make({ 0, 0, 10, 10 });
+    first->setAlpha(0);
+    View::animateWithDuration(0.2, [&] { first->setAlpha(1); });
+    ASSERT_EQ(host->waitingSteps(), 1u);
+    loop = testbackend::ManualRunLoop::install();
+    auto second = View::make({ 0, 0, 10, 10 });
+    second->setAlpha(0);
+    View::animateWithDuration(0.2, [&] { second->setAlpha(1); });
+    loop->advance(0.5);
+    EXPECT_DOUBLE_EQ(second->alpha(), 1) << "the new loop steps the new animation";
+    WindowHost::install(nullptr);
+}
