@@ -34,6 +34,7 @@ pages); the app waits out a bundle's splash before a scene starts:
   bench        the benchmark's own configuration for each scene (below)
   demo         resources/ (the bundle the README's run command starts)
   example      examples/field-notes
+  bare         no app: the launch benchmark's bare engine window showing the page (scroll only)
 A scene runs over a bundle where the bundle has what it moves; the demo's tool bar is configured
 but not hidden in landscape, so its tool-bar scene turns "hideNavigatorWhenLandscape" on.
 
@@ -45,7 +46,9 @@ Scenes:
                8 frames, counted from 1 s after the page's onload for 3 s
   guide-gif    a bundle whose guide pages include a GIF: a first launch, the guide paged
                (xdotool drags) to the GIF's page, counted from 0.6 s after the last drag for 3 s
-  scroll       the page scrolled by 40 wheel steps 50 ms apart (xdotool), counted while they come
+  scroll       the page scrolled by 40 wheel steps 50 ms apart (xdotool), counted while they come,
+               from the first frame after the first step (the pointer's arrival drawn before);
+               bare: the same in the bare engine window (bench/launch), to hold the app against
   side-menu    a bundle with side-menu rows (bench: eight rows): a drag across the page's middle
                (xdotool, 20 moves 15 ms apart) opens the left menu, which follows it and slides
                in; counted over the menu's movement within 0.6 s after the release
@@ -65,6 +68,7 @@ the counted stretches over 16 ms with addr2line's names, to find what holds the 
 Usage (from the top of the repository, after scripts/build):
     python3 bench/smooth/smooth-bench.py [--runs N] [--bundles bench,demo,example]
         [--scenes spinner,guide-2000,guide-gif,scroll,side-menu,pull,tool-bar] [--app build/siteshell] [--stacks]
+        [--bare build/bench/bare-webkit-window]
 Without a DISPLAY it starts its own Xvfb.
 """
 import argparse
@@ -89,7 +93,7 @@ launch = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(launch)
 
 SCENES = ("spinner", "guide-2000", "guide-gif", "scroll", "side-menu", "pull", "tool-bar")
-BUNDLES = {"bench": None, "demo": os.path.join(ROOT, "resources"), "example": os.path.join(ROOT, "examples", "field-notes")}
+BUNDLES = {"bench": None, "demo": os.path.join(ROOT, "resources"), "example": os.path.join(ROOT, "examples", "field-notes"), "bare": None}
 SLOW_ANSWER = 4.0
 SCREEN = (375, 667)
 # A longer gap between frames, with the main thread idle, is a pause of the movement.
@@ -153,6 +157,9 @@ def gif_guide_page(source, count):
 def scene_config(bundle, source_config, scene, base):
     """The configuration a scene runs with over a bundle, or None where it does not apply."""
     page = base + "page.html"
+    if bundle == "bare":
+        # The bare engine window has only the page: it scrolls it.
+        return {"url": page} if scene == "scroll" else None
     if bundle == "bench":
         plain = {"name": "Smooth", "url": page}
         return {
@@ -358,14 +365,14 @@ def trace_of(scratch, bundle, scene):
     return os.path.join(scratch, "trace-%s-%s.txt" % (bundle.name, scene))
 
 
-def run_scene(scene, app, bundle, server, scratch, timeout, stacks=False):
+def run_scene(scene, app, bundle, server, scratch, timeout, stacks=False, bare=None):
     trace = trace_of(scratch, bundle, scene)
     env = app_env(bundle, trace, stacks)
     server.onload.clear()
     manager = WindowManager(env) if scene == "tool-bar" else None
     spawn = time.monotonic()
-    proc = subprocess.Popen([app, "--bundle", bundle.folder], env=env, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL, start_new_session=True)
+    command = [bare, bundle.config["url"]] if bundle.name.startswith("bare-") else [app, "--bundle", bundle.folder]
+    proc = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
     try:
         splash = bundle.splash()
         if scene == "spinner":
@@ -396,6 +403,10 @@ def run_scene(scene, app, bundle, server, scratch, timeout, stacks=False):
         time.sleep(max(1.0, spawn + splash + 1.0 - time.monotonic()))
         if scene == "scroll":
             xdotool(env, "mousemove", "187", "400")
+            # The page draws the pointer's arrival (hover) at once: that frame is not the
+            # scroll's, and counted it would make the wait for the first step's frame an
+            # interval of the scroll.
+            time.sleep(0.3)
             start = time.monotonic()
             xdotool(env, "click", "--repeat", "40", "--delay", "50", "5")
             end = time.monotonic()
@@ -455,9 +466,10 @@ def warm_up(app, bundle, server, timeout):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--runs", type=int, default=3)
-    parser.add_argument("--bundles", default="bench,demo,example")
+    parser.add_argument("--bundles", default="bench,bare,demo,example")
     parser.add_argument("--scenes", default=",".join(SCENES))
     parser.add_argument("--app", default=os.path.join(ROOT, "build", "siteshell"))
+    parser.add_argument("--bare", default=os.path.join(ROOT, "build", "bench", "bare-webkit-window"))
     parser.add_argument("--gif-tool", default=os.path.join(ROOT, "build", "bench", "animated-gif"))
     parser.add_argument("--timeout", type=float, default=30.0)
     parser.add_argument("--stacks", action="store_true",
@@ -519,7 +531,7 @@ def main():
                 bundle = cells[cell]
                 if cell[1].startswith("guide"):
                     shutil.rmtree(bundle.home, ignore_errors=True)
-                run = run_scene(cell[1], args.app, bundle, server, scratch, args.timeout, args.stacks)
+                run = run_scene(cell[1], args.app, bundle, server, scratch, args.timeout, args.stacks, args.bare)
                 if run is None or isinstance(run, str):
                     why = run or "no onload within %.0f s" % args.timeout
                     print("round %d, %s, %s: %s" % (i + 1, cell[0], cell[1], why), file=sys.stderr)
