@@ -180,18 +180,23 @@ TEST_F(ChromeTest, AGifFrameLateForItsTickShowsWhenReadyWithoutDecodingOnTheTick
 }
 
 // A canvas larger than its view reaches the view at the view's pixels, shrunk on the worker that
-// decoded it: the main thread never scales a large frame down as it draws.
+// decoded it: the main thread never scales a large frame down as it draws. Tick after tick each
+// frame, decoded and shrunk ahead, shows whole in its own colours.
 TEST_F(ChromeTest, AGifFrameLargerThanItsViewIsShrunkToTheViewsPixelsBeforeItIsShown)
 {
-    auto view = VHGifImageOperation::initWithFrame(ui::Rect { 0, 0, 16, 8 }, makeGif(64, 64, { { 0, 10 }, { 1, 10 } }));
+    auto view = VHGifImageOperation::initWithFrame(ui::Rect { 0, 0, 16, 8 }, makeGif(64, 64, { { 0, 10 }, { 1, 10 }, { 2, 10 } }));
     m_window->addSubview(view);
     ui::ImageContext({ 16, 8 }, false, 1).renderView(*view);
-    m_loop->runPending();
-    ASSERT_NE(view->currentImage(), nullptr);
     const double scale = std::max(ui::Device::current().scale, 1.0);
-    EXPECT_EQ(view->currentImage()->pixelWidth(), int(std::ceil(16 * scale)));
-    EXPECT_EQ(view->currentImage()->pixelHeight(), int(std::ceil(8 * scale)));
-    EXPECT_EQ(view->currentImage()->pixels().front(), gifPalette[0]);
+    for (size_t tick = 0; tick < 7; ++tick) {
+        m_loop->runPending();
+        ASSERT_NE(view->currentImage(), nullptr) << "tick " << tick;
+        EXPECT_EQ(view->currentImage()->pixelWidth(), int(std::ceil(16 * scale))) << "tick " << tick;
+        EXPECT_EQ(view->currentImage()->pixelHeight(), int(std::ceil(8 * scale))) << "tick " << tick;
+        EXPECT_EQ(view->currentImage()->pixels().front(), gifPalette[tick % 3]) << "tick " << tick;
+        EXPECT_EQ(view->currentImage()->pixels().back(), gifPalette[tick % 3]) << "tick " << tick;
+        m_loop->advance(0.06);
+    }
 }
 
 // Frames that cover part of the canvas and leave it in each way: kept, cleared to nothing, or
