@@ -34,6 +34,7 @@ public:
     void setCustomUserAgent(const std::string&) override;
     void setAllowsBackForwardNavigationGestures(bool) override;
     void addUserScript(const wk::UserScript&) override;
+    void setUserScriptsEnabled(bool) override;
     void addScriptMessageHandler(const std::string& name, wk::ScriptMessageHandler, wk::ScriptMessageSource) override;
     std::string scriptInDocument(const std::string& documentID, const std::string& script) const override;
     void evaluateJavaScript(const std::string& script, wk::ScriptCompletion) override;
@@ -89,6 +90,7 @@ private:
     void releaseHeldStart();
     void recoverDroppedLoad();
     void rememberIssuedLoad(std::function<void()>);
+    void installUserScript(GRefPtr<WebKitUserScript>);
     wk::FrameInfo mainFrame() const;
     // The engine's error as the platform's, with the address that failed when there is one.
     static wk::Error makeError(const GError*, const char* failingURI = nullptr);
@@ -100,6 +102,10 @@ private:
     std::unique_ptr<FirstFrameGate> m_firstFrameGate;
     std::vector<SignalConnection> m_connections;
     std::vector<std::unique_ptr<MessageHandler>> m_messageHandlers;
+    // Every script given to the content manager, in order (handlers' relays too): taken out of it
+    // for a scriptless document and given back for the next one.
+    std::vector<GRefPtr<WebKitUserScript>> m_userScripts;
+    bool m_userScriptsEnabled { true };
     std::map<std::string, wk::HTTPHeaderFields> m_schemeLoadHeaders;
     int m_openDialogs { 0 };
     bool m_loadedAnything { false };

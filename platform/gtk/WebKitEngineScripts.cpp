@@ -171,9 +171,31 @@ void WebKitEngine::scriptMessageReceived(WebKitUserContentManager*, WebKitJavasc
 }
 
 
+void WebKitEngine::installUserScript(GRefPtr<WebKitUserScript> script)
+{
+    if (m_userScriptsEnabled)
+        webkit_user_content_manager_add_script(m_content, script);
+    m_userScripts.push_back(std::move(script));
+}
+
 void WebKitEngine::addUserScript(const wk::UserScript& script)
 {
-    webkit_user_content_manager_add_script(m_content, makeUserScript(script));
+    installUserScript(makeUserScript(script));
+}
+
+// The content manager gives a new document the scripts it holds when the document starts: the
+// change reaches the web process ahead of the load that follows it.
+void WebKitEngine::setUserScriptsEnabled(bool enabled)
+{
+    if (enabled == m_userScriptsEnabled)
+        return;
+    m_userScriptsEnabled = enabled;
+    if (!enabled) {
+        webkit_user_content_manager_remove_all_scripts(m_content);
+        return;
+    }
+    for (auto& script : m_userScripts)
+        webkit_user_content_manager_add_script(m_content, script);
 }
 
 void WebKitEngine::addScriptMessageHandler(const std::string& name, wk::ScriptMessageHandler handler, wk::ScriptMessageSource source)
@@ -193,8 +215,8 @@ void WebKitEngine::addScriptMessageHandler(const std::string& name, wk::ScriptMe
         return;
     }
     if (source == wk::ScriptMessageSource::MainFrame) {
-        webkit_user_content_manager_add_script(m_content, adoptGRef(webkit_user_script_new_for_world(handlerSideRelay(name).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, mainFrameWorld, nullptr, nullptr)));
-        webkit_user_content_manager_add_script(m_content, adoptGRef(webkit_user_script_new(pageSideRelay(name).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)));
+        installUserScript(adoptGRef(webkit_user_script_new_for_world(handlerSideRelay(name).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, mainFrameWorld, nullptr, nullptr)));
+        installUserScript(adoptGRef(webkit_user_script_new(pageSideRelay(name).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)));
     }
     m_messageHandlers.push_back(std::move(entry));
 }

@@ -38,14 +38,14 @@ void ScriptedWebEngine::load(const wk::URLRequest& request)
 {
     m_url = request.url;
     m_loads.push_back(request.url);
-    m_loadRecords.push_back({ request.url, m_userAgent, request });
+    m_loadRecords.push_back({ request.url, m_userAgent, request, std::nullopt, m_userScriptsEnabled });
 }
 
 void ScriptedWebEngine::loadHTMLString(const std::string& html, const std::string& baseURL)
 {
     m_url = baseURL;
     m_loads.push_back(baseURL);
-    m_loadRecords.push_back({ baseURL, m_userAgent, wk::URLRequest::withURL(baseURL), html });
+    m_loadRecords.push_back({ baseURL, m_userAgent, wk::URLRequest::withURL(baseURL), html, m_userScriptsEnabled });
 }
 
 bool ScriptedWebEngine::removeAllBackForwardItems()

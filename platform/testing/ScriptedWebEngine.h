@@ -36,6 +36,7 @@ public:
     std::string scriptInDocument(const std::string& documentID, const std::string& script) const override;
     std::optional<base::Json> evaluateJavaScriptSynchronously(const std::string& script, double timeout) override;
     void stopLoading() override { ++m_stops; }
+    void setUserScriptsEnabled(bool enabled) override { m_userScriptsEnabled = enabled; }
     void loadHTMLString(const std::string& html, const std::string& baseURL) override;
     bool removeAllBackForwardItems() override;
     std::optional<std::string> backItemURL() const override
@@ -53,11 +54,13 @@ public:
         std::string userAgent; // the custom user agent at the moment of the load
         wk::URLRequest request {};
         std::optional<std::string> html {}; // for an HTML text shown at the address
+        bool runsUserScripts { true }; // whether the document would run the view's scripts
     };
     const std::vector<Load>& loads() const { return m_loadRecords; }
     const std::vector<std::string>& loadedURLs() const { return m_loads; }
     const std::string& userAgent() const { return m_userAgent; }
     int reloadCount() const { return m_reloads; }
+    bool userScriptsEnabled() const { return m_userScriptsEnabled; }
     int stopCount() const { return m_stops; }
     bool allowsBackForwardNavigationGestures() const { return m_gestures; }
     // The configuration's scripts followed by those the view added itself.
@@ -137,6 +140,7 @@ private:
     std::vector<std::string> m_scripts;
     std::vector<std::string> m_synchronousScripts;
     std::vector<wk::UserScript> m_userScripts;
+    bool m_userScriptsEnabled { true };
     struct Handler {
         wk::ScriptMessageHandler handler;
         wk::ScriptMessageSource source { wk::ScriptMessageSource::AllFrames };

@@ -2,6 +2,8 @@
 
 // The user scripts a web view runs in its pages and the handlers pages post messages to.
 #include "base/Json.h"
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -68,10 +70,24 @@ public:
         m_handlers.push_back(Handler { std::move(name), std::move(handler), source });
     }
     const std::vector<Handler>& scriptMessageHandlers() const { return m_handlers; }
+    // A document the app loads at this address (compared ignoring case) runs none of the web
+    // view's scripts: neither these, nor their handlers' relays, nor the web view's own. A blank
+    // placeholder page needs none, and every document that runs one gets a script heap of its
+    // own in the web process. Such a page must not navigate by itself.
+    void addScriptlessAddress(std::string address) { m_scriptlessAddresses.push_back(std::move(address)); }
+    bool isScriptlessAddress(const std::string& address) const
+    {
+        return std::any_of(m_scriptlessAddresses.begin(), m_scriptlessAddresses.end(), [&](const std::string& scriptless) {
+            return scriptless.size() == address.size() && std::equal(scriptless.begin(), scriptless.end(), address.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+            });
+        });
+    }
 
 private:
     std::vector<UserScript> m_userScripts;
     std::vector<Handler> m_handlers;
+    std::vector<std::string> m_scriptlessAddresses;
 };
 
 } // namespace wk

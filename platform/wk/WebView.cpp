@@ -131,12 +131,24 @@ WebViewEngine* WebView::engine()
 
 void WebView::loadRequest(const URLRequest& request)
 {
+    prepareScriptsFor(request.url);
     engine()->load(request);
 }
 
 void WebView::loadHTMLString(const std::string& html, const std::string& baseURL)
 {
+    prepareScriptsFor(baseURL);
     engine()->loadHTMLString(html, baseURL);
+}
+
+// A scriptless document has no scroll reporter: the view follows it as its reporter would have
+// said of an empty page, at its top and no larger than the view.
+void WebView::prepareScriptsFor(const std::string& address)
+{
+    const bool scriptless = m_configuration.userContentController->isScriptlessAddress(address);
+    engine()->setUserScriptsEnabled(!scriptless);
+    if (scriptless)
+        applyPageScroll({ 0, 0 }, scrollView()->bounds().size, false);
 }
 
 void WebView::reload()
@@ -171,11 +183,13 @@ bool WebView::removeAllBackForwardItems()
 
 void WebView::goBack()
 {
+    engine()->setUserScriptsEnabled(true);
     engine()->goBack();
 }
 
 void WebView::goForward()
 {
+    engine()->setUserScriptsEnabled(true);
     engine()->goForward();
 }
 
@@ -491,14 +505,18 @@ void WebView::pageDidScroll(const ScriptMessage& message)
     if (!message.body.is_object())
         return;
     auto inner = message.body.find("innerScrolled");
-    *m_scrolledUnderPointer = inner != message.body.end() && inner->is_boolean() && inner->get<bool>();
+    applyPageScroll({ number("x"), number("y") }, { number("width"), number("height") }, inner != message.body.end() && inner->is_boolean() && inner->get<bool>());
+}
+
+void WebView::applyPageScroll(ui::Point offset, ui::Size contentSize, bool scrolledUnderPointer)
+{
+    *m_scrolledUnderPointer = scrolledUnderPointer;
     auto scroll = scrollView();
     m_applyingPageScroll = true;
-    scroll->setContentSize(ui::Size { number("width"), number("height") });
+    scroll->setContentSize(contentSize);
     // A page at its top leaves a pull or a held refresh where it is.
-    const ui::Point reported { number("x"), number("y") };
-    if (!scroll->isDragging() && (reported.y > 0 || scroll->contentOffset().y >= 0))
-        scroll->setContentOffset(reported);
+    if (!scroll->isDragging() && (offset.y > 0 || scroll->contentOffset().y >= 0))
+        scroll->setContentOffset(offset);
     m_applyingPageScroll = false;
 }
 

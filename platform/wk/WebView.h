@@ -73,6 +73,9 @@ public:
         (void)html;
         (void)baseURL;
     }
+    // Whether the documents of the loads that follow run the view's scripts (those given with the
+    // configuration and those added since); on when the engine starts.
+    virtual void setUserScriptsEnabled(bool) { }
     // Empties the back-forward list; false when the engine cannot.
     virtual bool removeAllBackForwardItems() { return false; }
     // The addresses of the back and forward items; nothing when there is none.
@@ -270,6 +273,8 @@ protected:
 private:
     base::Json valueForKeyPath(const std::string& keyPath) const;
     void pageDidScroll(const ScriptMessage&);
+    void applyPageScroll(ui::Point offset, ui::Size contentSize, bool scrolledUnderPointer);
+    void prepareScriptsFor(const std::string& address);
     void waitForWheelBurstEnd();
 
     WebViewConfiguration m_configuration;

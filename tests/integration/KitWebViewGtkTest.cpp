@@ -516,6 +516,35 @@ TEST_F(KitGtk, OpenAndCloseTwiceBuildsNoSecondView)
         EXPECT_EQ(server.requestsFor(path).size(), 1u) << path;
 }
 
+// The idle view's blank page runs none of the view's scripts (no script heap for a page nobody
+// sees); the pages it is lent for run them all, the bridge included, and so does the page after
+// it came back.
+TEST_F(KitGtk, TheIdleViewsBlankPageRunsNoScriptsAndItsPagesDo)
+{
+    auto& pool = ZBNWKWebViewPool::sharedInstance();
+    pool.cleanReusableViews();
+    ZBNWKWebViewPool::prepareWebView();
+    ASSERT_TRUE(runUntil([&] { return pool.reusableWebViewSet().size() == 1; }));
+    auto idle = pool.reusableWebViewSet()[0];
+    ASSERT_TRUE(runUntil([&] { return idle->title() == "ZBNWebKit-Reuse"; }));
+    const std::string probe = "typeof window.ZBNJSBridge";
+    EXPECT_EQ(evaluate(*idle, probe), base::Json("undefined"));
+
+    server.setResponse("/lent", HttpResponse("<html><body>lent</body></html>"));
+    auto page = testsupport::KitHarnessPage::open(server.url("/lent"));
+    ASSERT_TRUE(page->waitForLoads(1));
+    ASSERT_EQ(page->webView(), idle);
+    EXPECT_EQ(page->evaluate(probe), base::Json("object"));
+    page->close();
+    ASSERT_TRUE(runUntil([&] { return idle->title() == "ZBNWebKit-Reuse"; }));
+    EXPECT_EQ(evaluate(*idle, probe), base::Json("undefined"));
+
+    auto next = testsupport::KitHarnessPage::open(server.url("/lent"));
+    ASSERT_TRUE(next->waitForLoads(1));
+    EXPECT_EQ(next->evaluate(probe), base::Json("object"));
+    next->close();
+}
+
 } // namespace
 
 namespace {

@@ -71,6 +71,9 @@ void ZBNWKWebView::config()
     // engine keeps every other frame from reaching it): a frame of another site inside an
     // allowed page cannot call native code.
     auto& content = *configuration().userContentController;
+    // The blank page a view waits on in the pool needs neither the bridge nor the scroll
+    // reporter; without them the pool's idle view costs the web process no script heap.
+    content.addScriptlessAddress(ZBNWKCustomProtocol::reuseAddress);
     content.addUserScript(wk::UserScript { "(function () {\n" + std::string(bridgeScript()) + "\n})();", wk::UserScript::InjectionTime::AtDocumentStart, true });
     std::weak_ptr<ZBNWKWebView> weakSelf = std::static_pointer_cast<ZBNWKWebView>(shared_from_this());
     m_messageHandler = std::make_shared<WKCallNativeMethodMessageHandler>(

@@ -365,6 +365,61 @@ TEST_F(KitPool, GiveBackEndsTheReuse)
     EXPECT_EQ(engine->evaluatedScripts().back(), "JSCallBackMethodManager.removeAllCallBacks();");
 }
 
+// The blank page a view waits on in the pool runs none of the view's scripts, whichever way the
+// view reaches it; every other page runs them all; and while it waits the view follows that
+// empty page, at its top.
+TEST_F(KitPool, OnlyTheReusePageRunsWithoutTheViewsScripts)
+{
+    pool._prepareReuseWebView();
+    m_loop->runPending();
+    ASSERT_EQ(pool.reusableWebViewSet().size(), 1u);
+    auto webView = pool.reusableWebViewSet()[0];
+    webView->setFrame({ 0, 0, 320, 480 });
+    auto* engine = ScriptedWebEngine::forView(*webView);
+    ASSERT_NE(engine, nullptr);
+    EXPECT_FALSE(engine->userScripts().empty());
+
+    auto holder = std::make_shared<Holder>();
+    ASSERT_EQ(pool.getReusedWebViewForHolder(holder), webView);
+    webView->loadRequest(wk::URLRequest::withURL("https://example.test/a"));
+    engine->completeNavigation("https://example.test/a");
+    engine->postScriptMessage("siteshellScrollView", base::Json::parse(R"({"x":0,"y":300,"width":320,"height":2000})"));
+    webView->loadRequest(wk::URLRequest::withURL("KWEBKIT://reuse-webView"));
+    webView->loadHTMLString("<p>template</p>", "");
+    pool.recycleReusedWebView(webView);
+    EXPECT_EQ(webView->scrollView()->contentOffset(), (ui::Point { 0, 0 }));
+    EXPECT_EQ(webView->scrollView()->contentSize(), (ui::Size { 320, 480 }));
+    // Going back or forward leaves the blank page for one that runs them.
+    webView->goBack();
+    EXPECT_TRUE(engine->userScriptsEnabled());
+    webView->loadRequest(wk::URLRequest::withURL("kwebkit://reuse-webView"));
+    webView->goForward();
+    EXPECT_TRUE(engine->userScriptsEnabled());
+    ASSERT_EQ(pool.getReusedWebViewForHolder(std::make_shared<Holder>()), webView);
+    webView->loadHTMLString("<p>template</p>", "kwebkit://reuse-webView");
+    webView->loadRequest(wk::URLRequest::withURL("https://example.test/b"));
+
+    const struct {
+        const char* url;
+        bool runsUserScripts;
+    } expected[] = {
+        { "kwebkit://reuse-webView", false }, // the pre-warm
+        { "https://example.test/a", true },
+        { "KWEBKIT://reuse-webView", false },
+        { "", true },
+        { "kwebkit://reuse-webView", false }, // given back
+        { "kwebkit://reuse-webView", false },
+        { "kwebkit://reuse-webView", false },
+        { "https://example.test/b", true },
+    };
+    auto& loads = engine->loads();
+    ASSERT_EQ(loads.size(), std::size(expected));
+    for (std::size_t i = 0; i < loads.size(); ++i) {
+        EXPECT_EQ(loads[i].url, expected[i].url) << i;
+        EXPECT_EQ(loads[i].runsUserScripts, expected[i].runsUserScripts) << i;
+    }
+}
+
 TEST_F(KitPool, GiveBackTwiceOrUnknownChangesNothing)
 {
     auto holder = std::make_shared<Holder>();
