@@ -192,6 +192,12 @@ gboolean GtkWindowHost::frameTick(GtkWidget*, GdkFrameClock*, gpointer data)
     auto steps = std::exchange(self->m_frameSteps, {});
     for (auto& step : steps)
         step();
+    // This frame draws the views where the steps left them; the web views they moved are placed
+    // now, before its layout, and not by the idle that would run after it, a frame behind.
+    if (self->m_syncSource) {
+        self->m_syncSource.reset();
+        self->syncWebViews();
+    }
     if (!self->m_frameSteps.empty())
         return G_SOURCE_CONTINUE;
     self->m_frameTick = 0;

@@ -4,6 +4,7 @@
 #include "base/RunLoop.h"
 #include "gtk/GtkBackend.h"
 #include "gtk/GtkWindowHost.h"
+#include "gtk/ViewTreePainter.h"
 #include "gtk/WebKitEngine.h"
 #include "ui/Application.h"
 #include "ui/BarButtonItem.h"
@@ -329,6 +330,51 @@ TEST_F(RenderWindowTest, ResizeBecomesSizeTransition)
         EXPECT_EQ(shot.at(right, 25), kTopBar);
         EXPECT_EQ(shot.at(right, bottom), kBottomBar);
     }
+}
+
+// An animation steps at the start of a window's frame; a page that moves with it must be placed
+// where its view is in that same frame, not a frame behind the chrome drawn around it.
+TEST_F(RenderWindowTest, AnAnimatedPageIsPlacedInTheFrameThatDrawsItsViewMoved)
+{
+    auto root = showChrome();
+    auto holder = ui::View::make({ 0, 0, 375, 667 });
+    root->addSubview(holder);
+    auto web = wk::WebView::make({ 0, 0, 375, 667 });
+    holder->addSubview(web);
+    web->loadRequest(wk::URLRequest::withURL("data:text/html,<html><body style='margin:0;background:%23ffff00'></body></html>"));
+    show();
+    ASSERT_TRUE(runUntil([&] {
+        host()->writeScreenshot(m_path);
+        Screenshot shot(m_path);
+        return shot.valid() && shot.at(5, 200) == kPage && host()->isSettled();
+    })) << "the page never showed";
+
+    struct Watch {
+        GtkWidget* widget;
+        ui::Window* window;
+        int frames = 0;
+        int behind = 0;
+    } watch { gtkbackend::WebKitEngine::forView(*web)->widget(), m_window.get() };
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(host()->toplevel());
+    const gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+        auto& watch = *static_cast<Watch*>(data);
+        auto placements = gtkbackend::ViewTreePainter::webViews(*watch.window);
+        if (placements.empty())
+            return;
+        // The overlay moves a child's own window, so ask where the widget is in the window.
+        int x = 0;
+        int y = 0;
+        gtk_widget_translate_coordinates(watch.widget, gtk_widget_get_toplevel(watch.widget), 0, 0, &x, &y);
+        ++watch.frames;
+        if (std::abs(x - placements.front().frame.x()) > 1)
+            ++watch.behind;
+    }), &watch);
+    bool finished = false;
+    ui::View::animateWithDuration(0.4, [&] { holder->setFrame({ 200, 0, 375, 667 }); }, [&](bool) { finished = true; });
+    ASSERT_TRUE(runUntil([&] { return finished && host()->isSettled(); }));
+    g_signal_handler_disconnect(clock, handler);
+    EXPECT_GT(watch.frames, 5);
+    EXPECT_EQ(watch.behind, 0) << "of " << watch.frames << " frames";
 }
 
 } // namespace
