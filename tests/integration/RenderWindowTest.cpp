@@ -38,6 +38,8 @@ constexpr Rgb kTopBar { 255, 0, 0 };
 constexpr Rgb kBottomBar { 0, 0, 255 };
 constexpr Rgb kWhite { 255, 255, 255 };
 constexpr Rgb kPage { 255, 255, 0 };
+// A page all in kPage's colour.
+constexpr const char* kPageAddress = "data:text/html,<html><body style='margin:0;background:%23ffff00'></body></html>";
 
 ui::Color color(Rgb c) { return { c.r / 255.0, c.g / 255.0, c.b / 255.0, 1 }; }
 
@@ -127,6 +129,16 @@ protected:
         ASSERT_TRUE(runUntil([] { return host()->isSettled(); }));
     }
 
+    // Waits until the page's colour shows at (x, y) and the window has drawn all it was asked to.
+    bool pageShowsAt(int x, int y)
+    {
+        return runUntil([&] {
+            host()->writeScreenshot(m_path);
+            Screenshot shot(m_path);
+            return shot.valid() && shot.at(x, y) == kPage && host()->isSettled();
+        });
+    }
+
     Screenshot screenshot()
     {
         EXPECT_TRUE(host()->writeScreenshot(m_path));
@@ -208,7 +220,7 @@ TEST_F(RenderWindowTest, StacksWebContentBetweenChrome)
     auto bottom = ui::View::make({ 0, 618, 375, 49 });
     bottom->setBackgroundColor(color(kBottomBar));
     root->addSubview(bottom);
-    web->loadRequest(wk::URLRequest::withURL("data:text/html,<html><body style='margin:0;background:%23ffff00'></body></html>"));
+    web->loadRequest(wk::URLRequest::withURL(kPageAddress));
     show();
     EXPECT_EQ(host()->layerCount(), 2u);
 
@@ -234,13 +246,9 @@ TEST_F(RenderWindowTest, RedrawingTheStripLeavesTheWebViewBelowItAlone)
     auto root = showChrome();
     auto web = wk::WebView::make({ 0, 20, 375, 647 });
     root->addSubview(web);
-    web->loadRequest(wk::URLRequest::withURL("data:text/html,<html><body style='margin:0;background:%23ffff00'></body></html>"));
+    web->loadRequest(wk::URLRequest::withURL(kPageAddress));
     show();
-    ASSERT_TRUE(runUntil([&] {
-        host()->writeScreenshot(m_path);
-        Screenshot shot(m_path);
-        return shot.valid() && shot.at(5, 21) == kPage && host()->isSettled();
-    })) << "the page never showed";
+    ASSERT_TRUE(pageShowsAt(5, 21)) << "the page never showed";
 
     int pageDraws = 0;
     GtkWidget* widget = gtkbackend::WebKitEngine::forView(*web)->widget();
@@ -341,13 +349,9 @@ TEST_F(RenderWindowTest, AnAnimatedPageIsPlacedInTheFrameThatDrawsItsViewMoved)
     root->addSubview(holder);
     auto web = wk::WebView::make({ 0, 0, 375, 667 });
     holder->addSubview(web);
-    web->loadRequest(wk::URLRequest::withURL("data:text/html,<html><body style='margin:0;background:%23ffff00'></body></html>"));
+    web->loadRequest(wk::URLRequest::withURL(kPageAddress));
     show();
-    ASSERT_TRUE(runUntil([&] {
-        host()->writeScreenshot(m_path);
-        Screenshot shot(m_path);
-        return shot.valid() && shot.at(5, 200) == kPage && host()->isSettled();
-    })) << "the page never showed";
+    ASSERT_TRUE(pageShowsAt(5, 200)) << "the page never showed";
 
     struct Watch {
         GtkWidget* widget;
