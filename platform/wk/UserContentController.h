@@ -1,9 +1,9 @@
 #pragma once
 
 // The user scripts a web view runs in its pages and the handlers pages post messages to.
+#include "base/AsciiCase.h"
 #include "base/Json.h"
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -78,9 +78,7 @@ public:
     bool isScriptlessAddress(const std::string& address) const
     {
         return std::any_of(m_scriptlessAddresses.begin(), m_scriptlessAddresses.end(), [&](const std::string& scriptless) {
-            return scriptless.size() == address.size() && std::equal(scriptless.begin(), scriptless.end(), address.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-            });
+            return base::equalIgnoringCase(scriptless, address);
         });
     }
 

@@ -1,5 +1,6 @@
 #include "web/kit/ZBNWKCustomProtocol.h"
 
+#include "base/AsciiCase.h"
 #include "base/Log.h"
 #include "base/RandomToken.h"
 #include "base/RunLoop.h"
@@ -13,13 +14,6 @@
 #include <cstring>
 
 namespace {
-
-bool equalIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 // A request of the scheme "post" as this protocol writes it, in lower case; a scheme written in
 // capitals is a page's own, not one of the app's requests.
@@ -99,7 +93,7 @@ bool ZBNWKCustomProtocol::canInitWithRequest(const wk::URLRequest& request)
 {
     if (isPostSchemeRequest(request))
         return true;
-    return equalIgnoringCase(request.url, reuseAddress);
+    return base::equalIgnoringCase(request.url, reuseAddress);
 }
 
 std::optional<wk::URLRequest> ZBNWKCustomProtocol::rebuiltRequest(const wk::URLRequest& request, std::string* reason)
@@ -170,7 +164,7 @@ std::string ZBNWKCustomProtocol::_getWebViewReuseLoadString()
 
 void ZBNWKCustomProtocol::startLoading()
 {
-    if (equalIgnoringCase(request().url, reuseAddress)) {
+    if (base::equalIgnoringCase(request().url, reuseAddress)) {
         auto text = _getWebViewReuseLoadString();
         std::vector<std::uint8_t> data(text.begin(), text.end());
         client()->didReceiveResponse(wk::URLResponse { request().url, "text/html", static_cast<long long>(data.size()), "UTF-8" }, false);
@@ -208,7 +202,7 @@ void ZBNWKCustomProtocol::sendPost(const std::shared_ptr<PostLoad>& load, const 
             wk::URLResponse answer { url, response->MIMEType, static_cast<long long>(body.size()), response->textEncodingName, static_cast<int>(response->statusCode) };
             // The body arrives decoded and whole: its original length and coding no longer hold.
             for (auto& [name, value] : response->headers) {
-                if (!equalIgnoringCase(name, "Content-Encoding") && !equalIgnoringCase(name, "Content-Length") && !equalIgnoringCase(name, "Transfer-Encoding"))
+                if (!base::equalIgnoringCase(name, "Content-Encoding") && !base::equalIgnoringCase(name, "Content-Length") && !base::equalIgnoringCase(name, "Transfer-Encoding"))
                     answer.allHeaderFields.emplace_back(name, value);
             }
             // The cookies the answers set are in the engine's store before the page shows, so the

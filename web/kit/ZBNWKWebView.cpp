@@ -1,5 +1,6 @@
 #include "web/kit/ZBNWKWebView.h"
 
+#include "base/AsciiCase.h"
 #include "base/Log.h"
 #include "web/kit/WKWebView+ClearWebCache.h"
 #include "web/kit/WKWebView+CookiesManager.h"
@@ -13,13 +14,6 @@
 #include <utility>
 
 namespace {
-
-bool equalIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 // The name=value pairs of a Cookie header, as cookies of the host.
 std::vector<base::HTTPCookie> cookiesOfHeader(const std::string& header, const std::string& host)
@@ -156,7 +150,7 @@ void ZBNWKWebView::loadReusePage()
 bool ZBNWKWebView::canGoBack() const
 {
     auto back = backItemURL();
-    if (!back || equalIgnoringCase(*back, ZBNWKCustomProtocol::reuseAddress))
+    if (!back || base::equalIgnoringCase(*back, ZBNWKCustomProtocol::reuseAddress))
         return false;
     if (URL() == ZBNWKCustomProtocol::reuseAddress)
         return false;
@@ -166,7 +160,7 @@ bool ZBNWKWebView::canGoBack() const
 bool ZBNWKWebView::canGoForward() const
 {
     auto forward = forwardItemURL();
-    if (!forward || equalIgnoringCase(*forward, ZBNWKCustomProtocol::reuseAddress))
+    if (!forward || base::equalIgnoringCase(*forward, ZBNWKCustomProtocol::reuseAddress))
         return false;
     if (URL() == ZBNWKCustomProtocol::reuseAddress)
         return false;
