@@ -1,6 +1,7 @@
 // The chrome's two side menus, built in the page's order: each panel gets its own menu table
 // listing the configured side-menu items, lies over the page and its bars, and runs a row's
-// action after it was told to close.
+// action after it was told to close. Once the first page has loaded, they are drawn ahead off the
+// screen (the first slide would otherwise load their font and render their glyphs).
 #include "web/KXPageChrome.h"
 
 #include "config/KXConfig.h"
@@ -8,6 +9,9 @@
 #include "chrome/PQMLateralSpreadsMenu.h"
 #include "chrome/PQMMenuView.h"
 #include "ui/NavigationController.h"
+#include "ui/Window.h"
+
+#include <utility>
 
 namespace {
 
@@ -72,6 +76,18 @@ void KXPageChrome::layoutSideMenus()
     }
     layoutRightSpreadsMenu();
     layoutLateralSpreadsMenu();
+}
+
+void KXPageChrome::drawSideMenusAhead()
+{
+    // Not before the first page has loaded: the launch's way to it stays as short as it was.
+    if (std::exchange(m_sideMenusDrawnAhead, true))
+        return;
+    const std::shared_ptr<SideMenuPanel> panels[] = { m_sideSlipView, m_rightMenuView };
+    for (const auto& panel : panels) {
+        if (auto* window = panel ? panel->window() : nullptr)
+            window->drawAhead(*panel);
+    }
 }
 
 void KXPageChrome::layoutLateralSpreadsMenu()

@@ -122,6 +122,9 @@ public:
     void addProgressBar(); // for the bar loading type
     void observeVideoAndPush();
     void layoutSideMenus(); // in Differences::sideMenuOrder
+    // At each load's end: after the first, the closed side menus are drawn once off the screen,
+    // so that the first swipe's slide finds their rows' font and glyphs ready.
+    void drawSideMenusAhead();
 
     // Steps on appearance, layout and turning.
     // The steps of each appearance: the status-bar refresh, the guide pages and the status bar,
@@ -242,6 +245,7 @@ private:
     std::shared_ptr<ui::ProgressView> m_progressView;
     std::shared_ptr<PQMLateralSpreadsMenu> m_sideSlipView;
     std::shared_ptr<KXRightMenuView> m_rightMenuView;
+    bool m_sideMenusDrawnAhead { false };
     std::shared_ptr<ui::LayoutConstraint> m_toolbarBottomConstraint;
     std::shared_ptr<ui::LayoutConstraint> m_webviewBottomConstraint;
     std::shared_ptr<VHGuidePageHUD> m_guideView;

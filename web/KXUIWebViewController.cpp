@@ -148,6 +148,7 @@ void KXUIWebViewController::webViewDidFinishLoad(wk::LegacyWebView& webView)
         bar->setHidden(true);
     ui::ProgressOverlay::dismiss();
     chrome().updateBackItem(webView);
+    chrome().drawSideMenusAhead();
     // The style element goes into every finished document; the answer is not needed, so the
     // page does not wait for it.
     if (!KXConfig::sharedInstance().isSupportLongPressCopy())

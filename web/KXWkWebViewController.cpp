@@ -143,6 +143,7 @@ void KXWkWebViewController::didFinishNavigation(wk::WebView& webView, const wk::
 {
     ui::ProgressOverlay::dismiss();
     chrome().updateBackItem(webView);
+    chrome().drawSideMenusAhead();
 }
 
 void KXWkWebViewController::didFailProvisionalNavigation(wk::WebView&, const wk::Navigation&, const wk::Error&)

@@ -29,6 +29,7 @@ GtkWindowHost::GtkWindowHost()
     gtk_window_set_resizable(GTK_WINDOW(m_toplevel.get()), TRUE);
     gtk_widget_set_app_paintable(m_toplevel, TRUE);
     MainLoopTrace::watchWindow(m_toplevel.get());
+    m_drawAhead = std::make_unique<DrawAhead>(m_toplevel.get());
 
     m_keyboard = std::make_unique<GtkKeyboardInput>(m_toplevel.get());
 
@@ -85,6 +86,7 @@ GtkWindowHost::~GtkWindowHost()
     m_syncSource.reset();
     m_resizeSource.reset();
     m_clockSource.reset();
+    m_drawAhead.reset();
     if (m_frameTick)
         gtk_widget_remove_tick_callback(m_toplevel, m_frameTick);
     m_frameSteps.clear();
@@ -183,6 +185,11 @@ bool GtkWindowHost::callBeforeNextFrame(std::function<void()> step)
     if (!m_frameTick)
         m_frameTick = gtk_widget_add_tick_callback(m_toplevel, &GtkWindowHost::frameTick, this, nullptr);
     return true;
+}
+
+void GtkWindowHost::drawAhead(ui::Window&, ui::View& view)
+{
+    m_drawAhead->add(view);
 }
 
 gboolean GtkWindowHost::frameTick(GtkWidget*, GdkFrameClock*, gpointer data)

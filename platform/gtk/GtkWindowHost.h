@@ -26,6 +26,7 @@
 // Life cycle: the window's input focus and iconified state are reported to the application
 // (ui::hostWindowStateChanged): focused is active, shown without focus inactive, iconified in
 // the background.
+#include "gtk/DrawAhead.h"
 #include "gtk/GObjectHandles.h"
 #include "gtk/GtkKeyboardInput.h"
 #include "ui/GraphicsContext.h"
@@ -53,6 +54,8 @@ public:
     void pointerSequenceTakenFromContent(ui::Window&) override;
     // The steps run in the frame clock's update phase, before the frame's layout and drawing.
     bool callBeforeNextFrame(std::function<void()> step) override;
+    // Drawn off the screen at the main loop's idle priority (DrawAhead).
+    void drawAhead(ui::Window&, ui::View&) override;
 
     GtkWidget* toplevel() const { return m_toplevel.get(); }
     // Writes a PNG of the whole window; false on failure.
@@ -130,6 +133,7 @@ private:
     // Steps waiting for the next frame, and the tick callback that runs them (0 when none).
     std::vector<std::function<void()>> m_frameSteps;
     guint m_frameTick { 0 };
+    std::unique_ptr<DrawAhead> m_drawAhead;
     ui::Size m_pendingSize;
     PointerOwner m_pointerOwner { PointerOwner::None };
     // The press of the sequence the web content receives (to end it there when it is taken).

@@ -172,6 +172,17 @@ ui::Rect ViewTreePainter::subtreeRectInWindow(const ui::View& view)
     return subtreeRect(view, superviewToWindow(view));
 }
 
+void ViewTreePainter::paintSubtree(ui::GraphicsContext& context, const ui::View& view)
+{
+    const ui::AffineTransform parentToWindow = superviewToWindow(view);
+    const ui::Rect covered = subtreeRect(view, parentToWindow);
+    context.save();
+    context.concatTransform(parentToWindow.concat(ui::AffineTransform::translation(-covered.x(), -covered.y())));
+    Walk walk { context, AllLayers, std::nullopt, nullptr };
+    walk.visit(view, parentToWindow);
+    context.restore();
+}
+
 ui::Rect ViewTreePainter::rectInWindow(const ui::View& view, ui::Rect part)
 {
     return boundingRect(boundsToSuperview(view).concat(superviewToWindow(view)), part);

@@ -40,6 +40,11 @@ public:
     static void paint(ui::GraphicsContext&, ui::View& root, int layer, std::optional<ui::Rect> dirty = std::nullopt,
         std::unordered_map<const ui::View*, ui::Rect>* paintedRects = nullptr);
 
+    // Paints one view and its subviews as the window paints them at their place, shifted so that
+    // the window rectangle they cover (subtreeRectInWindow) starts at the context's origin. They
+    // are painted wherever they lie, beyond the window's edges too.
+    static void paintSubtree(ui::GraphicsContext&, const ui::View&);
+
     // The window rectangle a view and its subviews cover, hidden or not.
     static ui::Rect subtreeRectInWindow(const ui::View&);
     // The window rectangle that a part of a view's bounds covers.

@@ -114,6 +114,12 @@ void Window::viewNeedsDisplay(View& view, std::optional<Rect> part)
         h->viewNeedsDisplay(*this, view, part);
 }
 
+void Window::drawAhead(View& view)
+{
+    if (auto* h = WindowHost::current())
+        h->drawAhead(*this, view);
+}
+
 std::shared_ptr<ProgressOverlayView> Window::progressOverlayView()
 {
     if (!m_overlay) {

@@ -39,6 +39,11 @@ public:
     // changes shows in that very frame. False when the host has no frames to offer (no window
     // on the screen): the caller then times its step itself.
     virtual bool callBeforeNextFrame(std::function<void()> /* step */) { return false; }
+    // Draws the view and its subviews once where nothing shows, when the host has nothing else
+    // to do, so that what their first frame on the screen needs (fonts loaded, glyphs rendered,
+    // images handed to the display) is ready before they come into sight. For views that lie
+    // beyond the window's edges, waiting to slide in.
+    virtual void drawAhead(Window&, View&) { }
 
     static WindowHost* current();
     static void install(std::shared_ptr<WindowHost>);
@@ -65,6 +70,8 @@ public:
 
     // The view changed, all of it or only the part of its bounds given.
     void viewNeedsDisplay(View&, std::optional<Rect> part = std::nullopt);
+    // The view drawn once off the screen ahead of its first showing (WindowHost::drawAhead).
+    void drawAhead(View&);
 
     // The view that draws the progress overlay; the window keeps it above every other subview.
     std::shared_ptr<ProgressOverlayView> progressOverlayView();

@@ -202,6 +202,39 @@ TEST(RenderDamageTest, SubtreeRectCoversSubviewsOutsideTheView)
     EXPECT_EQ(ViewTreePainter::subtreeRectInWindow(*parent), (ui::Rect { 10, 10, 40, 50 }));
 }
 
+// A panel that waits beyond the window's edge, painted on its own (as it is drawn ahead of its
+// first showing): the canvas starts where the panel's subtree starts, wherever that lies.
+struct OffWindowCase {
+    const char* name;
+    ui::Point panelOrigin; // in its parent
+    ui::Point parentOrigin; // in the window
+};
+
+class RenderSubtreeTest : public testing::TestWithParam<OffWindowCase> { };
+
+TEST_P(RenderSubtreeTest, PaintsThePanelAtTheCanvasOrigin)
+{
+    const auto& c = GetParam();
+    auto root = ui::View::make({ 0, 0, kSize, kSize });
+    auto parent = ui::View::make({ c.parentOrigin.x, c.parentOrigin.y, kSize, kSize });
+    auto panel = coloured({ c.panelOrigin.x, c.panelOrigin.y, 40, 60 }, kBlue);
+    panel->addSubview(coloured({ 20, 10, 20, 20 }, kRed));
+    parent->addSubview(panel);
+    root->addSubview(parent);
+    root->addSubview(coloured({ 0, 0, kSize, kSize }, kRed)); // in front, but not in the subtree
+    Canvas canvas;
+    canvas.draw([&](ui::GraphicsContext& context) { ViewTreePainter::paintSubtree(context, *panel); });
+    EXPECT_EQ(canvas.at(5, 5).b, 255) << "the panel's own background";
+    EXPECT_EQ(canvas.at(30, 20).r, 255) << "its subview";
+    EXPECT_EQ(canvas.at(50, 20).a, 0) << "nothing beyond the panel";
+    EXPECT_EQ(canvas.at(5, 70).a, 0) << "nothing below it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, RenderSubtreeTest,
+    testing::Values(OffWindowCase { "BeyondTheLeftEdge", { -40, 0 }, { 0, 0 } }, OffWindowCase { "BeyondTheRightEdgeInAMovedParent", { 90, 20 }, { 30, 5 } },
+        OffWindowCase { "InsideTheWindow", { 10, 10 }, { 0, 0 } }),
+    testsupport::CaseName());
+
 TEST(RenderContextTest, RoundedRectLeavesTheCornersOut)
 {
     Canvas canvas;

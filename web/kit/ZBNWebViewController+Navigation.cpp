@@ -69,6 +69,7 @@ void ZBNWebViewController::didFinishNavigation(wk::WebView& webView, const wk::N
 {
     didFinishLoad();
     ui::ProgressOverlay::dismiss();
+    chrome().drawSideMenusAhead();
     if (m_homeLoadWaiting && answersRequest(webView))
         requestAnswered();
 }

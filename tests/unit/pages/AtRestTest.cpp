@@ -35,7 +35,8 @@ const Json threeItems = Json::array({ { { "action", "@home" }, { "text", "a" }, 
 
 INSTANTIATE_TEST_SUITE_P(Pages, AtRest,
     testing::Values(RestCase { "Spinner", Json::object(), true }, RestCase { "ProgressBar", Json::object({ { "loadingAnimationType", 1 } }), false },
-        RestCase { "BarsAndToolBar", Json::object({ { "supportActionBar", true }, { "leftActionBarIcons", threeItems }, { "supportNavigator", true }, { "menu", threeItems } }), true }),
+        RestCase { "BarsAndToolBar", Json::object({ { "supportActionBar", true }, { "leftActionBarIcons", threeItems }, { "supportNavigator", true }, { "menu", threeItems } }), true },
+        RestCase { "SideMenus", Json::object({ { "sideBar", threeItems } }), true }),
     testsupport::CaseName());
 
 } // namespace
