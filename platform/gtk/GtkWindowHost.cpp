@@ -30,6 +30,7 @@ GtkWindowHost::GtkWindowHost()
     gtk_widget_set_app_paintable(m_toplevel, TRUE);
     MainLoopTrace::watchWindow(m_toplevel.get());
     m_drawAhead = std::make_unique<DrawAhead>(m_toplevel.get());
+    m_frameSync = std::make_unique<FrameSyncWatch>(m_toplevel.get());
 
     m_keyboard = std::make_unique<GtkKeyboardInput>(m_toplevel.get());
 

@@ -27,6 +27,7 @@
 // (ui::hostWindowStateChanged): focused is active, shown without focus inactive, iconified in
 // the background.
 #include "gtk/DrawAhead.h"
+#include "gtk/FrameSyncWatch.h"
 #include "gtk/GObjectHandles.h"
 #include "gtk/GtkKeyboardInput.h"
 #include "ui/GraphicsContext.h"
@@ -134,6 +135,7 @@ private:
     std::vector<std::function<void()>> m_frameSteps;
     guint m_frameTick { 0 };
     std::unique_ptr<DrawAhead> m_drawAhead;
+    std::unique_ptr<FrameSyncWatch> m_frameSync;
     ui::Size m_pendingSize;
     PointerOwner m_pointerOwner { PointerOwner::None };
     // The press of the sequence the web content receives (to end it there when it is taken).
