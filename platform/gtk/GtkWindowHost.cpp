@@ -482,13 +482,27 @@ void GtkWindowHost::paintStatusBar(ui::GraphicsContext& context)
 
 ui::Point GtkWindowHost::pointInWindow(GdkEvent* event) const
 {
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(m_overlay, &allocation);
+    GdkWindow* toplevel = gtk_widget_get_window(m_toplevel);
+    // From the event's window up to the toplevel's, with the positions GDK keeps: asking the X
+    // server where the window lies (gdk_window_get_origin) is a round trip at every motion, and
+    // it waits until the server has drawn what the last frame sent.
+    double x = 0, y = 0;
+    GdkWindow* window = event->any.window;
+    if (gdk_event_get_coords(event, &x, &y)) {
+        while (window && window != toplevel) {
+            gdk_window_coords_to_parent(window, x, y, &x, &y);
+            window = gdk_window_get_effective_parent(window);
+        }
+        if (window && window == toplevel)
+            return { x - allocation.x, y - allocation.y };
+    }
     double rootX = 0, rootY = 0;
     gdk_event_get_root_coords(event, &rootX, &rootY);
     int originX = 0, originY = 0;
-    if (GdkWindow* window = gtk_widget_get_window(m_toplevel))
-        gdk_window_get_origin(window, &originX, &originY);
-    GtkAllocation allocation;
-    gtk_widget_get_allocation(m_overlay, &allocation);
+    if (toplevel)
+        gdk_window_get_origin(toplevel, &originX, &originY);
     return { rootX - originX - allocation.x, rootY - originY - allocation.y };
 }
 
