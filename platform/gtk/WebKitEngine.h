@@ -59,6 +59,14 @@ public:
     // The header fields of this web view's last load of the address, when the address has an
     // app-handled scheme; each is handed over once.
     std::optional<wk::HTTPHeaderFields> takeSchemeLoadHeaders(const std::string& uri);
+    // The engine makes the values of script messages and of evaluated scripts in a JavaScript
+    // context of its own, shared by every view, and lets it go some seconds after its last use:
+    // the heap freed with it keeps the process waking for a second while the page is at rest.
+    // The process holds the context of the newest value it was given instead (one the engine
+    // makes after letting its own go takes the held one's place), so letting go frees nothing;
+    // the held heap is a small one.
+    static void holdValueContext(JSCValue*);
+    static JSCContext* heldValueContext();
 
 private:
     struct MessageHandler {

@@ -70,6 +70,27 @@ gboolean WebKitEngine::scriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, 
     return TRUE;
 }
 
+static GRefPtr<JSCContext>& valueContext()
+{
+    // Never destroyed: the engine may still use the context while the process ends.
+    static auto* held = new GRefPtr<JSCContext>();
+    return *held;
+}
+
+void WebKitEngine::holdValueContext(JSCValue* value)
+{
+    if (!value)
+        return;
+    auto* context = jsc_value_get_context(value);
+    if (context && context != valueContext().get())
+        valueContext() = GRefPtr<JSCContext>(context);
+}
+
+JSCContext* WebKitEngine::heldValueContext()
+{
+    return valueContext().get();
+}
+
 static std::optional<base::Json> jsonOf(JSCValue* value)
 {
     if (!value || jsc_value_is_undefined(value) || jsc_value_is_null(value))
@@ -150,6 +171,7 @@ void WebKitEngine::scriptMessageReceived(WebKitUserContentManager*, WebKitJavasc
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     G_GNUC_END_IGNORE_DEPRECATIONS
+    holdValueContext(value);
     wk::ScriptMessage message { handler->name, base::Json(), handler->webView };
     if (handler->source == wk::ScriptMessageSource::MainFrame) {
         auto envelope = jsonOf(value).value_or(base::Json());
@@ -240,6 +262,7 @@ void WebKitEngine::evaluateJavaScript(const std::string& script, wk::ScriptCompl
             auto value = adoptGRef(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, error.outPtr()));
             std::optional<base::Json> json;
             std::optional<wk::Error> failure;
+            holdValueContext(value);
             if (error)
                 failure = makeError(error.get());
             else

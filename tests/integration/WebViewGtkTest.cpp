@@ -214,6 +214,39 @@ TEST_F(WebViewGtk, ScrollViewFollowsThePage)
     EXPECT_TRUE(runUntil([&] { return evaluate(*view, "window.scrollY").result == base::Json(120); }));
 }
 
+// The engine makes the values of messages and script results in a context of its own and lets it
+// go a while after its last use, making a new one for the next value: the app holds the newest,
+// so letting go frees nothing at rest, and lets an older one go once a newer one comes.
+TEST_F(WebViewGtk, TheNewestContextOfValuesIsHeldAndAnOlderOneLetGo)
+{
+    server.setResponse("/tall", HttpResponse("<html><body style='margin:0'><div style='height:3000px'>tall</div></body></html>"));
+    auto view = makeView();
+    showInWindow(*view);
+    auto scroll = view->scrollView();
+    ASSERT_TRUE(loadAndWait(*view, server.url("/tall")));
+    ASSERT_TRUE(runUntil([&] { return scroll->contentSize().height >= 3000; }));
+    JSCContext* engines = gtkbackend::WebKitEngine::heldValueContext();
+    ASSERT_NE(engines, nullptr);
+
+    // A value of a context made since (as the engine makes one after letting its own go).
+    {
+        auto later = gtkbackend::adoptGRef(jsc_context_new());
+        auto value = gtkbackend::adoptGRef(jsc_value_new_number(later.get(), 1));
+        gtkbackend::WebKitEngine::holdValueContext(value.get());
+    }
+    JSCContext* later = gtkbackend::WebKitEngine::heldValueContext();
+    ASSERT_NE(later, engines);
+    g_object_add_weak_pointer(G_OBJECT(later), reinterpret_cast<gpointer*>(&later));
+
+    // The page's next message still comes, in the engine's context, which takes the held one's place.
+    evaluate(*view, "window.scrollTo(0, 500); true");
+    EXPECT_TRUE(runUntil([&] { return scroll->contentOffset().y == 500; })) << scroll->contentOffset().y;
+    EXPECT_NE(gtkbackend::WebKitEngine::heldValueContext(), nullptr);
+    EXPECT_EQ(later, nullptr) << "the older context is still alive";
+    if (later)
+        g_object_remove_weak_pointer(G_OBJECT(later), reinterpret_cast<gpointer*>(&later));
+}
+
 struct PanelCase {
     const char* name;
     bool confirmAnswer;
