@@ -27,13 +27,15 @@ with the split by process kind and the median of the rounds' own ratios app / ba
 app / surf; --threads adds the medians by thread (the process kind and the thread's name; "main"
 is a process's first thread, "(unnamed)" a thread that kept its process's name). surf (a small
 browser on the same engine, installed by scripts/install-deps) runs with its home in the run's
-folders; without it installed the benchmark leaves it out and says so. A machine busy with other
-work spoils CPU times more than wake-up counts: read the wake-ups first.
+folders; without it installed the benchmark leaves it out and says so. --before adds another build
+of the app to every round (as "before"), so that a change is measured against the program without
+it in the same rounds. A machine busy with other work spoils CPU times more than wake-up counts:
+read the wake-ups first.
 
 Usage (from the top of the repository, after scripts/build):
     python3 bench/idle/idle-bench.py [--runs N] [--configs default,demo,example]
         [--folders warm|fresh] [--at 10,25] [--window S] [--threads] [--desktop managed|bare]
-        [--app build/siteshell]
+        [--app build/siteshell] [--before OTHER-BUILD/siteshell]
         [--bare build/bench/bare-webkit-window] [--surf surf|none]
 Without a DISPLAY it starts its own Xvfb.
 """
@@ -181,13 +183,13 @@ def report(moments, window, folders, desktop, configs, programs, results, ratios
     status = 0
     for index, at in enumerate(moments):
         print("per %.0f s at rest, from %.0f s after onload, %s folders, %s desktop; medians of the rounds" % (window, at, folders, desktop))
-        print("%-9s %-5s %5s %9s %8s   %s" % ("", "", "runs", "wake-ups", "CPU ms", "wake-ups / CPU ms by process: ui, web, network"))
+        print("%-9s %-6s %5s %9s %8s   %s" % ("", "", "runs", "wake-ups", "CPU ms", "wake-ups / CPU ms by process: ui, web, network"))
         for config in configs:
             for program in programs:
                 runs = [r[index] for r in results[config][program]]
                 label = config if program == "app" else ""
                 if not runs:
-                    print("%-9s %-5s no run finished" % (label, program))
+                    print("%-9s %-6s no run finished" % (label, program))
                     status = 1
                     continue
                 total_wakes = statistics.median(wakes_of(r) for r in runs)
@@ -195,16 +197,16 @@ def report(moments, window, folders, desktop, configs, programs, results, ratios
                 split = ", ".join("%d / %.0f" % (statistics.median(r["kinds"].get(k, (0, 0))[0] for r in runs),
                                                  statistics.median(r["kinds"].get(k, (0, 0))[1] for r in runs))
                                   for k in ("ui", "web", "network"))
-                print("%-9s %-5s %5d %9d %8.0f   %s" % (label, program, len(runs), total_wakes, total_cpu, split))
+                print("%-9s %-6s %5d %9d %8.0f   %s" % (label, program, len(runs), total_wakes, total_cpu, split))
                 if threads:
                     labels = sorted({key for r in runs for key in r["threads"]})
                     medians = [(key, statistics.median(r["threads"].get(key, 0) for r in runs)) for key in labels]
                     shown = ["%s %s %g" % (kind, name, wakes) for (kind, name), wakes in medians if wakes]
-                    print("%-9s %-5s   by thread: %s" % ("", "", ", ".join(shown) if shown else "none"))
+                    print("%-9s %-6s   by thread: %s" % ("", "", ", ".join(shown) if shown else "none"))
             for peer, values in ratios[config].items():
                 values = [v[index] for v in values]
                 if values:
-                    print("%-9s %-5s rounds' ratio of wake-ups app / %s (median of %d): %.2f" % (
+                    print("%-9s %-6s rounds' ratio of wake-ups app / %s (median of %d): %.2f" % (
                         "", "", peer, len(values), statistics.median(values)))
     return status
 
@@ -220,6 +222,7 @@ def main():
     parser.add_argument("--desktop", default="managed", choices=("managed", "bare"),
                         help="with a window manager (each window active) or without one")
     parser.add_argument("--app", default=os.path.join(ROOT, "build", "siteshell"))
+    parser.add_argument("--before", help="another build of the app, measured in the same rounds")
     parser.add_argument("--bare", default=os.path.join(ROOT, "build", "bench", "bare-webkit-window"))
     parser.add_argument("--surf", default="surf", help="surf's command, or none to leave it out")
     parser.add_argument("--timeout", type=float, default=30.0)
@@ -248,7 +251,7 @@ def main():
     try:
         bundles = launch.make_bundles(scratch, url)
         folders = launch.Folders(scratch)
-        programs = ["app", "bare"]
+        programs = ["app"] + (["before"] if args.before else []) + ["bare"]
         if args.surf != "none" and shutil.which(args.surf):
             programs.append("surf")
         elif args.surf != "none":
@@ -258,7 +261,8 @@ def main():
         loads = []
 
         def measure(config, program, moments):
-            command = {"app": [args.app, "--bundle", bundles[config]], "bare": [args.bare, url], "surf": [args.surf, url]}[program]
+            command = {"app": [args.app, "--bundle", bundles[config]], "before": [args.before, "--bundle", bundles[config]],
+                       "bare": [args.bare, url], "surf": [args.surf, url]}[program]
             env, root = folders.env(os.environ, program, config, args.folders)
             if program == "surf":
                 env["HOME"] = root
