@@ -24,7 +24,10 @@ DrawAhead::DrawAhead(GtkWidget* toplevel)
 
 void DrawAhead::add(ui::View& view)
 {
-    m_waiting.push_back(view.weak_from_this());
+    // A view asked for again before the idle time is drawn once.
+    const bool waiting = std::any_of(m_waiting.begin(), m_waiting.end(), [&view](const auto& weak) { return weak.lock().get() == &view; });
+    if (!waiting)
+        m_waiting.push_back(view.weak_from_this());
     if (m_idle)
         return;
     m_idle = GSourceHandle(g_idle_add_full(

@@ -29,7 +29,8 @@ public:
     DrawAhead(const DrawAhead&) = delete;
     DrawAhead& operator=(const DrawAhead&) = delete;
 
-    // The view is drawn at the next idle time; views gone by then are left out.
+    // The view is drawn at the next idle time, once however often it was asked for; views gone
+    // by then are left out.
     void add(ui::View&);
 
 private:

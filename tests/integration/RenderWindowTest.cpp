@@ -1,5 +1,6 @@
 // The desktop window host draws the view tree with Cairo, stacks web views between the chrome
-// painted before and after them, paints the status-bar strip on top and follows window resizes.
+// painted before and after them, paints the status-bar strip on top, follows window resizes and
+// draws views beyond its edge ahead of their showing.
 // Pixels are read back from the real window under Xvfb.
 #include "base/RunLoop.h"
 #include "gtk/GtkBackend.h"
@@ -150,6 +151,34 @@ protected:
     std::shared_ptr<ui::Window> m_window;
     std::shared_ptr<ui::ViewController> m_controller;
 };
+
+// Counts its drawings.
+class CountingView final : public ui::View {
+public:
+    using View::View;
+    void draw(ui::GraphicsContext&) const override { ++drawings; }
+    mutable int drawings { 0 };
+};
+
+TEST_F(RenderWindowTest, PanelBeyondTheEdgeIsDrawnAheadOnceWhenTheLoopIsIdle)
+{
+    auto root = showChrome();
+    auto panel = std::make_shared<CountingView>(ui::Rect { -230, 0, 230, 667 });
+    panel->addSubview(std::make_shared<TextView>(ui::Rect { 50, 100, 170, 44 }, "Row 0"));
+    root->addSubview(panel);
+    show();
+    ASSERT_EQ(panel->drawings, 0) << "the window does not draw what lies beyond its edge";
+
+    m_window->drawAhead(*panel);
+    m_window->drawAhead(*panel);
+    EXPECT_EQ(panel->drawings, 0) << "not at once: when the main loop has nothing else to do";
+    ASSERT_TRUE(runUntil([&] { return panel->drawings > 0; }));
+    for (int i = 0; i < 1000 && g_main_context_iteration(nullptr, FALSE); ++i) { }
+    EXPECT_EQ(panel->drawings, 1) << "asked twice before the loop was idle, drawn once";
+    ASSERT_TRUE(host()->isSettled());
+    auto shot = screenshot();
+    EXPECT_EQ(shot.at(5, 300), kWhite) << "nothing of it shows in the window";
+}
 
 TEST_F(RenderWindowTest, DrawsBarsTextAndStatusStrip)
 {
