@@ -447,9 +447,17 @@ void GtkWindowHost::paintLayer(GtkWidget* widget, cairo_t* cr)
             if (auto held = m_heldPages.find(m_webWidgets[static_cast<size_t>(layer)].get()); held != m_heldPages.end())
                 context.fillRect(held->second.frame, held->second.colour);
         }
-        if (top)
+        // The strip only where the damage reaches it: each frame of a scrolling page redraws
+        // the layers over the page, and laying the clock's text out again for each cost more
+        // than the rest of the layers' drawing.
+        if (top && (!dirty || dirty->intersects(statusBarRect())))
             paintStatusBar(context);
     }
+}
+
+ui::Rect GtkWindowHost::statusBarRect() const
+{
+    return { 0, 0, window()->bounds().width(), ui::Application::shared().statusBarFrameHeight() };
 }
 
 void GtkWindowHost::paintStatusBar(ui::GraphicsContext& context)
@@ -459,7 +467,8 @@ void GtkWindowHost::paintStatusBar(ui::GraphicsContext& context)
     auto& application = ui::Application::shared();
     if (application.isStatusBarHidden())
         return;
-    ui::Rect strip { 0, 0, window()->bounds().width(), application.statusBarFrameHeight() };
+    ++m_statusBarPaints;
+    const ui::Rect strip = statusBarRect();
     if (auto color = application.statusBarBackgroundColor())
         context.fillRect(strip, *color);
     auto now = adoptGRef(g_date_time_new_now_local());

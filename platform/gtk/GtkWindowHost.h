@@ -65,6 +65,8 @@ public:
     bool isSettled() const;
     // The drawing layers in stacking order (tests).
     size_t layerCount() const { return m_layers.size(); }
+    // How often the status-bar strip has been painted (tests).
+    unsigned statusBarPaints() const { return m_statusBarPaints; }
 
 private:
     void showApplicationIdentity();
@@ -100,6 +102,7 @@ private:
     bool handleKeyEvent(GdkEvent*);
     void paintLayer(GtkWidget*, cairo_t*);
     void paintStatusBar(ui::GraphicsContext&);
+    ui::Rect statusBarRect() const;
 
     GRefPtr<GtkWidget> m_toplevel;
     std::unique_ptr<GtkKeyboardInput> m_keyboard;
@@ -143,6 +146,7 @@ private:
     void releaseContentPress();
     unsigned m_damageSerial { 1 };
     unsigned m_drawnSerial { 0 };
+    unsigned m_statusBarPaints { 0 };
 };
 
 } // namespace gtkbackend

@@ -296,6 +296,29 @@ TEST_F(RenderWindowTest, RedrawingTheStripLeavesTheWebViewBelowItAlone)
     EXPECT_EQ(shot.at(5, 21), kPage);
 }
 
+// The page draws its own scrolling, and GTK draws the layers again over each new drawing of the
+// page: the status-bar strip above it, which none of that reaches, is not painted again.
+TEST_F(RenderWindowTest, AScrollOfThePageLeavesTheStatusStripAlone)
+{
+    ui::Application::shared().setStatusBarBackgroundColor(color(kStrip));
+    auto root = showChrome();
+    auto web = wk::WebView::make({ 0, 64, 375, 603 });
+    root->addSubview(web);
+    web->loadRequest(wk::URLRequest::withURL("data:text/html,<html><body style='margin:0;height:3000px;background:%23ffff00'></body></html>"));
+    show();
+    ASSERT_TRUE(pageShowsAt(5, 70)) << "the page never showed";
+
+    for (double y : { 400.0, 900.0, 0.0 }) {
+        const unsigned stripPaints = host()->statusBarPaints();
+        web->evaluateJavaScript("window.scrollTo(0, " + std::to_string(static_cast<int>(y)) + ")", {});
+        ASSERT_TRUE(runUntil([&] { return web->scrollView()->contentOffset().y == y && host()->isSettled(); })) << y;
+        EXPECT_EQ(host()->statusBarPaints(), stripPaints) << y;
+    }
+    auto shot = screenshot();
+    EXPECT_EQ(shot.at(5, 5), kStrip);
+    EXPECT_EQ(shot.at(5, 300), kPage);
+}
+
 TEST_F(RenderWindowTest, ChromeTakesItsPressesOthersReachThePage)
 {
     auto root = showChrome();
