@@ -61,6 +61,10 @@ Scenes:
                ended the tool bar slides out; after 1 s the window turns back and the tool bar
                slides in. Counted over each turn and slide, the window's new layout among them
 
+Beside the longest stretch, the table gives the main thread's busy time over what is counted
+(the sum of its stretches of 1 ms or more), and each round's figures are printed on the
+standard error as they come. With --keep-traces FOLDER, each run's trace is kept there.
+
 With --stacks, the app samples its main thread's stack in every stretch that lasts over 12 ms
 (SITESHELL_MAIN_LOOP_TRACE_STACKS) and the benchmark prints, on its standard error, the stacks of
 the counted stretches over 16 ms with addr2line's names, to find what holds the main thread.
@@ -472,6 +476,8 @@ def main():
     parser.add_argument("--bare", default=os.path.join(ROOT, "build", "bench", "bare-webkit-window"))
     parser.add_argument("--gif-tool", default=os.path.join(ROOT, "build", "bench", "animated-gif"))
     parser.add_argument("--timeout", type=float, default=30.0)
+    parser.add_argument("--keep-traces", metavar="FOLDER",
+                        help="copy each run's trace into FOLDER (named bundle-scene-round.txt) to read frame by frame")
     parser.add_argument("--stacks", action="store_true",
                         help="sample the main thread's stack in stretches over 16 ms and print them (slows those stretches a little)")
     args = parser.parse_args()
@@ -537,7 +543,16 @@ def main():
                     print("round %d, %s, %s: %s" % (i + 1, cell[0], cell[1], why), file=sys.stderr)
                     failures[cell].append(why)
                     continue
+                # The main thread's busy time over the counted stretch (stretches of 1 ms or more).
+                counted = run[2]
+                busy = read_trace(trace_of(scratch, bundle, cell[1]))[0]
+                run = tuple(run) + (sum(d for t, d in busy if counted[0] <= t < counted[1]),)
                 results[cell].append(run)
+                if args.keep_traces:
+                    os.makedirs(args.keep_traces, exist_ok=True)
+                    shutil.copy(trace_of(scratch, bundle, cell[1]), os.path.join(args.keep_traces, "%s-%s-%d.txt" % (cell[0], cell[1], i + 1)))
+                print("round %d, %s, %s: longest busy %.1f, frame p99 %.1f, median %.1f, frames %d, busy total %.0f" % (
+                    i + 1, cell[0], cell[1], run[0], percentile(run[1], 0.99), percentile(run[1], 0.5), len(run[1]) + 1, run[-1]), file=sys.stderr)
                 if args.stacks:
                     trace = trace_of(scratch, bundle, cell[1])
                     print_long_stretches("round %d, %s, %s" % (i + 1, cell[0], cell[1]), trace, read_trace(trace)[0], *run[2])
@@ -546,7 +561,7 @@ def main():
         for name in bundle_names:
             print()
             print("bundle %s" % name)
-            print("%-11s %5s %14s %12s %12s %8s %7s %6s" % ("scene", "runs", "longest busy", "frame p99", "frame median", "frames", "pauses", "input"))
+            print("%-11s %5s %14s %12s %12s %8s %7s %6s %10s" % ("scene", "runs", "longest busy", "frame p99", "frame median", "frames", "pauses", "input", "busy total"))
             for scene in scenes:
                 if (name, scene) not in cells:
                     continue
@@ -554,14 +569,15 @@ def main():
                 if not runs:
                     print("%-11s no run finished (%s)" % (scene, "; ".join(sorted(set(failures[(name, scene)])))))
                     continue
-                print("%-11s %5d %14.1f %12.1f %12.1f %8d %7d %s" % (
+                print("%-11s %5d %14.1f %12.1f %12.1f %8d %7d %s %10.0f" % (
                     scene, len(runs),
                     statistics.median(r[0] for r in runs),
                     statistics.median(percentile(r[1], 0.99) for r in runs),
                     statistics.median(percentile(r[1], 0.5) for r in runs),
                     statistics.median(len(r[1]) + 1 for r in runs),
                     statistics.median(r[3] for r in runs),
-                    "%6.0f" % statistics.median(r[4] for r in runs) if runs[0][4] else "     -"))
+                    "%6.0f" % statistics.median(r[4] for r in runs) if runs[0][4] else "     -",
+                    statistics.median(r[-1] for r in runs)))
         teardown.print_load_average(loads)
         return 0
     finally:
