@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <utility>
 #include <mutex>
 #include <tuple>
 
@@ -64,7 +65,7 @@ static std::shared_ptr<ImageDecoder>& installedDecoder()
 
 ImageDecoder* ImageDecoder::current() { return installedDecoder().get(); }
 
-void ImageDecoder::install(std::shared_ptr<ImageDecoder> decoder) { installedDecoder() = std::move(decoder); }
+std::shared_ptr<ImageDecoder> ImageDecoder::install(std::shared_ptr<ImageDecoder> decoder) { return std::exchange(installedDecoder(), std::move(decoder)); }
 
 std::string ImageSizeLimits::refusal(int pixelWidth, int pixelHeight) const
 {

@@ -134,7 +134,8 @@ public:
     static const ImageSizeLimits& standardLimits();
 
     static ImageDecoder* current();
-    static void install(std::shared_ptr<ImageDecoder>);
+    // Installs the decoder of the process and gives back the one it replaces.
+    static std::shared_ptr<ImageDecoder> install(std::shared_ptr<ImageDecoder>);
 };
 
 } // namespace ui

@@ -1,5 +1,7 @@
 #include "ui/Pasteboard.h"
 
+#include <utility>
+
 namespace ui {
 
 namespace {
@@ -26,9 +28,9 @@ Pasteboard& Pasteboard::general()
     return *installed();
 }
 
-void Pasteboard::install(std::shared_ptr<Pasteboard> pasteboard)
+std::shared_ptr<Pasteboard> Pasteboard::install(std::shared_ptr<Pasteboard> pasteboard)
 {
-    installed() = pasteboard ? std::move(pasteboard) : std::make_shared<ProcessPasteboard>();
+    return std::exchange(installed(), pasteboard ? std::move(pasteboard) : std::make_shared<ProcessPasteboard>());
 }
 
 } // namespace ui

@@ -19,8 +19,9 @@ public:
     virtual void setString(const std::string&) = 0;
 
     static Pasteboard& general();
-    // Installs the general pasteboard; null restores the process-private one.
-    static void install(std::shared_ptr<Pasteboard>);
+    // Installs the general pasteboard (null: the process-private one) and gives back the one it
+    // replaces.
+    static std::shared_ptr<Pasteboard> install(std::shared_ptr<Pasteboard>);
 };
 
 } // namespace ui

@@ -17,8 +17,13 @@ using testsupport::bilevelPng;
 
 class ImageFetchHttp : public testing::Test {
 protected:
-    void SetUp() override { ui::ImageDecoder::install(std::make_shared<gtkbackend::PixbufImageDecoder>()); }
-    void TearDown() override { ui::ImageDecoder::install(nullptr); }
+    // The decoder of the process is put back: the tests after these in the same process may be
+    // decoding with the one the desktop backend installed.
+    void SetUp() override { m_kept = ui::ImageDecoder::install(std::make_shared<gtkbackend::PixbufImageDecoder>()); }
+    void TearDown() override { ui::ImageDecoder::install(std::move(m_kept)); }
+
+private:
+    std::shared_ptr<ui::ImageDecoder> m_kept;
 };
 
 TEST_F(ImageFetchHttp, ReadsWithinItsBounds)

@@ -36,10 +36,12 @@ protected:
     {
         ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display";
         testsupport::mainLoop();
-        ui::Pasteboard::install(std::make_shared<gtkbackend::GtkPasteboard>());
+        // The pasteboard of the process is put back: later tests in the same process may use the
+        // one the desktop backend installed.
+        m_kept = ui::Pasteboard::install(std::make_shared<gtkbackend::GtkPasteboard>());
         ui::ActivityViewController::setPerformer({});
     }
-    void TearDown() override { ui::Pasteboard::install(nullptr); }
+    void TearDown() override { ui::Pasteboard::install(std::move(m_kept)); }
 
     // Copies through the sheet, as a tap on "Copy Link" does.
     void copyThroughSheet(const std::string& url)
@@ -52,6 +54,9 @@ protected:
         EXPECT_EQ(outcomes[0].first, std::optional<std::string>(ui::ActivityType::CopyToPasteboard));
         EXPECT_TRUE(outcomes[0].second);
     }
+
+private:
+    std::shared_ptr<ui::Pasteboard> m_kept;
 };
 
 TEST_F(ShareSheetClipboard, CopyPutsTheLinkOnTheClipboard)
