@@ -19,6 +19,7 @@
 #include "common/ScratchFolder.h"
 #include "support/GtkTestLoop.h"
 #include "support/Screenshot.h"
+#include "support/Xdotool.h"
 #include "wk/WebView.h"
 
 #include <gtest/gtest.h>
@@ -342,11 +343,10 @@ TEST_F(RenderWindowTest, ChromeTakesItsPressesOthersReachThePage)
         return shot.valid() && shot.at(5, 100) == kPage;
     })) << "the page never showed";
 
-    GdkWindow* window = gtk_widget_get_window(host()->toplevel());
-    auto click = [&](int x, int y) {
-        gdk_test_simulate_button(window, x, y, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
-        gdk_test_simulate_button(window, x, y, 1, GDK_BUTTON1_MASK, GDK_BUTTON_RELEASE);
-    };
+    // Real clicks, placed by the X server: a press only sent to the window is dropped by GDK
+    // whenever it does not yet count the pointer as inside the window, which depends on what
+    // the display saw before.
+    auto click = [&](double x, double y) { ASSERT_TRUE(testsupport::driveOwnWindow(testsupport::pointerAt({ x, y }) + "click 1")); };
     // The button takes its press: the page never sees it.
     click(180, 530);
     ASSERT_TRUE(runUntil([&] { return taps == 1; })) << "the button did not get the click";
