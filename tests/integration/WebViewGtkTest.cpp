@@ -114,6 +114,19 @@ protected:
         return view;
     }
 
+    // Loads a page 3000 pixels tall in a view shown in a window, and waits until the view's
+    // scroll view has heard the page's height.
+    std::shared_ptr<wk::WebView> showTallPage()
+    {
+        server.setResponse("/tall", HttpResponse("<html><body style='margin:0'><div style='height:3000px'>tall</div></body></html>"));
+        auto view = makeView();
+        showInWindow(*view);
+        if (!loadAndWait(*view, server.url("/tall")))
+            return nullptr;
+        const auto scroll = view->scrollView();
+        return runUntil([&] { return scroll->contentSize().height >= 3000; }) ? view : nullptr;
+    }
+
     // Loads the address and waits until the navigation finished (or failed).
     bool loadAndWait(wk::WebView& view, const std::string& url)
     {
@@ -202,12 +215,9 @@ TEST_F(WebViewGtk, UserScriptsRunAtTheirTimeInTheirFrames)
 
 TEST_F(WebViewGtk, ScrollViewFollowsThePage)
 {
-    server.setResponse("/tall", HttpResponse("<html><body style='margin:0'><div style='height:3000px'>tall</div></body></html>"));
-    auto view = makeView();
-    showInWindow(*view);
+    auto view = showTallPage();
+    ASSERT_TRUE(view) << "the page's height never reached the scroll view";
     auto scroll = view->scrollView();
-    ASSERT_TRUE(loadAndWait(*view, server.url("/tall")));
-    EXPECT_TRUE(runUntil([&] { return scroll->contentSize().height >= 3000; })) << scroll->contentSize().height;
     evaluate(*view, "window.scrollTo(0, 500); true");
     EXPECT_TRUE(runUntil([&] { return scroll->contentOffset().y == 500; })) << scroll->contentOffset().y;
     scroll->setContentOffset({ 0, 120 });
@@ -219,12 +229,9 @@ TEST_F(WebViewGtk, ScrollViewFollowsThePage)
 // so letting go frees nothing at rest, and lets an older one go once a newer one comes.
 TEST_F(WebViewGtk, TheNewestContextOfValuesIsHeldAndAnOlderOneLetGo)
 {
-    server.setResponse("/tall", HttpResponse("<html><body style='margin:0'><div style='height:3000px'>tall</div></body></html>"));
-    auto view = makeView();
-    showInWindow(*view);
+    auto view = showTallPage();
+    ASSERT_TRUE(view) << "the page's height never reached the scroll view";
     auto scroll = view->scrollView();
-    ASSERT_TRUE(loadAndWait(*view, server.url("/tall")));
-    ASSERT_TRUE(runUntil([&] { return scroll->contentSize().height >= 3000; }));
     JSCContext* engines = gtkbackend::WebKitEngine::heldValueContext();
     ASSERT_NE(engines, nullptr);
 
