@@ -28,16 +28,7 @@ void DrawAhead::add(ui::View& view)
     const bool waiting = std::any_of(m_waiting.begin(), m_waiting.end(), [&view](const auto& weak) { return weak.lock().get() == &view; });
     if (!waiting)
         m_waiting.push_back(view.weak_from_this());
-    if (m_idle)
-        return;
-    m_idle = GSourceHandle(g_idle_add_full(
-        G_PRIORITY_DEFAULT_IDLE, [](gpointer data) -> gboolean {
-            auto* self = static_cast<DrawAhead*>(data);
-            self->m_idle.forget();
-            self->drawWaiting();
-            return G_SOURCE_REMOVE;
-        },
-        this, nullptr));
+    m_idle.schedule();
 }
 
 void DrawAhead::drawWaiting()

@@ -38,7 +38,7 @@ private:
 
     GtkWidget* m_toplevel;
     std::vector<std::weak_ptr<ui::Object>> m_waiting;
-    GSourceHandle m_idle;
+    IdleCall m_idle { G_PRIORITY_DEFAULT_IDLE, [this] { drawWaiting(); } };
 };
 
 } // namespace gtkbackend

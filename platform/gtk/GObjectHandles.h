@@ -13,6 +13,7 @@
 // caps and samples) name their own pair of functions below; GStreamer's objects go through
 // GStreamer's own pair, which its leak tracer follows. A SignalConnection disconnects its handler
 // when it goes; it watches its instance weakly, so an instance finalized first is simply forgotten.
+#include <functional>
 #include <glib-object.h>
 #include <gst/gst.h>
 #include <memory>
@@ -215,6 +216,54 @@ public:
 
 private:
     guint m_id { 0 };
+};
+
+// A call made once at the main loop's next idle time at its priority, for work that gathers what
+// was asked for meanwhile (a layout, a sync, a drawing): asking again while it waits changes
+// nothing, and it can be asked for again as soon as it has begun. It belongs to the object whose
+// work it runs and is cancelled when that object goes; it cannot be moved, since its source
+// refers to it.
+//
+//     IdleCall m_sync { G_PRIORITY_HIGH_IDLE, [this] { syncViews(); } };
+//     m_sync.schedule();
+class IdleCall {
+public:
+    IdleCall(gint priority, std::function<void()> call)
+        : m_priority(priority)
+        , m_call(std::move(call))
+    {
+    }
+    IdleCall(const IdleCall&) = delete;
+    IdleCall& operator=(const IdleCall&) = delete;
+
+    void schedule()
+    {
+        if (m_source)
+            return;
+        m_source = GSourceHandle(g_idle_add_full(
+            m_priority, [](gpointer data) -> gboolean {
+                auto* self = static_cast<IdleCall*>(data);
+                self->m_source.forget();
+                self->m_call();
+                return G_SOURCE_REMOVE;
+            },
+            this, nullptr));
+    }
+    bool pending() const { return static_cast<bool>(m_source); }
+    // Makes a waiting call now instead of at the idle time; nothing when none waits.
+    void runNow()
+    {
+        if (!m_source)
+            return;
+        m_source.reset();
+        m_call();
+    }
+    void cancel() { m_source.reset(); }
+
+private:
+    gint m_priority;
+    std::function<void()> m_call;
+    GSourceHandle m_source;
 };
 
 class SignalConnection {

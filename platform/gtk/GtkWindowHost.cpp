@@ -84,8 +84,8 @@ void GtkWindowHost::observeStatusBar()
 
 GtkWindowHost::~GtkWindowHost()
 {
-    m_syncSource.reset();
-    m_resizeSource.reset();
+    m_sync.cancel();
+    m_resize.cancel();
     m_clockSource.reset();
     m_drawAhead.reset();
     if (m_frameTick)
@@ -202,10 +202,7 @@ gboolean GtkWindowHost::frameTick(GtkWidget*, GdkFrameClock*, gpointer data)
         step();
     // This frame draws the views where the steps left them; the web views they moved are placed
     // now, before its layout, and not by the idle that would run after it, a frame behind.
-    if (self->m_syncSource) {
-        self->m_syncSource.reset();
-        self->syncWebViews();
-    }
+    self->m_sync.runNow();
     if (!self->m_frameSteps.empty())
         return G_SOURCE_CONTINUE;
     self->m_frameTick = 0;
@@ -249,21 +246,12 @@ void GtkWindowHost::invalidateAll()
 
 bool GtkWindowHost::isSettled() const
 {
-    return window() && gtk_widget_get_mapped(m_toplevel) && !m_syncSource && !m_resizeSource && m_drawnSerial == m_damageSerial;
+    return window() && gtk_widget_get_mapped(m_toplevel) && !m_sync.pending() && !m_resize.pending() && m_drawnSerial == m_damageSerial;
 }
 
 void GtkWindowHost::scheduleSync()
 {
-    if (m_syncSource)
-        return;
-    m_syncSource = GSourceHandle(g_idle_add_full(
-        G_PRIORITY_HIGH_IDLE, [](gpointer data) -> gboolean {
-            auto* self = static_cast<GtkWindowHost*>(data);
-            self->m_syncSource.forget();
-            self->syncWebViews();
-            return G_SOURCE_REMOVE;
-        },
-        this, nullptr));
+    m_sync.schedule();
 }
 
 void GtkWindowHost::syncWebViews()
@@ -391,23 +379,17 @@ void GtkWindowHost::overlayAllocated(GtkWidget*, GdkRectangle* allocation, gpoin
     ui::Size size { static_cast<double>(allocation->width), static_cast<double>(allocation->height) };
     if (size == self->window()->bounds().size || size.width <= 1 || size.height <= 1)
         return;
-    // The window's views move and web views get new frames: not in the middle of GTK's
-    // allocation pass.
     self->m_pendingSize = size;
-    if (self->m_resizeSource)
-        return;
-    self->m_resizeSource = GSourceHandle(g_idle_add_full(
-        G_PRIORITY_HIGH_IDLE, [](gpointer data) -> gboolean {
-            auto* self = static_cast<GtkWindowHost*>(data);
-            self->m_resizeSource.forget();
-            if (self->window() && self->m_pendingSize != self->window()->bounds().size) {
-                self->window()->transitionToSize(self->m_pendingSize);
-                self->syncWebViews();
-                self->invalidateAll();
-            }
-            return G_SOURCE_REMOVE;
-        },
-        self, nullptr));
+    self->m_resize.schedule();
+}
+
+void GtkWindowHost::applyPendingSize()
+{
+    if (window() && m_pendingSize != window()->bounds().size) {
+        window()->transitionToSize(m_pendingSize);
+        syncWebViews();
+        invalidateAll();
+    }
 }
 
 gboolean GtkWindowHost::drawLayer(GtkWidget* widget, cairo_t* cr, gpointer data)

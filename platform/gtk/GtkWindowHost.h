@@ -92,6 +92,7 @@ private:
     void reportWindowState();
     void scheduleSync();
     void syncWebViews();
+    void applyPendingSize();
     void invalidate(ui::Rect);
     void invalidateStatusBar();
     void invalidateAll();
@@ -131,8 +132,9 @@ private:
     ui::Window* m_window { nullptr };
     std::weak_ptr<const ui::Object> m_windowRef;
     bool m_windowShared { false };
-    GSourceHandle m_syncSource;
-    GSourceHandle m_resizeSource;
+    IdleCall m_sync { G_PRIORITY_HIGH_IDLE, [this] { syncWebViews(); } };
+    // The window's views move and web views get new frames after GTK's allocation pass, not in it.
+    IdleCall m_resize { G_PRIORITY_HIGH_IDLE, [this] { applyPendingSize(); } };
     GSourceHandle m_clockSource;
     // Steps waiting for the next frame, and the tick callback that runs them (0 when none).
     std::vector<std::function<void()>> m_frameSteps;
