@@ -3,6 +3,7 @@
 #include "config/HexColor.h"
 #include "config/KXConfig.h"
 #include "base/Log.h"
+#include "ui/Application.h"
 #include "ui/Image.h"
 
 #include <cstdio>
@@ -54,6 +55,12 @@ void PQMMenuCell::layoutSubviews()
 
 PQMMenuView::PQMMenuView() = default;
 
+PQMMenuView::~PQMMenuView()
+{
+    if (m_statusBarToken)
+        ui::Application::shared().removeStatusBarObserver(m_statusBarToken);
+}
+
 std::shared_ptr<PQMMenuView> PQMMenuView::menuView()
 {
     // The nib: the menu view with its logo image view and its table, the table's delegate
@@ -68,6 +75,12 @@ std::shared_ptr<PQMMenuView> PQMMenuView::menuView()
     menu->setMyTableView(table);
     table->setDelegate(menu);
     table->setDataSource(menu);
+    // The logo and the rows keep clear of the status-bar strip, which may come, go or change.
+    std::weak_ptr<PQMMenuView> weakMenu = menu;
+    menu->m_statusBarToken = ui::Application::shared().addStatusBarObserver([weakMenu] {
+        if (auto menu = weakMenu.lock())
+            menu->setNeedsLayout();
+    });
     const std::shared_ptr<ui::View> topLevelObjects[] = { menu };
 
     auto& config = KXConfig::sharedInstance();
@@ -93,10 +106,14 @@ void PQMMenuView::layoutSubviews()
 {
     ui::View::layoutSubviews();
     const ui::Rect b = bounds();
+    // The panel starts at the top of the window, under the status-bar strip that is drawn over
+    // it: a taller strip than the usual 20 points moves the logo and the rows down by the
+    // difference, so none of them is cut off.
+    const double below = std::max(0.0, ui::Application::shared().statusBarFrameHeight() - 20);
     if (auto header = m_headerImg.lock())
-        header->setFrame({ b.midX() - 30, 30, 60, 60 });
+        header->setFrame({ b.midX() - 30, 30 + below, 60, 60 });
     if (auto table = m_myTableView.lock())
-        table->setFrame({ 0, headerHeight, b.width(), std::max(0.0, b.height() - headerHeight) });
+        table->setFrame({ 0, headerHeight + below, b.width(), std::max(0.0, b.height() - headerHeight - below) });
 }
 
 long PQMMenuView::numberOfRowsInSection(ui::TableView&, long)

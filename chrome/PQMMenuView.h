@@ -42,6 +42,7 @@ public:
     // The nib "PQMMenuView", styled from the configuration.
     static std::shared_ptr<PQMMenuView> menuView();
     PQMMenuView();
+    ~PQMMenuView() override;
     const char* className() const override { return "PQMMenuView"; }
 
     // The rows (a JSON array of side-menu rows); setting them does not reload the table.
@@ -71,4 +72,5 @@ private:
     base::Json m_items = base::Json::array();
     std::weak_ptr<ui::ImageView> m_headerImg;
     std::weak_ptr<ui::TableView> m_myTableView;
+    size_t m_statusBarToken { 0 };
 };

@@ -2,6 +2,7 @@
 // 0.3-s movement and its tap, what closes and opens a panel by touch, and the rows the menu
 // tables show and run.
 #include "PageFixture.h"
+#include "common/CaseName.h"
 
 #include "chrome/KXRightMenuView.h"
 #include "chrome/PQMLateralSpreadsMenu.h"
@@ -283,6 +284,54 @@ TEST_F(SideMenus, MenusFollowTheWindowSize)
         }
     }
 }
+
+struct StripCase {
+    const char* name;
+    ui::DeviceProfile device;
+    bool fullScreen;
+};
+
+class SideMenuUnderTheStatusBar : public PageTestWithParam<StripCase> { };
+
+// The status-bar strip is drawn over the top of an open panel: the logo and the first row lie
+// wholly below it, whatever its height, and the table still runs to the bottom of the window.
+TEST_P(SideMenuUnderTheStatusBar, LogoAndRowsShowWhole)
+{
+    const auto& c = GetParam();
+    Json config = menuConfig();
+    config["supportSideBarLogo"] = true;
+    config["supportFullScreen"] = c.fullScreen;
+    launch(config, c.device);
+    const double strip = ui::Application::shared().statusBarFrameHeight();
+    for (bool right : { false, true }) {
+        auto& p = right ? static_cast<SideMenuPanel&>(*m_page->rightMenuView()) : *m_page->sideSlipView();
+        auto menu = std::dynamic_pointer_cast<PQMMenuView>(p.contentView());
+        ASSERT_TRUE(menu);
+        p.show();
+        m_loop->advance(0.31);
+        m_window->layoutIfNeeded();
+        const ui::Rect logo = menu->headerImg()->frameInWindow();
+        auto table = menu->myTableView();
+        table->reloadData();
+        m_window->layoutIfNeeded();
+        const double firstRowTop = table->frameInWindow().minY() + table->rectForRowAtIndexPath({ 0, 0 }).minY();
+        EXPECT_GE(logo.minY(), strip + 10) << (right ? "right" : "left") << ": the logo clears the strip";
+        EXPECT_GE(firstRowTop, logo.maxY()) << (right ? "right" : "left") << ": the rows start under the logo";
+        EXPECT_EQ(table->frameInWindow().maxY(), c.device.screenSize.height) << (right ? "right" : "left");
+        p.hide();
+        m_loop->advance(0.31);
+    }
+    // The strip going away (a video in full screen) gives the logo its usual place again.
+    ui::Application::shared().setStatusBarHidden(true);
+    m_window->layoutIfNeeded();
+    auto menu = std::dynamic_pointer_cast<PQMMenuView>(m_page->sideSlipView()->contentView());
+    EXPECT_EQ(menu->headerImg()->frame().minY(), 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(StatusBars, SideMenuUnderTheStatusBar,
+    testing::Values(StripCase { "TwentyPointStrip", phone(), false }, StripCase { "FortyFourPointStrip", phone({ 375, 812 }, 34, 11), false },
+        StripCase { "NoStrip", phone({ 375, 812 }, 34, 11), true }),
+    testsupport::CaseName());
 
 TEST_F(SideMenus, BothTablesShowTheRowsInTheConfiguredColours)
 {
