@@ -183,6 +183,8 @@ std::optional<wk::HTTPHeaderFields> WebKitEngine::takeSchemeLoadHeaders(const st
 // again keeps the count of its tries; a new one starts it afresh.
 void WebKitEngine::rememberIssuedLoad(std::function<void()> issue)
 {
+    m_issuedNotStarted = true;
+    m_processEndReported = false;
     if (!m_reissuing) {
         m_loadRetries = 0;
         m_issuedLoad = [this, issue = std::move(issue)] {
@@ -196,6 +198,7 @@ void WebKitEngine::rememberIssuedLoad(std::function<void()> issue)
 void WebKitEngine::stopLoading()
 {
     m_issuedLoad = nullptr;
+    m_issuedNotStarted = false;
     webkit_web_view_stop_loading(m_webView);
 }
 
@@ -265,19 +268,29 @@ std::optional<std::string> WebKitEngine::forwardItemURL() const
 
 void WebKitEngine::reload()
 {
+    // A page whose web process ended reloads, and so does the app's page then; but the load the
+    // app asked for last, lost with the process before it showed, is that page: it is issued
+    // again (the engine would reload the page before it, or nothing at all for a first load).
+    if (m_issuedLoad && loadLostWithProcess()) {
+        scheduleLoadRecovery();
+        return;
+    }
     m_issuedLoad = nullptr;
+    m_issuedNotStarted = false;
     webkit_web_view_reload(m_webView);
 }
 
 void WebKitEngine::goBack()
 {
     m_issuedLoad = nullptr;
+    m_issuedNotStarted = false;
     webkit_web_view_go_back(m_webView);
 }
 
 void WebKitEngine::goForward()
 {
     m_issuedLoad = nullptr;
+    m_issuedNotStarted = false;
     webkit_web_view_go_forward(m_webView);
 }
 

@@ -96,7 +96,10 @@ private:
     void reportLoadFailure(const GError*, const char* uri, bool triedForAnotherApp = false);
     bool engineRefusedStartedAddress() const;
     void releaseHeldStart();
+    void scheduleLoadRecovery();
     void recoverDroppedLoad();
+    bool loadLostWithProcess() const;
+    bool loadDropped() const;
     void rememberIssuedLoad(std::function<void()>);
     void installUserScript(GRefPtr<WebKitUserScript>);
     wk::FrameInfo mainFrame() const;
@@ -127,7 +130,10 @@ private:
     std::function<void()> m_issuedLoad;
     int m_loadRetries { 0 };
     bool m_reissuing { false };
-    // The engine said its web process ended since the current load started.
+    // The app's load was handed to the engine and has not started yet: a web process that ends
+    // now takes it without a start, a failure or a finish.
+    bool m_issuedNotStarted { false };
+    // The engine said its web process ended since the app's load was issued or the current one started.
     bool m_processEndReported { false };
     // Addresses for other apps that the engine was let to try to find out their frame (newest
     // last); the top document's attempt fails in the main frame, a frame's attempt is never heard of.

@@ -152,6 +152,7 @@ void WebKitEngine::reportLoadEvent(WebKitLoadEvent event)
     switch (event) {
     case WEBKIT_LOAD_STARTED:
         m_startedURI = webkitURI(m_webView);
+        m_issuedNotStarted = false;
         m_loading = true;
         m_processEndReported = false;
         m_committed = false;
@@ -217,7 +218,9 @@ gboolean WebKitEngine::loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, G
 void WebKitEngine::reportLoadFailure(const GError* error, const char* uri, bool triedForAnotherApp)
 {
     m_failed = true;
-    m_issuedLoad = nullptr;
+    // The failure of a load that an app's load not yet started replaces leaves that one be.
+    if (!m_issuedNotStarted)
+        m_issuedLoad = nullptr;
     auto failure = makeError(error, uri);
     failure.cancelled = failure.cancelled || triedForAnotherApp;
     if (m_committed)
@@ -239,11 +242,18 @@ bool WebKitEngine::engineRefusedStartedAddress() const
 void WebKitEngine::loadingChanged(GObject*, GParamSpec*, gpointer data)
 {
     auto* self = static_cast<WebKitEngine*>(data);
-    if (webkit_web_view_is_loading(self->m_webView) || !self->m_loading || self->m_committed || self->m_failed)
+    if (webkit_web_view_is_loading(self->m_webView))
         return;
-    // A load that stopped before committing ends with a failure, which the engine reports right
-    // after this change; only a load still unaccounted for once that has had its turn was dropped.
-    base::MainQueue::async([owner = self->m_owner.weak_from_this(), view = &self->m_owner] {
+    if (self->m_issuedNotStarted || (self->m_loading && !self->m_committed && !self->m_failed))
+        self->scheduleLoadRecovery();
+}
+
+// A load that stopped before committing ends with a failure, which the engine reports right
+// after this change, and a web process that ends says so right after it too; only a load still
+// unaccounted for once those have had their turn was dropped.
+void WebKitEngine::scheduleLoadRecovery()
+{
+    base::MainQueue::async([owner = m_owner.weak_from_this(), view = &m_owner] {
         auto keep = owner.lock();
         if (!keep)
             return;
@@ -252,16 +262,41 @@ void WebKitEngine::loadingChanged(GObject*, GParamSpec*, gpointer data)
     });
 }
 
-// A web process that ends while a page's load has started but not committed takes the load
-// with it: the engine neither fails nor finishes it, and the page would stay blank. Under load
-// it happens at launch without any word from the engine, when the first pages' loads are issued
-// while the web process comes up. Such a load is issued again, twice at most; when it is lost a
-// third time the page hears of it as of any ended web process, and the load ends as failed.
+// Whether the web process that ended took the page's load with it: the load was issued and had
+// not started, or started and neither committed nor failed. The engine reports the end before
+// it stops loading.
+bool WebKitEngine::loadLostWithProcess() const
+{
+    return m_processEndReported && (m_issuedNotStarted || (m_loading && !m_committed && !m_failed));
+}
+
+// Whether the engine, loading nothing now, dropped the page's load: it started and neither
+// committed nor failed, or its web process ended before it started (a load the delegate refused
+// never starts either, but loses no process).
+bool WebKitEngine::loadDropped() const
+{
+    if (webkit_web_view_is_loading(m_webView))
+        return false;
+    return (m_loading && !m_committed && !m_failed) || loadLostWithProcess();
+}
+
+// A web process that ends while a page's load has been issued or started but not committed
+// takes the load with it: the engine neither fails nor finishes it, and the page would stay
+// blank. Under load it happens at launch without any word from the engine, when the first
+// pages' loads are issued while the web process comes up. Such a load is issued again, twice at
+// most; when it is lost a third time the page hears of it as of any ended web process, and the
+// load ends as failed.
 void WebKitEngine::recoverDroppedLoad()
 {
-    if (webkit_web_view_is_loading(m_webView) || !m_loading || m_committed || m_failed)
+    if (webkit_web_view_is_loading(m_webView))
         return;
+    if (!loadDropped()) {
+        // Refused, or replaced by a load that has ended since.
+        m_issuedNotStarted = false;
+        return;
+    }
     m_loading = false;
+    m_issuedNotStarted = false;
     if (m_issuedLoad && m_loadRetries < maximumLoadRetries) {
         ++m_loadRetries;
         base::log("web view: the engine dropped a load before its page showed (its web process ended); loading it again");
@@ -276,6 +311,5 @@ void WebKitEngine::recoverDroppedLoad()
         wk::WebView::Client::webContentProcessDidTerminate(m_owner);
     wk::WebView::Client::didFailProvisionalNavigation(m_owner, wk::Error { WEBKIT_NETWORK_ERROR_FAILED, "WebKitNetworkError", "The web process ended before the page loaded" });
 }
-
 
 } // namespace gtkbackend

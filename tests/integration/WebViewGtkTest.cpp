@@ -583,3 +583,141 @@ TEST_F(WebViewGtk, RepaintingChromeReachesNoWebViewBeforeItsFirstFrame)
     }
     EXPECT_EQ(delegate->count("commit"), 2u) << testing::PrintToString(delegate->events);
 }
+
+namespace {
+
+// When the web process the views share is ended.
+enum class End {
+    BeforeStart, // every view's load issued, none started
+    AfterStart, // every view's load started (its request is at the server), none committed
+    AfterReissue, // a view's load issued again has not started (its new process may still be starting)
+};
+
+struct SharedLossCase {
+    const char* name;
+    int views;
+    bool firstCommitted; // the first view's page has committed (it waits for an image)
+    std::vector<End> ends;
+    bool reloadWhenEnded; // the delegate reloads a view whose web process ended, as the app's page does
+    const char* outcome; // what every other view's load ends with
+};
+
+struct ReloadingDelegate : Delegate {
+    bool reloadWhenEnded { false };
+    void webViewWebContentProcessDidTerminate(wk::WebView& view) override
+    {
+        Delegate::webViewWebContentProcessDidTerminate(view);
+        if (reloadWhenEnded)
+            view.reload();
+    }
+};
+
+class WebViewSharedProcessLoss : public WebViewGtk, public testing::WithParamInterface<SharedLossCase> { };
+
+} // namespace
+
+// Views sharing one web process lose it during their first loads: every view's load still ends,
+// with its page shown or, once lost three times, as failed; none stays blank and loading nothing.
+TEST_P(WebViewSharedProcessLoss, EveryViewsLoadEnds)
+{
+    auto& c = GetParam();
+    std::vector<std::shared_ptr<ReloadingDelegate>> delegates;
+    std::vector<std::shared_ptr<wk::WebView>> views;
+    std::vector<WebKitWebView*> widgets;
+    auto path = [](int i) { return "/page" + std::to_string(i); };
+    for (int i = 0; i < c.views; ++i) {
+        delegates.push_back(std::make_shared<ReloadingDelegate>());
+        delegates.back()->reloadWhenEnded = c.reloadWhenEnded;
+        views.push_back(wk::WebView::make({ 0, 0, 400, 300 }, {}));
+        views.back()->setNavigationDelegate(delegates.back());
+        views.back()->engine();
+        widgets.push_back(WEBKIT_WEB_VIEW(gtkbackend::WebKitEngine::forView(*views.back())->widget()));
+        server.setResponse(path(i), HttpResponse().withoutAnswer());
+    }
+    server.setResponse("/late.png", HttpResponse().withoutAnswer());
+    // The shared web process is up: one killed while it starts takes this process with it.
+    ASSERT_TRUE(evaluate(*views[0], "1").done);
+    const int first = c.firstCommitted ? 1 : 0;
+    if (c.firstCommitted) {
+        server.setResponse(path(0), HttpResponse("<html><body>page 0<img src='/late.png'></body></html>"));
+        views[0]->loadRequest(wk::URLRequest::withURL(server.url(path(0))));
+        ASSERT_TRUE(runUntil([&] { return delegates[0]->count("commit") == 1; }));
+    }
+    for (int i = first; i < c.views; ++i)
+        views[i]->loadRequest(wk::URLRequest::withURL(server.url(path(i))));
+    auto events = [&] {
+        std::string all;
+        for (auto& recorder : delegates)
+            all += testing::PrintToString(recorder->events) + " ";
+        return all;
+    };
+    // Loads issued from now on are answered.
+    auto answer = [&] {
+        server.setResponse("/late.png", HttpResponse("", 404));
+        for (int i = 0; i < c.views; ++i)
+            server.setResponse(path(i), HttpResponse("<html><body>page " + std::to_string(i) + "</body></html>"));
+    };
+    for (auto end : c.ends) {
+        if (end == End::AfterReissue) {
+            // The engine ends the process itself, so one still starting is ended soundly too.
+            std::vector<size_t> starts;
+            for (auto& recorder : delegates)
+                starts.push_back(recorder->count("start"));
+            int reissued = -1;
+            ASSERT_TRUE(runUntil([&] {
+                for (int i = first; i < c.views; ++i) {
+                    if (delegates[i]->count("ended") > 0 && webkit_web_view_is_loading(widgets[i]) && delegates[i]->count("start") == starts[i])
+                        reissued = i;
+                }
+                return reissued >= 0;
+            })) << events();
+            webkit_web_view_terminate_web_process(widgets[reissued]);
+            continue;
+        }
+        if (end == End::AfterStart) {
+            ASSERT_TRUE(runUntil([&] {
+                for (int i = first; i < c.views; ++i) {
+                    if (server.requestsFor(path(i)).empty())
+                        return false;
+                }
+                return true;
+            })) << events();
+        }
+        answer();
+        ASSERT_GT(endWebProcesses(), 0);
+    }
+    // A committed page whose process ended is gone: the delegate heard of it, and reloads it or not.
+    auto ended = [&](int i) {
+        auto& recorder = *delegates[i];
+        if (webkit_web_view_is_loading(widgets[i]))
+            return false;
+        if (i < first && !c.reloadWhenEnded)
+            return recorder.count("ended") > 0;
+        return recorder.count(i < first ? "finish" : c.outcome) > 0;
+    };
+    EXPECT_TRUE(runUntil([&] {
+        for (int i = 0; i < c.views; ++i) {
+            if (!ended(i))
+                return false;
+        }
+        return true;
+    })) << events();
+    for (int i = 0; i < c.views; ++i) {
+        auto& recorder = *delegates[i];
+        EXPECT_EQ(recorder.count("finish") + recorder.count("failProvisional") + recorder.count("fail"), size_t(i < first && !c.reloadWhenEnded ? 0 : 1)) << i << " " << events();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WebViewSharedProcessLoss,
+    testing::Values(
+        SharedLossCase { "TwoStarted", 2, false, { End::AfterStart }, false, "finish" },
+        SharedLossCase { "ThreeIssuedNoneStarted", 3, false, { End::BeforeStart }, false, "finish" },
+        SharedLossCase { "ThreeStartedThenTheirNewProcessAsTheyAreIssuedAgain", 3, false, { End::AfterStart, End::AfterReissue }, false, "finish" },
+        SharedLossCase { "ThreeLostThreeTimes", 3, false, { End::AfterStart, End::AfterReissue, End::AfterReissue }, false, "failProvisional" },
+        SharedLossCase { "OneCommittedTwoStarted", 3, true, { End::AfterStart }, false, "finish" },
+        SharedLossCase { "ReloadedTwoStarted", 2, false, { End::AfterStart }, true, "finish" },
+        SharedLossCase { "ReloadedThreeIssuedNoneStarted", 3, false, { End::BeforeStart }, true, "finish" },
+        SharedLossCase { "ReloadedOneCommittedTwoStarted", 3, true, { End::AfterStart }, true, "finish" },
+        SharedLossCase { "ReloadedTwoStartedThenTheirNewProcess", 2, false, { End::AfterStart, End::AfterReissue }, true, "finish" },
+        SharedLossCase { "ReloadedThreeLostThreeTimes", 3, false, { End::AfterStart, End::AfterReissue, End::AfterReissue }, true, "failProvisional" }),
+    testsupport::CaseName());
