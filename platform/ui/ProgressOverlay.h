@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace ui {
 
@@ -68,9 +69,18 @@ public:
     void update();
 
 private:
+    struct StatusLines {
+        std::string status;
+        Rect bounds;
+        std::vector<std::string> lines;
+        Size size;
+    };
+    const StatusLines& statusLines() const;
+
     size_t m_token { 0 };
     int m_phase { 0 };
     std::shared_ptr<void> m_timer;
+    mutable StatusLines m_lines;
 };
 
 } // namespace ui

@@ -1,6 +1,7 @@
 #include "base/RunLoop.h"
 #include "ui/GraphicsContext.h"
 #include "ui/ProgressOverlay.h"
+#include "ui/TextView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,18 +42,44 @@ void ProgressOverlayView::update()
     setNeedsDisplay();
 }
 
-static Size statusSize(const std::string& status, double maxWidth)
+static Font statusFont()
 {
+    return Font::systemFont(15);
+}
+
+const ProgressOverlayView::StatusLines& ProgressOverlayView::statusLines() const
+{
+    // A long status (a failed download's reason, the text of a scanned code) is broken into
+    // lines no wider than the box may be, as many as the window has room for; the last one
+    // shown ends with an ellipsis when the text goes on. Kept until the text or the size changes:
+    // the spinner asks for the box at every step.
+    const std::string& status = ProgressOverlay::status();
+    const Rect b = bounds();
+    if (m_lines.status == status && m_lines.bounds == b)
+        return m_lines;
+    m_lines = { status, b, {}, {} };
     if (status.empty())
-        return {};
-    Size size = TextMeasurer::measureText(status, Font::systemFont(15));
-    return { std::min(size.width, maxWidth), size.height };
+        return m_lines;
+    const double maxWidth = std::max(1.0, b.width() * 0.8 - 32);
+    m_lines.lines = wrapText(textForLayout(status, "ProgressOverlayView"), statusFont(), maxWidth);
+    const std::string& first = m_lines.lines.front();
+    const double lineHeight = std::max(1.0, TextMeasurer::measureText(first.empty() ? std::string(" ") : first, statusFont()).height);
+    const size_t room = static_cast<size_t>(std::max(1.0, std::floor((b.height() * 0.8 - 100) / lineHeight)));
+    if (m_lines.lines.size() > room) {
+        m_lines.lines.resize(room);
+        m_lines.lines.back() += "…";
+    }
+    for (const auto& line : m_lines.lines) {
+        m_lines.size.width = std::max(m_lines.size.width, std::min(TextMeasurer::measureText(line, statusFont()).width, maxWidth));
+        m_lines.size.height += lineHeight;
+    }
+    return m_lines;
 }
 
 Rect ProgressOverlayView::boxRect() const
 {
     Rect b = bounds();
-    Size text = statusSize(ProgressOverlay::status(), b.width() * 0.8 - 32);
+    Size text = statusLines().size;
     double width = std::max(100.0, text.width + 32);
     double height = text.height > 0 ? 100 + text.height : 100;
     return { b.midX() - width / 2, b.midY() - height / 2, width, height };
@@ -113,8 +140,13 @@ void ProgressOverlayView::draw(GraphicsContext& context) const
     case ProgressOverlay::Kind::None:
         break;
     }
-    if (!status.empty())
-        context.drawText(status, { r.minX() + 16, r.minY() + 76, r.width() - 32, r.height() - 88 }, Font::systemFont(15), ink, TextAlignment::Center);
+    const auto& text = statusLines();
+    const double lineHeight = text.lines.empty() ? 0 : text.size.height / static_cast<double>(text.lines.size());
+    double y = r.minY() + 82;
+    for (const auto& line : text.lines) {
+        context.drawText(line, { r.minX() + 16, y, r.width() - 32, lineHeight }, statusFont(), ink, TextAlignment::Center);
+        y += lineHeight;
+    }
 }
 
 } // namespace ui

@@ -188,6 +188,61 @@ TEST_F(ProgressDrawing, ProgressOverlayDrawsOnTopAndSpins)
     EXPECT_TRUE(overlay->isHidden());
 }
 
+// A long status (a failed download's reason, the text of a scanned code) shows over as many
+// lines as it needs inside the box, none of them cut; one longer than the window has room for
+// fills the room and ends its last line with an ellipsis, the box still inside the window.
+TEST_F(ProgressDrawing, LongStatusWrapsInsideTheBox)
+{
+    auto window = Window::make({ 0, 0, 375, 667 });
+    window->setRootViewController(std::make_shared<ViewController>());
+    window->makeKeyAndVisible();
+    auto overlay = window->progressOverlayView();
+    const Font font = Font::systemFont(15);
+    auto inside = [](Rect outer, Rect inner) { return inner.minX() >= outer.minX() && inner.maxX() <= outer.maxX() && inner.minY() >= outer.minY() && inner.maxY() <= outer.maxY(); };
+    std::string endless;
+    for (int i = 0; i < 400; ++i)
+        endless += "word" + std::to_string(i) + " ";
+    const struct {
+        std::string status;
+        bool whole;
+    } cases[] = {
+        { "已保存 a.png", true },
+        { "/home/someone/Downloads: Not a directory, so the file could not be written there", true },
+        { "链接无法打开未安装对应的应用链接无法打开未安装对应的应用链接无法打开未安装对应的应用", true },
+        { endless, false },
+    };
+    for (const auto& c : cases) {
+        ProgressOverlay::showErrorWithStatus(c.status);
+        uitest::RecordingContext context;
+        window->drawHierarchy(context);
+        const Rect box = overlay->boxRect();
+        EXPECT_TRUE(inside(window->bounds(), box)) << c.status;
+        std::vector<const DrawCall*> lines;
+        for (auto& call : context.calls) {
+            if (call.kind == DrawCall::Kind::Text)
+                lines.push_back(&call);
+        }
+        ASSERT_FALSE(lines.empty()) << c.status;
+        std::string shown;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_TRUE(inside(box, lines[i]->rect)) << c.status;
+            if (c.whole || i + 1 < lines.size()) {
+                EXPECT_LE(TextMeasurer::measureText(lines[i]->text, font).width, lines[i]->rect.width()) << "not cut: " << lines[i]->text;
+            }
+            if (i > 0) {
+                EXPECT_GE(lines[i]->rect.minY(), lines[i - 1]->rect.maxY()) << "lines do not overlap";
+            }
+            shown += lines[i]->text;
+        }
+        if (c.whole) {
+            EXPECT_EQ(shown, c.status);
+        } else {
+            EXPECT_EQ(shown.substr(shown.size() - std::string("…").size()), "…");
+        }
+    }
+    ProgressOverlay::dismiss();
+}
+
 // What the backend is asked to redraw: each view and, when only a part of it changed, that part.
 class RedrawRecordingHost : public WindowHost {
 public:
