@@ -17,6 +17,8 @@ void GtkImageChooser::chooseImage(const std::filesystem::path& startFolder, std:
     auto* pending = new Pending { adoptGRef(gtk_file_chooser_native_new("相册", nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr)), std::move(done) };
     GtkFileChooserNative* chooser = pending->dialog;
     GtkFileFilter* pictures = gtk_file_filter_new();
+    // Named: the chooser shows its filter's name, and an unnamed one as "Untitled filter".
+    gtk_file_filter_set_name(pictures, "图片");
     gtk_file_filter_add_pixbuf_formats(pictures);
     gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), pictures);
     if (!startFolder.empty())
