@@ -57,11 +57,17 @@ std::shared_ptr<VHGuidePageHUD> VHGuidePageHUD::vh_initWithFrame(ui::Rect frame,
 
     guide->addPagingScrollView(frame, n);
     guide->addSkipButton(frame.width());
+    std::string missing;
     for (size_t i = 0; i < n; ++i) {
         auto page = guide->addPage(i, frame.size, imageNameArray[i]);
         if (i + 1 == n && !buttonIsHidden)
             guide->makeEnterPage(*page, frame.size);
+        if (!ui::Image::hasFileNamed(imageNameArray[i]))
+            missing += (missing.empty() ? "" : ", ") + imageNameArray[i];
     }
+    // A page without its picture shows grey: one line tells the bundle's author which are missing.
+    if (!missing.empty())
+        base::log("guide: no picture in the bundle for " + missing + " (NAME@2x.png, or NAME, NAME.png, NAME@3x.png); those pages show grey");
     guide->addPageDots(frame.size, n);
 
     guide->m_pageImageLoaded.assign(n, false);

@@ -63,6 +63,9 @@ public:
     // handed over at once. False, and `ready` never runs, when the bundle has no image of the
     // name.
     static bool imageNamed(std::string_view name, Size drawnSize, std::function<void(std::shared_ptr<Image>)> ready);
+    // Whether the bundle holds a file for the name (under any of the names above), without
+    // reading it.
+    static bool hasFileNamed(std::string_view name) { return !namedFiles(name).empty(); }
     // Decodes the bytes; an image whose declared size exceeds the standard limits, or whose
     // pixels would pass the decoded-image budget, is refused (and logged) before it is decoded.
     static std::shared_ptr<Image> imageWithData(const std::vector<std::uint8_t>& data, double scale = 1);

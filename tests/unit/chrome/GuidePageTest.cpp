@@ -3,6 +3,7 @@
 // configured, the end-of-guide swipe rules, a completion in place of the fade, the video guide
 // without a decoder, and no timer left once the guide is gone.
 #include "ChromeFixture.h"
+#include "common/CapturedLog.h"
 #include "common/CaseName.h"
 #include "common/ScratchFolder.h"
 
@@ -67,6 +68,27 @@ TEST_F(Guide, BuildsPagesSkipButtonAndDots)
     EXPECT_EQ(guide->subviews().back(), guide->imagePageControl());
     EXPECT_FALSE(guide->imageArray().has_value());
     EXPECT_EQ(guide->enterButton(), nullptr);
+}
+
+// Pages whose names find no file in the bundle show grey; one log line names them, so that the
+// bundle's author learns which pictures are missing. Pages that have theirs are not named.
+TEST_F(Guide, PagesWithoutTheirPicturesAreNamedInTheLog)
+{
+    writeBundleFile("guide0@2x.png", pngBytes());
+    writeBundleFile("guide1", makeGif(4, 4, { { 0, 5 }, { 1, 5 } }));
+    testsupport::CapturedLog log;
+    auto guide = show(4);
+    m_loop->runPending();
+    for (int i = 0; i < 3; ++i) {
+        m_window->handleKey(ui::View::Key::Right);
+        settle();
+    }
+    std::vector<std::string> guideLines;
+    for (const auto& line : log.lines()) {
+        if (line.starts_with("guide:"))
+            guideLines.push_back(line);
+    }
+    EXPECT_EQ(guideLines, (std::vector<std::string> { "guide: no picture in the bundle for guide2, guide3 (NAME@2x.png, or NAME, NAME.png, NAME@3x.png); those pages show grey" }));
 }
 
 TEST_F(Guide, PagesAreDecodedOffTheMainThreadAsTheyNearTheScreenAndLetGoFarFromIt)
