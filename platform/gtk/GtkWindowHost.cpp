@@ -30,6 +30,7 @@ GtkWindowHost::GtkWindowHost()
     gtk_widget_set_app_paintable(m_toplevel, TRUE);
     MainLoopTrace::watchWindow(m_toplevel.get());
     m_drawAhead = std::make_unique<DrawAhead>(m_toplevel.get());
+    m_uploadWarmUp = std::make_unique<UploadWarmUp>(m_toplevel.get());
     m_frameSync = std::make_unique<FrameSyncWatch>(m_toplevel.get());
 
     m_keyboard = std::make_unique<GtkKeyboardInput>(m_toplevel.get());
@@ -88,6 +89,7 @@ GtkWindowHost::~GtkWindowHost()
     m_resize.cancel();
     m_clockSource.reset();
     m_drawAhead.reset();
+    m_uploadWarmUp.reset();
     if (m_frameTick)
         gtk_widget_remove_tick_callback(m_toplevel, m_frameTick);
     m_frameSteps.clear();
@@ -434,6 +436,17 @@ void GtkWindowHost::paintLayer(GtkWidget* widget, cairo_t* cr)
         // than the rest of the layers' drawing.
         if (top && (!dirty || dirty->intersects(statusBarRect())))
             paintStatusBar(context);
+    }
+    // The top layer is drawn last: a web view below it that has its first frame has just sent
+    // its page to the X server.
+    if (top && !m_uploadWarmUp->isAsked()) {
+        for (auto& placement : ViewTreePainter::webViews(*window())) {
+            auto* engine = WebKitEngine::forView(*placement.view);
+            if (placement.visible && engine && engine->hasFirstFrame()) {
+                m_uploadWarmUp->pageDrawn();
+                break;
+            }
+        }
     }
 }
 

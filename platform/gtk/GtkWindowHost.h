@@ -30,6 +30,7 @@
 #include "gtk/FrameSyncWatch.h"
 #include "gtk/GObjectHandles.h"
 #include "gtk/GtkKeyboardInput.h"
+#include "gtk/UploadWarmUp.h"
 #include "ui/GraphicsContext.h"
 #include "ui/Window.h"
 
@@ -67,6 +68,8 @@ public:
     size_t layerCount() const { return m_layers.size(); }
     // How often the status-bar strip has been painted (tests).
     unsigned statusBarPaints() const { return m_statusBarPaints; }
+    // How often the memory the window's drawings reach the X server through was made ready (tests).
+    unsigned uploadWarmUps() const { return m_uploadWarmUp->warmUps(); }
 
 private:
     void showApplicationIdentity();
@@ -140,6 +143,7 @@ private:
     std::vector<std::function<void()>> m_frameSteps;
     guint m_frameTick { 0 };
     std::unique_ptr<DrawAhead> m_drawAhead;
+    std::unique_ptr<UploadWarmUp> m_uploadWarmUp;
     std::unique_ptr<FrameSyncWatch> m_frameSync;
     ui::Size m_pendingSize;
     PointerOwner m_pointerOwner { PointerOwner::None };

@@ -26,7 +26,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 
 namespace {
 
@@ -153,6 +155,28 @@ protected:
     std::shared_ptr<ui::ViewController> m_controller;
 };
 
+// The resident size, in KiB, of the shared-memory segments this process has attached (Cairo sends
+// images to the X server through them).
+long sharedSegmentsKiB()
+{
+    std::ifstream maps("/proc/self/smaps");
+    long total = 0;
+    bool segment = false;
+    for (std::string line; std::getline(maps, line);) {
+        std::istringstream words(line);
+        std::string first;
+        words >> first;
+        if (first.find('-') != std::string::npos && first.find(':') == std::string::npos) {
+            segment = line.find("/SYSV") != std::string::npos;
+        } else if (segment && first == "Rss:") {
+            long kib = 0;
+            words >> kib;
+            total += kib;
+        }
+    }
+    return total;
+}
+
 // Counts its drawings.
 class CountingView final : public ui::View {
 public:
@@ -265,6 +289,31 @@ TEST_F(RenderWindowTest, StacksWebContentBetweenChrome)
     EXPECT_EQ(shot.at(5, 640), kBottomBar);
     EXPECT_EQ(shot.at(5, 5), kStrip);
     EXPECT_EQ(shot.at(5, 100), kPage);
+}
+
+// Each drawing of the page goes to the X server through shared memory that Cairo keeps; a part
+// of it used for the first time faults its pages in during the frame, some milliseconds of the
+// main thread, and a scroll's drawings, one a frame, use two or three parts at once (the last
+// frame's may still be on its way). The window fills that memory once, after the page's first
+// frame, when the loop is idle.
+TEST_F(RenderWindowTest, UploadMemoryForThreeWholeWindowDrawingsIsReadyAfterThePagesFirstFrame)
+{
+    auto root = showChrome();
+    auto web = wk::WebView::make({ 0, 20, 375, 647 });
+    root->addSubview(web);
+    web->loadRequest(wk::URLRequest::withURL("data:text/html,<html><body style='margin:0;height:3000px;background:%23ffff00'></body></html>"));
+    show();
+    ASSERT_TRUE(pageShowsAt(5, 30)) << "the page never showed";
+    if (sharedSegmentsKiB() == 0)
+        GTEST_SKIP() << "the X server takes no images through shared memory";
+    ASSERT_TRUE(runUntil([] { return host()->uploadWarmUps() > 0; })) << "never made ready";
+
+    const long wholeWindowKiB = static_cast<long>(m_window->bounds().width() * m_window->bounds().height() * 4 / 1024);
+    EXPECT_GE(sharedSegmentsKiB(), 3 * wholeWindowKiB);
+    // A scroll a frame at a time, as the wheel's smooth scrolling draws it.
+    web->evaluateJavaScript("var n = 0; (function step() { window.scrollBy(0, 40); if (++n < 30) requestAnimationFrame(step); })()", {});
+    ASSERT_TRUE(runUntil([&] { return web->scrollView()->contentOffset().y == 1200 && host()->isSettled(); }));
+    EXPECT_EQ(host()->uploadWarmUps(), 1u) << "once in the window's life";
 }
 
 // A web view whose engine has let its drawing go (as it does in a window not in use) draws its
