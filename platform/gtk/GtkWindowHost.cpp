@@ -477,6 +477,7 @@ void GtkWindowHost::paintStatusBar(ui::GraphicsContext& context)
             std::max(1, seconds), [](gpointer data) -> gboolean {
                 auto* self = static_cast<GtkWindowHost*>(data);
                 self->m_clockSource.forget();
+                ++self->m_clockTurns;
                 self->invalidateStatusBar();
                 return G_SOURCE_REMOVE;
             },

@@ -68,6 +68,8 @@ public:
     size_t layerCount() const { return m_layers.size(); }
     // How often the status-bar strip has been painted (tests).
     unsigned statusBarPaints() const { return m_statusBarPaints; }
+    // How often the clock asked for the strip again as a minute turned (tests).
+    unsigned clockTurns() const { return m_clockTurns; }
     // How often the memory the window's drawings reach the X server through was made ready (tests).
     unsigned uploadWarmUps() const { return m_uploadWarmUp->warmUps(); }
 
@@ -153,6 +155,7 @@ private:
     unsigned m_damageSerial { 1 };
     unsigned m_drawnSerial { 0 };
     unsigned m_statusBarPaints { 0 };
+    unsigned m_clockTurns { 0 };
 };
 
 } // namespace gtkbackend

@@ -359,10 +359,12 @@ TEST_F(RenderWindowTest, AScrollOfThePageLeavesTheStatusStripAlone)
     ASSERT_TRUE(pageShowsAt(5, 70)) << "the page never showed";
 
     for (double y : { 400.0, 900.0, 0.0 }) {
+        // The clock's minute may turn meanwhile: that paints the strip, and only that.
         const unsigned stripPaints = host()->statusBarPaints();
+        const unsigned clockTurns = host()->clockTurns();
         web->evaluateJavaScript("window.scrollTo(0, " + std::to_string(static_cast<int>(y)) + ")", {});
         ASSERT_TRUE(runUntil([&] { return web->scrollView()->contentOffset().y == y && host()->isSettled(); })) << y;
-        EXPECT_EQ(host()->statusBarPaints(), stripPaints) << y;
+        EXPECT_EQ(host()->statusBarPaints() - stripPaints, host()->clockTurns() - clockTurns) << y;
     }
     auto shot = screenshot();
     EXPECT_EQ(shot.at(5, 5), kStrip);
