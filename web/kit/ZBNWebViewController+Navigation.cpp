@@ -4,6 +4,7 @@
 #include "web/kit/ZBNWebViewController.h"
 
 #include "config/KXConfig.h"
+#include "base/Log.h"
 #include "base/RunLoop.h"
 #include "ui/AlertController.h"
 #include "ui/Application.h"
@@ -150,6 +151,12 @@ const wk::ScriptPanelSet& ZBNWebViewController::scriptPanelSet()
         .fieldTextColor = ui::Color::black(),
     };
     return set;
+}
+
+std::shared_ptr<wk::WebView> ZBNWebViewController::createWebViewWithConfiguration(wk::WebView&, const wk::WebViewConfiguration&, const wk::NavigationAction& action, const wk::WindowFeatures&)
+{
+    base::log("kit page: a new window for \"" + action.request.url + "\" is not opened; the kit page opens no second window");
+    return nullptr;
 }
 
 // Only where a controller shows the web view, and one panel at a time: a controller that

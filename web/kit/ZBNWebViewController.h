@@ -224,6 +224,11 @@ private:
     // they answer at once.
     std::shared_ptr<ui::ViewController> scriptPanelPresenter(wk::WebView&) override;
 
+    // ^wk::UIDelegate: the page makes no second window. A link or script that asks for one
+    // (or the engine's "open in new window" menu item) opens nothing; the log says so, so the
+    // user's click is not lost without a word.
+    std::shared_ptr<wk::WebView> createWebViewWithConfiguration(wk::WebView&, const wk::WebViewConfiguration&, const wk::NavigationAction&, const wk::WindowFeatures&) override;
+
     std::shared_ptr<ZBNWKWebView> m_webView;
     std::optional<wk::URLRequest> m_request;
     double m_timeoutInternal { 60.0 };

@@ -2,6 +2,7 @@
 // the navigation policy, load events to its delegate, the progress bar and the title, the
 // script panels, and giving the web view back.
 #include "KitPageFixture.h"
+#include "common/CapturedLog.h"
 #include "common/HandOffSteps.h"
 #include "ui/AlertController.h"
 #include "ui/ProgressView.h"
@@ -405,6 +406,23 @@ TEST_F(KitPageTest, HandOffsAreRationedAndAClickAllowsOne)
     m_opener->setHandledSchemes({ "tel", "mailto", "abc" });
     testsupport::expectHandOffs(*m_loop, *m_opener, testsupport::rationedHandOffs,
         [this](const wk::NavigationAction& action) { EXPECT_EQ(kitEngine().decidePolicy(action), wk::NavigationActionPolicy::Cancel); });
+}
+
+// A request for a new window (a link with a target, window.open, the engine's "open in new
+// window" menu item) opens no second window and loads nothing in the page; the log says so.
+TEST_F(KitPageTest, ANewWindowRequestOpensNothingAndIsLogged)
+{
+    openKitPage({});
+    m_loop->runPending();
+    auto loadsBefore = kitEngine().loads().size();
+    testsupport::CapturedLog log;
+    wk::NavigationAction action;
+    action.request = wk::URLRequest::withURL("https://kit.test/other");
+    action.isUserGesture = true;
+    EXPECT_EQ(kitEngine().requestNewWindow(action), nullptr);
+    m_loop->runPending();
+    EXPECT_EQ(kitEngine().loads().size(), loadsBefore);
+    EXPECT_TRUE(log.has("kit page: a new window for \"https://kit.test/other\" is not opened; the kit page opens no second window"));
 }
 
 // --- Load events -----------------------------------------------------------------------------
