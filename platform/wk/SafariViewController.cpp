@@ -158,8 +158,12 @@ namespace {
         std::shared_ptr<WebView> createWebViewWithConfiguration(WebView& webView, const WebViewConfiguration&, const NavigationAction& action,
             const WindowFeatures&) override
         {
+            // Only a web address loads for it; anything else (a script, a file) is refused, and
+            // the log says so rather than the click doing nothing without a word.
             if (base::isLoadableWebAddress(action.request.url))
                 webView.loadRequest(action.request);
+            else
+                base::log("browser: a new window for \"" + action.request.url + "\" is not opened; only http and https addresses load here");
             return nullptr;
         }
 

@@ -2,6 +2,7 @@
 // "Done" only where there is something to be done with, and its reload, history and share items.
 #include "base/Log.h"
 #include "base/UserDefaults.h"
+#include "common/CapturedLog.h"
 #include "common/CaseName.h"
 #include "common/LoadableAddresses.h"
 #include "testing/ManualRunLoop.h"
@@ -163,11 +164,14 @@ TEST_F(Browser, NewWindowLinksOpenInTheBrowser)
         action.request = wk::URLRequest::withURL(url);
         action.navigationType = wk::NavigationType::LinkActivated;
         const size_t before = engine().loads().size();
+        testsupport::CapturedLog log;
         EXPECT_EQ(engine().requestNewWindow(action), nullptr) << url;
         ASSERT_EQ(engine().loads().size(), before + (loads ? 1 : 0)) << url;
         if (loads) {
             EXPECT_EQ(engine().loads().back().url, url);
         }
+        // A refused one is named in the log.
+        EXPECT_EQ(log.has(std::string("browser: a new window for \"") + url + "\" is not opened; only http and https addresses load here"), !loads) << url;
     }
 }
 
