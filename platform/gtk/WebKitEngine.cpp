@@ -155,7 +155,6 @@ void WebKitEngine::load(const wk::URLRequest& request)
     m_loadedAnything = true;
     if (request.allHTTPHeaderFields.empty()) {
         webkit_web_view_load_uri(m_webView, request.url.c_str());
-        m_issuedURI = url();
         return;
     }
     auto uriRequest = adoptGRef(webkit_uri_request_new(request.url.c_str()));
@@ -168,7 +167,6 @@ void WebKitEngine::load(const wk::URLRequest& request)
             soup_message_headers_replace(headers, name.c_str(), value.c_str());
     }
     webkit_web_view_load_request(m_webView, uriRequest);
-    m_issuedURI = url();
 }
 
 std::optional<wk::HTTPHeaderFields> WebKitEngine::takeSchemeLoadHeaders(const std::string& uri)
@@ -209,7 +207,6 @@ void WebKitEngine::loadHTMLString(const std::string& html, const std::string& ba
     rememberIssuedLoad([this, html, baseURL] { loadHTMLString(html, baseURL); });
     m_loadedAnything = true;
     webkit_web_view_load_html(m_webView, html.c_str(), baseURL.empty() ? nullptr : baseURL.c_str());
-    m_issuedURI = url();
 }
 
 bool WebKitEngine::removeAllBackForwardItems()

@@ -131,10 +131,8 @@ private:
     int m_loadRetries { 0 };
     bool m_reissuing { false };
     // The app's load was handed to the engine and has not started yet: a web process that ends
-    // now takes it without a start, a failure or a finish. The delegate's refusal clears it.
+    // now takes it without a start, a failure or a finish.
     bool m_issuedNotStarted { false };
-    // The web view's address as the app's load was issued.
-    std::string m_issuedURI;
     // The engine said its web process ended since the app's load was issued or the current one started.
     bool m_processEndReported { false };
     // Addresses for other apps that the engine was let to try to find out their frame (newest

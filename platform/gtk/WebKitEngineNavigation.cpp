@@ -108,18 +108,12 @@ gboolean WebKitEngine::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decisi
         webkit_policy_decision_use(decision);
         return TRUE;
     }
-    // The decision is kept until the handler answers, once; a dropped handler allows. The app's
-    // load that the delegate refuses never starts, and is no load the engine dropped.
-    wk::DecisionHandler handler([decision = GRefPtr<WebKitPolicyDecision>(decision), owner = self->m_owner.weak_from_this(), view = &self->m_owner,
-                                    mainFrame = action.targetFrame.has_value()](wk::NavigationActionPolicy policy) {
-        if (policy == wk::NavigationActionPolicy::Allow) {
+    // The decision is kept until the handler answers, once; a dropped handler allows.
+    wk::DecisionHandler handler([decision = GRefPtr<WebKitPolicyDecision>(decision)](wk::NavigationActionPolicy policy) {
+        if (policy == wk::NavigationActionPolicy::Allow)
             webkit_policy_decision_use(decision);
-            return;
-        }
-        webkit_policy_decision_ignore(decision);
-        auto keep = owner.lock();
-        if (WebKitEngine* engine = keep && mainFrame ? forView(*view) : nullptr)
-            engine->m_issuedNotStarted = false;
+        else
+            webkit_policy_decision_ignore(decision);
     },
         wk::NavigationActionPolicy::Allow);
     wk::WebView::Client::decidePolicy(self->m_owner, action, std::move(handler));
@@ -130,8 +124,6 @@ void WebKitEngine::loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer d
 {
     auto* self = static_cast<WebKitEngine*>(data);
     auto keep = self->protectOwner();
-    if (event == WEBKIT_LOAD_STARTED)
-        self->m_issuedNotStarted = false;
     if (event == WEBKIT_LOAD_STARTED && self->m_probeSinceLastStart) {
         // Maybe the start of a tried address in the main frame: told only once the next event
         // shows it is not.
@@ -160,6 +152,7 @@ void WebKitEngine::reportLoadEvent(WebKitLoadEvent event)
     switch (event) {
     case WEBKIT_LOAD_STARTED:
         m_startedURI = webkitURI(m_webView);
+        m_issuedNotStarted = false;
         m_loading = true;
         m_processEndReported = false;
         m_committed = false;
@@ -278,31 +271,27 @@ bool WebKitEngine::loadLostWithProcess() const
 }
 
 // Whether the engine, loading nothing now, dropped the page's load: it started and neither
-// committed nor failed, or the app's load never started and its web process ended, or the web
-// view went back to the address it had before (a load the delegate refused is not counted; a
-// load within the page shown never starts either, and keeps its address).
+// committed nor failed, or its web process ended before it started (a load the delegate refused
+// never starts either, but loses no process).
 bool WebKitEngine::loadDropped() const
 {
     if (webkit_web_view_is_loading(m_webView))
         return false;
-    if (m_loading && !m_committed && !m_failed)
-        return true;
-    return m_issuedNotStarted && (m_processEndReported || webkitURI(m_webView) != m_issuedURI);
+    return (m_loading && !m_committed && !m_failed) || loadLostWithProcess();
 }
 
 // A web process that ends while a page's load has been issued or started but not committed
 // takes the load with it: the engine neither fails nor finishes it, and the page would stay
 // blank. Under load it happens at launch without any word from the engine, when the first
-// pages' loads are issued while the web process comes up: a load then stops before or after it
-// started, and nothing else is heard of it. Such a load is issued again, twice at most; when it
-// is lost a third time the page hears of it as of any ended web process, and the load ends as
-// failed.
+// pages' loads are issued while the web process comes up. Such a load is issued again, twice at
+// most; when it is lost a third time the page hears of it as of any ended web process, and the
+// load ends as failed.
 void WebKitEngine::recoverDroppedLoad()
 {
     if (webkit_web_view_is_loading(m_webView))
         return;
     if (!loadDropped()) {
-        // Refused, or done within the page shown.
+        // Refused, or replaced by a load that has ended since.
         m_issuedNotStarted = false;
         return;
     }

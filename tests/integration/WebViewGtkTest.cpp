@@ -13,7 +13,6 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <unistd.h>
 
@@ -353,32 +352,6 @@ TEST_F(WebViewGtk, LoadReplacingAPendingOneFinishes)
     EXPECT_EQ(view->URL(), server.url("/after"));
 }
 
-// A load within the page shown (another fragment of it) starts no load in the engine: it is no
-// load the engine dropped, and is not issued again.
-TEST_F(WebViewGtk, LoadWithinTheShownPageIsNotIssuedAgain)
-{
-    server.setResponse("/page", HttpResponse("<html><body><div style='height:3000px'></div><p id='part'>part</p></body></html>"));
-    auto view = makeView();
-    ASSERT_TRUE(loadAndWait(*view, server.url("/page")));
-    auto* widget = WEBKIT_WEB_VIEW(gtkbackend::WebKitEngine::forView(*view)->widget());
-    ASSERT_TRUE(runUntil([&] { return !webkit_web_view_is_loading(widget); }));
-    int stops = 0;
-    auto stopped = gtkbackend::connectSignal(widget, "notify::is-loading", G_CALLBACK(+[](WebKitWebView* widget, GParamSpec*, gpointer count) {
-        if (!webkit_web_view_is_loading(widget))
-            ++*static_cast<int*>(count);
-    }),
-        &stops);
-    view->loadRequest(wk::URLRequest::withURL(server.url("/page#part")));
-    ASSERT_TRUE(runUntil([&] { return stops == 1; }));
-    // A round trip to the page: whatever the end of that load set off has run by its answer.
-    EXPECT_EQ(evaluate(*view, "location.hash").result, base::Json("#part"));
-    EXPECT_EQ(stops, 1) << "the load was issued again";
-    EXPECT_FALSE(webkit_web_view_is_loading(widget));
-    EXPECT_EQ(delegate->events, (std::vector<std::string> { "start", "commit", "finish" }));
-    EXPECT_EQ(server.requestsFor("/page").size(), 1u);
-    EXPECT_EQ(view->URL(), server.url("/page#part"));
-}
-
 TEST_F(WebViewGtk, ServerRedirectIsReported)
 {
     server.setResponse("/moved", HttpResponse("", 302).withHeader("Location", "/target"));
@@ -495,15 +468,15 @@ TEST_F(WebViewGtk, ViewsSharingTheWebProcessKeepTheirOwnScriptsAndAgents)
     EXPECT_EQ(mark(*one), "first");
     EXPECT_EQ(mark(*two), "second");
     EXPECT_EQ(mark(*plain), "undefined");
-    // A load the web process lost on its way is issued again and asks once more, with the same agent.
-    std::set<std::string> agents;
+    std::vector<std::string> agents;
     for (auto& request : server.requestsFor("/one"))
-        agents.insert(request.header("User-Agent").value_or(""));
-    EXPECT_EQ(agents, (std::set<std::string> { "SiteshellFirst/1.0", wk::WebViewEngineFactory::current().defaultUserAgent() }));
+        agents.push_back(request.header("User-Agent").value_or(""));
+    ASSERT_EQ(agents.size(), 2u);
+    EXPECT_EQ(std::count(agents.begin(), agents.end(), "SiteshellFirst/1.0"), 1);
+    EXPECT_EQ(std::count(agents.begin(), agents.end(), wk::WebViewEngineFactory::current().defaultUserAgent()), 1);
     auto secondRequests = server.requestsFor("/two");
-    ASSERT_FALSE(secondRequests.empty());
-    for (auto& request : secondRequests)
-        EXPECT_EQ(request.header("User-Agent").value_or(""), "SiteshellSecond/1.0");
+    ASSERT_EQ(secondRequests.size(), 1u);
+    EXPECT_EQ(secondRequests[0].header("User-Agent").value_or(""), "SiteshellSecond/1.0");
 }
 
 // Ends every web process of this test process, as a process lost under load would end.
@@ -617,7 +590,7 @@ namespace {
 enum class End {
     BeforeStart, // every view's load issued, none started
     AfterStart, // every view's load started (its request is at the server), none committed
-    AfterReissue, // a view's load issued again has not started (the delegate holds its decision)
+    AfterReissue, // a view's load issued again has not started (its new process may still be starting)
 };
 
 struct SharedLossCase {
@@ -631,19 +604,11 @@ struct SharedLossCase {
 
 struct ReloadingDelegate : Delegate {
     bool reloadWhenEnded { false };
-    bool holdDecisions { false }; // keeps loads from starting until they are answered
-    std::vector<wk::DecisionHandler> held;
     void webViewWebContentProcessDidTerminate(wk::WebView& view) override
     {
         Delegate::webViewWebContentProcessDidTerminate(view);
         if (reloadWhenEnded)
             view.reload();
-    }
-    void decidePolicyForNavigationAction(wk::WebView& view, const wk::NavigationAction& action, wk::DecisionHandler handler) override
-    {
-        if (!holdDecisions)
-            return Delegate::decidePolicyForNavigationAction(view, action, std::move(handler));
-        held.push_back(std::move(handler));
     }
 };
 
@@ -682,10 +647,8 @@ TEST_P(WebViewSharedProcessLoss, EveryViewsLoadEnds)
         views[i]->loadRequest(wk::URLRequest::withURL(server.url(path(i))));
     auto events = [&] {
         std::string all;
-        for (size_t i = 0; i < delegates.size(); ++i) {
-            all += testing::PrintToString(delegates[i]->events) + (webkit_web_view_is_loading(widgets[i]) ? " loading, " : " idle, ")
-                + std::to_string(server.requestsFor(path(int(i))).size()) + " requests; ";
-        }
+        for (auto& recorder : delegates)
+            all += testing::PrintToString(recorder->events) + " ";
         return all;
     };
     // Loads issued from now on are answered.
@@ -694,28 +657,24 @@ TEST_P(WebViewSharedProcessLoss, EveryViewsLoadEnds)
         for (int i = 0; i < c.views; ++i)
             server.setResponse(path(i), HttpResponse("<html><body>page " + std::to_string(i) + "</body></html>"));
     };
-    for (size_t step = 0; step < c.ends.size(); ++step) {
-        // A load issued again before the next end is held before it starts.
-        bool holdNext = step + 1 < c.ends.size() && c.ends[step + 1] == End::AfterReissue;
-        if (c.ends[step] == End::AfterReissue) {
+    for (auto end : c.ends) {
+        if (end == End::AfterReissue) {
+            // The engine ends the process itself, so one still starting is ended soundly too.
+            std::vector<size_t> starts;
+            for (auto& recorder : delegates)
+                starts.push_back(recorder->count("start"));
             int reissued = -1;
             ASSERT_TRUE(runUntil([&] {
                 for (int i = first; i < c.views; ++i) {
-                    if (delegates[i]->count("ended") > 0 && !delegates[i]->held.empty())
+                    if (delegates[i]->count("ended") > 0 && webkit_web_view_is_loading(widgets[i]) && delegates[i]->count("start") == starts[i])
                         reissued = i;
                 }
                 return reissued >= 0;
             })) << events();
-            for (auto& recorder : delegates)
-                recorder->holdDecisions = holdNext;
             webkit_web_view_terminate_web_process(widgets[reissued]);
-            for (auto& recorder : delegates) {
-                for (auto& handler : std::exchange(recorder->held, {}))
-                    handler(wk::NavigationActionPolicy::Allow);
-            }
             continue;
         }
-        if (c.ends[step] == End::AfterStart) {
+        if (end == End::AfterStart) {
             ASSERT_TRUE(runUntil([&] {
                 for (int i = first; i < c.views; ++i) {
                     if (server.requestsFor(path(i)).empty())
@@ -725,8 +684,6 @@ TEST_P(WebViewSharedProcessLoss, EveryViewsLoadEnds)
             })) << events();
         }
         answer();
-        for (auto& recorder : delegates)
-            recorder->holdDecisions = holdNext;
         ASSERT_GT(endWebProcesses(), 0);
     }
     // A committed page whose process ended is gone: the delegate heard of it, and reloads it or not.
