@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <limits>
 #include <map>
-#include <utility>
 #include <mutex>
 #include <tuple>
+#include <utility>
 
 #include <filesystem>
 

@@ -44,6 +44,8 @@ constexpr Rgb kWhite { 255, 255, 255 };
 constexpr Rgb kPage { 255, 255, 0 };
 // A page all in kPage's colour.
 constexpr const char* kPageAddress = "data:text/html,<html><body style='margin:0;background:%23ffff00'></body></html>";
+// The same colour over a page taller than the window, for scrolls.
+constexpr const char* kTallPageAddress = "data:text/html,<html><body style='margin:0;height:3000px;background:%23ffff00'></body></html>";
 
 ui::Color color(Rgb c) { return { c.r / 255.0, c.g / 255.0, c.b / 255.0, 1 }; }
 
@@ -301,7 +303,7 @@ TEST_F(RenderWindowTest, UploadMemoryForThreeWholeWindowDrawingsIsReadyAfterTheP
     auto root = showChrome();
     auto web = wk::WebView::make({ 0, 20, 375, 647 });
     root->addSubview(web);
-    web->loadRequest(wk::URLRequest::withURL("data:text/html,<html><body style='margin:0;height:3000px;background:%23ffff00'></body></html>"));
+    web->loadRequest(wk::URLRequest::withURL(kTallPageAddress));
     show();
     ASSERT_TRUE(pageShowsAt(5, 30)) << "the page never showed";
     if (sharedSegmentsKiB() == 0)
@@ -354,7 +356,7 @@ TEST_F(RenderWindowTest, AScrollOfThePageLeavesTheStatusStripAlone)
     auto root = showChrome();
     auto web = wk::WebView::make({ 0, 64, 375, 603 });
     root->addSubview(web);
-    web->loadRequest(wk::URLRequest::withURL("data:text/html,<html><body style='margin:0;height:3000px;background:%23ffff00'></body></html>"));
+    web->loadRequest(wk::URLRequest::withURL(kTallPageAddress));
     show();
     ASSERT_TRUE(pageShowsAt(5, 70)) << "the page never showed";
 
